@@ -1,0 +1,85 @@
+#include "controller.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "arithmeticfault.h"
+
+namespace pidmodel {
+namespace {
+
+// Below this integral gain the integral term is emptied at every tick.
+constexpr float kIntegralGainThreshold = 0.01f;
+// One turn, as the feedback-mode angle reduction takes it off.
+constexpr double kTurn = 6.2828;
+
+void ComputeFeedback(ModelState& s)
+{
+    Store(s.ControlError, double{s.Setpoint} - s.Angle, "ControlError");
+    Store(s.ProportionalTerm, double{s.ProportionalGain} * s.ControlError, "ProportionalTerm");
+    if (s.IntegralGain > kIntegralGainThreshold) {
+        Store(s.IntegralTerm,
+              double{s.IntegralGain} * s.ControlError * s.IntegrationTime + s.IntegralTerm,
+              "IntegralTerm");
+    } else {
+        s.IntegralTerm = 0.0f;
+    }
+    // The difference spans two ticks, so it is divided by two time steps.
+    StoreQuotient(s.DerivativeTerm, (double{s.ControlError} - s.ErrorBeforeLast) * s.DerivativeGain,
+                  double{s.IntegrationTime} + s.IntegrationTime, "DerivativeTerm");
+    Store(s.AppliedVoltage, double{s.IntegralTerm} + s.ProportionalTerm + s.DerivativeTerm,
+          "AppliedVoltage");
+    s.ErrorBeforeLast = s.LastError;
+    s.LastError = s.ControlError;
+}
+
+// floor(angle) as a 32-bit integer, or the fault when it is not one.
+std::int32_t WholeTurnsBase(float angle)
+{
+    const double n = std::floor(static_cast<double>(angle));
+    constexpr double lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double highest = std::numeric_limits<std::int32_t>::max();
+    if (!(n >= lowest && n <= highest)) {
+        throw ArithmeticFault(std::isnan(n) ? FaultKind::InvalidOperation : FaultKind::Overflow,
+                              "Angle");
+    }
+    return static_cast<std::int32_t>(n);
+}
+
+}  // namespace
+
+void ComputeControl(ModelState& s)
+{
+    if (s.ControlMode == ControlMode::Feedback) {
+        ComputeFeedback(s);
+    } else {
+        s.AppliedVoltage = s.OnOffVoltage;
+    }
+}
+
+void EnterFeedbackMode(ModelState& s)
+{
+    s.ControlMode = ControlMode::Feedback;
+    const std::int32_t turns = WholeTurnsBase(s.Angle) / 6;
+    s.AngularVelocity = 0.0f;
+    s.AngularAcceleration = 0.0f;
+    Store(s.Angle, s.Angle - turns * kTurn, "Angle");
+}
+
+void EnterOnOffMode(ModelState& s)
+{
+    s.ControlMode = ControlMode::OnOff;
+}
+
+std::string ToggleMotorSwitch(ModelState& s, std::string_view caption)
+{
+    if (caption == kSwitchOnCaption) {
+        s.OnOffVoltage = 0.0f;
+        return std::string(kSwitchOffCaption);
+    }
+    s.OnOffVoltage = s.DcVoltage;
+    return std::string(kSwitchOnCaption);
+}
+
+}  // namespace pidmodel

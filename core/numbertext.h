@@ -1,0 +1,22 @@
+// Numbers as the user reads and types them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pidmodel {
+
+/// The shortest text that gives `value` to at most 7 significant digits, with
+/// no trailing zeros or point: 20 → "20", 0.04f → "0.04", -0.5f → "-0.5".
+/// Magnitudes from 1E+07 up or below 0.0001 use an exponent: "1.5E-05",
+/// "1E+07". Non-finite values read "Infinity", "-Infinity" and "NaN".
+std::string FormatNumber(float value);
+
+/// The leading number of `text`, never failing: blanks, tabs and line feeds
+/// are skipped anywhere before or inside it; an optional sign, digits with at
+/// most one ".", an optional exponent "E"/"e" with optional sign; or "&H" hex
+/// and "&O" octal integers. No leading number gives 0; a number beyond the
+/// double range gives an infinity of its sign.
+double ParseNumber(std::string_view text);
+
+}  // namespace pidmodel

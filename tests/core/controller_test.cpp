@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/arithmeticfault.h"
+#include "core/controller.h"
+#include "core/plant.h"
+
+namespace pidmodel {
+namespace {
+
+class Feedback : public ::testing::Test {
+protected:
+    void SetUp() override { StartUp(s); }
+    void Tick()
+    {
+        StepPlant(s);
+        ComputeControl(s);
+    }
+    ModelState s{};
+};
+
+TEST_F(Feedback, FirstTickAfterStartUp)
+{
+    Tick();
+    EXPECT_EQ(s.ControlError, -1.0f);
+    EXPECT_EQ(s.ProportionalTerm, -20.0f);
+    EXPECT_EQ(s.IntegralTerm, 0.0f);
+    EXPECT_EQ(s.DerivativeTerm, 0.0f);
+    EXPECT_EQ(s.AppliedVoltage, -20.0f);
+    EXPECT_EQ(s.LastError, -1.0f);
+    EXPECT_EQ(s.ErrorBeforeLast, 0.0f);
+}
+
+TEST_F(Feedback, FiveTicksFromStartUp)
+{
+    struct Expected {
+        float angle;
+        float voltage;
+    };
+    const Expected ticks[] = {{1.0f, -20.0f},
+                              {0.984000027f, -19.6800003f},
+                              {0.952576041f, -19.0515213f},
+                              {0.906539321f, -18.1307869f},
+                              {0.846918702f, -16.9383736f}};
+    for (const auto& expected : ticks) {
+        Tick();
+        EXPECT_EQ(s.Angle, expected.angle);
+        EXPECT_EQ(s.AppliedVoltage, expected.voltage);
+    }
+}
+
+TEST_F(Feedback, DerivativeSpansTwoTicksFromTheZeroStartErrors)
+{
+    s.DerivativeGain = 1.0f;
+    ComputeControl(s);  // error −1 against the start value 0
+    EXPECT_EQ(s.DerivativeTerm, static_cast<float>(-1.0 / (2 * 0.039999999105930328)));
+    s.Angle = 0.5f;
+    ComputeControl(s);  // error −0.5 against ErrorBeforeLast, still 0
+    EXPECT_EQ(s.DerivativeTerm, static_cast<float>(-0.5 / (2 * 0.039999999105930328)));
+    s.Angle = 0.25f;
+    ComputeControl(s);  // error −0.25 against the first tick's −1
+    EXPECT_EQ(s.DerivativeTerm, static_cast<float>(0.75 / (2 * 0.039999999105930328)));
+}
+
+TEST_F(Feedback, IntegralAccumulatesAboveThresholdAndEmptiesBelow)
+{
+    s.IntegralGain = 2.0f;
+    ComputeControl(s);
+    const float once = static_cast<float>(2.0 * -1.0 * double{s.IntegrationTime});
+    EXPECT_EQ(s.IntegralTerm, once);
+    ComputeControl(s);
+    EXPECT_EQ(s.IntegralTerm, static_cast<float>(2.0 * -1.0 * double{s.IntegrationTime} + once));
+    s.IntegralGain = 0.01f;  // not above the threshold
+    ComputeControl(s);
+    EXPECT_EQ(s.IntegralTerm, 0.0f);
+    s.IntegralGain = std::nextafter(0.01f, 1.0f);
+    ComputeControl(s);
+    EXPECT_NE(s.IntegralTerm, 0.0f);
+}
+
+TEST_F(Feedback, VoltageIsUnlimited)
+{
+    s.ProportionalGain = 50.0f;
+    s.Setpoint = 10.0f;
+    s.Angle = -1000.0f;
+    ComputeControl(s);
+    EXPECT_EQ(s.AppliedVoltage, 50.0f * 1010.0f);
+}
+
+TEST_F(Feedback, ZeroIntegrationTimeFailsInTheDerivativeTerm)
+{
+    s.AppliedVoltage = 3.0f;
+    s.LastError = 0.5f;
+    s.IntegrationTime = 0.0f;
+    try {
+        ComputeControl(s);
+        FAIL() << "no fault";
+    } catch (const ArithmeticFault& fault) {
+        EXPECT_EQ(fault.field(), "DerivativeTerm");
+        EXPECT_EQ(fault.kind(), FaultKind::InvalidOperation);  // Kd = 0: 0 / 0
+    }
+    EXPECT_TRUE(std::isnan(s.DerivativeTerm));
+    EXPECT_EQ(s.AppliedVoltage, 3.0f);
+    EXPECT_EQ(s.LastError, 0.5f);
+    EXPECT_EQ(s.ErrorBeforeLast, 0.0f);
+
+    s.DerivativeGain = 1.0f;
+    try {
+        ComputeControl(s);
+        FAIL() << "no fault";
+    } catch (const ArithmeticFault& fault) {
+        EXPECT_EQ(fault.kind(), FaultKind::DivisionByZero);
+    }
+    EXPECT_EQ(s.DerivativeTerm, -INFINITY);
+}
+
+TEST_F(Feedback, OverflowingVoltageHoldsTheSumAndDoesNotShiftHistory)
+{
+    s.ProportionalGain = 1.0f;
+    s.IntegralGain = 2.0f;
+    s.Angle = -3e38f;
+    s.IntegralTerm = 3e38f;
+    s.ErrorBeforeLast = 3e38f;
+    s.LastError = 7.0f;
+    try {
+        ComputeControl(s);
+        FAIL() << "no fault";
+    } catch (const ArithmeticFault& fault) {
+        EXPECT_EQ(fault.field(), "AppliedVoltage");
+        EXPECT_EQ(fault.kind(), FaultKind::Overflow);
+    }
+    EXPECT_EQ(s.AppliedVoltage, INFINITY);
+    EXPECT_EQ(s.LastError, 7.0f);
+    EXPECT_EQ(s.ErrorBeforeLast, 3e38f);
+}
+
+TEST_F(Feedback, OnOffModePassesTheSourceAndKeepsTheMemory)
+{
+    ComputeControl(s);
+    const ModelState before = s;
+    EnterOnOffMode(s);
+    s.Angle = 0.3f;
+    ComputeControl(s);
+    EXPECT_EQ(s.AppliedVoltage, 9.0f);
+    EXPECT_EQ(s.ControlError, before.ControlError);
+    EXPECT_EQ(s.LastError, before.LastError);
+    EXPECT_EQ(s.ErrorBeforeLast, before.ErrorBeforeLast);
+    EXPECT_EQ(s.IntegralTerm, before.IntegralTerm);
+}
+
+struct Reduction {
+    float angle;
+    float reduced;
+};
+
+class FeedbackEntry : public ::testing::TestWithParam<Reduction> {};
+
+TEST_P(FeedbackEntry, TakesWholeTurnsOffAndStopsTheArm)
+{
+    ModelState s{};
+    StartUp(s);
+    EnterOnOffMode(s);
+    s.Angle = GetParam().angle;
+    s.AngularVelocity = 3.0f;
+    s.AngularAcceleration = -2.0f;
+    s.AppliedVoltage = 9.0f;
+    EnterFeedbackMode(s);
+    EXPECT_EQ(s.ControlMode, ControlMode::Feedback);
+    EXPECT_EQ(s.Angle, GetParam().reduced);
+    EXPECT_EQ(s.AngularVelocity, 0.0f);
+    EXPECT_EQ(s.AngularAcceleration, 0.0f);
+    EXPECT_EQ(s.AppliedVoltage, 9.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FeedbackEntry,
+    ::testing::Values(Reduction{13.0f, static_cast<float>(13.0 - 2 * 6.2828)},
+                      Reduction{6.2f, static_cast<float>(double{6.2f} - 6.2828)},
+                      Reduction{6.0f, static_cast<float>(6.0 - 6.2828)},
+                      Reduction{-7.0f, static_cast<float>(-7.0 + 6.2828)},
+                      Reduction{-6.0f, static_cast<float>(-6.0 + 6.2828)}, Reduction{-1.5f, -1.5f},
+                      Reduction{0.5f, 0.5f},
+                      Reduction{314.2f, static_cast<float>(double{314.2f} - 52 * 6.2828)},
+                      Reduction{-2147483648.0f,
+                                static_cast<float>(-2147483648.0 + 357913941 * 6.2828)}));
+
+TEST(FeedbackEntryValues, MatchTheRoundedTable)
+{
+    const std::pair<float, float> table[] = {{13.0f, 0.4344f}, {6.2f, -0.0828f},
+                                             {6.0f, -0.2828f}, {-7.0f, -0.7172f},
+                                             {-6.0f, 0.2828f}, {314.2f, -12.5056f}};
+    for (const auto& [angle, reduced] : table) {
+        ModelState s{};
+        s.Angle = angle;
+        EnterFeedbackMode(s);
+        EXPECT_NEAR(s.Angle, reduced, 5e-5f) << angle;
+    }
+}
+
+class FeedbackEntryFault : public ::testing::TestWithParam<std::pair<float, FaultKind>> {};
+
+TEST_P(FeedbackEntryFault, ChangesOnlyTheMode)
+{
+    ModelState s{};
+    StartUp(s);
+    EnterOnOffMode(s);
+    s.Angle = GetParam().first;
+    s.AngularVelocity = 3.0f;
+    s.AngularAcceleration = -2.0f;
+    try {
+        EnterFeedbackMode(s);
+        FAIL() << "no fault";
+    } catch (const ArithmeticFault& fault) {
+        EXPECT_EQ(fault.kind(), GetParam().second);
+    }
+    EXPECT_EQ(s.ControlMode, ControlMode::Feedback);
+    EXPECT_EQ(s.AngularVelocity, 3.0f);
+    EXPECT_EQ(s.AngularAcceleration, -2.0f);
+    EXPECT_TRUE(s.Angle == GetParam().first || std::isnan(GetParam().first));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FeedbackEntryFault,
+                         ::testing::Values(std::pair{INFINITY, FaultKind::Overflow},
+                                           std::pair{-INFINITY, FaultKind::Overflow},
+                                           std::pair{NAN, FaultKind::InvalidOperation},
+                                           std::pair{2147483648.0f, FaultKind::Overflow},
+                                           std::pair{-2147483904.0f, FaultKind::Overflow},
+                                           std::pair{3e38f, FaultKind::Overflow}));
+
+TEST(MotorSwitch, TogglesCaptionAndSource)
+{
+    ModelState s{};
+    StartUp(s);
+    s.DcVoltage = 12.0f;
+    std::string caption = ToggleMotorSwitch(s, "TURN OFF");
+    EXPECT_EQ(caption, "TURN ON");
+    EXPECT_EQ(s.OnOffVoltage, 0.0f);
+    caption = ToggleMotorSwitch(s, caption);
+    EXPECT_EQ(caption, "TURN OFF");
+    EXPECT_EQ(s.OnOffVoltage, 12.0f);
+}
+
+TEST(MotorSwitch, AnyOtherCaptionSwitchesOn)
+{
+    ModelState s{};
+    s.DcVoltage = 5.0f;
+    EXPECT_EQ(ToggleMotorSwitch(s, "turn off"), "TURN OFF");
+    EXPECT_EQ(s.OnOffVoltage, 5.0f);
+}
+
+TEST(MotorSwitch, SurvivesAModeChange)
+{
+    ModelState s{};
+    StartUp(s);
+    EnterOnOffMode(s);
+    const std::string caption = ToggleMotorSwitch(s, "TURN OFF");
+    EnterFeedbackMode(s);
+    EXPECT_EQ(caption, "TURN ON");
+    EXPECT_EQ(s.OnOffVoltage, 0.0f);
+}
+
+}  // namespace
+}  // namespace pidmodel
