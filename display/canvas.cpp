@@ -1,0 +1,119 @@
+#include "display/canvas.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <cmath>
+
+namespace pidmodel {
+
+Canvas::Canvas(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    image_ = QImage(size(), QImage::Format_RGB32);
+    image_.fill(kBackground);
+}
+
+void Canvas::SetLogicalWindow(double x1, double y1, double x2, double y2)
+{
+    window_ = QRectF(x1, y1, x2 - x1, y2 - y1);
+}
+
+QPointF Canvas::ToPixel(QPointF logical) const
+{
+    return {(logical.x() - window_.left()) * image_.width() / window_.width(),
+            (logical.y() - window_.top()) * image_.height() / window_.height()};
+}
+
+QPointF Canvas::ToLogical(QPointF pixel) const
+{
+    return {window_.left() + pixel.x() * window_.width() / image_.width(),
+            window_.top() + pixel.y() * window_.height() / image_.height()};
+}
+
+void Canvas::ClearCanvas()
+{
+    if (image_.size() != size()) {
+        image_ = QImage(size(), QImage::Format_RGB32);
+    }
+    image_.fill(kBackground);
+    currentPosition_ = QPointF(0.0, 0.0);
+    update();
+}
+
+void Canvas::SetPenWidth(int width)
+{
+    penWidth_ = width;
+}
+
+void Canvas::DrawSegment(double x1, double y1, double x2, double y2)
+{
+    const QPointF from = ToPixel({x1, y1});
+    const QPointF to = ToPixel({x2, y2});
+    Invert(QRectF(from, to).normalized(), [&](QPainter& painter) { painter.drawLine(from, to); });
+    currentPosition_ = QPointF(x2, y2);
+}
+
+void Canvas::DrawDisc(double x, double y, double r)
+{
+    // Whole-pixel centre and radius keep the circle symmetric on screen.
+    const QPoint centre = ToPixel({x, y}).toPoint();
+    const int radius = qRound(r * image_.width() / std::abs(window_.width()));
+    const QRect circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    Invert(circle, [&](QPainter& painter) {
+        painter.setBrush(QBrush(Qt::white, Qt::DiagCrossPattern));
+        painter.drawEllipse(circle);
+    });
+    currentPosition_ = QPointF(x, y);
+}
+
+void Canvas::DrawBox(double x1, double y1, double x2, double y2)
+{
+    const QRectF box = QRectF(ToPixel({x1, y1}), ToPixel({x2, y2})).normalized();
+    Invert(box, [&](QPainter& painter) { painter.drawRect(box); });
+    currentPosition_ = QPointF(x2, y2);
+}
+
+void Canvas::Invert(const QRectF& bounds, const std::function<void(QPainter&)>& paint)
+{
+    const int margin = penWidth_ + 2;
+    const QRect area =
+        bounds.toAlignedRect().adjusted(-margin, -margin, margin, margin) & image_.rect();
+    if (area.isEmpty()) {
+        return;
+    }
+    QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter painter(&mask);
+        painter.translate(-area.topLeft());
+        painter.setPen(QPen(Qt::white, penWidth_, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        paint(painter);
+    }
+    QPainter painter(&image_);
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.drawImage(area.topLeft(), mask);
+    update(area);
+}
+
+void Canvas::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    for (const QRect& exposed : event->region()) {
+        painter.drawImage(exposed, image_, exposed);
+    }
+}
+
+void Canvas::resizeEvent(QResizeEvent* event)
+{
+    if (event->size() != image_.size()) {
+        QImage resized(event->size(), QImage::Format_RGB32);
+        resized.fill(kBackground);
+        QPainter(&resized).drawImage(0, 0, image_);
+        image_ = resized;
+    }
+    QWidget::resizeEvent(event);
+}
+
+}  // namespace pidmodel

@@ -1,0 +1,65 @@
+// The main window's drawing surface: logical coordinates with y pointing up,
+// and figures drawn by inverting the pixels they cover, on an image that
+// keeps the picture while the window is covered.
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+
+class QPainter;
+
+namespace pidmodel {
+
+class Canvas : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr QRgb kBackground = 0xE0E0E0;
+
+    explicit Canvas(QWidget* parent = nullptr);
+
+    /// Maps (x1, y1) to the top-left and (x2, y2) to the bottom-right corner
+    /// of the client area, in logical units.
+    void SetLogicalWindow(double x1, double y1, double x2, double y2);
+    /// Paints the whole area in the background colour; the current position
+    /// becomes (0, 0).
+    void ClearCanvas();
+    /// Pen width in pixels for the figures that follow.
+    void SetPenWidth(int width);
+    /// Inverts a straight line, both end points included.
+    void DrawSegment(double x1, double y1, double x2, double y2);
+    /// Inverts a circle round on screen, its radius r logical units along x,
+    /// with its outline and a diagonal cross-hatch inside.
+    void DrawDisc(double x, double y, double r);
+    /// Inverts the outline of the rectangle with corners (x1, y1), (x2, y2).
+    void DrawBox(double x1, double y1, double x2, double y2);
+
+    /// Pixel position (column, row) of a logical point.
+    [[nodiscard]] QPointF ToPixel(QPointF logical) const;
+    /// Logical point of a pixel position; the inverse of `ToPixel`.
+    [[nodiscard]] QPointF ToLogical(QPointF pixel) const;
+
+    [[nodiscard]] const QImage& image() const { return image_; }
+    [[nodiscard]] QPointF CurrentPosition() const { return currentPosition_; }
+    [[nodiscard]] int PenWidth() const { return penWidth_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Paints a figure in white into a transparent mask over `bounds` and
+    // XORs the mask onto the image, so each covered pixel inverts once.
+    void Invert(const QRectF& bounds, const std::function<void(QPainter&)>& paint);
+
+    QImage image_;
+    QRectF window_{-7.0, 5.0, 12.0, -10.0};  // left, top, width, height, logical units
+    QPointF currentPosition_;
+    int penWidth_ = 1;
+};
+
+}  // namespace pidmodel

@@ -1,0 +1,56 @@
+// The heartbeat: every 40 ms the model advances one step, the arm, bob and
+// setpoint mark are redrawn by inversion, the lamp colour is set, and the
+// controller chooses the next voltage.
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "core/modelstate.h"
+
+namespace pidmodel {
+
+class ArithmeticFault;
+class Canvas;
+
+class TickCycle : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kIntervalMs = 40;
+    static constexpr QRgb kLampOff = 0xFF0000;
+    static constexpr QRgb kLampOn = 0x00FF00;
+
+    TickCycle(ModelState& state, Canvas& canvas, QObject* parent = nullptr);
+
+    /// Clears the canvas, enables the timer and draws the arena.
+    void ActivateScene();
+    /// One step of the model and the picture; bound to the timer.
+    void Tick();
+
+    /// The periodic timer that runs `Tick`.
+    [[nodiscard]] QTimer& Timer1() { return timer_; }
+
+signals:
+    /// The lamp's fill colour, set on every tick.
+    void lampColourChanged(QColor colour);
+    /// A tick failed: the timer has stopped. `message` says what failed and
+    /// how to fix it.
+    void faulted(const QString& message);
+
+private:
+    void DrawArmAndBob(LogicalPoint end);
+    void DrawSetpointMark(LogicalPoint inner);
+    void Stop(const ArithmeticFault& fault);
+
+    ModelState& state_;
+    Canvas& canvas_;
+    QTimer timer_;
+};
+
+/// What failed in a tick, and how the user can put it right.
+QString DescribeFault(const ArithmeticFault& fault, const ModelState& state);
+
+}  // namespace pidmodel

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "display/canvas.h"
+
+namespace pidmodel {
+namespace {
+
+constexpr QRgb kInverse = 0x1F1F1F;
+
+class CanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        canvas.resize(661, 491);
+        canvas.SetLogicalWindow(-7, 5, 5, -5);
+        canvas.ClearCanvas();
+    }
+
+    // Pixels whose colour differs between two images.
+    static int Differences(const QImage& a, const QImage& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                count += a.pixel(x, y) != b.pixel(x, y);
+            }
+        }
+        return count;
+    }
+
+    // Pixels of the given colour (alpha ignored) inside `area`.
+    int Count(QRgb colour, QRect area = {}) const
+    {
+        const QImage& image = canvas.image();
+        area = area.isNull() ? image.rect() : area;
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                count += (image.pixel(x, y) & 0xFFFFFF) == colour;
+            }
+        }
+        return count;
+    }
+
+    Canvas canvas;
+};
+
+TEST_F(CanvasTest, MapsTheLogicalCornersToTheClientArea)
+{
+    EXPECT_EQ(canvas.ToPixel({-7, 5}), QPointF(0, 0));
+    EXPECT_EQ(canvas.ToPixel({5, -5}), QPointF(661, 491));
+    EXPECT_EQ(canvas.ToPixel({-4, 4}), QPointF(3 * 661 / 12.0, 491 / 10.0));
+    EXPECT_EQ(canvas.ToPixel({4, -4}), QPointF(11 * 661 / 12.0, 9 * 491 / 10.0));
+    EXPECT_EQ(canvas.ToPixel({0, 0}), QPointF(7 * 661 / 12.0, 5 * 491 / 10.0));
+}
+
+TEST_F(CanvasTest, PointerPositionsMapBackToLogicalUnits)
+{
+    for (const QPointF logical : {QPointF(1, 0.5), QPointF(-3.9, 3.9), QPointF(0, 0)}) {
+        const QPointF back = canvas.ToLogical(canvas.ToPixel(logical));
+        EXPECT_NEAR(back.x(), logical.x(), 1e-12);
+        EXPECT_NEAR(back.y(), logical.y(), 1e-12);
+    }
+    EXPECT_EQ(canvas.ToLogical({0, 0}), QPointF(-7, 5));
+}
+
+TEST_F(CanvasTest, ClearingLeavesOnlyTheBackground)
+{
+    canvas.DrawDisc(1, 1, 0.4);
+    canvas.DrawBox(-4, -4, 4, 4);
+    canvas.ClearCanvas();
+    EXPECT_EQ(Count(Canvas::kBackground), 661 * 491);
+    EXPECT_EQ(canvas.CurrentPosition(), QPointF(0, 0));
+}
+
+TEST_F(CanvasTest, DrawingTwiceRestoresThePictureAlsoWhereFiguresOverlap)
+{
+    canvas.DrawBox(-4, -4, 4, 4);
+    canvas.DrawDisc(2.8, 0.2, 0.4);
+    const QImage before = canvas.image().copy();
+
+    canvas.DrawDisc(3, 0, 0.4);
+    canvas.DrawSegment(0, 0, 3, 0);
+    canvas.SetPenWidth(4);
+    canvas.DrawSegment(3.5, 0.3, 3.85, 0.33);
+    canvas.DrawSegment(-2, -3.9, -2, -4.1);  // across the arena's edge
+    canvas.SetPenWidth(1);
+    canvas.DrawSegment(0, 0, 2.8, 0.2);
+    EXPECT_GT(Differences(before, canvas.image()), 100);
+
+    canvas.DrawSegment(0, 0, 2.8, 0.2);
+    canvas.SetPenWidth(4);
+    canvas.DrawSegment(-2, -3.9, -2, -4.1);
+    canvas.DrawSegment(3.5, 0.3, 3.85, 0.33);
+    canvas.SetPenWidth(1);
+    canvas.DrawSegment(0, 0, 3, 0);
+    canvas.DrawDisc(3, 0, 0.4);
+    EXPECT_EQ(Differences(before, canvas.image()), 0);
+}
+
+TEST_F(CanvasTest, EachFigureInvertsEachPixelOnce)
+{
+    canvas.DrawDisc(1, 1, 0.4);
+    canvas.SetPenWidth(4);
+    canvas.DrawSegment(-3, -3, 2, 1);
+    canvas.SetPenWidth(1);
+    canvas.DrawBox(-4, -4, 4, 4);
+    const int inverted = Count(kInverse);
+    EXPECT_GT(inverted, 0);
+    EXPECT_EQ(Count(Canvas::kBackground) + inverted, 661 * 491);
+    for (int y = 0; y < 491; ++y) {
+        for (int x = 0; x < 661; ++x) {
+            ASSERT_EQ(qAlpha(canvas.image().pixel(x, y)), 255);
+        }
+    }
+}
+
+TEST_F(CanvasTest, SegmentIncludesBothEndPoints)
+{
+    const QPoint from = canvas.ToPixel({0, 0}).toPoint();
+    const QPoint to = canvas.ToPixel({2, 0}).toPoint();
+    canvas.DrawSegment(0, 0, 2, 0);
+    EXPECT_EQ(Count(kInverse), to.x() - from.x() + 1);
+}
+
+TEST_F(CanvasTest, ZeroLengthSegmentInvertsOneDotOfThePenWidth)
+{
+    canvas.DrawSegment(0, 0, 0, 0);
+    EXPECT_EQ(Count(kInverse), 1);
+    canvas.ClearCanvas();
+    canvas.SetPenWidth(4);
+    canvas.DrawSegment(1, 1, 1, 1);
+    EXPECT_EQ(Count(kInverse), 16);
+}
+
+TEST_F(CanvasTest, DiscIsRoundOnScreenAndHatched)
+{
+    canvas.DrawDisc(0, 0, 0.4);
+    int left = 661, right = -1, top = 491, bottom = -1;
+    for (int y = 0; y < 491; ++y) {
+        for (int x = 0; x < 661; ++x) {
+            if ((canvas.image().pixel(x, y) & 0xFFFFFF) == kInverse) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    const int width = right - left + 1;
+    const int height = bottom - top + 1;
+    EXPECT_EQ(width, height);
+    EXPECT_NEAR(width, 2 * 0.4 * 661 / 12, 2.0);
+    // Inside the outline the hatch leaves gaps: part of the interior stays.
+    const QRect inner(left + width / 4, top + height / 4, width / 2, height / 2);
+    const int hatch = Count(kInverse, inner);
+    EXPECT_GT(hatch, inner.width() * inner.height() / 8);
+    EXPECT_LT(hatch, inner.width() * inner.height() * 3 / 4);
+}
+
+TEST_F(CanvasTest, FiguresOffTheImageAreClipped)
+{
+    canvas.DrawDisc(-7, 5, 0.4);
+    canvas.DrawSegment(-100, 100, 100, -100);
+    canvas.DrawSegment(-100, 100, 100, -100);
+    canvas.DrawDisc(-7, 5, 0.4);
+    EXPECT_EQ(Count(Canvas::kBackground), 661 * 491);
+}
+
+}  // namespace
+}  // namespace pidmodel

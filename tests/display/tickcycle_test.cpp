@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+
+#include "core/controller.h"
+#include "display/canvas.h"
+#include "display/tickcycle.h"
+
+namespace pidmodel {
+namespace {
+
+class TickCycleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartUp(state);
+        for (Canvas* c : {&canvas, &reference}) {
+            c->resize(661, 491);
+            c->SetLogicalWindow(-7, 5, 5, -5);
+        }
+        reference.ClearCanvas();
+        reference.DrawBox(-4, -4, 4, 4);
+    }
+
+    // The picture a freshly cleared canvas shows for the arm at `angle` and
+    // the mark at `setpoint`, drawn straight onto the reference.
+    void DrawScene(float angle, float setpoint)
+    {
+        const auto x = static_cast<float>(3.0 * std::cos(double{angle}));
+        const auto y = static_cast<float>(3.0 * std::sin(double{angle}));
+        reference.DrawDisc(x, y, 0.4);
+        reference.DrawSegment(0, 0, x, y);
+        const auto mx = static_cast<float>(3.5 * std::cos(double{setpoint}));
+        const auto my = static_cast<float>(3.5 * std::sin(double{setpoint}));
+        reference.SetPenWidth(4);
+        reference.DrawSegment(mx, my, static_cast<float>(mx * 1.1), static_cast<float>(my * 1.1));
+        reference.SetPenWidth(1);
+    }
+
+    void DrawHubDisc()
+    {
+        reference.DrawSegment(0, 0, 0, 0);
+        reference.DrawDisc(0, 0, 0.4);
+        reference.SetPenWidth(4);
+        reference.DrawSegment(0, 0, 0, 0);
+        reference.SetPenWidth(1);
+    }
+
+    ModelState state{};
+    Canvas canvas;
+    Canvas reference;
+    TickCycle cycle{state, canvas};
+};
+
+TEST_F(TickCycleTest, TimerTicksEvery40MillisecondsPrecisely)
+{
+    EXPECT_EQ(cycle.Timer1().interval(), 40);
+    EXPECT_EQ(cycle.Timer1().timerType(), Qt::PreciseTimer);
+    EXPECT_EQ(cycle.Timer1().objectName(), "Timer1");
+    EXPECT_FALSE(cycle.Timer1().isActive());
+    cycle.ActivateScene();
+    EXPECT_TRUE(cycle.Timer1().isActive());
+}
+
+TEST_F(TickCycleTest, ActivationClearsAndDrawsTheArena)
+{
+    canvas.DrawDisc(1, 1, 0.4);
+    cycle.ActivateScene();
+    EXPECT_EQ(canvas.image(), reference.image());
+}
+
+TEST_F(TickCycleTest, FirstTickAfterStartUpLeavesTheHubDisc)
+{
+    cycle.ActivateScene();
+    cycle.Tick();
+    DrawScene(1.0f, 0.0f);
+    DrawHubDisc();
+    EXPECT_EQ(canvas.image(), reference.image());
+    EXPECT_EQ(state.LastArmEnd.x, static_cast<float>(3.0 * std::cos(1.0)));
+    EXPECT_EQ(state.LastSetpointMark.x, 3.5f);
+    EXPECT_EQ(state.LastSetpointMark.y, 0.0f);
+    EXPECT_EQ(canvas.PenWidth(), 1);
+}
+
+TEST_F(TickCycleTest, PictureStaysTheSameWhileTheArmIsAtRest)
+{
+    state.ProportionalGain = 0.0f;
+    state.Angle = 0.5f;
+    cycle.ActivateScene();
+    cycle.Tick();
+    const QImage settled = canvas.image().copy();
+    for (int i = 0; i < 5; ++i) {
+        cycle.Tick();
+        EXPECT_EQ(canvas.image(), settled);
+    }
+}
+
+TEST_F(TickCycleTest, MovingArmIsErasedBehindItself)
+{
+    state.Setpoint = 2.0f;
+    cycle.ActivateScene();
+    for (int i = 0; i < 30; ++i) {
+        cycle.Tick();
+    }
+    DrawScene(state.Angle, 2.0f);
+    DrawHubDisc();
+    // The arm has moved on: only the current figures and the hub remain,
+    // where the last drawn angle is the one before this tick's control.
+    EXPECT_EQ(canvas.image(), reference.image());
+}
+
+TEST_F(TickCycleTest, RestartAfterTheDialogDrawsAFreshFrame)
+{
+    cycle.ActivateScene();
+    for (int i = 0; i < 10; ++i) {
+        cycle.Tick();
+    }
+    cycle.Timer1().stop();
+    state.FreshFrame = 1;
+    cycle.ActivateScene();
+    cycle.Tick();
+    EXPECT_EQ(state.FreshFrame, 0);
+    DrawScene(state.Angle, state.Setpoint);
+    EXPECT_EQ(canvas.image(), reference.image());
+
+    cycle.Tick();  // erasing resumes
+    reference.ClearCanvas();
+    reference.DrawBox(-4, -4, 4, 4);
+    DrawScene(state.Angle, state.Setpoint);
+    EXPECT_EQ(canvas.image(), reference.image());
+}
+
+TEST_F(TickCycleTest, LampIsGreenWhileTheSourceIsOnAndRedWhileOff)
+{
+    QSignalSpy lamp(&cycle, &TickCycle::lampColourChanged);
+    cycle.ActivateScene();
+    EnterOnOffMode(state);
+    cycle.Tick();
+    const std::string caption = ToggleMotorSwitch(state, "TURN OFF");
+    cycle.Tick();
+    ToggleMotorSwitch(state, caption);
+    state.DcVoltage = 0.0f;
+    ToggleMotorSwitch(state, "TURN ON");
+    cycle.Tick();
+    ASSERT_EQ(lamp.count(), 3);
+    EXPECT_EQ(lamp.at(0).at(0).value<QColor>(), QColor(0x00FF00));
+    EXPECT_EQ(lamp.at(1).at(0).value<QColor>(), QColor(0xFF0000));
+    EXPECT_EQ(lamp.at(2).at(0).value<QColor>(), QColor(0xFF0000));
+}
+
+TEST_F(TickCycleTest, FailingPlantStepDrawsNothingAndStops)
+{
+    QSignalSpy faulted(&cycle, &TickCycle::faulted);
+    QSignalSpy lamp(&cycle, &TickCycle::lampColourChanged);
+    cycle.ActivateScene();
+    cycle.Tick();
+    const QImage before = canvas.image().copy();
+    state.InertialMoment = 0.0f;
+    cycle.Tick();
+    EXPECT_EQ(canvas.image(), before);
+    EXPECT_FALSE(cycle.Timer1().isActive());
+    ASSERT_EQ(faulted.count(), 1);
+    EXPECT_EQ(lamp.count(), 1);
+    const QString message = faulted.at(0).at(0).toString();
+    EXPECT_TRUE(message.contains("inertial moment is 0")) << message.toStdString();
+    EXPECT_TRUE(message.contains("Change Motor Properties"));
+}
+
+TEST_F(TickCycleTest, FailingControllerStepKeepsTheDrawing)
+{
+    QSignalSpy faulted(&cycle, &TickCycle::faulted);
+    cycle.ActivateScene();
+    cycle.Tick();
+    state.IntegrationTime = 0.0f;
+    const float voltage = state.AppliedVoltage;
+    cycle.Tick();
+    EXPECT_EQ(state.AppliedVoltage, voltage);
+    EXPECT_FALSE(cycle.Timer1().isActive());
+    ASSERT_EQ(faulted.count(), 1);
+    EXPECT_TRUE(faulted.at(0).at(0).toString().contains("integration time is 0"));
+    DrawScene(state.Angle, state.Setpoint);
+    DrawHubDisc();
+    EXPECT_EQ(canvas.image(), reference.image());
+    EXPECT_EQ(canvas.PenWidth(), 1);
+}
+
+TEST_F(TickCycleTest, TimerDrivesTicksUntilItStops)
+{
+    cycle.ActivateScene();
+    QSignalSpy lamp(&cycle, &TickCycle::lampColourChanged);
+    EXPECT_TRUE(lamp.wait(500));
+    cycle.Timer1().stop();
+    const float angle = state.Angle;
+    QTest::qWait(120);
+    EXPECT_EQ(state.Angle, angle);
+}
+
+// Collects the regions the canvas is asked to repaint.
+class PaintRecorder : public QObject {
+public:
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+TEST_F(TickCycleTest, TickRepaintsOnlyWhatChanged)
+{
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    cycle.ActivateScene();
+    cycle.Tick();
+    QApplication::processEvents();
+    PaintRecorder recorder;
+    canvas.installEventFilter(&recorder);
+    cycle.Tick();
+    QApplication::processEvents();
+    const QRect bounds = recorder.painted.boundingRect();
+    EXPECT_FALSE(bounds.isEmpty());
+    EXPECT_LT(bounds.width() * bounds.height(), 661 * 491 / 4);
+    EXPECT_TRUE(
+        bounds.contains(canvas.ToPixel({state.LastArmEnd.x, state.LastArmEnd.y}).toPoint()));
+}
+
+}  // namespace
+}  // namespace pidmodel
