@@ -1,0 +1,50 @@
+#include "ui/pointersetpoint.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include "core/arithmeticfault.h"
+#include "core/pointer.h"
+#include "display/canvas.h"
+#include "display/tickcycle.h"
+
+namespace pidmodel {
+
+PointerSetpoint::PointerSetpoint(ModelState& state, Canvas& canvas, QScrollBar& setpointBar,
+                                 QObject* parent)
+    : QObject(parent), state_(state), canvas_(canvas), setpointBar_(setpointBar)
+{
+    canvas_.installEventFilter(this);
+}
+
+void PointerSetpoint::SetpointFromPointer(QPointF logical)
+{
+    try {
+        const auto value = ScrollValueFromPointer(state_, static_cast<float>(logical.x()),
+                                                  static_cast<float>(logical.y()));
+        if (value) {
+            setpointBar_.setValue(*value);
+        }
+    } catch (const ArithmeticFault& fault) {
+        emit faulted(DescribeFault(fault, state_));
+    }
+}
+
+bool PointerSetpoint::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != &canvas_) {
+        return false;
+    }
+    const auto type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        SetpointFromPointer(canvas_.ToLogical(static_cast<QMouseEvent*>(event)->position()));
+    } else if (type == QEvent::MouseMove) {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        if (move->buttons() == Qt::LeftButton) {
+            SetpointFromPointer(canvas_.ToLogical(move->position()));
+        }
+    }
+    return false;
+}
+
+}  // namespace pidmodel
