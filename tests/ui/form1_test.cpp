@@ -1,0 +1,284 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cmath>
+
+#include "core/controller.h"
+#include "tests/ui/uifixture.h"
+#include "ui/gainscrollbar.h"
+#include "ui/lamp.h"
+
+namespace pidmodel {
+namespace {
+
+using Form1Test = UiTest;
+
+TEST_F(Form1Test, WindowHasItsTitleSizeAndControls)
+{
+    EXPECT_EQ(form->windowTitle(), "PID Controller Model");
+    const int dpiX = form->logicalDpiX();
+    const int dpiY = form->logicalDpiY();
+    EXPECT_EQ(form->width(), qRound(9915 * dpiX / 1440.0));
+    EXPECT_EQ(form->height(), qRound(7365 * dpiY / 1440.0));
+    EXPECT_FALSE(form->windowIcon().isNull());
+    for (const char* name : {"Label1", "VScroll1", "Label5", "Label2", "VScroll2", "Label6",
+                             "Label3", "VScroll3", "Label7", "Check1", "Check2", "Option1",
+                             "Option2", "Command1", "Shape1", "Command2", "HScroll1", "Label4"}) {
+        QWidget* control = Find<QWidget>(name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << name;
+    }
+    EXPECT_EQ(Find<QScrollBar>("HScroll1")->geometry(),
+              QRect(qRound(2400 * dpiX / 1440.0), qRound(120 * dpiY / 1440.0),
+                    qRound(6015 * dpiX / 1440.0), qRound(375 * dpiY / 1440.0)));
+    EXPECT_EQ(Find<QPushButton>("Command2")->text(), "Change Motor Properties");
+    EXPECT_EQ(Find<QPushButton>("Command1")->text(), "TURN OFF");
+}
+
+TEST_F(Form1Test, StartsInFeedbackWithTheSwitchDisabledAndTheLampHollow)
+{
+    EXPECT_TRUE(Find<QRadioButton>("Option1")->isChecked());
+    EXPECT_FALSE(Find<QPushButton>("Command1")->isEnabled());
+    EXPECT_FALSE(Find<Lamp>("Shape1")->FillSolid());
+}
+
+TEST_F(Form1Test, ProportionalBarSitsAtFifteenWhileTheGainIsTwenty)
+{
+    auto* bar = Find<GainScrollBar>("VScroll1");
+    EXPECT_EQ(bar->GainValue(), 15);
+    EXPECT_EQ(state.ProportionalGain, 20.0f);
+    EXPECT_EQ(Find<QLabel>("Label5")->text(), "20");
+    EXPECT_EQ(Find<QLabel>("Label6")->text(), "0");
+    EXPECT_EQ(Find<QLabel>("Label7")->text(), "0");
+
+    ClickScrollBar(bar, QStyle::SC_ScrollBarSubLine);  // the upper arrow
+    EXPECT_EQ(state.ProportionalGain, 16.0f);
+    EXPECT_EQ(Find<QLabel>("Label5")->text(), "16");
+}
+
+struct GainBar {
+    const char* bar;
+    const char* readout;
+    float ModelState::*gain;
+};
+
+class GainBars : public Form1Test, public ::testing::WithParamInterface<GainBar> {};
+
+TEST_P(GainBars, ArrowsTrackAndKeysMoveByOneInTheirDirection)
+{
+    auto* bar = Find<GainScrollBar>(GetParam().bar);
+    const float ModelState::*gain = GetParam().gain;
+    bar->SetGainValue(10);
+    ClickScrollBar(bar, QStyle::SC_ScrollBarSubLine);
+    EXPECT_EQ(state.*gain, 11.0f);
+    ClickScrollBar(bar, QStyle::SC_ScrollBarSubPage);  // the track above the thumb
+    EXPECT_EQ(state.*gain, 12.0f);
+    ClickScrollBar(bar, QStyle::SC_ScrollBarAddLine);  // the lower arrow
+    EXPECT_EQ(state.*gain, 11.0f);
+    ClickScrollBar(bar, QStyle::SC_ScrollBarAddPage);
+    EXPECT_EQ(state.*gain, 10.0f);
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Up);
+    EXPECT_EQ(state.*gain, 11.0f);
+    QTest::keyClick(bar, Qt::Key_Home);
+    EXPECT_EQ(state.*gain, 50.0f);
+    QTest::keyClick(bar, Qt::Key_End);
+    EXPECT_EQ(state.*gain, 0.0f);
+    EXPECT_EQ(Find<QLabel>(GetParam().readout)->text(), "0");
+}
+
+TEST_P(GainBars, DraggingChangesTheGainOnlyOnRelease)
+{
+    auto* bar = Find<GainScrollBar>(GetParam().bar);
+    const float before = state.*GetParam().gain;
+    const QPoint thumb = PartCentre(bar, QStyle::SC_ScrollBarSlider);
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb);
+    QMouseEvent move(QEvent::MouseMove, thumb - QPoint(0, 30),
+                     bar->mapToGlobal(thumb - QPoint(0, 30)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    EXPECT_EQ(state.*GetParam().gain, before);
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, thumb - QPoint(0, 30));
+    EXPECT_GT(state.*GetParam().gain, before);
+    EXPECT_EQ(state.*GetParam().gain, static_cast<float>(bar->GainValue()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gains, GainBars,
+    ::testing::Values(GainBar{"VScroll1", "Label5", &ModelState::ProportionalGain},
+                      GainBar{"VScroll2", "Label6", &ModelState::IntegralGain},
+                      GainBar{"VScroll3", "Label7", &ModelState::DerivativeGain}));
+
+TEST_F(Form1Test, SetpointBarSetsTheSetpointAndFollowsADrag)
+{
+    auto* bar = Find<QScrollBar>("HScroll1");
+    ClickScrollBar(bar, QStyle::SC_ScrollBarAddLine);
+    EXPECT_EQ(state.Setpoint, 0.001f);
+    ClickScrollBar(bar, QStyle::SC_ScrollBarAddPage);
+    EXPECT_EQ(state.Setpoint, 0.002f);
+    const QPoint thumb = PartCentre(bar, QStyle::SC_ScrollBarSlider);
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb);
+    const QPoint to = thumb + QPoint(100, 0);
+    QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    EXPECT_GT(state.Setpoint, 1.0f);  // during the drag
+    EXPECT_EQ(state.Setpoint, static_cast<float>(bar->value() / 1000.0));
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, to);
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_End);
+    EXPECT_EQ(state.Setpoint, 10.0f);
+}
+
+TEST_F(Form1Test, LoadBoxesApplyTheirLoads)
+{
+    state.SpringConstant = 3.5f;
+    QTest::mouseClick(Find<QCheckBox>("Check1"), Qt::LeftButton);
+    EXPECT_EQ(state.SpringLoad, 3.5f);
+    QTest::mouseClick(Find<QCheckBox>("Check2"), Qt::LeftButton);
+    EXPECT_EQ(state.GravityLoad, 5.0f);
+    QTest::mouseClick(Find<QCheckBox>("Check1"), Qt::LeftButton);
+    EXPECT_EQ(state.SpringLoad, 0.0f);
+    Find<QCheckBox>("Check2")->setFocus();
+    QTest::keyClick(Find<QCheckBox>("Check2"), Qt::Key_Space);
+    EXPECT_EQ(state.GravityLoad, 0.0f);
+}
+
+TEST_F(Form1Test, OnOffOptionEnablesTheSwitchAndFillsTheLamp)
+{
+    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
+    EXPECT_EQ(state.ControlMode, ControlMode::OnOff);
+    EXPECT_TRUE(Find<QPushButton>("Command1")->isEnabled());
+    EXPECT_TRUE(Find<Lamp>("Shape1")->FillSolid());
+    form->tickCycle().Tick();
+    EXPECT_EQ(state.AppliedVoltage, 9.0f);
+    EXPECT_EQ(Find<Lamp>("Shape1")->FillColour(), QColor(0x00FF00));
+}
+
+TEST_F(Form1Test, MotorSwitchFlipsItsCaptionAndTheLampFollowsOnTheNextTick)
+{
+    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
+    auto* motorSwitch = Find<QPushButton>("Command1");
+    QTest::mouseClick(motorSwitch, Qt::LeftButton);
+    EXPECT_EQ(motorSwitch->text(), "TURN ON");
+    EXPECT_EQ(state.OnOffVoltage, 0.0f);
+    form->tickCycle().Tick();
+    EXPECT_EQ(Find<Lamp>("Shape1")->FillColour(), QColor(0xFF0000));
+    QTest::mouseClick(motorSwitch, Qt::LeftButton);
+    EXPECT_EQ(motorSwitch->text(), "TURN OFF");
+    EXPECT_EQ(state.OnOffVoltage, 9.0f);
+}
+
+TEST_F(Form1Test, FeedbackOptionStopsTheArmAndReducesTheAngleOnce)
+{
+    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton);
+    state.Angle = 13.0f;
+    state.AngularVelocity = 2.0f;
+    QTest::mouseClick(Find<QRadioButton>("Option1"), Qt::LeftButton);
+    EXPECT_EQ(state.ControlMode, ControlMode::Feedback);
+    EXPECT_EQ(state.Angle, static_cast<float>(13.0 - 2 * 6.2828));
+    EXPECT_EQ(state.AngularVelocity, 0.0f);
+    EXPECT_FALSE(Find<QPushButton>("Command1")->isEnabled());
+    EXPECT_EQ(Find<QPushButton>("Command1")->text(), "TURN ON");
+    EXPECT_FALSE(Find<Lamp>("Shape1")->FillSolid());
+
+    // Clicking the chosen option again changes nothing.
+    state.Angle = 7.0f;
+    state.AngularVelocity = 1.5f;
+    QTest::mouseClick(Find<QRadioButton>("Option1"), Qt::LeftButton);
+    EXPECT_EQ(state.Angle, 7.0f);
+    EXPECT_EQ(state.AngularVelocity, 1.5f);
+}
+
+TEST_F(Form1Test, FocusFollowsTheControlOrder)
+{
+    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
+    const QStringList expected = {"VScroll1", "VScroll2", "VScroll3", "Command1", "Option1",
+                                  "Option2",  "Check1",   "Check2",   "HScroll1", "Command2"};
+    QStringList chain;
+    QWidget* widget = Find<QWidget>("VScroll1");
+    for (int i = 0; i < 100 && chain.size() < expected.size(); ++i) {
+        if (expected.contains(widget->objectName()) && !chain.contains(widget->objectName())) {
+            chain << widget->objectName();
+        }
+        widget = widget->nextInFocusChain();
+    }
+    EXPECT_EQ(chain, expected);
+    // Tab reaches every control; of the option group only the chosen option,
+    // and the arrow keys move within the group.
+    for (const QString& name : expected) {
+        QWidget* control = Find<QWidget>(name.toLatin1().constData());
+        const bool unchosenOption = name == "Option1";
+        EXPECT_EQ((control->focusPolicy() & Qt::TabFocus) != 0, !unchosenOption)
+            << name.toStdString();
+    }
+}
+
+TEST_F(Form1Test, FaultStopsTheTimerAndShowsOneMessage)
+{
+    form->tickCycle().Timer1().start();
+    state.InertialMoment = 0.0f;
+    QTest::qWait(120);
+    EXPECT_FALSE(form->tickCycle().Timer1().isActive());
+    const auto boxes = form->findChildren<QMessageBox*>("FaultMessage");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.front()->isVisible());
+    EXPECT_TRUE(boxes.front()->text().contains("inertial moment is 0"));
+    boxes.front()->accept();
+}
+
+TEST_F(Form1Test, FeedbackEntryWithARunawayAngleReportsTheFault)
+{
+    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
+    state.Angle = INFINITY;
+    QTest::mouseClick(Find<QRadioButton>("Option1"), Qt::LeftButton);
+    EXPECT_EQ(state.ControlMode, ControlMode::Feedback);
+    auto* box = form->findChild<QMessageBox*>("FaultMessage");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    box->accept();
+}
+
+// Comes back from another program: the picture stays exact, with no ghost
+// of the arm from before.
+TEST_F(Form1Test, SwitchingProgramsLeavesNoGhost)
+{
+    for (int i = 0; i < 5; ++i) {
+        form->tickCycle().Tick();
+    }
+    QWidget other;
+    other.resize(200, 200);
+    other.show();
+    other.activateWindow();
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(form.get(), &deactivate);
+    QApplication::processEvents();
+    other.hide();
+    form->activateWindow();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(form.get(), &activate);
+    QApplication::processEvents();
+    for (int i = 0; i < 5; ++i) {
+        form->tickCycle().Tick();
+    }
+
+    Canvas reference;
+    reference.resize(form->size());
+    reference.SetLogicalWindow(-7, 5, 5, -5);
+    reference.ClearCanvas();
+    reference.DrawBox(-4, -4, 4, 4);
+    reference.DrawSegment(0, 0, 0, 0);
+    reference.DrawDisc(0, 0, 0.4);
+    reference.DrawDisc(state.LastArmEnd.x, state.LastArmEnd.y, 0.4);
+    reference.DrawSegment(0, 0, state.LastArmEnd.x, state.LastArmEnd.y);
+    reference.SetPenWidth(4);
+    reference.DrawSegment(0, 0, 0, 0);
+    reference.DrawSegment(3.5, 0, 3.85f, 0);
+    EXPECT_EQ(form->canvas().image(), reference.image());
+}
+
+}  // namespace
+}  // namespace pidmodel

@@ -1,0 +1,206 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "tests/ui/uifixture.h"
+
+namespace pidmodel {
+namespace {
+
+using Form2Test = UiTest;
+
+QString Text(Form2& dialog, const char* field)
+{
+    return dialog.findChild<QLineEdit*>(field)->text();
+}
+
+TEST_F(Form2Test, OpensFrozenWithTheCurrentValues)
+{
+    WithDialog([&](Form2& dialog) {
+        EXPECT_TRUE(dialog.isModal());
+        EXPECT_FALSE(form->tickCycle().Timer1().isActive());
+        EXPECT_EQ(state.FreshFrame, 1);
+        EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(0x800080));
+        EXPECT_EQ(dialog.findChild<QLabel*>("Label6")->text(), "MOTOR CHARACTERISTICS");
+        const char* expected[][2] = {{"Text1", "2"}, {"Text2", "1"},    {"Text3", "2"},
+                                     {"Text4", "9"}, {"Text5", "0.04"}, {"Text6", "1"}};
+        for (const auto& [field, text] : expected) {
+            EXPECT_EQ(Text(dialog, field), text) << field;
+        }
+        ClickAccept(dialog);
+    });
+}
+
+TEST_F(Form2Test, AcceptStoresTheFieldsAndRestartsFromAFreshPicture)
+{
+    form->tickCycle().Tick();
+    WithDialog([&](Form2& dialog) {
+        Type(dialog, "Text1", "3");
+        Type(dialog, "Text2", "0.5 kg");
+        Type(dialog, "Text3", "1 000");
+        Type(dialog, "Text4", "12");
+        Type(dialog, "Text5", "1e-2");
+        Type(dialog, "Text6", "&H2");
+        ClickAccept(dialog);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_EQ(state.InertialMoment, 3.0f);
+    EXPECT_EQ(state.FrictionConstant, 0.5f);
+    EXPECT_EQ(state.SpringConstant, 1000.0f);
+    EXPECT_EQ(state.DcVoltage, 12.0f);
+    EXPECT_EQ(state.IntegrationTime, 0.01f);
+    EXPECT_EQ(state.MotorConstant, 2.0f);
+    EXPECT_EQ(state.OnOffVoltage, 9.0f);  // feedback mode leaves the source alone
+    EXPECT_TRUE(form->tickCycle().Timer1().isActive());
+    ASSERT_NE(form->form2(), nullptr);  // hidden, not destroyed
+    form->tickCycle().Timer1().stop();
+
+    form->tickCycle().Tick();
+    EXPECT_EQ(state.FreshFrame, 0);
+    Canvas reference;
+    reference.resize(form->size());
+    reference.SetLogicalWindow(-7, 5, 5, -5);
+    reference.ClearCanvas();
+    reference.DrawBox(-4, -4, 4, 4);
+    reference.DrawDisc(state.LastArmEnd.x, state.LastArmEnd.y, 0.4);
+    reference.DrawSegment(0, 0, state.LastArmEnd.x, state.LastArmEnd.y);
+    reference.SetPenWidth(4);
+    reference.DrawSegment(3.5, 0, 3.85f, 0);
+    EXPECT_EQ(form->canvas().image(), reference.image());
+}
+
+TEST_F(Form2Test, FieldsKeepWhatTheUserTypedAcrossOpenings)
+{
+    WithDialog([&](Form2& dialog) {
+        Type(dialog, "Text2", "abc");
+        ClickAccept(dialog);
+    });
+    EXPECT_EQ(state.FrictionConstant, 0.0f);
+    state.FrictionConstant = 4.0f;  // the fields are not loaded again
+    WithDialog([&](Form2& dialog) {
+        EXPECT_EQ(Text(dialog, "Text2"), "abc");
+        dialog.close();
+    });
+}
+
+TEST_F(Form2Test, CloseBoxDiscardsTheEditAndTheNextOpeningStartsAfresh)
+{
+    WithDialog([&](Form2& dialog) {
+        Type(dialog, "Text1", "7");
+        dialog.close();
+    });
+    EXPECT_EQ(state.InertialMoment, 2.0f);
+    EXPECT_EQ(form->form2(), nullptr);
+    EXPECT_TRUE(form->tickCycle().Timer1().isActive());
+    state.InertialMoment = 5.0f;
+    WithDialog([&](Form2& dialog) {
+        EXPECT_EQ(Text(dialog, "Text1"), "5");
+        ClickAccept(dialog);
+    });
+}
+
+TEST_F(Form2Test, NumberBeyondTheSingleRangeIsRefusedWithAMessage)
+{
+    WithDialog([&](Form2& dialog) {
+        Type(dialog, "Text3", "4");
+        Type(dialog, "Text1", "1e39");
+        ClickAccept(dialog);
+        EXPECT_TRUE(dialog.isVisible());
+        auto* message = dialog.findChild<QLabel*>("ErrorMessage");
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_TRUE(message->text().contains("inertial moment")) << message->text().toStdString();
+        EXPECT_EQ(state.SpringConstant, 2.0f);  // nothing changed
+
+        Type(dialog, "Text1", "-1e400");
+        ClickAccept(dialog);
+        EXPECT_TRUE(dialog.isVisible());
+
+        Type(dialog, "Text1", "2.5");
+        ClickAccept(dialog);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(message->isVisible());
+    });
+    EXPECT_EQ(state.InertialMoment, 2.5f);
+    EXPECT_EQ(state.SpringConstant, 4.0f);
+}
+
+TEST_F(Form2Test, AcceptInOnOffModeTakesTheDcVoltageWhileTheSwitchIsOn)
+{
+    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
+    WithDialog([&](Form2& dialog) {
+        Type(dialog, "Text4", "6");
+        ClickAccept(dialog);
+    });
+    EXPECT_EQ(state.OnOffVoltage, 6.0f);
+    QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton);  // switch off
+    WithDialog([&](Form2& dialog) {
+        Type(dialog, "Text4", "7");
+        ClickAccept(dialog);
+    });
+    EXPECT_EQ(state.OnOffVoltage, 0.0f);
+}
+
+TEST_F(Form2Test, AcceptReappliesTheSpringConstantWhileTheSpringIsChecked)
+{
+    WithDialog([&](Form2& dialog) {
+        Type(dialog, "Text3", "3");
+        ClickAccept(dialog);
+    });
+    EXPECT_EQ(state.SpringLoad, 0.0f);
+    QTest::mouseClick(Find<QCheckBox>("Check1"), Qt::LeftButton);
+    EXPECT_EQ(state.SpringLoad, 3.0f);
+    WithDialog([&](Form2& dialog) {
+        Type(dialog, "Text3", "4");
+        ClickAccept(dialog);
+    });
+    EXPECT_EQ(state.SpringLoad, 4.0f);
+}
+
+TEST_F(Form2Test, FocusMovesThroughTheFieldsThenAcceptThenTheLastField)
+{
+    WithDialog([&](Form2& dialog) {
+        const QStringList expected = {"Text1", "Text2",    "Text3", "Text4",
+                                      "Text5", "Command1", "Text6"};
+        QStringList chain;
+        QWidget* widget = dialog.findChild<QLineEdit*>("Text1");
+        for (int i = 0; i < 60 && chain.size() < expected.size(); ++i) {
+            if (expected.contains(widget->objectName()) && !chain.contains(widget->objectName())) {
+                chain << widget->objectName();
+            }
+            widget = widget->nextInFocusChain();
+        }
+        EXPECT_EQ(chain, expected);
+        ClickAccept(dialog);
+    });
+}
+
+TEST_F(Form2Test, ZeroInertiaIsAcceptedThenTheFaultIsReportedAndFixed)
+{
+    WithDialog([&](Form2& dialog) {
+        Type(dialog, "Text1", "0");
+        ClickAccept(dialog);
+    });
+    EXPECT_EQ(state.InertialMoment, 0.0f);
+    QTest::qWait(120);
+    EXPECT_FALSE(form->tickCycle().Timer1().isActive());
+    auto* box = form->findChild<QMessageBox*>("FaultMessage");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    box->accept();
+
+    WithDialog([&](Form2& dialog) {
+        Type(dialog, "Text1", "2");
+        ClickAccept(dialog);
+    });
+    const float angle = state.Angle;
+    QTest::qWait(200);
+    EXPECT_TRUE(form->tickCycle().Timer1().isActive());
+    EXPECT_NE(state.Angle, angle);
+    EXPECT_TRUE(std::isfinite(state.AngularAcceleration));
+}
+
+}  // namespace
+}  // namespace pidmodel

@@ -1,0 +1,115 @@
+// A shown main window over its own model, and ways to reach its controls and
+// its modal dialog through real events.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "core/modelstate.h"
+#include "display/canvas.h"
+#include "display/tickcycle.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+
+namespace pidmodel {
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartUp(state);
+        form = std::make_unique<Form1>(state);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->tickCycle().Timer1().stop();  // tests tick by hand
+    }
+    void TearDown() override { form.reset(); }
+
+    template <class Widget>
+    Widget* Find(const char* name) const
+    {
+        auto* widget = form->findChild<Widget*>(name, Qt::FindDirectChildrenOnly);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    // Clicks the given part (arrow, track, thumb) of a scroll bar.
+    static void ClickScrollBar(QScrollBar* bar, QStyle::SubControl part)
+    {
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, PartCentre(bar, part));
+    }
+
+    static QPoint PartCentre(QScrollBar* bar, QStyle::SubControl part)
+    {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        option.upsideDown = bar->invertedAppearance();
+        option.subControls = QStyle::SC_All;
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar).center();
+    }
+
+    // Sends a pointer event to the canvas at the pixel of a logical point,
+    // as the window system would deliver it.
+    void SendPointer(QEvent::Type type, QPointF logical, Qt::MouseButton button,
+                     Qt::MouseButtons buttons)
+    {
+        Canvas& canvas = form->canvas();
+        const QPointF pixel = canvas.ToPixel(logical);
+        QMouseEvent event(type, pixel, canvas.mapToGlobal(pixel), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&canvas, &event);
+    }
+
+    // Clicks "Change Motor Properties" and runs `inDialog` while the modal
+    // dialog is open; `inDialog` must accept or close it.
+    void WithDialog(const std::function<void(Form2&)>& inDialog)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            ran = true;
+            Form2* dialog = form->form2();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(dialog->isVisible());
+            inDialog(*dialog);
+            if (dialog == form->form2() && dialog->isVisible()) {
+                dialog->close();  // the dialog refused: leave it by its close box
+            }
+        });
+        QTest::mouseClick(Find<QPushButton>("Command2"), Qt::LeftButton);
+        EXPECT_TRUE(ran);
+    }
+
+    static void Type(Form2& dialog, const char* field, const QString& text)
+    {
+        auto* edit = dialog.findChild<QLineEdit*>(field);
+        ASSERT_NE(edit, nullptr) << field;
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+
+    static void ClickAccept(Form2& dialog)
+    {
+        QTest::mouseClick(dialog.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    }
+
+    ModelState state{};
+    std::unique_ptr<Form1> form;
+};
+
+}  // namespace pidmodel
