@@ -1,0 +1,45 @@
+// One tick of the scene at the default window size: the model step, the
+// drawing into the image and the controller, with the arm in motion.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include "core/modelstate.h"
+#include "display/canvas.h"
+#include "display/tickcycle.h"
+
+namespace {
+
+void BM_Tick(benchmark::State& bench)
+{
+    pidmodel::ModelState state{};
+    pidmodel::StartUp(state);
+    state.IntegralGain = 2.0f;
+    state.DerivativeGain = 5.0f;
+    pidmodel::Canvas canvas;
+    canvas.resize(661, 491);
+    canvas.SetLogicalWindow(-7, 5, 5, -5);
+    pidmodel::TickCycle cycle(state, canvas);
+    cycle.ActivateScene();
+    cycle.Timer1().stop();
+    int tick = 0;
+    for (auto _ : bench) {
+        // A new setpoint every 2 s of model time keeps the arm moving.
+        state.Setpoint = static_cast<float>((++tick / 50) % 6);
+        cycle.Tick();
+    }
+    bench.SetItemsProcessed(bench.iterations());
+}
+BENCHMARK(BM_Tick);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
