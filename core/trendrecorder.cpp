@@ -1,0 +1,113 @@
+#include "trendrecorder.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace pidmodel {
+namespace {
+
+template <class Real>
+std::string ExactText(Real value)
+{
+    std::array<char, 40> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), result.ptr);
+}
+
+}  // namespace
+
+TrendRecorder::TrendRecorder(std::size_t capacity) : samples_(std::max<std::size_t>(capacity, 1)) {}
+
+void TrendRecorder::Record(const ModelState& s)
+{
+    time_ += s.IntegrationTime;
+    TrendSample& sample = samples_[(first_ + count_) % samples_.size()];
+    sample = {time_,
+              s.Setpoint,
+              s.Angle,
+              s.AngularVelocity,
+              s.AppliedVoltage,
+              s.ProportionalTerm,
+              s.IntegralTerm,
+              s.DerivativeTerm,
+              s.ControlMode};
+    if (count_ < samples_.size()) {
+        ++count_;
+    } else {
+        first_ = (first_ + 1) % samples_.size();
+        DropOldMarkers();
+    }
+}
+
+void TrendRecorder::Mark(TrendEvent event, std::string label)
+{
+    if (!markers_.empty() && markers_.back().event == event &&
+        time_ - markers_.back().time < kMergeWindow) {
+        markers_.back().label = std::move(label);
+        return;
+    }
+    markers_.push_back({time_, event, std::move(label)});
+}
+
+const TrendSample& TrendRecorder::operator[](std::size_t i) const
+{
+    return samples_[(first_ + i) % samples_.size()];
+}
+
+std::size_t TrendRecorder::FirstAtOrAfter(double time) const
+{
+    std::size_t low = 0;
+    std::size_t high = count_;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if ((*this)[middle].time < time) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+void TrendRecorder::DropOldMarkers()
+{
+    const double oldest = (*this)[0].time;
+    const auto kept = std::find_if(markers_.begin(), markers_.end(),
+                                   [oldest](const TrendMarker& m) { return m.time >= oldest; });
+    markers_.erase(markers_.begin(), kept);
+}
+
+TrendParameters ParametersOf(const ModelState& s)
+{
+    return {s.InertialMoment,   s.FrictionConstant, s.SpringConstant,
+            s.DcVoltage,        s.IntegrationTime,  s.MotorConstant,
+            s.ProportionalGain, s.IntegralGain,     s.DerivativeGain};
+}
+
+void WriteTrendCsv(std::ostream& out, const TrendRecorder& recorder, std::size_t first,
+                   std::size_t last, const TrendParameters& p)
+{
+    out << "# InertialMoment=" << ExactText(p.InertialMoment)
+        << " FrictionConstant=" << ExactText(p.FrictionConstant)
+        << " SpringConstant=" << ExactText(p.SpringConstant)
+        << " DcVoltage=" << ExactText(p.DcVoltage)
+        << " IntegrationTime=" << ExactText(p.IntegrationTime)
+        << " MotorConstant=" << ExactText(p.MotorConstant)
+        << " ProportionalGain=" << ExactText(p.ProportionalGain)
+        << " IntegralGain=" << ExactText(p.IntegralGain)
+        << " DerivativeGain=" << ExactText(p.DerivativeGain) << '\n';
+    out << "time_s,setpoint_rad,angle_rad,angular_velocity_rad_per_s,applied_voltage_V,"
+           "proportional_term_V,integral_term_V,derivative_term_V,control_mode\n";
+    last = std::min(last, recorder.size());
+    for (std::size_t i = first; i < last; ++i) {
+        const TrendSample& s = recorder[i];
+        out << ExactText(s.time) << ',' << ExactText(s.Setpoint) << ',' << ExactText(s.Angle) << ','
+            << ExactText(s.AngularVelocity) << ',' << ExactText(s.AppliedVoltage) << ','
+            << ExactText(s.ProportionalTerm) << ',' << ExactText(s.IntegralTerm) << ','
+            << ExactText(s.DerivativeTerm) << ','
+            << (s.ControlMode == ControlMode::Feedback ? "Feedback" : "OnOff") << '\n';
+    }
+}
+
+}  // namespace pidmodel

@@ -1,0 +1,97 @@
+// A record of the response: one sample per tick that ran, over the last ten
+// minutes of model time, and markers for the events that changed it. The
+// recorder reads the model and never writes it.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "modelstate.h"
+
+namespace pidmodel {
+
+/// The model as one tick left it.
+struct TrendSample {
+    double time = 0.0;              ///< model time, s, after the tick's plant step
+    float Setpoint = 0.0f;          ///< rad
+    float Angle = 0.0f;             ///< rad, as the model holds it (not wrapped)
+    float AngularVelocity = 0.0f;   ///< rad/s
+    float AppliedVoltage = 0.0f;    ///< V chosen for the next step
+    float ProportionalTerm = 0.0f;  ///< V
+    float IntegralTerm = 0.0f;      ///< V
+    float DerivativeTerm = 0.0f;    ///< V
+    pidmodel::ControlMode ControlMode = pidmodel::ControlMode::OnOff;
+};
+
+/// What kind of event a marker stands for.
+enum class TrendEvent { Gain, Setpoint, Load, Mode, MotorSwitch, MotorProperties };
+
+/// An event that changed the response, at a model time.
+struct TrendMarker {
+    double time = 0.0;  ///< s
+    TrendEvent event = TrendEvent::Gain;
+    std::string label;  ///< short, e.g. "Kp 16" or "Gravity on"
+};
+
+class TrendRecorder {
+public:
+    /// Ten minutes at the default step of 0.04 s.
+    static constexpr std::size_t kDefaultCapacity = 15000;
+    /// Markers of one kind closer together than this (s) merge into one.
+    static constexpr double kMergeWindow = 0.5;
+
+    explicit TrendRecorder(std::size_t capacity = kDefaultCapacity);
+
+    /// Advances model time by `IntegrationTime` and appends a sample of
+    /// `state`; the oldest sample goes once the buffer is full.
+    void Record(const ModelState& state);
+    /// Adds a marker at the current model time. A marker of the same kind
+    /// within `kMergeWindow` before it is replaced (a drag gives one marker).
+    void Mark(TrendEvent event, std::string label);
+
+    /// Model time of the latest sample, s (0 before the first).
+    [[nodiscard]] double Time() const { return time_; }
+    [[nodiscard]] std::size_t size() const { return count_; }
+    [[nodiscard]] std::size_t capacity() const { return samples_.size(); }
+    /// Sample `i`, the oldest first.
+    [[nodiscard]] const TrendSample& operator[](std::size_t i) const;
+    /// The markers no older than the oldest sample, the oldest first.
+    [[nodiscard]] const std::vector<TrendMarker>& markers() const { return markers_; }
+    /// Index of the first sample at or after `time` (size() if none).
+    [[nodiscard]] std::size_t FirstAtOrAfter(double time) const;
+
+private:
+    void DropOldMarkers();
+
+    std::vector<TrendSample> samples_;
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+    double time_ = 0.0;
+    std::vector<TrendMarker> markers_;
+};
+
+/// The parameters written into an exported trend's comment line.
+struct TrendParameters {
+    float InertialMoment = 0.0f;
+    float FrictionConstant = 0.0f;
+    float SpringConstant = 0.0f;
+    float DcVoltage = 0.0f;
+    float IntegrationTime = 0.0f;
+    float MotorConstant = 0.0f;
+    float ProportionalGain = 0.0f;
+    float IntegralGain = 0.0f;
+    float DerivativeGain = 0.0f;
+};
+
+/// The motor characteristics and gains of `state`.
+TrendParameters ParametersOf(const ModelState& state);
+
+/// Writes samples [first, last) of `recorder` as CSV: a comment line with the
+/// parameters, a header naming the columns, then one line a sample with each
+/// single in its shortest exact text.
+void WriteTrendCsv(std::ostream& out, const TrendRecorder& recorder, std::size_t first,
+                   std::size_t last, const TrendParameters& parameters);
+
+}  // namespace pidmodel

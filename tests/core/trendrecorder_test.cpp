@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/trendrecorder.h"
+
+namespace pidmodel {
+namespace {
+
+class Recorder : public ::testing::Test {
+protected:
+    void SetUp() override { StartUp(state); }
+    ModelState state{};
+};
+
+TEST_F(Recorder, AppendsOneSampleATickAtTheModelTime)
+{
+    TrendRecorder recorder;
+    EXPECT_EQ(recorder.capacity(), 15000u);  // 10 min at 0.04 s
+    state.Angle = 0.75f;
+    state.AppliedVoltage = -3.0f;
+    recorder.Record(state);
+    state.IntegrationTime = 0.5f;
+    recorder.Record(state);
+    ASSERT_EQ(recorder.size(), 2u);
+    EXPECT_EQ(recorder[0].time, double{0.04f});
+    EXPECT_EQ(recorder[1].time, double{0.04f} + 0.5);
+    EXPECT_EQ(recorder[0].Angle, 0.75f);
+    EXPECT_EQ(recorder[0].AppliedVoltage, -3.0f);
+    EXPECT_EQ(recorder[0].ControlMode, ControlMode::Feedback);
+}
+
+TEST_F(Recorder, KeepsTheLatestSamplesOnceFull)
+{
+    TrendRecorder recorder(4);
+    for (int i = 0; i < 10; ++i) {
+        state.Angle = static_cast<float>(i);
+        recorder.Record(state);
+    }
+    ASSERT_EQ(recorder.size(), 4u);
+    EXPECT_EQ(recorder[0].Angle, 6.0f);
+    EXPECT_EQ(recorder[3].Angle, 9.0f);
+    EXPECT_EQ(recorder.FirstAtOrAfter(0.0), 0u);
+    EXPECT_EQ(recorder.FirstAtOrAfter(recorder[2].time), 2u);
+    EXPECT_EQ(recorder.FirstAtOrAfter(recorder[2].time - 0.01), 2u);
+    EXPECT_EQ(recorder.FirstAtOrAfter(100.0), 4u);
+}
+
+TEST_F(Recorder, MarkersOfOneKindCloseTogetherMerge)
+{
+    TrendRecorder recorder;
+    recorder.Record(state);
+    recorder.Mark(TrendEvent::Setpoint, "Setpoint 1");
+    recorder.Record(state);
+    recorder.Mark(TrendEvent::Setpoint, "Setpoint 2");
+    recorder.Mark(TrendEvent::Gain, "Kp 21");
+    for (int i = 0; i < 20; ++i) {
+        recorder.Record(state);
+    }
+    recorder.Mark(TrendEvent::Gain, "Kp 22");
+    ASSERT_EQ(recorder.markers().size(), 3u);
+    EXPECT_EQ(recorder.markers()[0].label, "Setpoint 2");
+    EXPECT_EQ(recorder.markers()[0].time, double{0.04f});
+    EXPECT_EQ(recorder.markers()[1].label, "Kp 21");
+    EXPECT_EQ(recorder.markers()[2].label, "Kp 22");
+}
+
+TEST_F(Recorder, MarkersOlderThanTheOldestSampleGo)
+{
+    TrendRecorder recorder(5);
+    recorder.Record(state);
+    recorder.Mark(TrendEvent::Load, "Gravity on");
+    for (int i = 0; i < 4; ++i) {
+        recorder.Record(state);
+    }
+    EXPECT_EQ(recorder.markers().size(), 1u);
+    recorder.Record(state);
+    recorder.Record(state);
+    EXPECT_TRUE(recorder.markers().empty());
+}
+
+TEST_F(Recorder, CsvHasTheParametersTheColumnsAndExactValues)
+{
+    TrendRecorder recorder;
+    state.Angle = 0.1f;
+    state.AngularVelocity = -2.5f;
+    recorder.Record(state);
+    state.ControlMode = ControlMode::OnOff;
+    state.Setpoint = 1.571f;
+    recorder.Record(state);
+    recorder.Record(state);
+    std::ostringstream out;
+    WriteTrendCsv(out, recorder, 0, 2, ParametersOf(state));
+    std::istringstream lines(out.str());
+    std::string comment, header, first, second, extra;
+    std::getline(lines, comment);
+    std::getline(lines, header);
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_FALSE(std::getline(lines, extra));
+    EXPECT_EQ(comment,
+              "# InertialMoment=2 FrictionConstant=1 SpringConstant=2 DcVoltage=9 "
+              "IntegrationTime=0.04 MotorConstant=1 ProportionalGain=20 IntegralGain=0 "
+              "DerivativeGain=0");
+    EXPECT_EQ(header,
+              "time_s,setpoint_rad,angle_rad,angular_velocity_rad_per_s,applied_voltage_V,"
+              "proportional_term_V,integral_term_V,derivative_term_V,control_mode");
+    EXPECT_EQ(first, "0.03999999910593033,0,0.1,-2.5,0,0,0,0,Feedback");
+    EXPECT_EQ(second, "0.07999999821186066,1.571,0.1,-2.5,0,0,0,0,OnOff");
+}
+
+}  // namespace
+}  // namespace pidmodel
