@@ -25,13 +25,23 @@ struct TrendSample {
     pidmodel::ControlMode ControlMode = pidmodel::ControlMode::OnOff;
 };
 
-/// What kind of event a marker stands for.
-enum class TrendEvent { Gain, Setpoint, Load, Mode, MotorSwitch, MotorProperties };
+/// What a marker stands for: the control that changed the response.
+enum class TrendEvent {
+    ProportionalGain,
+    IntegralGain,
+    DerivativeGain,
+    Setpoint,
+    SpringLoad,
+    GravityLoad,
+    Mode,
+    MotorSwitch,
+    MotorProperties
+};
 
 /// An event that changed the response, at a model time.
 struct TrendMarker {
     double time = 0.0;  ///< s
-    TrendEvent event = TrendEvent::Gain;
+    TrendEvent event = TrendEvent::Setpoint;
     std::string label;  ///< short, e.g. "Kp 16" or "Gravity on"
 };
 
@@ -47,8 +57,9 @@ public:
     /// Advances model time by `IntegrationTime` and appends a sample of
     /// `state`; the oldest sample goes once the buffer is full.
     void Record(const ModelState& state);
-    /// Adds a marker at the current model time. A marker of the same kind
-    /// within `kMergeWindow` before it is replaced (a drag gives one marker).
+    /// Adds a marker at the current model time. The latest marker, if it is
+    /// of the same kind and less than `kMergeWindow` old, is replaced instead:
+    /// a drag or a run of arrow clicks gives one marker.
     void Mark(TrendEvent event, std::string label);
 
     /// Model time of the latest sample, s (0 before the first).

@@ -64,7 +64,9 @@ void TickCycle::Tick()
         ComputeControl(state_);
     } catch (const ArithmeticFault& fault) {
         Stop(fault);
+        return;
     }
+    emit ticked();
 }
 
 void TickCycle::DrawArmAndBob(LogicalPoint end)

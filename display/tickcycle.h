@@ -36,6 +36,8 @@ public:
 signals:
     /// The lamp's fill colour, set on every tick.
     void lampColourChanged(QColor colour);
+    /// A tick ran to its end: the model has advanced by one step.
+    void ticked();
     /// A tick failed: the timer has stopped. `message` says what failed and
     /// how to fix it.
     void faulted(const QString& message);

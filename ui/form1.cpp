@@ -18,6 +18,7 @@
 #include "ui/icon.h"
 #include "ui/lamp.h"
 #include "ui/pointersetpoint.h"
+#include "ui/trendwindow.h"
 #include "ui/twips.h"
 #include "ui/wrappingbutton.h"
 
@@ -119,6 +120,7 @@ void Form1::CreateControls()
     canvas_->setGeometry(rect());
     tickCycle_ = new TickCycle(state_, *canvas_, this);
     connect(tickCycle_, &TickCycle::faulted, this, &Form1::ShowFault);
+    connect(tickCycle_, &TickCycle::ticked, this, &Form1::OnTicked);
 
     CreateGainColumn();
     HScroll1 = Create<QScrollBar>(this, "HScroll1", "Setpoint", {2400, 120, 6015, 375});
@@ -191,12 +193,16 @@ void Form1::CreateModeControls()
     Command2->setAccessibleName("Change Motor Properties");
     PlaceInTwips(*Command2, {120, 5880, 1335, 615});
     connect(Command2, &QPushButton::clicked, this, &Form1::OnChangeMotorPropertiesClicked);
+
+    Command3 = CreateWithText<QPushButton>(this, "Command3", "Trend", {120, 6615, 1335, 375});
+    UseWindowBackground(*Command3);
+    connect(Command3, &QPushButton::clicked, this, &Form1::OnTrendClicked);
 }
 
 void Form1::SetTabOrder()
 {
-    const QWidget* order[] = {gainBars_[0], gainBars_[1], gainBars_[2], Command1, Option1,
-                              Option2,      Check1,       Check2,       HScroll1, Command2};
+    const QWidget* order[] = {gainBars_[0], gainBars_[1], gainBars_[2], Command1, Option1, Option2,
+                              Check1,       Check2,       HScroll1,     Command2, Command3};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     }
@@ -237,21 +243,28 @@ void Form1::OnGainChanged(int index, int gain)
     float* gains[3] = {&state_.ProportionalGain, &state_.IntegralGain, &state_.DerivativeGain};
     *gains[index] = static_cast<float>(gain);
     gainReadouts_[index]->setText(QString::fromStdString(FormatNumber(*gains[index])));
+    const char* names[3] = {"Kp", "Ki", "Kd"};
+    const TrendEvent events[3] = {TrendEvent::ProportionalGain, TrendEvent::IntegralGain,
+                                  TrendEvent::DerivativeGain};
+    recorder_.Mark(events[index], std::string(names[index]) + " " + FormatNumber(*gains[index]));
 }
 
 void Form1::OnSetpointChanged(int value)
 {
     Store(state_.Setpoint, value / kMilliradiansPerRadian, "Setpoint");
+    recorder_.Mark(TrendEvent::Setpoint, "Setpoint " + FormatNumber(state_.Setpoint));
 }
 
 void Form1::OnSpringLoadClicked()
 {
     state_.SpringLoad = Check1->isChecked() ? state_.SpringConstant : 0.0f;
+    recorder_.Mark(TrendEvent::SpringLoad, Check1->isChecked() ? "Spring on" : "Spring off");
 }
 
 void Form1::OnGravityLoadClicked()
 {
     state_.GravityLoad = Check2->isChecked() ? kGravityLoad : 0.0f;
+    recorder_.Mark(TrendEvent::GravityLoad, Check2->isChecked() ? "Gravity on" : "Gravity off");
 }
 
 void Form1::OnFeedbackChosen()
@@ -264,6 +277,7 @@ void Form1::OnFeedbackChosen()
     }
     Command1->setEnabled(false);
     Shape1->SetFillSolid(false);
+    recorder_.Mark(TrendEvent::Mode, "Feedback control");
 }
 
 void Form1::OnOnOffChosen()
@@ -271,12 +285,14 @@ void Form1::OnOnOffChosen()
     EnterOnOffMode(state_);
     Command1->setEnabled(true);
     Shape1->SetFillSolid(true);
+    recorder_.Mark(TrendEvent::Mode, "On/off control");
 }
 
 void Form1::OnMotorSwitchClicked()
 {
     Command1->setText(
         QString::fromStdString(ToggleMotorSwitch(state_, Command1->text().toStdString())));
+    recorder_.Mark(TrendEvent::MotorSwitch, state_.OnOffVoltage != 0.0f ? "Motor on" : "Motor off");
 }
 
 void Form1::OnChangeMotorPropertiesClicked()
@@ -290,9 +306,30 @@ void Form1::OnChangeMotorPropertiesClicked()
     if (result == QDialog::Rejected) {
         // The close box discards the dialog; the next opening builds it afresh.
         form2_.reset();
+    } else {
+        recorder_.Mark(TrendEvent::MotorProperties, "Motor properties");
     }
     activateWindow();
     tickCycle_->ActivateScene();
+}
+
+void Form1::OnTrendClicked()
+{
+    if (trendWindow_ == nullptr) {
+        trendWindow_ = new TrendWindow(recorder_, state_, this);
+    }
+    trendWindow_->Refresh();
+    trendWindow_->show();
+    trendWindow_->raise();
+    trendWindow_->activateWindow();
+}
+
+void Form1::OnTicked()
+{
+    recorder_.Record(state_);
+    if (trendWindow_ != nullptr && trendWindow_->isVisible()) {
+        trendWindow_->Refresh();
+    }
 }
 
 }  // namespace pidmodel

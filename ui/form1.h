@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/modelstate.h"
+#include "core/trendrecorder.h"
 
 class QCheckBox;
 class QLabel;
@@ -23,6 +24,7 @@ class GainScrollBar;
 class Lamp;
 class PointerSetpoint;
 class TickCycle;
+class TrendWindow;
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -37,6 +39,10 @@ public:
     [[nodiscard]] TickCycle& tickCycle() { return *tickCycle_; }
     /// The motor-properties dialog while it exists (shown or hidden), else null.
     [[nodiscard]] Form2* form2() const { return form2_.get(); }
+    /// The response recorded since start-up.
+    [[nodiscard]] const TrendRecorder& recorder() const { return recorder_; }
+    /// The trend window once it has been opened, else null.
+    [[nodiscard]] TrendWindow* trendWindow() const { return trendWindow_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -58,6 +64,8 @@ private:
     void OnOnOffChosen();
     void OnMotorSwitchClicked();
     void OnChangeMotorPropertiesClicked();
+    void OnTrendClicked();
+    void OnTicked();
 
     ModelState& state_;
     Canvas* canvas_ = nullptr;
@@ -72,9 +80,12 @@ private:
     QRadioButton* Option2 = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
     Lamp* Shape1 = nullptr;
     QMessageBox* faultMessage_ = nullptr;
     std::unique_ptr<Form2> form2_;
+    TrendRecorder recorder_;
+    TrendWindow* trendWindow_ = nullptr;
     bool sceneActivated_ = false;
 };
 

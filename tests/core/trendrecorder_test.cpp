@@ -53,11 +53,11 @@ TEST_F(Recorder, MarkersOfOneKindCloseTogetherMerge)
     recorder.Mark(TrendEvent::Setpoint, "Setpoint 1");
     recorder.Record(state);
     recorder.Mark(TrendEvent::Setpoint, "Setpoint 2");
-    recorder.Mark(TrendEvent::Gain, "Kp 21");
+    recorder.Mark(TrendEvent::ProportionalGain, "Kp 21");
     for (int i = 0; i < 20; ++i) {
         recorder.Record(state);
     }
-    recorder.Mark(TrendEvent::Gain, "Kp 22");
+    recorder.Mark(TrendEvent::ProportionalGain, "Kp 22");
     ASSERT_EQ(recorder.markers().size(), 3u);
     EXPECT_EQ(recorder.markers()[0].label, "Setpoint 2");
     EXPECT_EQ(recorder.markers()[0].time, double{0.04f});
@@ -69,7 +69,7 @@ TEST_F(Recorder, MarkersOlderThanTheOldestSampleGo)
 {
     TrendRecorder recorder(5);
     recorder.Record(state);
-    recorder.Mark(TrendEvent::Load, "Gravity on");
+    recorder.Mark(TrendEvent::GravityLoad, "Gravity on");
     for (int i = 0; i < 4; ++i) {
         recorder.Record(state);
     }

@@ -1,0 +1,232 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include "core/controller.h"
+#include "core/plant.h"
+
+#include "tests/ui/uifixture.h"
+#include "ui/gainscrollbar.h"
+#include "ui/trendplot.h"
+#include "ui/trendwindow.h"
+
+namespace pidmodel {
+namespace {
+
+using TrendTest = UiTest;
+
+std::vector<std::string> MarkerLabels(const TrendRecorder& recorder)
+{
+    std::vector<std::string> labels;
+    for (const TrendMarker& marker : recorder.markers()) {
+        labels.push_back(marker.label);
+    }
+    return labels;
+}
+
+TEST_F(TrendTest, EveryTickThatRunsAppendsOneSample)
+{
+    const TrendRecorder& recorder = form->recorder();
+    ASSERT_EQ(recorder.size(), 0u);
+    for (int i = 0; i < 3; ++i) {
+        form->tickCycle().Tick();
+    }
+    ASSERT_EQ(recorder.size(), 3u);
+    EXPECT_EQ(recorder[2].Angle, state.Angle);
+    EXPECT_EQ(recorder[2].AppliedVoltage, state.AppliedVoltage);
+    EXPECT_EQ(recorder[2].time, 3 * double{state.IntegrationTime});
+
+    state.InertialMoment = 0.0f;  // a failing tick records nothing
+    form->tickCycle().Tick();
+    EXPECT_EQ(recorder.size(), 3u);
+    form->findChild<QMessageBox*>("FaultMessage")->accept();
+}
+
+TEST_F(TrendTest, NothingIsRecordedWhileTheDialogFreezesTheSimulation)
+{
+    std::size_t before = 0;
+    WithDialog([&](Form2& dialog) {
+        before = form->recorder().size();
+        QTest::qWait(150);
+        EXPECT_EQ(form->recorder().size(), before);
+        dialog.close();
+    });
+}
+
+TEST_F(TrendTest, RecordingLeavesTheModelAsItWas)
+{
+    ModelState alone{};
+    StartUp(alone);
+    for (int i = 0; i < 50; ++i) {
+        form->tickCycle().Tick();
+        StepPlant(alone);
+        ComputeControl(alone);
+    }
+    EXPECT_EQ(state.Angle, alone.Angle);
+    EXPECT_EQ(state.AppliedVoltage, alone.AppliedVoltage);
+    EXPECT_EQ(state.IntegralTerm, alone.IntegralTerm);
+}
+
+TEST_F(TrendTest, EachKindOfEventLeavesAMarker)
+{
+    const auto tick = [&] {
+        for (int i = 0; i < 15; ++i) {  // past the merge window
+            form->tickCycle().Tick();
+        }
+    };
+    ClickScrollBar(Find<QScrollBar>("VScroll2"), QStyle::SC_ScrollBarSubLine);
+    tick();
+    ClickScrollBar(Find<QScrollBar>("HScroll1"), QStyle::SC_ScrollBarAddLine);
+    tick();
+    QTest::mouseClick(Find<QCheckBox>("Check1"), Qt::LeftButton);
+    tick();
+    QTest::mouseClick(Find<QCheckBox>("Check2"), Qt::LeftButton);
+    tick();
+    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
+    tick();
+    QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton);
+    tick();
+    WithDialog([&](Form2& dialog) { ClickAccept(dialog); });
+    form->tickCycle().Timer1().stop();
+    const std::vector<std::string> expected = {
+        "Ki 1",           "Setpoint 0.001", "Spring on",       "Gravity on",
+        "On/off control", "Motor off",      "Motor properties"};
+    EXPECT_EQ(MarkerLabels(form->recorder()), expected);
+}
+
+TEST_F(TrendTest, ARunOfClicksOnOneBarGivesOneMarker)
+{
+    for (int i = 0; i < 4; ++i) {
+        ClickScrollBar(Find<QScrollBar>("VScroll1"), QStyle::SC_ScrollBarSubLine);
+    }
+    ClickScrollBar(Find<QScrollBar>("VScroll3"), QStyle::SC_ScrollBarSubLine);
+    const std::vector<std::string> expected = {"Kp 19", "Kd 1"};
+    EXPECT_EQ(MarkerLabels(form->recorder()), expected);
+}
+
+TEST_F(TrendTest, WindowOpensWithTheRecentPastAndTheStepMetrics)
+{
+    for (int i = 0; i < 100; ++i) {
+        form->tickCycle().Tick();
+    }
+    Find<QScrollBar>("HScroll1")->setValue(1000);
+    for (int i = 0; i < 250; ++i) {
+        form->tickCycle().Tick();
+    }
+    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    TrendWindow* trend = form->trendWindow();
+    ASSERT_NE(trend, nullptr);
+    EXPECT_TRUE(trend->isVisible());
+    EXPECT_TRUE(trend->isWindow());
+    EXPECT_EQ(trend->plot().Span(), 30.0);
+    const auto [first, last] = trend->plot().SamplesInView();
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(last, 350u);
+    EXPECT_TRUE(trend->MetricsText().contains("Step from")) << trend->MetricsText().toStdString();
+    EXPECT_TRUE(trend->MetricsText().contains("overshoot"));
+
+    trend->findChild<QComboBox*>("Span")->setCurrentIndex(0);
+    EXPECT_EQ(trend->plot().Span(), 10.0);
+    EXPECT_NEAR(double(trend->plot().SamplesInView().first), 350 - 250, 1);  // 10 s of 0.04 s
+
+    trend->close();  // closing the window does not stop the recording
+    form->tickCycle().Tick();
+    EXPECT_EQ(form->recorder().size(), 351u);
+}
+
+TEST_F(TrendTest, TrendButtonComesLastInTheFocusOrder)
+{
+    EXPECT_EQ(Find<QWidget>("Command2")->nextInFocusChain(), Find<QWidget>("Command3"));
+    EXPECT_EQ(Find<QPushButton>("Command3")->text(), "Trend");
+}
+
+class TrendExport : public TrendTest {
+protected:
+    void SetUp() override
+    {
+        TrendTest::SetUp();
+        for (int i = 0; i < 40; ++i) {
+            form->tickCycle().Tick();
+        }
+        QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+        trend = form->trendWindow();
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    static QStringList Lines(const QString& path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    TrendWindow* trend = nullptr;
+    QTemporaryDir dir;
+};
+
+TEST_F(TrendExport, CsvHoldsTheColumnsAndTheModelsValues)
+{
+    const QString path = dir.filePath("trend.csv");
+    ASSERT_TRUE(trend->SaveCsv(path, false));
+    const QStringList lines = Lines(path);
+    ASSERT_EQ(lines.size(), 2 + 40);
+    EXPECT_TRUE(lines[0].startsWith("# InertialMoment=2 "));
+    EXPECT_TRUE(lines[0].contains("ProportionalGain=20"));
+    EXPECT_EQ(lines[1].split(',').size(), 9);
+    EXPECT_TRUE(lines[1].startsWith("time_s,setpoint_rad,angle_rad,"));
+    const QStringList last = lines.back().split(',');
+    EXPECT_EQ(last[2].toFloat(), state.Angle);
+    EXPECT_EQ(last[3].toFloat(), state.AngularVelocity);
+    EXPECT_EQ(last[4].toFloat(), state.AppliedVoltage);
+    EXPECT_EQ(last[8], "Feedback");
+}
+
+TEST_F(TrendExport, CsvOfAllSamplesReachesBeyondTheView)
+{
+    for (int i = 0; i < 1000; ++i) {  // 41.6 s in all, more than the 30 s in view
+        form->tickCycle().Tick();
+    }
+    const QString inView = dir.filePath("view.csv");
+    const QString all = dir.filePath("all.csv");
+    ASSERT_TRUE(trend->SaveCsv(inView, false));
+    ASSERT_TRUE(trend->SaveCsv(all, true));
+    EXPECT_EQ(Lines(all).size(), 2 + 1040);
+    EXPECT_LT(Lines(inView).size(), Lines(all).size());
+}
+
+TEST_F(TrendExport, UnwritablePathIsRefusedWithAMessageAndLosesNothing)
+{
+    const QString blocker = dir.filePath("not-a-folder");
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+    file.close();
+    EXPECT_FALSE(trend->SaveCsv(blocker + "/trend.csv", true));
+    auto* message = trend->findChild<QMessageBox*>("ExportFailure");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->text().contains("Could not write"));
+    message->accept();
+    EXPECT_FALSE(trend->SaveImage(blocker + "/trend.png"));
+    message->accept();
+    EXPECT_EQ(Lines(blocker), QStringList{"kept"});
+    EXPECT_EQ(form->recorder().size(), 40u);
+}
+
+TEST_F(TrendExport, ImageIsAPngOfTheChart)
+{
+    const QString path = dir.filePath("trend.png");
+    ASSERT_TRUE(trend->SaveImage(path));
+    QImage image;
+    ASSERT_TRUE(image.load(path, "PNG"));
+    EXPECT_GE(image.width(), trend->plot().width());
+    EXPECT_GE(image.height(), trend->plot().height());
+}
+
+}  // namespace
+}  // namespace pidmodel

@@ -1,0 +1,270 @@
+#include "ui/trendplot.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pidmodel {
+namespace {
+
+constexpr int kLeftMargin = 56;
+constexpr int kRightMargin = 12;
+constexpr int kTopMargin = 22;
+constexpr int kGap = 26;
+constexpr int kBottomMargin = 24;
+
+// A series: what it reads from a sample, how it is drawn, and its name.
+struct Series {
+    float TrendSample::*value;
+    QColor colour;
+    Qt::PenStyle style;
+    const char* name;
+};
+
+const Series kAngleSeries[] = {
+    {&TrendSample::Setpoint, QColor(0xC0, 0x40, 0x00), Qt::DashLine, "Setpoint"},
+    {&TrendSample::Angle, QColor(0x00, 0x40, 0xC0), Qt::SolidLine, "Angle"},
+};
+const Series kVoltageSeries[] = {
+    {&TrendSample::AppliedVoltage, QColor(0x20, 0x20, 0x20), Qt::SolidLine, "Voltage"},
+};
+const Series kTermSeries[] = {
+    {&TrendSample::ProportionalTerm, QColor(0xD0, 0x30, 0x30), Qt::SolidLine, "P"},
+    {&TrendSample::IntegralTerm, QColor(0x30, 0xA0, 0x30), Qt::SolidLine, "I"},
+    {&TrendSample::DerivativeTerm, QColor(0x90, 0x30, 0xC0), Qt::SolidLine, "D"},
+};
+
+// A step of 1, 2 or 5 times a power of ten giving about `count` intervals.
+double NiceStep(double range, int count)
+{
+    const double raw = range / count;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double factor : {1.0, 2.0, 5.0}) {
+        if (factor * power >= raw) {
+            return factor * power;
+        }
+    }
+    return 10 * power;
+}
+
+}  // namespace
+
+// A linear mapping from values to pixels, with round tick marks.
+struct TrendPlot::Axis {
+    double low = 0.0;
+    double high = 1.0;
+    double tick = 0.2;
+    double pixelLow = 0.0;
+    double pixelHigh = 1.0;
+
+    static Axis Fitted(double low, double high, double pixelLow, double pixelHigh, int ticks)
+    {
+        if (!(high > low)) {
+            low -= 0.5;
+            high += 0.5;
+        }
+        Axis axis;
+        axis.tick = NiceStep(high - low, ticks);
+        axis.low = std::floor(low / axis.tick) * axis.tick;
+        axis.high = std::ceil(high / axis.tick) * axis.tick;
+        axis.pixelLow = pixelLow;
+        axis.pixelHigh = pixelHigh;
+        return axis;
+    }
+    [[nodiscard]] double Map(double value) const
+    {
+        return pixelLow + (value - low) * (pixelHigh - pixelLow) / (high - low);
+    }
+};
+
+TrendPlot::TrendPlot(const TrendRecorder& recorder, QWidget* parent)
+    : QWidget(parent), recorder_(recorder)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(360, 240);
+}
+
+void TrendPlot::SetSpan(double seconds)
+{
+    span_ = seconds;
+    update();
+}
+
+void TrendPlot::SetShowTerms(bool show)
+{
+    showTerms_ = show;
+    update();
+}
+
+void TrendPlot::SetMetrics(const std::optional<StepMetrics>& metrics)
+{
+    metrics_ = metrics;
+}
+
+std::pair<std::size_t, std::size_t> TrendPlot::SamplesInView() const
+{
+    return {recorder_.FirstAtOrAfter(recorder_.Time() - span_), recorder_.size()};
+}
+
+void TrendPlot::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    Paint(painter, rect());
+}
+
+void TrendPlot::Paint(QPainter& painter, const QRect& area) const
+{
+    painter.fillRect(area, Qt::white);
+    const int plotsHeight = area.height() - kTopMargin - kGap - kBottomMargin;
+    const int left = area.left() + kLeftMargin;
+    const int width = area.width() - kLeftMargin - kRightMargin;
+    const QRect top(left, area.top() + kTopMargin, width, plotsHeight * 3 / 5);
+    const QRect bottom(left, top.bottom() + kGap, width, plotsHeight - top.height());
+    PaintPlot(painter, top, true);
+    PaintPlot(painter, bottom, false);
+    PaintMarkers(painter, top, bottom);
+}
+
+void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) const
+{
+    std::vector<const Series*> series;
+    for (const Series& s : anglePlot ? std::span<const Series>(kAngleSeries)
+                                     : std::span<const Series>(kVoltageSeries)) {
+        series.push_back(&s);
+    }
+    if (!anglePlot && showTerms_) {
+        for (const Series& s : kTermSeries) {
+            series.push_back(&s);
+        }
+    }
+
+    // Ranges: the last `span_` seconds, and the values shown in them.
+    const auto [first, last] = SamplesInView();
+    const double now = std::max(recorder_.Time(), span_);
+    const Axis x{now - span_, now, NiceStep(span_, 6), double(plot.left()), double(plot.right())};
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (std::size_t i = first; i < last; ++i) {
+        for (const Series* s : series) {
+            low = std::min(low, double{recorder_[i].*s->value});
+            high = std::max(high, double{recorder_[i].*s->value});
+        }
+    }
+    if (anglePlot && metrics_) {
+        low = std::min({low, metrics_->target, metrics_->initial});
+        high = std::max({high, metrics_->target, metrics_->initial});
+    }
+    if (!std::isfinite(low)) {
+        low = 0.0;
+        high = 1.0;
+    }
+    const Axis y = Axis::Fitted(low, high, plot.bottom(), plot.top(), 5);
+
+    // Grid and tick labels.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QColor(0xE4, 0xE4, 0xE4));
+    const QFontMetrics metrics = painter.fontMetrics();
+    for (double v = y.low; v <= y.high + y.tick / 2; v += y.tick) {
+        const int row = qRound(y.Map(v));
+        painter.setPen(QColor(0xE4, 0xE4, 0xE4));
+        painter.drawLine(plot.left(), row, plot.right(), row);
+        painter.setPen(Qt::darkGray);
+        const QString label = QString::number(std::abs(v) < y.tick / 1e6 ? 0.0 : v, 'g', 4);
+        painter.drawText(QRect(plot.left() - kLeftMargin, row - 8, kLeftMargin - 6, 16),
+                         Qt::AlignRight | Qt::AlignVCenter, label);
+    }
+    for (double t = std::ceil(x.low / x.tick) * x.tick; t <= x.high; t += x.tick) {
+        const int column = qRound(x.Map(t));
+        painter.setPen(QColor(0xE4, 0xE4, 0xE4));
+        painter.drawLine(column, plot.top(), column, plot.bottom());
+        if (!anglePlot) {
+            painter.setPen(Qt::darkGray);
+            painter.drawText(QRect(column - 30, plot.bottom() + 4, 60, 16), Qt::AlignCenter,
+                             QString::number(t, 'f', 0) + " s");
+        }
+    }
+    painter.setPen(Qt::gray);
+    painter.drawRect(plot);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(plot.left() - kLeftMargin, plot.top() - kTopMargin + 2, 200, 16),
+                     Qt::AlignLeft, anglePlot ? "rad" : "V");
+
+    if (anglePlot && metrics_) {
+        PaintMetrics(painter, plot, y);
+    }
+
+    // The curves, each with its name in the legend.
+    painter.save();
+    painter.setClipRect(plot.adjusted(1, 1, -1, -1));
+    QPolygonF line;
+    line.reserve(static_cast<int>(last - first));
+    for (const Series* s : series) {
+        line.clear();
+        for (std::size_t i = first; i < last; ++i) {
+            line.append(QPointF(x.Map(recorder_[i].time), y.Map(recorder_[i].*s->value)));
+        }
+        painter.setPen(QPen(s->colour, s == series.front() && anglePlot ? 1 : 1.5, s->style));
+        painter.drawPolyline(line);
+    }
+    painter.restore();
+    int legend = plot.right();
+    for (auto it = series.rbegin(); it != series.rend(); ++it) {
+        const int textWidth = metrics.horizontalAdvance((*it)->name);
+        legend -= textWidth + 26;
+        painter.setPen(QPen((*it)->colour, 2, (*it)->style));
+        const int row = plot.top() - 8;
+        painter.drawLine(legend, row, legend + 16, row);
+        painter.setPen(Qt::black);
+        painter.drawText(legend + 20, row + metrics.ascent() / 2 - 1, (*it)->name);
+    }
+}
+
+void TrendPlot::PaintMetrics(QPainter& painter, const QRect& plot, const Axis& y) const
+{
+    const StepMetrics& m = *metrics_;
+    const double now = std::max(recorder_.Time(), span_);
+    const Axis x{now - span_, now, 1.0, double(plot.left()), double(plot.right())};
+    const double band = std::abs(m.target - m.initial) * kSettlingBand;
+    const double from = std::max(x.Map(m.stepTime), double(plot.left()));
+    const QRectF strip(QPointF(from, y.Map(m.target + band)),
+                       QPointF(plot.right(), y.Map(m.target - band)));
+    painter.fillRect(strip.normalized(), QColor(0x30, 0xA0, 0x30, 0x40));
+    const QPointF peak(x.Map(m.stepTime + m.peakTime), y.Map(m.peakValue));
+    if (plot.contains(peak.toPoint())) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(QColor(0xC0, 0x00, 0x00), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(peak, 4, 4);
+        painter.drawText(peak + QPointF(6, -6), "peak");
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+}
+
+void TrendPlot::PaintMarkers(QPainter& painter, const QRect& top, const QRect& bottom) const
+{
+    const double now = std::max(recorder_.Time(), span_);
+    const Axis x{now - span_, now, 1.0, double(top.left()), double(top.right())};
+    int lastLabelEnd = std::numeric_limits<int>::min();
+    int row = 0;
+    for (const TrendMarker& marker : recorder_.markers()) {
+        if (marker.time < now - span_) {
+            continue;
+        }
+        const int column = qRound(x.Map(marker.time));
+        painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DotLine));
+        painter.drawLine(column, top.top(), column, bottom.bottom());
+        // Labels that would overlap the previous one step down a line.
+        const QString label = QString::fromStdString(marker.label);
+        row = column < lastLabelEnd ? (row + 1) % 4 : 0;
+        const QRect text(column + 3, top.top() + 2 + row * 14, 160, 14);
+        painter.setPen(QColor(0x40, 0x40, 0x40));
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, label);
+        lastLabelEnd = column + 3 + painter.fontMetrics().horizontalAdvance(label) + 4;
+    }
+}
+
+}  // namespace pidmodel

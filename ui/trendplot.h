@@ -1,0 +1,53 @@
+// The strip chart of the trend window: setpoint and angle (rad) above, the
+// applied voltage and optionally the P, I and D terms (V) below, against
+// model time, with event markers and the latest step's metrics.
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+#include "core/stepmetrics.h"
+#include "core/trendrecorder.h"
+
+namespace pidmodel {
+
+class TrendPlot : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double kDefaultSpan = 30.0;
+
+    explicit TrendPlot(const TrendRecorder& recorder, QWidget* parent = nullptr);
+
+    /// The time span shown, s, ending at the latest sample.
+    void SetSpan(double seconds);
+    [[nodiscard]] double Span() const { return span_; }
+    /// Whether the voltage plot also shows the P, I and D terms.
+    void SetShowTerms(bool show);
+    /// The step whose band and peak are drawn, if any.
+    void SetMetrics(const std::optional<StepMetrics>& metrics);
+
+    /// Paints the whole chart into `area` of `painter`'s device.
+    void Paint(QPainter& painter, const QRect& area) const;
+    /// Samples [first, last) of the recorder that lie in view.
+    [[nodiscard]] std::pair<std::size_t, std::size_t> SamplesInView() const;
+
+    [[nodiscard]] QSize sizeHint() const override { return {720, 440}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Axis;
+    void PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) const;
+    void PaintMarkers(QPainter& painter, const QRect& top, const QRect& bottom) const;
+    void PaintMetrics(QPainter& painter, const QRect& plot, const Axis& y) const;
+
+    const TrendRecorder& recorder_;
+    double span_ = kDefaultSpan;
+    bool showTerms_ = false;
+    std::optional<StepMetrics> metrics_;
+};
+
+}  // namespace pidmodel

@@ -1,0 +1,181 @@
+#include "ui/trendwindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+#include <sstream>
+
+#include "core/stepmetrics.h"
+#include "ui/trendplot.h"
+
+namespace pidmodel {
+namespace {
+
+constexpr double kSpans[] = {10.0, 30.0, 60.0};
+
+QString Seconds(double value)
+{
+    return QString::number(value, 'f', 2) + " s";
+}
+
+QString Describe(const std::optional<StepMetrics>& m)
+{
+    if (!m) {
+        return QStringLiteral(
+            "No setpoint step in feedback control yet: move the setpoint to "
+            "measure the response.");
+    }
+    QString text = QString("Step from %1 to %2 rad at %3: ")
+                       .arg(m->initial, 0, 'g', 4)
+                       .arg(m->target, 0, 'g', 4)
+                       .arg(Seconds(m->stepTime));
+    text += m->riseTime ? "rise time " + Seconds(*m->riseTime) : QString("rise time —");
+    text += QString(", overshoot %1 %").arg(m->overshoot, 0, 'f', 1);
+    if (m->settlingTime) {
+        text += ", settling time " + Seconds(*m->settlingTime) +
+                QString(", steady-state error %1 rad").arg(*m->steadyStateError, 0, 'g', 3);
+    } else {
+        text += ", not settled yet";
+    }
+    return text;
+}
+
+}  // namespace
+
+TrendWindow::TrendWindow(const TrendRecorder& recorder, const ModelState& state, QWidget* parent)
+    : QWidget(parent, Qt::Window), recorder_(recorder), state_(state)
+{
+    setObjectName("TrendWindow");
+    setWindowTitle("Trend \u2013 PID Controller Model");
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    layout->addLayout(bar);
+    plot_ = new TrendPlot(recorder_, this);
+    plot_->setObjectName("TrendPlot");
+    layout->addWidget(plot_, 1);
+    metrics_ = new QLabel(this);
+    metrics_->setObjectName("Metrics");
+    metrics_->setWordWrap(true);
+    metrics_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(metrics_);
+    CreateToolBar(*bar);
+    resize(760, 560);
+    Refresh();
+}
+
+void TrendWindow::CreateToolBar(QHBoxLayout& bar)
+{
+    bar.addWidget(new QLabel("Span", this));
+    span_ = new QComboBox(this);
+    span_->setObjectName("Span");
+    for (const double seconds : kSpans) {
+        span_->addItem(QString("%1 s").arg(seconds), seconds);
+    }
+    span_->setCurrentIndex(1);
+    connect(span_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { plot_->SetSpan(kSpans[index]); });
+    bar.addWidget(span_);
+    terms_ = new QCheckBox("P, I and D terms", this);
+    terms_->setObjectName("ShowTerms");
+    connect(terms_, &QCheckBox::toggled, plot_, &TrendPlot::SetShowTerms);
+    bar.addWidget(terms_);
+    bar.addStretch(1);
+    exportAll_ = new QCheckBox("Export all samples", this);
+    exportAll_->setObjectName("ExportAll");
+    bar.addWidget(exportAll_);
+    auto* csv = new QPushButton("Save CSV\u2026", this);
+    csv->setObjectName("SaveCsv");
+    connect(csv, &QPushButton::clicked, this, &TrendWindow::AskAndSaveCsv);
+    bar.addWidget(csv);
+    auto* image = new QPushButton("Save Image\u2026", this);
+    image->setObjectName("SaveImage");
+    connect(image, &QPushButton::clicked, this, &TrendWindow::AskAndSaveImage);
+    bar.addWidget(image);
+}
+
+void TrendWindow::Refresh()
+{
+    const auto metrics = MeasureLatestStep(recorder_);
+    plot_->SetMetrics(metrics);
+    metrics_->setText(Describe(metrics));
+    plot_->update();
+}
+
+QString TrendWindow::MetricsText() const
+{
+    return metrics_->text();
+}
+
+bool TrendWindow::SaveCsv(const QString& path, bool all)
+{
+    const auto [first, last] =
+        all ? std::pair<std::size_t, std::size_t>{0, recorder_.size()} : plot_->SamplesInView();
+    std::ostringstream text;
+    WriteTrendCsv(text, recorder_, first, last, ParametersOf(state_));
+    const std::string bytes = text.str();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()) ||
+        !file.commit()) {
+        ReportFailure(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool TrendWindow::SaveImage(const QString& path)
+{
+    QImage image(plot_->size().expandedTo(plot_->sizeHint()), QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        painter.setFont(plot_->font());
+        plot_->Paint(painter, image.rect());
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        ReportFailure(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void TrendWindow::ReportFailure(const QString& path, const QString& reason)
+{
+    if (failure_ == nullptr) {
+        failure_ = new QMessageBox(QMessageBox::Warning, windowTitle(), {}, QMessageBox::Ok, this);
+        failure_->setObjectName("ExportFailure");
+    }
+    failure_->setText(QString("Could not write \u201c%1\u201d (%2). Nothing was saved and the "
+                              "recording is kept: choose another place.")
+                          .arg(path, reason));
+    failure_->open();
+}
+
+void TrendWindow::AskAndSaveCsv()
+{
+    const QString path = QFileDialog::getSaveFileName(this, "Save CSV", "trend.csv",
+                                                      "CSV files (*.csv);;All files (*)");
+    if (!path.isEmpty()) {
+        SaveCsv(path, exportAll_->isChecked());
+    }
+}
+
+void TrendWindow::AskAndSaveImage()
+{
+    const QString path = QFileDialog::getSaveFileName(this, "Save Image", "trend.png",
+                                                      "PNG images (*.png);;All files (*)");
+    if (!path.isEmpty()) {
+        SaveImage(path);
+    }
+}
+
+}  // namespace pidmodel

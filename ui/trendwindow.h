@@ -1,0 +1,54 @@
+// The trend window: the recorded response against model time, the latest
+// step's metrics, and export of the samples as CSV and of the chart as PNG.
+#pragma once
+
+#include <QWidget>
+
+#include "core/modelstate.h"
+#include "core/trendrecorder.h"
+
+class QCheckBox;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QMessageBox;
+
+namespace pidmodel {
+
+class TrendPlot;
+
+class TrendWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    /// A window of its own, kept with `parent` (it closes when the program ends).
+    TrendWindow(const TrendRecorder& recorder, const ModelState& state, QWidget* parent = nullptr);
+
+    /// Brings the chart and the metrics up to the latest sample.
+    void Refresh();
+    /// Writes the samples in view, or all with `all`, to `path`. On failure
+    /// says why in a message, leaves any existing file as it was and returns false.
+    bool SaveCsv(const QString& path, bool all);
+    /// Writes the chart as a PNG image to `path`; failures as for `SaveCsv`.
+    bool SaveImage(const QString& path);
+
+    [[nodiscard]] TrendPlot& plot() { return *plot_; }
+    [[nodiscard]] QString MetricsText() const;
+
+private:
+    void CreateToolBar(QHBoxLayout& bar);
+    void AskAndSaveCsv();
+    void AskAndSaveImage();
+    void ReportFailure(const QString& path, const QString& reason);
+
+    const TrendRecorder& recorder_;
+    const ModelState& state_;
+    TrendPlot* plot_ = nullptr;
+    QComboBox* span_ = nullptr;
+    QCheckBox* terms_ = nullptr;
+    QCheckBox* exportAll_ = nullptr;
+    QLabel* metrics_ = nullptr;
+    QMessageBox* failure_ = nullptr;
+};
+
+}  // namespace pidmodel
