@@ -5,12 +5,15 @@
 #include <QApplication>
 
 #include "core/modelstate.h"
+#include "core/trendrecorder.h"
 #include "display/canvas.h"
 #include "display/tickcycle.h"
 
 namespace {
 
-void BM_Tick(benchmark::State& bench)
+// Runs ticks of a moving arm; with `record`, each also appends a trend sample
+// as the main window does.
+void RunTicks(benchmark::State& bench, bool record)
 {
     pidmodel::ModelState state{};
     pidmodel::StartUp(state);
@@ -22,15 +25,44 @@ void BM_Tick(benchmark::State& bench)
     pidmodel::TickCycle cycle(state, canvas);
     cycle.ActivateScene();
     cycle.Timer1().stop();
+    pidmodel::TrendRecorder recorder;
     int tick = 0;
     for (auto _ : bench) {
         // A new setpoint every 2 s of model time keeps the arm moving.
         state.Setpoint = static_cast<float>((++tick / 50) % 6);
         cycle.Tick();
+        if (record) {
+            recorder.Record(state);
+        }
     }
     bench.SetItemsProcessed(bench.iterations());
 }
+
+void BM_Tick(benchmark::State& bench)
+{
+    RunTicks(bench, false);
+}
 BENCHMARK(BM_Tick);
+
+void BM_TickRecorded(benchmark::State& bench)
+{
+    RunTicks(bench, true);
+}
+BENCHMARK(BM_TickRecorded);
+
+// The recording alone, for its share of a tick.
+void BM_Record(benchmark::State& bench)
+{
+    pidmodel::ModelState state{};
+    pidmodel::StartUp(state);
+    pidmodel::TrendRecorder recorder;
+    for (auto _ : bench) {
+        state.Angle += 1e-6f;
+        recorder.Record(state);
+        benchmark::DoNotOptimize(recorder);
+    }
+}
+BENCHMARK(BM_Record);
 
 }  // namespace
 

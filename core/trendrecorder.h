@@ -70,6 +70,15 @@ public:
     [[nodiscard]] const TrendSample& operator[](std::size_t i) const;
     /// The markers no older than the oldest sample, the oldest first.
     [[nodiscard]] const std::vector<TrendMarker>& markers() const { return markers_; }
+    /// Calls `visit` with samples [first, last), the oldest first.
+    template <class Visit>
+    void ForEach(std::size_t first, std::size_t last, Visit&& visit) const
+    {
+        for (std::size_t i = first, at = (first_ + first) % samples_.size(); i < last; ++i) {
+            visit(samples_[at]);
+            at = at + 1 == samples_.size() ? 0 : at + 1;
+        }
+    }
     /// Index of the first sample at or after `time` (size() if none).
     [[nodiscard]] std::size_t FirstAtOrAfter(double time) const;
 

@@ -328,7 +328,7 @@ void Form1::OnTicked()
 {
     recorder_.Record(state_);
     if (trendWindow_ != nullptr && trendWindow_->isVisible()) {
-        trendWindow_->Refresh();
+        trendWindow_->Advance();
     }
 }
 

@@ -116,6 +116,14 @@ void TrendPlot::paintEvent(QPaintEvent*)
     Paint(painter, rect());
 }
 
+void TrendPlot::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        labels_.clear();  // laid out in the old font
+    }
+    QWidget::changeEvent(event);
+}
+
 void TrendPlot::Paint(QPainter& painter, const QRect& area) const
 {
     painter.fillRect(area, Qt::white);
@@ -148,12 +156,12 @@ void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) 
     const Axis x{now - span_, now, NiceStep(span_, 6), double(plot.left()), double(plot.right())};
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
-    for (std::size_t i = first; i < last; ++i) {
+    recorder_.ForEach(first, last, [&](const TrendSample& sample) {
         for (const Series* s : series) {
-            low = std::min(low, double{recorder_[i].*s->value});
-            high = std::max(high, double{recorder_[i].*s->value});
+            low = std::min(low, double{sample.*s->value});
+            high = std::max(high, double{sample.*s->value});
         }
-    }
+    });
     if (anglePlot && metrics_) {
         low = std::min({low, metrics_->target, metrics_->initial});
         high = std::max({high, metrics_->target, metrics_->initial});
@@ -174,8 +182,8 @@ void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) 
         painter.drawLine(plot.left(), row, plot.right(), row);
         painter.setPen(Qt::darkGray);
         const QString label = QString::number(std::abs(v) < y.tick / 1e6 ? 0.0 : v, 'g', 4);
-        painter.drawText(QRect(plot.left() - kLeftMargin, row - 8, kLeftMargin - 6, 16),
-                         Qt::AlignRight | Qt::AlignVCenter, label);
+        DrawLabel(painter, QRect(plot.left() - kLeftMargin, row - 8, kLeftMargin - 6, 16),
+                  Qt::AlignRight | Qt::AlignVCenter, label);
     }
     for (double t = std::ceil(x.low / x.tick) * x.tick; t <= x.high; t += x.tick) {
         const int column = qRound(x.Map(t));
@@ -183,15 +191,15 @@ void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) 
         painter.drawLine(column, plot.top(), column, plot.bottom());
         if (!anglePlot) {
             painter.setPen(Qt::darkGray);
-            painter.drawText(QRect(column - 30, plot.bottom() + 4, 60, 16), Qt::AlignCenter,
-                             QString::number(t, 'f', 0) + " s");
+            DrawLabel(painter, QRect(column - 30, plot.bottom() + 4, 60, 16), Qt::AlignCenter,
+                      QString::number(t, 'f', 0) + " s");
         }
     }
     painter.setPen(Qt::gray);
     painter.drawRect(plot);
     painter.setPen(Qt::black);
-    painter.drawText(QRect(plot.left() - kLeftMargin, plot.top() - kTopMargin + 2, 200, 16),
-                     Qt::AlignLeft, anglePlot ? "rad" : "V");
+    DrawLabel(painter, QRect(plot.left() - kLeftMargin, plot.top() - kTopMargin + 2, 200, 16),
+              Qt::AlignLeft | Qt::AlignTop, anglePlot ? "rad" : "V");
 
     if (anglePlot && metrics_) {
         PaintMetrics(painter, plot, y);
@@ -204,10 +212,19 @@ void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) 
     line.reserve(static_cast<int>(last - first));
     for (const Series* s : series) {
         line.clear();
-        for (std::size_t i = first; i < last; ++i) {
-            line.append(QPointF(x.Map(recorder_[i].time), y.Map(recorder_[i].*s->value)));
-        }
-        painter.setPen(QPen(s->colour, s == series.front() && anglePlot ? 1 : 1.5, s->style));
+        // Inside a run of equal values only the run's ends are needed.
+        const TrendSample* previous = nullptr;
+        recorder_.ForEach(first, last, [&](const TrendSample& sample) {
+            const bool flat = previous != nullptr && previous->*s->value == sample.*s->value &&
+                              line.size() > 1 && line[line.size() - 2].y() == line.back().y();
+            if (flat) {
+                line.back().setX(x.Map(sample.time));
+            } else {
+                line.append(QPointF(x.Map(sample.time), y.Map(sample.*s->value)));
+            }
+            previous = &sample;
+        });
+        painter.setPen(QPen(s->colour, 1, s->style));
         painter.drawPolyline(line);
     }
     painter.restore();
@@ -219,7 +236,8 @@ void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) 
         const int row = plot.top() - 8;
         painter.drawLine(legend, row, legend + 16, row);
         painter.setPen(Qt::black);
-        painter.drawText(legend + 20, row + metrics.ascent() / 2 - 1, (*it)->name);
+        DrawLabel(painter, QRect(legend + 20, row - 8, textWidth + 4, 16),
+                  Qt::AlignLeft | Qt::AlignVCenter, (*it)->name);
     }
 }
 
@@ -239,9 +257,37 @@ void TrendPlot::PaintMetrics(QPainter& painter, const QRect& plot, const Axis& y
         painter.setPen(QPen(QColor(0xC0, 0x00, 0x00), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(peak, 4, 4);
-        painter.drawText(peak + QPointF(6, -6), "peak");
+        DrawLabel(painter, QRect(peak.toPoint() + QPoint(7, 2), QSize(40, 14)),
+                  Qt::AlignLeft | Qt::AlignTop, "peak");
         painter.setRenderHint(QPainter::Antialiasing, false);
     }
+}
+
+void TrendPlot::DrawLabel(QPainter& painter, const QRect& box, Qt::Alignment alignment,
+                          const QString& text) const
+{
+    constexpr int kMostLabels = 512;
+    auto label = labels_.find(text);
+    if (label == labels_.end()) {
+        if (labels_.size() >= kMostLabels) {
+            labels_.clear();
+        }
+        label = labels_.insert(text, QStaticText(text));
+        label->setTextFormat(Qt::PlainText);
+        label->prepare(QTransform(), painter.font());
+    }
+    const QSizeF size = label->size();
+    double x = box.left();
+    if (alignment & Qt::AlignRight) {
+        x = box.right() + 1 - size.width();
+    } else if (alignment & Qt::AlignHCenter) {
+        x = box.left() + (box.width() - size.width()) / 2;
+    }
+    double y = box.top();
+    if (alignment & Qt::AlignVCenter) {
+        y = box.top() + (box.height() - size.height()) / 2;
+    }
+    painter.drawStaticText(QPointF(x, y), *label);
 }
 
 void TrendPlot::PaintMarkers(QPainter& painter, const QRect& top, const QRect& bottom) const
@@ -262,7 +308,7 @@ void TrendPlot::PaintMarkers(QPainter& painter, const QRect& top, const QRect& b
         row = column < lastLabelEnd ? (row + 1) % 4 : 0;
         const QRect text(column + 3, top.top() + 2 + row * 14, 160, 14);
         painter.setPen(QColor(0x40, 0x40, 0x40));
-        painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, label);
+        DrawLabel(painter, text, Qt::AlignLeft | Qt::AlignTop, label);
         lastLabelEnd = column + 3 + painter.fontMetrics().horizontalAdvance(label) + 4;
     }
 }

@@ -3,6 +3,8 @@
 // model time, with event markers and the latest step's metrics.
 #pragma once
 
+#include <QHash>
+#include <QStaticText>
 #include <QWidget>
 
 #include <optional>
@@ -37,17 +39,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Axis;
     void PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) const;
     void PaintMarkers(QPainter& painter, const QRect& top, const QRect& bottom) const;
     void PaintMetrics(QPainter& painter, const QRect& plot, const Axis& y) const;
+    // Draws `text` aligned in `box`, its layout kept for the next frames.
+    void DrawLabel(QPainter& painter, const QRect& box, Qt::Alignment alignment,
+                   const QString& text) const;
 
     const TrendRecorder& recorder_;
     double span_ = kDefaultSpan;
     bool showTerms_ = false;
     std::optional<StepMetrics> metrics_;
+    mutable QHash<QString, QStaticText> labels_;
 };
 
 }  // namespace pidmodel

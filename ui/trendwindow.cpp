@@ -101,8 +101,16 @@ void TrendWindow::CreateToolBar(QHBoxLayout& bar)
     bar.addWidget(image);
 }
 
+void TrendWindow::Advance()
+{
+    if (++ticksSinceFrame_ >= kTicksPerFrame) {
+        Refresh();
+    }
+}
+
 void TrendWindow::Refresh()
 {
+    ticksSinceFrame_ = 0;
     const auto metrics = MeasureLatestStep(recorder_);
     plot_->SetMetrics(metrics);
     metrics_->setText(Describe(metrics));

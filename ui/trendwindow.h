@@ -24,8 +24,14 @@ public:
     /// A window of its own, kept with `parent` (it closes when the program ends).
     TrendWindow(const TrendRecorder& recorder, const ModelState& state, QWidget* parent = nullptr);
 
+    /// Repaints the chart at every `kTicksPerFrame`-th tick: 12.5 frames a
+    /// second at the 40 ms tick, which scrolls smoothly at a fraction of the cost.
+    static constexpr int kTicksPerFrame = 2;
+
     /// Brings the chart and the metrics up to the latest sample.
     void Refresh();
+    /// Called at each tick: refreshes every `kTicksPerFrame`-th time.
+    void Advance();
     /// Writes the samples in view, or all with `all`, to `path`. On failure
     /// says why in a message, leaves any existing file as it was and returns false.
     bool SaveCsv(const QString& path, bool all);
@@ -49,6 +55,7 @@ private:
     QCheckBox* exportAll_ = nullptr;
     QLabel* metrics_ = nullptr;
     QMessageBox* failure_ = nullptr;
+    int ticksSinceFrame_ = 0;
 };
 
 }  // namespace pidmodel
