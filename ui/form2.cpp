@@ -77,6 +77,7 @@ QLabel* CreateLabel(QWidget* parent, const char* name, const QString& text, Twip
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
+    label->setAccessibleName(text);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
@@ -139,6 +140,7 @@ void Form2::CreateTitleAndButton()
         ->setWordWrap(true);
     Command1 = new QPushButton("Accept", this);
     Command1->setObjectName("Command1");
+    Command1->setAccessibleName("Accept");
     Command1->setFont(SansFont("News Gothic", 12));
     Command1->setAutoDefault(false);
     QPalette palette = Command1->palette();

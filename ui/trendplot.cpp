@@ -17,27 +17,6 @@ constexpr int kTopMargin = 22;
 constexpr int kGap = 26;
 constexpr int kBottomMargin = 24;
 
-// A series: what it reads from a sample, how it is drawn, and its name.
-struct Series {
-    float TrendSample::*value;
-    QColor colour;
-    Qt::PenStyle style;
-    const char* name;
-};
-
-const Series kAngleSeries[] = {
-    {&TrendSample::Setpoint, QColor(0xC0, 0x40, 0x00), Qt::DashLine, "Setpoint"},
-    {&TrendSample::Angle, QColor(0x00, 0x40, 0xC0), Qt::SolidLine, "Angle"},
-};
-const Series kVoltageSeries[] = {
-    {&TrendSample::AppliedVoltage, QColor(0x20, 0x20, 0x20), Qt::SolidLine, "Voltage"},
-};
-const Series kTermSeries[] = {
-    {&TrendSample::ProportionalTerm, QColor(0xD0, 0x30, 0x30), Qt::SolidLine, "P"},
-    {&TrendSample::IntegralTerm, QColor(0x30, 0xA0, 0x30), Qt::SolidLine, "I"},
-    {&TrendSample::DerivativeTerm, QColor(0x90, 0x30, 0xC0), Qt::SolidLine, "D"},
-};
-
 // A step of 1, 2 or 5 times a power of ten giving about `count` intervals.
 double NiceStep(double range, int count)
 {
@@ -52,6 +31,14 @@ double NiceStep(double range, int count)
 }
 
 }  // namespace
+
+// A curve: what it reads from a sample, how it is drawn, and its name.
+struct TrendPlot::Series {
+    float TrendSample::*value;
+    QColor colour;
+    Qt::PenStyle style;
+    const char* name;
+};
 
 // A linear mapping from values to pixels, with round tick marks.
 struct TrendPlot::Axis {
@@ -137,23 +124,40 @@ void TrendPlot::Paint(QPainter& painter, const QRect& area) const
     PaintMarkers(painter, top, bottom);
 }
 
-void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) const
+TrendPlot::SeriesList TrendPlot::SeriesOf(bool anglePlot) const
 {
-    std::vector<const Series*> series;
-    for (const Series& s : anglePlot ? std::span<const Series>(kAngleSeries)
-                                     : std::span<const Series>(kVoltageSeries)) {
-        series.push_back(&s);
-    }
-    if (!anglePlot && showTerms_) {
-        for (const Series& s : kTermSeries) {
-            series.push_back(&s);
+    static const Series angle[] = {
+        {&TrendSample::Setpoint, QColor(0xC0, 0x40, 0x00), Qt::DashLine, "Setpoint"},
+        {&TrendSample::Angle, QColor(0x00, 0x40, 0xC0), Qt::SolidLine, "Angle"},
+    };
+    static const Series voltage[] = {
+        {&TrendSample::AppliedVoltage, QColor(0x20, 0x20, 0x20), Qt::SolidLine, "Voltage"},
+        {&TrendSample::ProportionalTerm, QColor(0xD0, 0x30, 0x30), Qt::SolidLine, "P"},
+        {&TrendSample::IntegralTerm, QColor(0x30, 0xA0, 0x30), Qt::SolidLine, "I"},
+        {&TrendSample::DerivativeTerm, QColor(0x90, 0x30, 0xC0), Qt::SolidLine, "D"},
+    };
+    SeriesList series;
+    if (anglePlot) {
+        series = {&angle[0], &angle[1]};
+    } else {
+        series = {&voltage[0]};
+        if (showTerms_) {
+            series.insert(series.end(), {&voltage[1], &voltage[2], &voltage[3]});
         }
     }
+    return series;
+}
 
-    // Ranges: the last `span_` seconds, and the values shown in them.
-    const auto [first, last] = SamplesInView();
+TrendPlot::Axis TrendPlot::TimeAxis(const QRect& plot) const
+{
     const double now = std::max(recorder_.Time(), span_);
-    const Axis x{now - span_, now, NiceStep(span_, 6), double(plot.left()), double(plot.right())};
+    return {now - span_, now, NiceStep(span_, 6), double(plot.left()), double(plot.right())};
+}
+
+TrendPlot::Axis TrendPlot::ValueAxis(const SeriesList& series, bool anglePlot,
+                                     const QRect& plot) const
+{
+    const auto [first, last] = SamplesInView();
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
     recorder_.ForEach(first, last, [&](const TrendSample& sample) {
@@ -170,15 +174,30 @@ void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) 
         low = 0.0;
         high = 1.0;
     }
-    const Axis y = Axis::Fitted(low, high, plot.bottom(), plot.top(), 5);
+    return Axis::Fitted(low, high, plot.bottom(), plot.top(), 5);
+}
 
-    // Grid and tick labels.
+void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) const
+{
+    const SeriesList series = SeriesOf(anglePlot);
+    const Axis x = TimeAxis(plot);
+    const Axis y = ValueAxis(series, anglePlot, plot);
+    PaintGrid(painter, plot, x, y, anglePlot);
+    if (anglePlot && metrics_) {
+        PaintMetrics(painter, plot, y);
+    }
+    PaintCurves(painter, plot, x, y, series);
+    PaintLegend(painter, plot, series);
+}
+
+void TrendPlot::PaintGrid(QPainter& painter, const QRect& plot, const Axis& x, const Axis& y,
+                          bool anglePlot) const
+{
+    const QColor grid(0xE4, 0xE4, 0xE4);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QColor(0xE4, 0xE4, 0xE4));
-    const QFontMetrics metrics = painter.fontMetrics();
     for (double v = y.low; v <= y.high + y.tick / 2; v += y.tick) {
         const int row = qRound(y.Map(v));
-        painter.setPen(QColor(0xE4, 0xE4, 0xE4));
+        painter.setPen(grid);
         painter.drawLine(plot.left(), row, plot.right(), row);
         painter.setPen(Qt::darkGray);
         const QString label = QString::number(std::abs(v) < y.tick / 1e6 ? 0.0 : v, 'g', 4);
@@ -187,7 +206,7 @@ void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) 
     }
     for (double t = std::ceil(x.low / x.tick) * x.tick; t <= x.high; t += x.tick) {
         const int column = qRound(x.Map(t));
-        painter.setPen(QColor(0xE4, 0xE4, 0xE4));
+        painter.setPen(grid);
         painter.drawLine(column, plot.top(), column, plot.bottom());
         if (!anglePlot) {
             painter.setPen(Qt::darkGray);
@@ -200,12 +219,12 @@ void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) 
     painter.setPen(Qt::black);
     DrawLabel(painter, QRect(plot.left() - kLeftMargin, plot.top() - kTopMargin + 2, 200, 16),
               Qt::AlignLeft | Qt::AlignTop, anglePlot ? "rad" : "V");
+}
 
-    if (anglePlot && metrics_) {
-        PaintMetrics(painter, plot, y);
-    }
-
-    // The curves, each with its name in the legend.
+void TrendPlot::PaintCurves(QPainter& painter, const QRect& plot, const Axis& x, const Axis& y,
+                            const SeriesList& series) const
+{
+    const auto [first, last] = SamplesInView();
     painter.save();
     painter.setClipRect(plot.adjusted(1, 1, -1, -1));
     QPolygonF line;
@@ -228,15 +247,20 @@ void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) 
         painter.drawPolyline(line);
     }
     painter.restore();
-    int legend = plot.right();
+}
+
+void TrendPlot::PaintLegend(QPainter& painter, const QRect& plot, const SeriesList& series) const
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int row = plot.top() - 8;
+    int left = plot.right();
     for (auto it = series.rbegin(); it != series.rend(); ++it) {
         const int textWidth = metrics.horizontalAdvance((*it)->name);
-        legend -= textWidth + 26;
+        left -= textWidth + 26;
         painter.setPen(QPen((*it)->colour, 2, (*it)->style));
-        const int row = plot.top() - 8;
-        painter.drawLine(legend, row, legend + 16, row);
+        painter.drawLine(left, row, left + 16, row);
         painter.setPen(Qt::black);
-        DrawLabel(painter, QRect(legend + 20, row - 8, textWidth + 4, 16),
+        DrawLabel(painter, QRect(left + 20, row - 8, textWidth + 4, 16),
                   Qt::AlignLeft | Qt::AlignVCenter, (*it)->name);
     }
 }
@@ -244,8 +268,7 @@ void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) 
 void TrendPlot::PaintMetrics(QPainter& painter, const QRect& plot, const Axis& y) const
 {
     const StepMetrics& m = *metrics_;
-    const double now = std::max(recorder_.Time(), span_);
-    const Axis x{now - span_, now, 1.0, double(plot.left()), double(plot.right())};
+    const Axis x = TimeAxis(plot);
     const double band = std::abs(m.target - m.initial) * kSettlingBand;
     const double from = std::max(x.Map(m.stepTime), double(plot.left()));
     const QRectF strip(QPointF(from, y.Map(m.target + band)),
@@ -292,12 +315,11 @@ void TrendPlot::DrawLabel(QPainter& painter, const QRect& box, Qt::Alignment ali
 
 void TrendPlot::PaintMarkers(QPainter& painter, const QRect& top, const QRect& bottom) const
 {
-    const double now = std::max(recorder_.Time(), span_);
-    const Axis x{now - span_, now, 1.0, double(top.left()), double(top.right())};
+    const Axis x = TimeAxis(top);
     int lastLabelEnd = std::numeric_limits<int>::min();
     int row = 0;
     for (const TrendMarker& marker : recorder_.markers()) {
-        if (marker.time < now - span_) {
+        if (marker.time < x.low) {
             continue;
         }
         const int column = qRound(x.Map(marker.time));

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 #include "core/stepmetrics.h"
 #include "core/trendrecorder.h"
@@ -43,7 +44,18 @@ protected:
 
 private:
     struct Axis;
+    struct Series;
+    using SeriesList = std::vector<const Series*>;
+
+    [[nodiscard]] SeriesList SeriesOf(bool anglePlot) const;
+    [[nodiscard]] Axis TimeAxis(const QRect& plot) const;
+    [[nodiscard]] Axis ValueAxis(const SeriesList& series, bool anglePlot, const QRect& plot) const;
     void PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) const;
+    void PaintGrid(QPainter& painter, const QRect& plot, const Axis& x, const Axis& y,
+                   bool anglePlot) const;
+    void PaintCurves(QPainter& painter, const QRect& plot, const Axis& x, const Axis& y,
+                     const SeriesList& series) const;
+    void PaintLegend(QPainter& painter, const QRect& plot, const SeriesList& series) const;
     void PaintMarkers(QPainter& painter, const QRect& top, const QRect& bottom) const;
     void PaintMetrics(QPainter& painter, const QRect& plot, const Axis& y) const;
     // Draws `text` aligned in `box`, its layout kept for the next frames.
