@@ -22,6 +22,9 @@ TEST_F(Form1Test, WindowHasItsTitleSizeAndControls)
     const int dpiY = form->logicalDpiY();
     EXPECT_EQ(form->width(), qRound(9915 * dpiX / 1440.0));
     EXPECT_EQ(form->height(), qRound(7365 * dpiY / 1440.0));
+    // On a scaled screen the same twips cover proportionally more device pixels.
+    const double scale = form->devicePixelRatioF();
+    EXPECT_NEAR(form->width() * scale, 9915 * dpiX * scale / 1440.0, scale);
     EXPECT_FALSE(form->windowIcon().isNull());
     for (const char* name : {"Label1", "VScroll1", "Label5", "Label2", "VScroll2", "Label6",
                              "Label3", "VScroll3", "Label7", "Check1", "Check2", "Option1",
@@ -35,6 +38,35 @@ TEST_F(Form1Test, WindowHasItsTitleSizeAndControls)
                     qRound(6015 * dpiX / 1440.0), qRound(375 * dpiY / 1440.0)));
     EXPECT_EQ(Find<QPushButton>("Command2")->text(), "Change Motor Properties");
     EXPECT_EQ(Find<QPushButton>("Command1")->text(), "TURN OFF");
+}
+
+// Every control of the layout table at its place, in twips of the screen's DPI.
+TEST_F(Form1Test, ControlsSitWhereTheLayoutTablePutsThem)
+{
+    struct Placed {
+        const char* name;
+        int left, top, width, height;
+    };
+    const Placed table[] = {
+        {"Label1", 240, 120, 975, 255},    {"VScroll1", 240, 480, 255, 1455},
+        {"Label5", 240, 2040, 255, 375},   {"Label2", 720, 360, 855, 255},
+        {"VScroll2", 720, 720, 255, 1455}, {"Label6", 720, 2280, 255, 375},
+        {"Label3", 1200, 720, 855, 255},   {"VScroll3", 1200, 960, 255, 1455},
+        {"Label7", 1200, 2520, 375, 375},  {"Check1", 120, 3000, 1455, 255},
+        {"Check2", 120, 3360, 1335, 255},  {"Option1", 120, 3720, 1575, 375},
+        {"Option2", 120, 4200, 1575, 375}, {"Command1", 120, 4800, 1335, 375},
+        {"Shape1", 1560, 4800, 255, 255},  {"Command2", 120, 5880, 1335, 615},
+        {"HScroll1", 2400, 120, 6015, 375}, {"Label4", 8640, 120, 975, 255},
+        {"Command3", 120, 6615, 1335, 375},
+    };
+    const double x = form->logicalDpiX() / 1440.0;
+    const double y = form->logicalDpiY() / 1440.0;
+    for (const Placed& p : table) {
+        EXPECT_EQ(Find<QWidget>(p.name)->geometry(),
+                  QRect(qRound(p.left * x), qRound(p.top * y), qRound(p.width * x),
+                        qRound(p.height * y)))
+            << p.name;
+    }
 }
 
 TEST_F(Form1Test, StartsInFeedbackWithTheSwitchDisabledAndTheLampHollow)
