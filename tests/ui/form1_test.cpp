@@ -22,9 +22,6 @@ TEST_F(Form1Test, WindowHasItsTitleSizeAndControls)
     const int dpiY = form->logicalDpiY();
     EXPECT_EQ(form->width(), qRound(9915 * dpiX / 1440.0));
     EXPECT_EQ(form->height(), qRound(7365 * dpiY / 1440.0));
-    // On a scaled screen the same twips cover proportionally more device pixels.
-    const double scale = form->devicePixelRatioF();
-    EXPECT_NEAR(form->width() * scale, 9915 * dpiX * scale / 1440.0, scale);
     EXPECT_FALSE(form->windowIcon().isNull());
     for (const char* name : {"Label1", "VScroll1", "Label5", "Label2", "VScroll2", "Label6",
                              "Label3", "VScroll3", "Label7", "Check1", "Check2", "Option1",
