@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pidmodel {
@@ -57,9 +58,13 @@ void Canvas::DrawSegment(double x1, double y1, double x2, double y2)
 
 void Canvas::DrawDisc(double x, double y, double r)
 {
-    // Whole-pixel centre and radius keep the circle symmetric on screen.
+    // The radius follows the smaller of the two scales, so a bob on the arm
+    // keeps clear of the setpoint mark in every direction; whole-pixel centre
+    // and radius keep the circle symmetric on screen.
     const QPoint centre = ToPixel({x, y}).toPoint();
-    const int radius = qRound(r * image_.width() / std::abs(window_.width()));
+    const double scale = std::min(image_.width() / std::abs(window_.width()),
+                                  image_.height() / std::abs(window_.height()));
+    const int radius = qRound(r * scale);
     const QRect circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
     Invert(circle, [&](QPainter& painter) {
         painter.setBrush(QBrush(Qt::white, Qt::DiagCrossPattern));

@@ -32,8 +32,9 @@ public:
     void SetPenWidth(int width);
     /// Inverts a straight line, both end points included.
     void DrawSegment(double x1, double y1, double x2, double y2);
-    /// Inverts a circle round on screen, its radius r logical units along x,
-    /// with its outline and a diagonal cross-hatch inside.
+    /// Inverts a circle round on screen, its radius r logical units on the
+    /// smaller of the two axis scales, with its outline and a diagonal
+    /// cross-hatch inside.
     void DrawDisc(double x, double y, double r);
     /// Inverts the outline of the rectangle with corners (x1, y1), (x2, y2).
     void DrawBox(double x1, double y1, double x2, double y2);

@@ -152,7 +152,7 @@ TEST_F(CanvasTest, DiscIsRoundOnScreenAndHatched)
     const int width = right - left + 1;
     const int height = bottom - top + 1;
     EXPECT_EQ(width, height);
-    EXPECT_NEAR(width, 2 * 0.4 * 661 / 12, 2.0);
+    EXPECT_NEAR(width, 2 * 0.4 * 491 / 10, 2.0);  // the smaller, vertical scale
     // Inside the outline the hatch leaves gaps: part of the interior stays.
     const QRect inner(left + width / 4, top + height / 4, width / 2, height / 2);
     const int hatch = Count(kInverse, inner);

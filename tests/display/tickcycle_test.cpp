@@ -86,6 +86,50 @@ TEST_F(TickCycleTest, FirstTickAfterStartUpLeavesTheHubDisc)
     EXPECT_EQ(canvas.PenWidth(), 1);
 }
 
+TEST_F(TickCycleTest, MarkLiesOnTheSetpointsRay)
+{
+    for (const auto& [value, end] :
+         {std::pair{0, QPointF(3.5, 0)}, std::pair{1571, QPointF(0, 3.5)}}) {
+        state.Setpoint = static_cast<float>(value / 1000.0);
+        cycle.Tick();
+        EXPECT_NEAR(state.LastSetpointMark.x, end.x(), 1e-3);
+        EXPECT_NEAR(state.LastSetpointMark.y, end.y(), 1e-3);
+    }
+}
+
+// Bob and mark never share a pixel, and both stay inside the arena.
+TEST_F(TickCycleTest, BobNeverTouchesTheMark)
+{
+    const auto inverted = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                count += (image.pixel(x, y) & 0xFFFFFF) != Canvas::kBackground;
+            }
+        }
+        return count;
+    };
+    for (double angle = 0; angle < 6.3; angle += 0.35) {
+        const auto x = static_cast<float>(3 * std::cos(angle));
+        const auto y = static_cast<float>(3 * std::sin(angle));
+        const auto mx = static_cast<float>(3.5 * std::cos(angle));
+        const auto my = static_cast<float>(3.5 * std::sin(angle));
+        reference.ClearCanvas();
+        reference.DrawDisc(x, y, 0.4);
+        const int bob = inverted(reference.image());
+        reference.ClearCanvas();
+        reference.SetPenWidth(4);
+        reference.DrawSegment(mx, my, static_cast<float>(mx * 1.1), static_cast<float>(my * 1.1));
+        const int mark = inverted(reference.image());
+        reference.SetPenWidth(1);
+        reference.DrawDisc(x, y, 0.4);
+        EXPECT_EQ(inverted(reference.image()), bob + mark) << angle;
+        const QRect arena = QRectF(reference.ToPixel({-4, 4}), reference.ToPixel({4, -4})).toRect();
+        EXPECT_TRUE(arena.contains(reference.ToPixel({mx * 1.1, my * 1.1}).toPoint()));
+        EXPECT_TRUE(arena.contains(reference.ToPixel({x + 0.4, y}).toPoint()));
+    }
+}
+
 TEST_F(TickCycleTest, PictureStaysTheSameWhileTheArmIsAtRest)
 {
     state.ProportionalGain = 0.0f;
