@@ -12,8 +12,7 @@ namespace pidmodel {
 Canvas::Canvas(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    image_ = QImage(size(), QImage::Format_RGB32);
-    image_.fill(kBackground);
+    FitImage();
 }
 
 void Canvas::SetLogicalWindow(double x1, double y1, double x2, double y2)
@@ -23,21 +22,40 @@ void Canvas::SetLogicalWindow(double x1, double y1, double x2, double y2)
 
 QPointF Canvas::ToPixel(QPointF logical) const
 {
-    return {(logical.x() - window_.left()) * image_.width() / window_.width(),
-            (logical.y() - window_.top()) * image_.height() / window_.height()};
+    return {(logical.x() - window_.left()) * width() / window_.width(),
+            (logical.y() - window_.top()) * height() / window_.height()};
 }
 
 QPointF Canvas::ToLogical(QPointF pixel) const
 {
-    return {window_.left() + pixel.x() * window_.width() / image_.width(),
-            window_.top() + pixel.y() * window_.height() / image_.height()};
+    return {window_.left() + pixel.x() * window_.width() / width(),
+            window_.top() + pixel.y() * window_.height() / height()};
+}
+
+QPointF Canvas::ToDevice(QPointF logical) const
+{
+    return ToPixel(logical) * scale_;
+}
+
+void Canvas::FitImage()
+{
+    const double scale = devicePixelRatioF();
+    const QSize deviceSize(qRound(width() * scale), qRound(height() * scale));
+    if (deviceSize == image_.size() && scale == scale_) {
+        return;
+    }
+    QImage fitted(deviceSize, QImage::Format_RGB32);
+    fitted.fill(kBackground);
+    if (scale == scale_) {
+        QPainter(&fitted).drawImage(0, 0, image_);
+    }
+    image_ = fitted;
+    scale_ = scale;
 }
 
 void Canvas::ClearCanvas()
 {
-    if (image_.size() != size()) {
-        image_ = QImage(size(), QImage::Format_RGB32);
-    }
+    FitImage();
     image_.fill(kBackground);
     currentPosition_ = QPointF(0.0, 0.0);
     update();
@@ -50,8 +68,8 @@ void Canvas::SetPenWidth(int width)
 
 void Canvas::DrawSegment(double x1, double y1, double x2, double y2)
 {
-    const QPointF from = ToPixel({x1, y1});
-    const QPointF to = ToPixel({x2, y2});
+    const QPointF from = ToDevice({x1, y1});
+    const QPointF to = ToDevice({x2, y2});
     Invert(QRectF(from, to).normalized(), [&](QPainter& painter) { painter.drawLine(from, to); });
     currentPosition_ = QPointF(x2, y2);
 }
@@ -61,10 +79,10 @@ void Canvas::DrawDisc(double x, double y, double r)
     // The radius follows the smaller of the two scales, so a bob on the arm
     // keeps clear of the setpoint mark in every direction; whole-pixel centre
     // and radius keep the circle symmetric on screen.
-    const QPoint centre = ToPixel({x, y}).toPoint();
-    const double scale = std::min(image_.width() / std::abs(window_.width()),
-                                  image_.height() / std::abs(window_.height()));
-    const int radius = qRound(r * scale);
+    const QPoint centre = ToDevice({x, y}).toPoint();
+    const double scale =
+        std::min(width() / std::abs(window_.width()), height() / std::abs(window_.height()));
+    const int radius = qRound(r * scale * scale_);
     const QRect circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
     Invert(circle, [&](QPainter& painter) {
         painter.setBrush(QBrush(Qt::white, Qt::DiagCrossPattern));
@@ -75,14 +93,16 @@ void Canvas::DrawDisc(double x, double y, double r)
 
 void Canvas::DrawBox(double x1, double y1, double x2, double y2)
 {
-    const QRectF box = QRectF(ToPixel({x1, y1}), ToPixel({x2, y2})).normalized();
+    const QRectF box = QRectF(ToDevice({x1, y1}), ToDevice({x2, y2})).normalized();
     Invert(box, [&](QPainter& painter) { painter.drawRect(box); });
     currentPosition_ = QPointF(x2, y2);
 }
 
 void Canvas::Invert(const QRectF& bounds, const std::function<void(QPainter&)>& paint)
 {
-    const int margin = penWidth_ + 2;
+    // All in device pixels: the pen is `penWidth_` pixels of the window.
+    const int pen = std::max(1, qRound(penWidth_ * scale_));
+    const int margin = pen + 2;
     const QRect area =
         bounds.toAlignedRect().adjusted(-margin, -margin, margin, margin) & image_.rect();
     if (area.isEmpty()) {
@@ -93,31 +113,27 @@ void Canvas::Invert(const QRectF& bounds, const std::function<void(QPainter&)>& 
     {
         QPainter painter(&mask);
         painter.translate(-area.topLeft());
-        painter.setPen(QPen(Qt::white, penWidth_, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setPen(QPen(Qt::white, pen, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         paint(painter);
     }
     QPainter painter(&image_);
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     painter.drawImage(area.topLeft(), mask);
-    update(area);
+    update(QRectF(QPointF(area.topLeft()) / scale_, QSizeF(area.size()) / scale_).toAlignedRect());
 }
 
 void Canvas::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     for (const QRect& exposed : event->region()) {
-        painter.drawImage(exposed, image_, exposed);
+        const QRectF source(QPointF(exposed.topLeft()) * scale_, QSizeF(exposed.size()) * scale_);
+        painter.drawImage(QRectF(exposed), image_, source);
     }
 }
 
 void Canvas::resizeEvent(QResizeEvent* event)
 {
-    if (event->size() != image_.size()) {
-        QImage resized(event->size(), QImage::Format_RGB32);
-        resized.fill(kBackground);
-        QPainter(&resized).drawImage(0, 0, image_);
-        image_ = resized;
-    }
+    FitImage();
     QWidget::resizeEvent(event);
 }
 

@@ -39,11 +39,13 @@ public:
     /// Inverts the outline of the rectangle with corners (x1, y1), (x2, y2).
     void DrawBox(double x1, double y1, double x2, double y2);
 
-    /// Pixel position (column, row) of a logical point.
+    /// Pixel position (column, row) of a logical point, in the window's pixels.
     [[nodiscard]] QPointF ToPixel(QPointF logical) const;
     /// Logical point of a pixel position; the inverse of `ToPixel`.
     [[nodiscard]] QPointF ToLogical(QPointF pixel) const;
 
+    /// The picture, in device pixels: the window's pixels times its
+    /// device-pixel ratio, so that scaled screens stay sharp.
     [[nodiscard]] const QImage& image() const { return image_; }
     [[nodiscard]] QPointF CurrentPosition() const { return currentPosition_; }
     [[nodiscard]] int PenWidth() const { return penWidth_; }
@@ -53,11 +55,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Device-pixel position of a logical point.
+    [[nodiscard]] QPointF ToDevice(QPointF logical) const;
+    // Keeps the image the size of the widget in device pixels.
+    void FitImage();
     // Paints a figure in white into a transparent mask over `bounds` and
     // XORs the mask onto the image, so each covered pixel inverts once.
     void Invert(const QRectF& bounds, const std::function<void(QPainter&)>& paint);
 
     QImage image_;
+    double scale_ = 1.0;                     // device pixels per window pixel
     QRectF window_{-7.0, 5.0, 12.0, -10.0};  // left, top, width, height, logical units
     QPointF currentPosition_;
     int penWidth_ = 1;

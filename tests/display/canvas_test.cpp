@@ -18,6 +18,9 @@ protected:
         canvas.ClearCanvas();
     }
 
+    // Device pixels of the picture.
+    int Area() const { return canvas.image().width() * canvas.image().height(); }
+
     // Pixels whose colour differs between two images.
     static int Differences(const QImage& a, const QImage& b)
     {
@@ -66,12 +69,18 @@ TEST_F(CanvasTest, PointerPositionsMapBackToLogicalUnits)
     EXPECT_EQ(canvas.ToLogical({0, 0}), QPointF(-7, 5));
 }
 
+TEST_F(CanvasTest, ImageHoldsTheDevicePixelsOfTheWindow)
+{
+    const double scale = canvas.devicePixelRatioF();
+    EXPECT_EQ(canvas.image().size(), QSize(qRound(661 * scale), qRound(491 * scale)));
+}
+
 TEST_F(CanvasTest, ClearingLeavesOnlyTheBackground)
 {
     canvas.DrawDisc(1, 1, 0.4);
     canvas.DrawBox(-4, -4, 4, 4);
     canvas.ClearCanvas();
-    EXPECT_EQ(Count(Canvas::kBackground), 661 * 491);
+    EXPECT_EQ(Count(Canvas::kBackground), Area());
     EXPECT_EQ(canvas.CurrentPosition(), QPointF(0, 0));
 }
 
@@ -109,9 +118,9 @@ TEST_F(CanvasTest, EachFigureInvertsEachPixelOnce)
     canvas.DrawBox(-4, -4, 4, 4);
     const int inverted = Count(kInverse);
     EXPECT_GT(inverted, 0);
-    EXPECT_EQ(Count(Canvas::kBackground) + inverted, 661 * 491);
-    for (int y = 0; y < 491; ++y) {
-        for (int x = 0; x < 661; ++x) {
+    EXPECT_EQ(Count(Canvas::kBackground) + inverted, Area());
+    for (int y = 0; y < canvas.image().height(); ++y) {
+        for (int x = 0; x < canvas.image().width(); ++x) {
             ASSERT_EQ(qAlpha(canvas.image().pixel(x, y)), 255);
         }
     }
@@ -138,9 +147,10 @@ TEST_F(CanvasTest, ZeroLengthSegmentInvertsOneDotOfThePenWidth)
 TEST_F(CanvasTest, DiscIsRoundOnScreenAndHatched)
 {
     canvas.DrawDisc(0, 0, 0.4);
-    int left = 661, right = -1, top = 491, bottom = -1;
-    for (int y = 0; y < 491; ++y) {
-        for (int x = 0; x < 661; ++x) {
+    const QImage& image = canvas.image();
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
             if ((canvas.image().pixel(x, y) & 0xFFFFFF) == kInverse) {
                 left = std::min(left, x);
                 right = std::max(right, x);
@@ -152,7 +162,8 @@ TEST_F(CanvasTest, DiscIsRoundOnScreenAndHatched)
     const int width = right - left + 1;
     const int height = bottom - top + 1;
     EXPECT_EQ(width, height);
-    EXPECT_NEAR(width, 2 * 0.4 * 491 / 10, 2.0);  // the smaller, vertical scale
+    // The smaller, vertical scale, in device pixels.
+    EXPECT_NEAR(width, 2 * 0.4 * 491 / 10 * canvas.devicePixelRatioF(), 2.0);
     // Inside the outline the hatch leaves gaps: part of the interior stays.
     const QRect inner(left + width / 4, top + height / 4, width / 2, height / 2);
     const int hatch = Count(kInverse, inner);
@@ -166,7 +177,7 @@ TEST_F(CanvasTest, FiguresOffTheImageAreClipped)
     canvas.DrawSegment(-100, 100, 100, -100);
     canvas.DrawSegment(-100, 100, 100, -100);
     canvas.DrawDisc(-7, 5, 0.4);
-    EXPECT_EQ(Count(Canvas::kBackground), 661 * 491);
+    EXPECT_EQ(Count(Canvas::kBackground), Area());
 }
 
 }  // namespace
