@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real program under Xvfb, finds its window, lets it run for 3 s,
 # opens the motor-properties dialog and accepts it (so it stays, hidden),
-# closes the main window and checks that the program ends with exit code 0.
+# opens the trend window, closes the main window and checks that the program
+# ends with exit code 0.
 # Usage: smoke.sh PROGRAM CLOSEWINDOW
 set -euo pipefail
 program=$1
@@ -37,6 +38,12 @@ for _ in $(seq 50); do [ "$(visible_windows | wc -l)" -ge 2 ] && break; sleep 0.
 xdotool key Tab Tab Tab Tab Tab space
 sleep 1
 [ "$(visible_windows | wc -l)" -eq 1 ] || { echo "the dialog did not close on Accept"; exit 1; }
+
+# "Trend" lies at twips (787, 6802): the trend window stays open while the
+# main window is closed.
+xdotool mousemove --window "$window" $((787 * WIDTH / 9915)) $((6802 * HEIGHT / 7365)) click 1
+for _ in $(seq 50); do [ "$(visible_windows | wc -l)" -ge 2 ] && break; sleep 0.1; done
+[ "$(visible_windows | wc -l)" -ge 2 ] || { echo "the trend window did not open"; exit 1; }
 kill -0 "$app" || { echo "the program died in the dialog"; cat "$work/app.log"; exit 1; }
 
 "$closewindow" "$window"
