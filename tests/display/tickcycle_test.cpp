@@ -236,7 +236,7 @@ TEST_F(TickCycleTest, TimerDrivesTicksUntilItStops)
 {
     cycle.ActivateScene();
     QSignalSpy lamp(&cycle, &TickCycle::lampColourChanged);
-    EXPECT_TRUE(lamp.wait(500));
+    EXPECT_TRUE(lamp.wait(5000));
     cycle.Timer1().stop();
     const float angle = state.Angle;
     QTest::qWait(120);

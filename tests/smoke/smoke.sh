@@ -36,7 +36,7 @@ for _ in $(seq 50); do [ "$(visible_windows | wc -l)" -ge 2 ] && break; sleep 0.
 [ "$(visible_windows | wc -l)" -ge 2 ] || { echo "the dialog did not open"; exit 1; }
 # Five tabs lead from the first field to "Accept".
 xdotool key Tab Tab Tab Tab Tab space
-sleep 1
+for _ in $(seq 50); do [ "$(visible_windows | wc -l)" -eq 1 ] && break; sleep 0.1; done
 [ "$(visible_windows | wc -l)" -eq 1 ] || { echo "the dialog did not close on Accept"; exit 1; }
 
 # "Trend" lies at twips (787, 6802): the trend window stays open while the

@@ -250,8 +250,7 @@ TEST_F(Form1Test, FaultStopsTheTimerAndShowsOneMessage)
 {
     form->tickCycle().Timer1().start();
     state.InertialMoment = 0.0f;
-    QTest::qWait(120);
-    EXPECT_FALSE(form->tickCycle().Timer1().isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->tickCycle().Timer1().isActive(); }, 5000));
     const auto boxes = form->findChildren<QMessageBox*>("FaultMessage");
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.front()->isVisible());

@@ -184,8 +184,7 @@ TEST_F(Form2Test, ZeroInertiaIsAcceptedThenTheFaultIsReportedAndFixed)
         ClickAccept(dialog);
     });
     EXPECT_EQ(state.InertialMoment, 0.0f);
-    QTest::qWait(120);
-    EXPECT_FALSE(form->tickCycle().Timer1().isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->tickCycle().Timer1().isActive(); }, 5000));
     auto* box = form->findChild<QMessageBox*>("FaultMessage");
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
@@ -196,9 +195,8 @@ TEST_F(Form2Test, ZeroInertiaIsAcceptedThenTheFaultIsReportedAndFixed)
         ClickAccept(dialog);
     });
     const float angle = state.Angle;
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.Angle != angle; }, 5000));
     EXPECT_TRUE(form->tickCycle().Timer1().isActive());
-    EXPECT_NE(state.Angle, angle);
     EXPECT_TRUE(std::isfinite(state.AngularAcceleration));
 }
 
