@@ -2,7 +2,6 @@
 // drawing into the image and the controller, with the arm in motion.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 
 #include "core/modelstate.h"
 #include "core/trendrecorder.h"
@@ -65,13 +64,3 @@ void BM_Record(benchmark::State& bench)
 BENCHMARK(BM_Record);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
