@@ -41,32 +41,16 @@ struct GainColumn {
     int startPosition;
 };
 
+// clang-format off
 constexpr GainColumn kGainColumns[3] = {
-    {"Proportional",
-     "Label1",
-     "VScroll1",
-     "Label5",
-     {240, 120, 975, 255},
-     {240, 480, 255, 1455},
-     {240, 2040, 255, 375},
-     15},
-    {"Integral",
-     "Label2",
-     "VScroll2",
-     "Label6",
-     {720, 360, 855, 255},
-     {720, 720, 255, 1455},
-     {720, 2280, 255, 375},
-     0},
-    {"Derivative",
-     "Label3",
-     "VScroll3",
-     "Label7",
-     {1200, 720, 855, 255},
-     {1200, 960, 255, 1455},
-     {1200, 2520, 375, 375},
-     0},
+    {"Proportional", "Label1", "VScroll1", "Label5",
+     {240, 120, 975, 255}, {240, 480, 255, 1455}, {240, 2040, 255, 375}, 15},
+    {"Integral", "Label2", "VScroll2", "Label6",
+     {720, 360, 855, 255}, {720, 720, 255, 1455}, {720, 2280, 255, 375}, 0},
+    {"Derivative", "Label3", "VScroll3", "Label7",
+     {1200, 720, 855, 255}, {1200, 960, 255, 1455}, {1200, 2520, 375, 375}, 0},
 };
+// clang-format on
 
 // Gives a control the window's grey behind it.
 void UseWindowBackground(QWidget& widget)
@@ -195,7 +179,6 @@ void Form1::CreateModeControls()
     connect(Command2, &QPushButton::clicked, this, &Form1::OnChangeMotorPropertiesClicked);
 
     Command3 = CreateWithText<QPushButton>(this, "Command3", "Trend", {120, 6615, 1335, 375});
-    UseWindowBackground(*Command3);
     connect(Command3, &QPushButton::clicked, this, &Form1::OnTrendClicked);
 }
 
