@@ -30,44 +30,22 @@ struct Field {
 };
 
 // In the dialog's numbering: Text1 to Text6.
+// clang-format off
 constexpr Field kFields[Form2::kFieldCount] = {
-    {"Text1",
-     "Inertial Moment",
-     "Label1",
-     {600, 1320, 1815, 375},
-     {600, 1800, 2055, 375},
-     &ModelState::InertialMoment},
-    {"Text2",
-     "Friction Constant",
-     "Label2",
-     {600, 2280, 1815, 375},
-     {600, 2760, 2175, 375},
-     &ModelState::FrictionConstant},
-    {"Text3",
-     "Spring Constant",
-     "Label3",
-     {600, 3240, 1815, 375},
-     {600, 3840, 2535, 255},
-     &ModelState::SpringConstant},
-    {"Text4",
-     "DC Voltage",
-     "Label4",
-     {3840, 1320, 1815, 375},
-     {3840, 1800, 1815, 375},
-     &ModelState::DcVoltage},
-    {"Text5",
-     "Integration Time",
-     "Label5",
-     {3840, 2280, 1815, 375},
-     {3840, 2760, 1935, 375},
-     &ModelState::IntegrationTime},
-    {"Text6",
-     "Motor Constant",
-     "Label7",
-     {3840, 3240, 1815, 375},
-     {3960, 3840, 1935, 255},
-     &ModelState::MotorConstant},
+    {"Text1", "Inertial Moment", "Label1",
+     {600, 1320, 1815, 375}, {600, 1800, 2055, 375}, &ModelState::InertialMoment},
+    {"Text2", "Friction Constant", "Label2",
+     {600, 2280, 1815, 375}, {600, 2760, 2175, 375}, &ModelState::FrictionConstant},
+    {"Text3", "Spring Constant", "Label3",
+     {600, 3240, 1815, 375}, {600, 3840, 2535, 255}, &ModelState::SpringConstant},
+    {"Text4", "DC Voltage", "Label4",
+     {3840, 1320, 1815, 375}, {3840, 1800, 1815, 375}, &ModelState::DcVoltage},
+    {"Text5", "Integration Time", "Label5",
+     {3840, 2280, 1815, 375}, {3840, 2760, 1935, 375}, &ModelState::IntegrationTime},
+    {"Text6", "Motor Constant", "Label7",
+     {3840, 3240, 1815, 375}, {3960, 3840, 1935, 255}, &ModelState::MotorConstant},
 };
+// clang-format on
 
 // The order "Accept" reads the fields in: Text6 first, Text1 last.
 constexpr int kAcceptOrder[Form2::kFieldCount] = {5, 4, 3, 2, 1, 0};
