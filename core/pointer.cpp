@@ -8,8 +8,6 @@
 namespace pidmodel {
 namespace {
 
-// The arena square's half side, logical units.
-constexpr float kArenaHalfSide = 4.0f;
 // The three approximations of π the conversion uses, each as written.
 constexpr double kHalfTurn = 3.141592;
 constexpr double kFullTurn = 6.283184;

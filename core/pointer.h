@@ -7,6 +7,9 @@
 
 namespace pidmodel {
 
+/// Half the side of the arena square about the hub, logical units.
+inline constexpr float kArenaHalfSide = 4.0f;
+
 /// Converts a pointer position (logical units) inside the arena square
 /// |x| < 4, |y| < 4 to an angle in [0, 2π) stored in `PointerAngle` (rad),
 /// and returns that angle in mrad rounded to the nearest integer, ties to

@@ -5,6 +5,7 @@
 #include "core/arithmeticfault.h"
 #include "core/controller.h"
 #include "core/plant.h"
+#include "core/pointer.h"
 #include "display/canvas.h"
 
 namespace pidmodel {
@@ -14,7 +15,6 @@ constexpr double kArmLength = 3.0;
 constexpr double kBobRadius = 0.4;
 constexpr double kMarkRadius = 3.5;
 constexpr double kMarkLengthFactor = 1.1;
-constexpr double kArenaHalfSide = 4.0;
 constexpr int kMarkPenWidth = 4;
 
 LogicalPoint OnCircle(double radius, float angle, const char* name)

@@ -52,13 +52,13 @@ constexpr GainColumn kGainColumns[3] = {
 };
 // clang-format on
 
-// Gives a control the window's grey behind it.
+// Gives a control the grey of the canvas behind it.
 void UseWindowBackground(QWidget& widget)
 {
     widget.setAutoFillBackground(true);
     QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, QColor(Form1::kBackground));
-    palette.setColor(QPalette::Button, QColor(Form1::kBackground));
+    palette.setColor(QPalette::Window, QColor(Canvas::kBackground));
+    palette.setColor(QPalette::Button, QColor(Canvas::kBackground));
     widget.setPalette(palette);
 }
 

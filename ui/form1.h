@@ -30,8 +30,6 @@ class Form1 : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr QRgb kBackground = 0xE0E0E0;
-
     explicit Form1(ModelState& state, QWidget* parent = nullptr);
     ~Form1() override;
 
