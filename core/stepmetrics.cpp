@@ -76,9 +76,11 @@ std::optional<StepMetrics> MeasureStep(std::span<const double> times, std::span<
 
 std::optional<StepMetrics> MeasureLatestStep(const TrendRecorder& recorder)
 {
-    // The latest change of setpoint between two feedback samples.
+    // The latest change of setpoint between two feedback samples, while
+    // model time ran forward.
+    const std::size_t forward = recorder.ForwardFrom();
     std::size_t change = 0;
-    for (std::size_t i = recorder.size(); i-- > 1;) {
+    for (std::size_t i = recorder.size(); i-- > forward + 1;) {
         const TrendSample& now = recorder[i];
         const TrendSample& before = recorder[i - 1];
         if (now.Setpoint != before.Setpoint && now.ControlMode == ControlMode::Feedback &&

@@ -36,9 +36,10 @@ inline constexpr double kSettledHold = 1.0;
 std::optional<StepMetrics> MeasureStep(std::span<const double> times, std::span<const float> values,
                                        double stepTime, double initial, double target);
 
-/// The latest setpoint change made in feedback mode, measured up to the
-/// latest sample or the next change of mode: the step starts at the first
-/// sample with the new setpoint, from the angle of the sample before it.
+/// The latest setpoint change made in feedback mode since model time last
+/// failed to rise, measured up to the latest sample or the next change of
+/// mode: the step starts at the first sample with the new setpoint, from the
+/// angle of the sample before it.
 std::optional<StepMetrics> MeasureLatestStep(const TrendRecorder& recorder);
 
 }  // namespace pidmodel

@@ -21,9 +21,15 @@ TrendRecorder::TrendRecorder(std::size_t capacity) : samples_(std::max<std::size
 
 void TrendRecorder::Record(const ModelState& s)
 {
+    const double before = time_;
     time_ += s.IntegrationTime;
+    ++ticks_;
+    if (ticks_ > 1 && !(time_ > before)) {
+        forwardFromTick_ = ticks_;
+    }
     TrendSample& sample = samples_[(first_ + count_) % samples_.size()];
     sample = {time_,
+              ticks_,
               s.Setpoint,
               s.Angle,
               s.AngularVelocity,
@@ -47,7 +53,7 @@ void TrendRecorder::Mark(TrendEvent event, std::string label)
         markers_.back().label = std::move(label);
         return;
     }
-    markers_.push_back({time_, event, std::move(label)});
+    markers_.push_back({time_, ticks_, event, std::move(label)});
 }
 
 const TrendSample& TrendRecorder::operator[](std::size_t i) const
@@ -55,9 +61,17 @@ const TrendSample& TrendRecorder::operator[](std::size_t i) const
     return samples_[(first_ + i) % samples_.size()];
 }
 
+std::size_t TrendRecorder::ForwardFrom() const
+{
+    if (count_ == 0 || forwardFromTick_ <= (*this)[0].tick) {
+        return 0;
+    }
+    return static_cast<std::size_t>(forwardFromTick_ - (*this)[0].tick);
+}
+
 std::size_t TrendRecorder::FirstAtOrAfter(double time) const
 {
-    std::size_t low = 0;
+    std::size_t low = ForwardFrom();
     std::size_t high = count_;
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ namespace pidmodel {
 /// The model as one tick left it.
 struct TrendSample {
     double time = 0.0;              ///< model time, s, after the tick's plant step
+    std::uint64_t tick = 0;         ///< ticks recorded since start-up, this one included
     float Setpoint = 0.0f;          ///< rad
     float Angle = 0.0f;             ///< rad, as the model holds it (not wrapped)
     float AngularVelocity = 0.0f;   ///< rad/s
@@ -40,7 +42,8 @@ enum class TrendEvent {
 
 /// An event that changed the response, at a model time.
 struct TrendMarker {
-    double time = 0.0;  ///< s
+    double time = 0.0;       ///< model time, s
+    std::uint64_t tick = 0;  ///< ticks recorded before the marker
     TrendEvent event = TrendEvent::Setpoint;
     std::string label;  ///< short, e.g. "Kp 16" or "Gravity on"
 };
@@ -64,6 +67,12 @@ public:
 
     /// Model time of the latest sample, s (0 before the first).
     [[nodiscard]] double Time() const { return time_; }
+    /// Ticks recorded since start-up, including those no longer kept.
+    [[nodiscard]] std::uint64_t Ticks() const { return ticks_; }
+    /// Index of the first sample of the latest stretch over which model time
+    /// rose at every tick: a zero or negative integration time, or one too
+    /// small to change the time, ends a stretch.
+    [[nodiscard]] std::size_t ForwardFrom() const;
     [[nodiscard]] std::size_t size() const { return count_; }
     [[nodiscard]] std::size_t capacity() const { return samples_.size(); }
     /// Sample `i`, the oldest first.
@@ -79,7 +88,8 @@ public:
             at = at + 1 == samples_.size() ? 0 : at + 1;
         }
     }
-    /// Index of the first sample at or after `time` (size() if none).
+    /// Index of the first sample at or after `time` (size() if none), among
+    /// the samples from `ForwardFrom()` on, whose times increase.
     [[nodiscard]] std::size_t FirstAtOrAfter(double time) const;
 
 private:
@@ -89,6 +99,8 @@ private:
     std::size_t first_ = 0;
     std::size_t count_ = 0;
     double time_ = 0.0;
+    std::uint64_t ticks_ = 0;
+    std::uint64_t forwardFromTick_ = 1;  // tick of the first sample of the forward stretch
     std::vector<TrendMarker> markers_;
 };
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/pixel.h"
+
 namespace pidmodel {
 
 Canvas::Canvas(QWidget* parent) : QWidget(parent)
@@ -34,13 +36,13 @@ QPointF Canvas::ToLogical(QPointF pixel) const
 
 QPointF Canvas::ToDevice(QPointF logical) const
 {
-    return ToPixel(logical) * scale_;
+    return ClampPixel(ToPixel(logical) * scale_);
 }
 
 void Canvas::FitImage()
 {
     const double scale = devicePixelRatioF();
-    const QSize deviceSize(qRound(width() * scale), qRound(height() * scale));
+    const QSize deviceSize(pidmodel::ToPixel(width() * scale), pidmodel::ToPixel(height() * scale));
     if (deviceSize == image_.size() && scale == scale_) {
         return;
     }
@@ -79,10 +81,10 @@ void Canvas::DrawDisc(double x, double y, double r)
     // The radius follows the smaller of the two scales, so a bob on the arm
     // keeps clear of the setpoint mark in every direction; whole-pixel centre
     // and radius keep the circle symmetric on screen.
-    const QPoint centre = ToDevice({x, y}).toPoint();
+    const QPoint centre = pidmodel::ToPixel(ToDevice({x, y}));
     const double scale =
         std::min(width() / std::abs(window_.width()), height() / std::abs(window_.height()));
-    const int radius = qRound(r * scale * scale_);
+    const int radius = pidmodel::ToPixel(r * scale * scale_);
     const QRect circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
     Invert(circle, [&](QPainter& painter) {
         painter.setBrush(QBrush(Qt::white, Qt::DiagCrossPattern));
@@ -101,7 +103,7 @@ void Canvas::DrawBox(double x1, double y1, double x2, double y2)
 void Canvas::Invert(const QRectF& bounds, const std::function<void(QPainter&)>& paint)
 {
     // All in device pixels: the pen is `penWidth_` pixels of the window.
-    const int pen = std::max(1, qRound(penWidth_ * scale_));
+    const int pen = std::max(1, pidmodel::ToPixel(penWidth_ * scale_));
     const int margin = pen + 2;
     const QRect area =
         bounds.toAlignedRect().adjusted(-margin, -margin, margin, margin) & image_.rect();

@@ -3,10 +3,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "display/pixel.h"
 
 namespace pidmodel {
 namespace {
@@ -16,18 +19,14 @@ constexpr int kRightMargin = 12;
 constexpr int kTopMargin = 22;
 constexpr int kGap = 26;
 constexpr int kBottomMargin = 24;
+constexpr int kValueIntervals = 5;
+constexpr int kTimeIntervals = 6;
+constexpr int kMostTimeDecimals = 6;
 
-// A step of 1, 2 or 5 times a power of ten giving about `count` intervals.
-double NiceStep(double range, int count)
+// Decimals that show every multiple of `step` exactly enough.
+int DecimalsFor(double step)
 {
-    const double raw = range / count;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double factor : {1.0, 2.0, 5.0}) {
-        if (factor * power >= raw) {
-            return factor * power;
-        }
-    }
-    return 10 * power;
+    return std::clamp(static_cast<int>(-std::floor(std::log10(step))), 0, kMostTimeDecimals);
 }
 
 }  // namespace
@@ -40,32 +39,29 @@ struct TrendPlot::Series {
     const char* name;
 };
 
-// A linear mapping from values to pixels, with round tick marks.
-struct TrendPlot::Axis {
+// A linear mapping from values to pixels, clamped to the painter's range.
+struct TrendPlot::Scale {
     double low = 0.0;
     double high = 1.0;
-    double tick = 0.2;
     double pixelLow = 0.0;
     double pixelHigh = 1.0;
 
-    static Axis Fitted(double low, double high, double pixelLow, double pixelHigh, int ticks)
-    {
-        if (!(high > low)) {
-            low -= 0.5;
-            high += 0.5;
-        }
-        Axis axis;
-        axis.tick = NiceStep(high - low, ticks);
-        axis.low = std::floor(low / axis.tick) * axis.tick;
-        axis.high = std::ceil(high / axis.tick) * axis.tick;
-        axis.pixelLow = pixelLow;
-        axis.pixelHigh = pixelHigh;
-        return axis;
-    }
     [[nodiscard]] double Map(double value) const
     {
-        return pixelLow + (value - low) * (pixelHigh - pixelLow) / (high - low);
+        return ClampPixel(pixelLow + (value - low) * (pixelHigh - pixelLow) / (high - low));
     }
+};
+
+// The samples in view, and what the horizontal axis counts: model time in s,
+// or ticks while model time does not run forward at a readable pace.
+struct TrendPlot::View {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    bool byTick = false;
+    double low = 0.0;
+    double high = 1.0;
+    double latestStep = 0.0;        // model time of the latest tick, s
+    std::uint64_t markersFrom = 0;  // earlier markers have no place on this axis
 };
 
 TrendPlot::TrendPlot(const TrendRecorder& recorder, QWidget* parent)
@@ -92,9 +88,48 @@ void TrendPlot::SetMetrics(const std::optional<StepMetrics>& metrics)
     metrics_ = metrics;
 }
 
+TrendPlot::View TrendPlot::CurrentView() const
+{
+    View view;
+    const std::size_t size = recorder_.size();
+    const double now = recorder_.Time();
+    view.last = size;
+    if (size >= 2) {
+        view.latestStep = now - recorder_[size - 2].time;
+    }
+    const std::size_t forward = recorder_.ForwardFrom();
+    const bool covered = forward == 0 || recorder_[forward].time <= now - span_;
+    const bool paced = size < 2 || view.latestStep * kFewestTicksInSpan <= span_;
+    const bool resolved = std::abs(now) <= span_ * kFarthestTimeInSpans;
+    if (covered && paced && resolved) {
+        view.high = std::max(now, span_);
+        view.low = view.high - span_;
+        view.first = recorder_.FirstAtOrAfter(now - span_);
+        view.markersFrom = size > 0 ? recorder_[forward].tick : 0;
+        return view;
+    }
+    const auto ticks = static_cast<std::size_t>(std::lround(span_ / kNominalTick));
+    view.byTick = true;
+    view.high = double(std::max<std::uint64_t>(recorder_.Ticks(), ticks));
+    view.low = view.high - double(ticks);
+    view.first = size > ticks ? size - ticks : 0;
+    return view;
+}
+
 std::pair<std::size_t, std::size_t> TrendPlot::SamplesInView() const
 {
-    return {recorder_.FirstAtOrAfter(recorder_.Time() - span_), recorder_.size()};
+    const View view = CurrentView();
+    return {view.first, view.last};
+}
+
+bool TrendPlot::ByTick() const
+{
+    return CurrentView().byTick;
+}
+
+double TrendPlot::XOf(const View& view, const TrendSample& sample)
+{
+    return view.byTick ? double(sample.tick) : sample.time;
 }
 
 void TrendPlot::paintEvent(QPaintEvent*)
@@ -119,9 +154,10 @@ void TrendPlot::Paint(QPainter& painter, const QRect& area) const
     const int width = area.width() - kLeftMargin - kRightMargin;
     const QRect top(left, area.top() + kTopMargin, width, plotsHeight * 3 / 5);
     const QRect bottom(left, top.bottom() + kGap, width, plotsHeight - top.height());
-    PaintPlot(painter, top, true);
-    PaintPlot(painter, bottom, false);
-    PaintMarkers(painter, top, bottom);
+    const View view = CurrentView();
+    PaintPlot(painter, top, view, true);
+    PaintPlot(painter, bottom, view, false);
+    PaintMarkers(painter, top, bottom, view);
 }
 
 TrendPlot::SeriesList TrendPlot::SeriesOf(bool anglePlot) const
@@ -148,72 +184,140 @@ TrendPlot::SeriesList TrendPlot::SeriesOf(bool anglePlot) const
     return series;
 }
 
-TrendPlot::Axis TrendPlot::TimeAxis(const QRect& plot) const
+ValueRange TrendPlot::RangeOf(const View& view, const SeriesList& series, bool anglePlot) const
 {
-    const double now = std::max(recorder_.Time(), span_);
-    return {now - span_, now, NiceStep(span_, 6), double(plot.left()), double(plot.right())};
-}
-
-TrendPlot::Axis TrendPlot::ValueAxis(const SeriesList& series, bool anglePlot,
-                                     const QRect& plot) const
-{
-    const auto [first, last] = SamplesInView();
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    recorder_.ForEach(first, last, [&](const TrendSample& sample) {
+    ValueRange range;
+    recorder_.ForEach(view.first, view.last, [&](const TrendSample& sample) {
         for (const Series* s : series) {
-            low = std::min(low, double{sample.*s->value});
-            high = std::max(high, double{sample.*s->value});
+            range.Add(sample.*s->value);
         }
     });
-    if (anglePlot && metrics_) {
-        low = std::min({low, metrics_->target, metrics_->initial});
-        high = std::max({high, metrics_->target, metrics_->initial});
+    if (anglePlot && metrics_ && !view.byTick) {
+        range.Add(metrics_->target);
+        range.Add(metrics_->initial);
     }
-    if (!std::isfinite(low)) {
-        low = 0.0;
-        high = 1.0;
-    }
-    return Axis::Fitted(low, high, plot.bottom(), plot.top(), 5);
+    return range;
 }
 
-void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) const
+std::optional<PlotAxis> TrendPlot::ValueAxis(const ValueRange& range)
+{
+    if (range.finite == 0) {
+        // Nothing recorded yet shows an empty axis; values that are all
+        // invalid show none.
+        return range.nonFinite == 0 ? FitAxis(0.0, 1.0, kValueIntervals) : std::nullopt;
+    }
+    return FitAxis(range.low, range.high, kValueIntervals);
+}
+
+QString TrendPlot::Notes() const
+{
+    const View view = CurrentView();
+    QStringList notes;
+    if (view.byTick) {
+        notes << ViewNote(view);
+    }
+    for (const bool anglePlot : {true, false}) {
+        notes << PlotNote(RangeOf(view, SeriesOf(anglePlot), anglePlot));
+    }
+    notes.removeAll(QString());
+    return notes.join(' ');
+}
+
+QString TrendPlot::ViewNote(const View& view) const
+{
+    return QString(
+               "Model time is not running forward at a readable pace (the latest tick took "
+               "%1 s): the chart shows the last %2 ticks.")
+        .arg(view.latestStep, 0, 'g', 4)
+        .arg(view.high - view.low, 0, 'f', 0);
+}
+
+QString TrendPlot::PlotNote(const ValueRange& range)
+{
+    if (!ValueAxis(range)) {
+        return range.finite == 0 ? QString("No finite value to show.")
+                                 : QString("The values lie beyond the range an axis can show.");
+    }
+    if (range.nonFinite > 0) {
+        return QString("Values that are not finite are left out.");
+    }
+    return {};
+}
+
+void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, const View& view,
+                          bool anglePlot) const
 {
     const SeriesList series = SeriesOf(anglePlot);
-    const Axis x = TimeAxis(plot);
-    const Axis y = ValueAxis(series, anglePlot, plot);
-    PaintGrid(painter, plot, x, y, anglePlot);
-    if (anglePlot && metrics_) {
-        PaintMetrics(painter, plot, y);
+    const Scale x{view.low, view.high, double(plot.left()), double(plot.right())};
+    PaintTimeGrid(painter, plot, view, x, !anglePlot);
+    const ValueRange range = RangeOf(view, series, anglePlot);
+    QString note = anglePlot && view.byTick ? ViewNote(view) + ' ' : QString();
+    note += PlotNote(range);
+    if (const auto axis = ValueAxis(range)) {
+        const Scale y{axis->low, axis->high, double(plot.bottom()), double(plot.top())};
+        PaintValueGrid(painter, plot, *axis, y);
+        PaintFrame(painter, plot, anglePlot);
+        if (anglePlot && metrics_ && !view.byTick) {
+            PaintMetrics(painter, plot, x, y);
+        }
+        PaintCurves(painter, plot, view, x, y, series);
+    } else {
+        PaintFrame(painter, plot, anglePlot);
     }
-    PaintCurves(painter, plot, x, y, series);
     PaintLegend(painter, plot, series);
+    PaintNote(painter, plot, note.trimmed());
 }
 
-void TrendPlot::PaintGrid(QPainter& painter, const QRect& plot, const Axis& x, const Axis& y,
-                          bool anglePlot) const
+void TrendPlot::PaintValueGrid(QPainter& painter, const QRect& plot, const PlotAxis& axis,
+                               const Scale& y) const
 {
     const QColor grid(0xE4, 0xE4, 0xE4);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    for (double v = y.low; v <= y.high + y.tick / 2; v += y.tick) {
-        const int row = qRound(y.Map(v));
+    for (int i = 0; i <= axis.intervals; ++i) {
+        const double value = axis.TickValue(i);
+        const int row = ToPixel(y.Map(value));
         painter.setPen(grid);
         painter.drawLine(plot.left(), row, plot.right(), row);
         painter.setPen(Qt::darkGray);
-        const QString label = QString::number(std::abs(v) < y.tick / 1e6 ? 0.0 : v, 'g', 4);
         DrawLabel(painter, QRect(plot.left() - kLeftMargin, row - 8, kLeftMargin - 6, 16),
-                  Qt::AlignRight | Qt::AlignVCenter, label);
+                  Qt::AlignRight | Qt::AlignVCenter, QString::number(value, 'g', axis.labelDigits));
     }
-    for (double t = std::ceil(x.low / x.tick) * x.tick; t <= x.high; t += x.tick) {
-        const int column = qRound(x.Map(t));
+}
+
+void TrendPlot::PaintTimeGrid(QPainter& painter, const QRect& plot, const View& view,
+                              const Scale& x, bool labelled) const
+{
+    const auto step = NiceStep(view.high - view.low, kTimeIntervals);
+    if (!step) {
+        return;
+    }
+    const QColor grid(0xE4, 0xE4, 0xE4);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    // Both bounds are small multiples of the step from a whole number of
+    // steps: the view is never farther from 0 than a bounded number of spans.
+    const double first = std::ceil(view.low / *step);
+    const double count = std::floor(view.high / *step) - first;
+    const int decimals = DecimalsFor(*step);
+    for (int i = 0; i <= std::min(count, double{kMostIntervals}); ++i) {
+        const double value = (first + i) * *step;
+        const int column = ToPixel(x.Map(value));
         painter.setPen(grid);
         painter.drawLine(column, plot.top(), column, plot.bottom());
-        if (!anglePlot) {
+        if (labelled) {
             painter.setPen(Qt::darkGray);
-            DrawLabel(painter, QRect(column - 30, plot.bottom() + 4, 60, 16), Qt::AlignCenter,
-                      QString::number(t, 'f', 0) + " s");
+            DrawLabel(painter, QRect(column - 40, plot.bottom() + 4, 80, 16), Qt::AlignCenter,
+                      QString::number(value, 'f', decimals) + (view.byTick ? "" : " s"));
         }
     }
+    if (labelled && view.byTick) {
+        painter.setPen(Qt::black);
+        DrawLabel(painter, QRect(plot.right() - 80, plot.bottom() + 4, 80, 16),
+                  Qt::AlignRight | Qt::AlignTop, "ticks");
+    }
+}
+
+void TrendPlot::PaintFrame(QPainter& painter, const QRect& plot, bool anglePlot) const
+{
     painter.setPen(Qt::gray);
     painter.drawRect(plot);
     painter.setPen(Qt::black);
@@ -221,29 +325,36 @@ void TrendPlot::PaintGrid(QPainter& painter, const QRect& plot, const Axis& x, c
               Qt::AlignLeft | Qt::AlignTop, anglePlot ? "rad" : "V");
 }
 
-void TrendPlot::PaintCurves(QPainter& painter, const QRect& plot, const Axis& x, const Axis& y,
-                            const SeriesList& series) const
+void TrendPlot::PaintCurves(QPainter& painter, const QRect& plot, const View& view, const Scale& x,
+                            const Scale& y, const SeriesList& series) const
 {
-    const auto [first, last] = SamplesInView();
     painter.save();
     painter.setClipRect(plot.adjusted(1, 1, -1, -1));
     QPolygonF line;
-    line.reserve(static_cast<int>(last - first));
+    line.reserve(static_cast<int>(std::min<std::size_t>(view.last - view.first, 1 << 20)));
     for (const Series* s : series) {
+        painter.setPen(QPen(s->colour, 1, s->style));
         line.clear();
-        // Inside a run of equal values only the run's ends are needed.
+        // Inside a run of equal values only the run's ends are needed; a
+        // value that is not finite breaks the curve.
         const TrendSample* previous = nullptr;
-        recorder_.ForEach(first, last, [&](const TrendSample& sample) {
-            const bool flat = previous != nullptr && previous->*s->value == sample.*s->value &&
+        recorder_.ForEach(view.first, view.last, [&](const TrendSample& sample) {
+            const float value = sample.*s->value;
+            if (!std::isfinite(value)) {
+                painter.drawPolyline(line);
+                line.clear();
+                previous = nullptr;
+                return;
+            }
+            const bool flat = previous != nullptr && previous->*s->value == value &&
                               line.size() > 1 && line[line.size() - 2].y() == line.back().y();
             if (flat) {
-                line.back().setX(x.Map(sample.time));
+                line.back().setX(x.Map(XOf(view, sample)));
             } else {
-                line.append(QPointF(x.Map(sample.time), y.Map(sample.*s->value)));
+                line.append(QPointF(x.Map(XOf(view, sample)), y.Map(value)));
             }
             previous = &sample;
         });
-        painter.setPen(QPen(s->colour, 1, s->style));
         painter.drawPolyline(line);
     }
     painter.restore();
@@ -265,25 +376,38 @@ void TrendPlot::PaintLegend(QPainter& painter, const QRect& plot, const SeriesLi
     }
 }
 
-void TrendPlot::PaintMetrics(QPainter& painter, const QRect& plot, const Axis& y) const
+void TrendPlot::PaintMetrics(QPainter& painter, const QRect& plot, const Scale& x,
+                             const Scale& y) const
 {
     const StepMetrics& m = *metrics_;
-    const Axis x = TimeAxis(plot);
     const double band = std::abs(m.target - m.initial) * kSettlingBand;
     const double from = std::max(x.Map(m.stepTime), double(plot.left()));
     const QRectF strip(QPointF(from, y.Map(m.target + band)),
                        QPointF(plot.right(), y.Map(m.target - band)));
-    painter.fillRect(strip.normalized(), QColor(0x30, 0xA0, 0x30, 0x40));
+    painter.fillRect(strip.normalized() & QRectF(plot), QColor(0x30, 0xA0, 0x30, 0x40));
     const QPointF peak(x.Map(m.stepTime + m.peakTime), y.Map(m.peakValue));
-    if (plot.contains(peak.toPoint())) {
+    if (plot.contains(ToPixel(peak))) {
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(QPen(QColor(0xC0, 0x00, 0x00), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(peak, 4, 4);
-        DrawLabel(painter, QRect(peak.toPoint() + QPoint(7, 2), QSize(40, 14)),
+        DrawLabel(painter, QRect(ToPixel(peak) + QPoint(7, 2), QSize(40, 14)),
                   Qt::AlignLeft | Qt::AlignTop, "peak");
         painter.setRenderHint(QPainter::Antialiasing, false);
     }
+}
+
+void TrendPlot::PaintNote(QPainter& painter, const QRect& plot, const QString& note) const
+{
+    if (note.isEmpty()) {
+        return;
+    }
+    const QRect box = plot.adjusted(8, 8, -8, -8);
+    const QRect text = painter.fontMetrics().boundingRect(
+        box, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, note);
+    painter.fillRect(text.adjusted(-4, -2, 4, 2), QColor(0xFF, 0xF4, 0xC0));
+    painter.setPen(QColor(0x60, 0x40, 0x00));
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, note);
 }
 
 void TrendPlot::DrawLabel(QPainter& painter, const QRect& box, Qt::Alignment alignment,
@@ -313,16 +437,18 @@ void TrendPlot::DrawLabel(QPainter& painter, const QRect& box, Qt::Alignment ali
     painter.drawStaticText(QPointF(x, y), *label);
 }
 
-void TrendPlot::PaintMarkers(QPainter& painter, const QRect& top, const QRect& bottom) const
+void TrendPlot::PaintMarkers(QPainter& painter, const QRect& top, const QRect& bottom,
+                             const View& view) const
 {
-    const Axis x = TimeAxis(top);
+    const Scale x{view.low, view.high, double(top.left()), double(top.right())};
     int lastLabelEnd = std::numeric_limits<int>::min();
     int row = 0;
     for (const TrendMarker& marker : recorder_.markers()) {
-        if (marker.time < x.low) {
+        const double at = view.byTick ? double(marker.tick) : marker.time;
+        if (at < view.low || (!view.byTick && marker.tick < view.markersFrom)) {
             continue;
         }
-        const int column = qRound(x.Map(marker.time));
+        const int column = ToPixel(x.Map(at));
         painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DotLine));
         painter.drawLine(column, top.top(), column, bottom.bottom());
         // Labels that would overlap the previous one step down a line.

@@ -12,6 +12,7 @@
 
 #include "core/stepmetrics.h"
 #include "core/trendrecorder.h"
+#include "ui/plotaxis.h"
 
 namespace pidmodel {
 
@@ -35,6 +36,21 @@ public:
     void Paint(QPainter& painter, const QRect& area) const;
     /// Samples [first, last) of the recorder that lie in view.
     [[nodiscard]] std::pair<std::size_t, std::size_t> SamplesInView() const;
+    /// Whether the chart runs against the tick count instead of model time,
+    /// as it does while model time does not run forward at a readable pace.
+    [[nodiscard]] bool ByTick() const;
+    /// What the chart says instead of an axis or a curve it cannot draw, or
+    /// nothing; one sentence each, joined.
+    [[nodiscard]] QString Notes() const;
+
+    /// Model time shown at once must span at least this many ticks, or the
+    /// chart runs against the tick count.
+    static constexpr int kFewestTicksInSpan = 10;
+    /// Model time beyond this many spans from 0 cannot be told apart at the
+    /// span's resolution: the chart runs against the tick count.
+    static constexpr double kFarthestTimeInSpans = 1e12;
+    /// The tick the span is counted in when the chart runs by tick, s.
+    static constexpr double kNominalTick = 0.04;
 
     [[nodiscard]] QSize sizeHint() const override { return {720, 440}; }
 
@@ -43,21 +59,32 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct Axis;
+    struct Scale;
     struct Series;
+    struct View;
     using SeriesList = std::vector<const Series*>;
 
+    [[nodiscard]] View CurrentView() const;
     [[nodiscard]] SeriesList SeriesOf(bool anglePlot) const;
-    [[nodiscard]] Axis TimeAxis(const QRect& plot) const;
-    [[nodiscard]] Axis ValueAxis(const SeriesList& series, bool anglePlot, const QRect& plot) const;
-    void PaintPlot(QPainter& painter, const QRect& plot, bool anglePlot) const;
-    void PaintGrid(QPainter& painter, const QRect& plot, const Axis& x, const Axis& y,
-                   bool anglePlot) const;
-    void PaintCurves(QPainter& painter, const QRect& plot, const Axis& x, const Axis& y,
-                     const SeriesList& series) const;
+    [[nodiscard]] ValueRange RangeOf(const View& view, const SeriesList& series,
+                                     bool anglePlot) const;
+    [[nodiscard]] static std::optional<PlotAxis> ValueAxis(const ValueRange& range);
+    [[nodiscard]] QString ViewNote(const View& view) const;
+    [[nodiscard]] static QString PlotNote(const ValueRange& range);
+    [[nodiscard]] static double XOf(const View& view, const TrendSample& sample);
+    void PaintPlot(QPainter& painter, const QRect& plot, const View& view, bool anglePlot) const;
+    void PaintValueGrid(QPainter& painter, const QRect& plot, const PlotAxis& axis,
+                        const Scale& y) const;
+    void PaintTimeGrid(QPainter& painter, const QRect& plot, const View& view, const Scale& x,
+                       bool labelled) const;
+    void PaintFrame(QPainter& painter, const QRect& plot, bool anglePlot) const;
+    void PaintCurves(QPainter& painter, const QRect& plot, const View& view, const Scale& x,
+                     const Scale& y, const SeriesList& series) const;
     void PaintLegend(QPainter& painter, const QRect& plot, const SeriesList& series) const;
-    void PaintMarkers(QPainter& painter, const QRect& top, const QRect& bottom) const;
-    void PaintMetrics(QPainter& painter, const QRect& plot, const Axis& y) const;
+    void PaintMarkers(QPainter& painter, const QRect& top, const QRect& bottom,
+                      const View& view) const;
+    void PaintMetrics(QPainter& painter, const QRect& plot, const Scale& x, const Scale& y) const;
+    void PaintNote(QPainter& painter, const QRect& plot, const QString& note) const;
     // Draws `text` aligned in `box`, its layout kept for the next frames.
     void DrawLabel(QPainter& painter, const QRect& box, Qt::Alignment alignment,
                    const QString& text) const;

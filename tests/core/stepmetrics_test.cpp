@@ -170,6 +170,21 @@ TEST(LatestStep, IsTheLastSetpointChangeInFeedbackMode)
     EXPECT_NEAR(m->peakValue, 1.0, 1e-9);
 }
 
+TEST(LatestStep, OnlyWhileModelTimeRunsForward)
+{
+    TrendRecorder recorder;
+    ModelState s{};
+    StartUp(s);
+    for (int i = 0; i < 40; ++i) {
+        s.Setpoint = i < 10 ? 0.0f : 2.0f;  // a step at the 11th tick, from the angle 1
+        recorder.Record(s);
+    }
+    ASSERT_TRUE(MeasureLatestStep(recorder).has_value());
+    s.IntegrationTime = -0.04f;  // time runs back past the step: no time to measure it by
+    recorder.Record(s);
+    EXPECT_FALSE(MeasureLatestStep(recorder).has_value());
+}
+
 TEST(LatestStep, NoneWithoutASetpointChange)
 {
     TrendRecorder recorder;

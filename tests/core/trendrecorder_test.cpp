@@ -46,6 +46,28 @@ TEST_F(Recorder, KeepsTheLatestSamplesOnceFull)
     EXPECT_EQ(recorder.FirstAtOrAfter(100.0), 4u);
 }
 
+// Each stretch of rising time starts at the sample whose time did not rise.
+TEST_F(Recorder, ForwardStretchStartsWhereModelTimeLastFailedToRise)
+{
+    TrendRecorder recorder(8);
+    struct Step {
+        float integrationTime;
+        std::size_t forwardFrom;  // after the tick
+    };
+    const Step steps[] = {{0.04f, 0}, {0.04f, 0},  {-0.04f, 2}, {0.04f, 2}, {0.0f, 4},
+                          {0.04f, 4}, {1e-30f, 6}, {0.04f, 6},  {0.04f, 5}, {0.04f, 4}};
+    for (const Step& step : steps) {
+        state.IntegrationTime = step.integrationTime;
+        recorder.Record(state);
+        EXPECT_EQ(recorder.ForwardFrom(), step.forwardFrom) << recorder.Ticks();
+    }
+    // Ten ticks into a buffer of eight: the stretch began at the 7th tick.
+    EXPECT_EQ(recorder[recorder.ForwardFrom()].tick, 7u);
+    EXPECT_EQ(recorder.FirstAtOrAfter(-1e9), recorder.ForwardFrom());
+    recorder.Mark(TrendEvent::Setpoint, "Setpoint 1");
+    EXPECT_EQ(recorder.markers().back().tick, 10u);
+}
+
 TEST_F(Recorder, MarkersOfOneKindCloseTogetherMerge)
 {
     TrendRecorder recorder;
