@@ -2,18 +2,19 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <sstream>
 
 #include "core/stepmetrics.h"
+#include "ui/savefile.h"
 #include "ui/trendplot.h"
 
 namespace pidmodel {
@@ -129,15 +130,14 @@ bool TrendWindow::SaveCsv(const QString& path, bool all)
     std::ostringstream text;
     WriteTrendCsv(text, recorder_, first, last, ParametersOf(state_));
     const std::string bytes = text.str();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
-        ReportFailure(path, file.errorString());
-        return false;
+    const auto failure = SaveWhole(path, [&](QIODevice& file) {
+        return file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+               static_cast<qint64>(bytes.size());
+    });
+    if (failure) {
+        ReportFailure(path, *failure);
     }
-    return true;
+    return !failure;
 }
 
 bool TrendWindow::SaveImage(const QString& path)
@@ -148,12 +148,11 @@ bool TrendWindow::SaveImage(const QString& path)
         painter.setFont(plot_->font());
         plot_->Paint(painter, image.rect());
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        ReportFailure(path, file.errorString());
-        return false;
+    const auto failure = SaveWhole(path, [&](QIODevice& file) { return image.save(&file, "PNG"); });
+    if (failure) {
+        ReportFailure(path, *failure);
     }
-    return true;
+    return !failure;
 }
 
 void TrendWindow::ReportFailure(const QString& path, const QString& reason)
@@ -162,9 +161,9 @@ void TrendWindow::ReportFailure(const QString& path, const QString& reason)
         failure_ = new QMessageBox(QMessageBox::Warning, windowTitle(), {}, QMessageBox::Ok, this);
         failure_->setObjectName("ExportFailure");
     }
-    failure_->setText(QString("Could not write \u201c%1\u201d (%2). Nothing was saved and the "
+    failure_->setText(QString("Could not save \u201c%1\u201d: %2. Nothing was saved and the "
                               "recording is kept: choose another place.")
-                          .arg(path, reason));
+                          .arg(QDir::toNativeSeparators(path), reason));
     failure_->open();
 }
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include "core/controller.h"
@@ -210,12 +211,58 @@ TEST_F(TrendExport, UnwritablePathIsRefusedWithAMessageAndLosesNothing)
     auto* message = trend->findChild<QMessageBox*>("ExportFailure");
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->isVisible());
-    EXPECT_TRUE(message->text().contains("Could not write"));
+    EXPECT_TRUE(message->text().contains("Could not save"));
+    EXPECT_TRUE(message->text().contains("not-a-folder\u201d is not a folder"))
+        << message->text().toStdString();
     message->accept();
     EXPECT_FALSE(trend->SaveImage(blocker + "/trend.png"));
     message->accept();
     EXPECT_EQ(Lines(blocker), QStringList{"kept"});
     EXPECT_EQ(form->recorder().size(), 40u);
+}
+
+// On a disk with no room left (tests/ui/full_disk.sh mounts a small one and
+// names it in PIDMODEL_FULL_DISK), every export fails with the cause named
+// and leaves no file behind.
+class TrendExportOnFullDisk : public TrendExport {
+protected:
+    void SetUp() override
+    {
+        disk = qEnvironmentVariable("PIDMODEL_FULL_DISK");
+        if (disk.isEmpty()) {
+            GTEST_SKIP() << "needs a small disk of its own: run by full_disk.sh";
+        }
+        TrendExport::SetUp();
+        QFile filler(disk + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        for (int i = 0; i < 100000 && filler.write(block) == block.size(); ++i) {
+        }
+        ASSERT_EQ(QStorageInfo(disk).bytesAvailable(), 0);
+    }
+
+    QString disk;
+};
+
+TEST_F(TrendExportOnFullDisk, EachExportSaysTheDiskIsFullAndLeavesNoFile)
+{
+    for (int i = 0; i < 2000; ++i) {  // a CSV of all samples far larger than any buffer
+        form->tickCycle().Tick();
+    }
+    const std::pair<const char*, std::function<bool(const QString&)>> exports[] = {
+        {"small.csv", [&](const QString& path) { return trend->SaveCsv(path, false); }},
+        {"large.csv", [&](const QString& path) { return trend->SaveCsv(path, true); }},
+        {"chart.png", [&](const QString& path) { return trend->SaveImage(path); }},
+    };
+    for (const auto& [name, save] : exports) {
+        EXPECT_FALSE(save(disk + "/" + name)) << name;
+        auto* message = trend->findChild<QMessageBox*>("ExportFailure");
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->text().contains(": the disk is full."))
+            << message->text().toStdString();
+        message->accept();
+        EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"}) << name;
+    }
 }
 
 TEST_F(TrendExport, ImageIsAPngOfTheChart)
