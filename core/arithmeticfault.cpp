@@ -15,13 +15,43 @@ std::string_view FaultKindText(FaultKind kind)
     return "arithmetic fault";
 }
 
-ArithmeticFault::ArithmeticFault(FaultKind kind, std::string_view field)
-    : kind_(kind), field_(field)
+std::string_view FieldName(ModelField field)
 {
-    message_ = std::string(FaultKindText(kind)) + " in " + field_;
+    switch (field) {
+        case ModelField::Angle:
+            return "Angle";
+        case ModelField::AngularVelocity:
+            return "AngularVelocity";
+        case ModelField::AngularAcceleration:
+            return "AngularAcceleration";
+        case ModelField::ControlError:
+            return "ControlError";
+        case ModelField::ProportionalTerm:
+            return "ProportionalTerm";
+        case ModelField::IntegralTerm:
+            return "IntegralTerm";
+        case ModelField::DerivativeTerm:
+            return "DerivativeTerm";
+        case ModelField::AppliedVoltage:
+            return "AppliedVoltage";
+        case ModelField::Setpoint:
+            return "Setpoint";
+        case ModelField::PointerAngle:
+            return "PointerAngle";
+        case ModelField::ArmEnd:
+            return "ArmEnd";
+        case ModelField::SetpointMark:
+            return "SetpointMark";
+    }
+    return "field";
 }
 
-void RaiseFault(float failed, FaultKind ifInfinite, std::string_view field)
+ArithmeticFault::ArithmeticFault(FaultKind kind, ModelField field) : kind_(kind), field_(field)
+{
+    message_ = std::string(FaultKindText(kind)) + " in " + std::string(FieldName(field));
+}
+
+void RaiseFault(float failed, FaultKind ifInfinite, ModelField field)
 {
     throw ArithmeticFault(std::isnan(failed) ? FaultKind::InvalidOperation : ifInfinite, field);
 }

@@ -15,31 +15,50 @@ enum class FaultKind { DivisionByZero, Overflow, InvalidOperation };
 /// Lower-case English name of a fault kind, e.g. "division by zero".
 std::string_view FaultKindText(FaultKind kind);
 
+/// The stored quantities whose store is checked.
+enum class ModelField {
+    Angle,
+    AngularVelocity,
+    AngularAcceleration,
+    ControlError,
+    ProportionalTerm,
+    IntegralTerm,
+    DerivativeTerm,
+    AppliedVoltage,
+    Setpoint,
+    PointerAngle,
+    ArmEnd,
+    SetpointMark
+};
+
+/// The field's name as the model record spells it, e.g. "AngularAcceleration".
+std::string_view FieldName(ModelField field);
+
 /// Raised after a failing store; the field already holds the failed result.
 class ArithmeticFault : public std::exception {
 public:
-    ArithmeticFault(FaultKind kind, std::string_view field);
+    ArithmeticFault(FaultKind kind, ModelField field);
 
     /// The kind of failure.
     [[nodiscard]] FaultKind kind() const noexcept { return kind_; }
-    /// The name of the field whose store failed, e.g. "AngularAcceleration".
-    [[nodiscard]] const std::string& field() const noexcept { return field_; }
+    /// The field whose store failed.
+    [[nodiscard]] ModelField field() const noexcept { return field_; }
     /// "<kind> in <field>", e.g. "division by zero in AngularAcceleration".
     [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
 
 private:
     FaultKind kind_;
-    std::string field_;
+    ModelField field_;
     std::string message_;
 };
 
 /// Throws the fault for a non-finite result; kept out of line, off the hot path.
-[[noreturn]] void RaiseFault(float failed, FaultKind ifInfinite, std::string_view field);
+[[noreturn]] void RaiseFault(float failed, FaultKind ifInfinite, ModelField field);
 
 /// Rounds `value` once to single (to nearest, ties to even), stores it in
 /// `field`, and then raises the fault if the stored single is not finite:
 /// an infinity counts as `ifInfinite`, a NaN as an invalid operation.
-inline void Store(float& field, double value, std::string_view name,
+inline void Store(float& field, double value, ModelField name,
                   FaultKind ifInfinite = FaultKind::Overflow)
 {
     field = static_cast<float>(value);
@@ -50,7 +69,7 @@ inline void Store(float& field, double value, std::string_view name,
 
 /// Stores `numerator / denominator` like `Store`; an infinity from a zero
 /// denominator counts as a division by zero.
-inline void StoreQuotient(float& field, double numerator, double denominator, std::string_view name)
+inline void StoreQuotient(float& field, double numerator, double denominator, ModelField name)
 {
     Store(field, numerator / denominator, name,
           denominator == 0.0 ? FaultKind::DivisionByZero : FaultKind::Overflow);

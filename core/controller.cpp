@@ -16,20 +16,21 @@ constexpr double kTurn = 6.2828;
 
 void ComputeFeedback(ModelState& s)
 {
-    Store(s.ControlError, double{s.Setpoint} - s.Angle, "ControlError");
-    Store(s.ProportionalTerm, double{s.ProportionalGain} * s.ControlError, "ProportionalTerm");
+    Store(s.ControlError, double{s.Setpoint} - s.Angle, ModelField::ControlError);
+    Store(s.ProportionalTerm, double{s.ProportionalGain} * s.ControlError,
+          ModelField::ProportionalTerm);
     if (s.IntegralGain > kIntegralGainThreshold) {
         Store(s.IntegralTerm,
               double{s.IntegralGain} * s.ControlError * s.IntegrationTime + s.IntegralTerm,
-              "IntegralTerm");
+              ModelField::IntegralTerm);
     } else {
         s.IntegralTerm = 0.0f;
     }
     // The difference spans two ticks, so it is divided by two time steps.
     StoreQuotient(s.DerivativeTerm, (double{s.ControlError} - s.ErrorBeforeLast) * s.DerivativeGain,
-                  double{s.IntegrationTime} + s.IntegrationTime, "DerivativeTerm");
+                  double{s.IntegrationTime} + s.IntegrationTime, ModelField::DerivativeTerm);
     Store(s.AppliedVoltage, double{s.IntegralTerm} + s.ProportionalTerm + s.DerivativeTerm,
-          "AppliedVoltage");
+          ModelField::AppliedVoltage);
     s.ErrorBeforeLast = s.LastError;
     s.LastError = s.ControlError;
 }
@@ -42,7 +43,7 @@ std::int32_t WholeTurnsBase(float angle)
     constexpr double highest = std::numeric_limits<std::int32_t>::max();
     if (!(n >= lowest && n <= highest)) {
         throw ArithmeticFault(std::isnan(n) ? FaultKind::InvalidOperation : FaultKind::Overflow,
-                              "Angle");
+                              ModelField::Angle);
     }
     return static_cast<std::int32_t>(n);
 }
@@ -64,7 +65,7 @@ void EnterFeedbackMode(ModelState& s)
     const std::int32_t turns = WholeTurnsBase(s.Angle) / 6;
     s.AngularVelocity = 0.0f;
     s.AngularAcceleration = 0.0f;
-    Store(s.Angle, s.Angle - turns * kTurn, "Angle");
+    Store(s.Angle, s.Angle - turns * kTurn, ModelField::Angle);
 }
 
 void EnterOnOffMode(ModelState& s)

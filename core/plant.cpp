@@ -15,17 +15,18 @@ void StepPlant(ModelState& s)
                             double{s.AngularVelocity} * s.FrictionConstant) -
                            double{s.SpringLoad} * s.Angle;
     if (!std::isfinite(partial)) [[unlikely]] {
-        RaiseFault(static_cast<float>(partial), FaultKind::Overflow, "AngularAcceleration");
+        RaiseFault(static_cast<float>(partial), FaultKind::Overflow,
+                   ModelField::AngularAcceleration);
     }
 
     // Newton: the quotient is the only rounding of the acceleration.
     StoreQuotient(s.AngularAcceleration, partial - double{s.GravityLoad} * c, s.InertialMoment,
-                  "AngularAcceleration");
+                  ModelField::AngularAcceleration);
 
     // Semi-implicit Euler: the position moves with the new velocity.
     Store(s.AngularVelocity, double{s.IntegrationTime} * s.AngularAcceleration + s.AngularVelocity,
-          "AngularVelocity");
-    Store(s.Angle, double{s.IntegrationTime} * s.AngularVelocity + s.Angle, "Angle");
+          ModelField::AngularVelocity);
+    Store(s.Angle, double{s.IntegrationTime} * s.AngularVelocity + s.Angle, ModelField::Angle);
 }
 
 }  // namespace pidmodel

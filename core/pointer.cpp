@@ -21,7 +21,8 @@ int ToScrollValue(float angle)
     constexpr double lowest = std::numeric_limits<int>::min();
     if (!(scaled >= lowest && scaled <= highest)) {
         throw ArithmeticFault(
-            std::isnan(scaled) ? FaultKind::InvalidOperation : FaultKind::Overflow, "PointerAngle");
+            std::isnan(scaled) ? FaultKind::InvalidOperation : FaultKind::Overflow,
+            ModelField::PointerAngle);
     }
     return static_cast<int>(scaled);
 }
@@ -34,15 +35,16 @@ std::optional<int> ScrollValueFromPointer(ModelState& s, float x, float y)
         return std::nullopt;
     }
     if (x != 0.0f) {
-        Store(s.PointerAngle, std::atan(double{y} / x), "PointerAngle");
+        Store(s.PointerAngle, std::atan(double{y} / x), ModelField::PointerAngle);
         if (x < 0.0f) {
-            Store(s.PointerAngle, s.PointerAngle + kHalfTurn, "PointerAngle");
+            Store(s.PointerAngle, s.PointerAngle + kHalfTurn, ModelField::PointerAngle);
         }
     } else {
-        Store(s.PointerAngle, y > 0.0f ? kVerticalPi / 2 : -kVerticalPi / 2, "PointerAngle");
+        Store(s.PointerAngle, y > 0.0f ? kVerticalPi / 2 : -kVerticalPi / 2,
+              ModelField::PointerAngle);
     }
     if (s.PointerAngle < 0.0f) {
-        Store(s.PointerAngle, s.PointerAngle + kFullTurn, "PointerAngle");
+        Store(s.PointerAngle, s.PointerAngle + kFullTurn, ModelField::PointerAngle);
     }
     return ToScrollValue(s.PointerAngle);
 }

@@ -17,7 +17,7 @@ constexpr double kMarkRadius = 3.5;
 constexpr double kMarkLengthFactor = 1.1;
 constexpr int kMarkPenWidth = 4;
 
-LogicalPoint OnCircle(double radius, float angle, const char* name)
+LogicalPoint OnCircle(double radius, float angle, ModelField name)
 {
     LogicalPoint point;
     Store(point.x, radius * std::cos(double{angle}), name);
@@ -28,8 +28,8 @@ LogicalPoint OnCircle(double radius, float angle, const char* name)
 LogicalPoint MarkOuterEnd(LogicalPoint inner)
 {
     LogicalPoint outer;
-    Store(outer.x, double{inner.x} * kMarkLengthFactor, "SetpointMark");
-    Store(outer.y, double{inner.y} * kMarkLengthFactor, "SetpointMark");
+    Store(outer.x, double{inner.x} * kMarkLengthFactor, ModelField::SetpointMark);
+    Store(outer.y, double{inner.y} * kMarkLengthFactor, ModelField::SetpointMark);
     return outer;
 }
 
@@ -55,11 +55,11 @@ void TickCycle::Tick()
 {
     try {
         StepPlant(state_);
-        const LogicalPoint arm = OnCircle(kArmLength, state_.Angle, "ArmEnd");
+        const LogicalPoint arm = OnCircle(kArmLength, state_.Angle, ModelField::ArmEnd);
         DrawArmAndBob(arm);
         emit lampColourChanged(QColor(state_.OnOffVoltage == 0.0f ? kLampOff : kLampOn));
         state_.LastArmEnd = arm;
-        const LogicalPoint mark = OnCircle(kMarkRadius, state_.Setpoint, "SetpointMark");
+        const LogicalPoint mark = OnCircle(kMarkRadius, state_.Setpoint, ModelField::SetpointMark);
         DrawSetpointMark(mark);
         ComputeControl(state_);
     } catch (const ArithmeticFault& fault) {
@@ -101,31 +101,7 @@ void TickCycle::Stop(const ArithmeticFault& fault)
 {
     timer_.stop();
     canvas_.SetPenWidth(1);
-    emit faulted(DescribeFault(fault, state_));
-}
-
-QString DescribeFault(const ArithmeticFault& fault, const ModelState& state)
-{
-    const QString where = QString::fromStdString(fault.what());
-    const QString change = QStringLiteral("Change it with \u201cChange Motor Properties\u201d.");
-    if (fault.field() == "AngularAcceleration" && state.InertialMoment == 0.0f) {
-        return QStringLiteral(
-                   "The simulation stopped: the inertial moment is 0, so the arm's "
-                   "acceleration cannot be computed (%1). %2")
-            .arg(where, change);
-    }
-    if (fault.field() == "DerivativeTerm" && state.IntegrationTime == 0.0f) {
-        return QStringLiteral(
-                   "The simulation stopped: the integration time is 0, so the "
-                   "derivative term cannot be computed (%1). %2")
-            .arg(where, change);
-    }
-    return QStringLiteral(
-               "The simulation stopped: a value grew beyond the range of the model "
-               "(%1). Lower the integration time, make the friction constant "
-               "positive or the gains smaller with \u201cChange Motor Properties\u201d "
-               "and the scroll bars; if the angle itself ran away, restart the program.")
-        .arg(where);
+    emit faulted(fault);
 }
 
 }  // namespace pidmodel

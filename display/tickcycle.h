@@ -8,11 +8,11 @@
 #include <QString>
 #include <QTimer>
 
+#include "core/arithmeticfault.h"
 #include "core/modelstate.h"
 
 namespace pidmodel {
 
-class ArithmeticFault;
 class Canvas;
 
 class TickCycle : public QObject {
@@ -38,9 +38,8 @@ signals:
     void lampColourChanged(QColor colour);
     /// A tick ran to its end: the model has advanced by one step.
     void ticked();
-    /// A tick failed: the timer has stopped. `message` says what failed and
-    /// how to fix it.
-    void faulted(const QString& message);
+    /// A tick failed at `fault`: the timer has stopped.
+    void faulted(const pidmodel::ArithmeticFault& fault);
 
 private:
     void DrawArmAndBob(LogicalPoint end);
@@ -51,8 +50,5 @@ private:
     Canvas& canvas_;
     QTimer timer_;
 };
-
-/// What failed in a tick, and how the user can put it right.
-QString DescribeFault(const ArithmeticFault& fault, const ModelState& state);
 
 }  // namespace pidmodel

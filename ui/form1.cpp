@@ -6,12 +6,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <optional>
 
 #include "core/arithmeticfault.h"
 #include "core/controller.h"
 #include "core/numbertext.h"
 #include "display/canvas.h"
 #include "display/tickcycle.h"
+#include "ui/faultadvice.h"
 #include "ui/fonts.h"
 #include "ui/form2.h"
 #include "ui/gainscrollbar.h"
@@ -103,7 +107,9 @@ void Form1::CreateControls()
     canvas_->setObjectName("Canvas");
     canvas_->setGeometry(rect());
     tickCycle_ = new TickCycle(state_, *canvas_, this);
-    connect(tickCycle_, &TickCycle::faulted, this, &Form1::ShowFault);
+    connect(tickCycle_, &TickCycle::faulted, this, [this](const ArithmeticFault& fault) {
+        ShowFault(DescribeFault(fault, state_, FaultContext::Tick));
+    });
     connect(tickCycle_, &TickCycle::ticked, this, &Form1::OnTicked);
 
     CreateGainColumn();
@@ -194,7 +200,15 @@ void Form1::SetTabOrder()
 void Form1::Load()
 {
     canvas_->SetLogicalWindow(-7, 5, 5, -5);
+    ShowControlMode();
+}
+
+void Form1::ShowControlMode()
+{
     const bool feedback = state_.ControlMode == ControlMode::Feedback;
+    const QSignalBlocker blockFeedback(Option1);
+    const QSignalBlocker blockOnOff(Option2);
+    (feedback ? Option1 : Option2)->setChecked(true);
     Command1->setEnabled(!feedback);
     Shape1->SetFillSolid(!feedback);
 }
@@ -234,7 +248,7 @@ void Form1::OnGainChanged(int index, int gain)
 
 void Form1::OnSetpointChanged(int value)
 {
-    Store(state_.Setpoint, value / kMilliradiansPerRadian, "Setpoint");
+    Store(state_.Setpoint, value / kMilliradiansPerRadian, ModelField::Setpoint);
     recorder_.Mark(TrendEvent::Setpoint, "Setpoint " + FormatNumber(state_.Setpoint));
 }
 
@@ -252,22 +266,24 @@ void Form1::OnGravityLoadClicked()
 
 void Form1::OnFeedbackChosen()
 {
+    // A failing entry has still changed the mode: the controls show it.
+    std::optional<ArithmeticFault> fault;
     try {
         EnterFeedbackMode(state_);
-    } catch (const ArithmeticFault& fault) {
-        ShowFault(DescribeFault(fault, state_));
-        return;
+    } catch (const ArithmeticFault& failed) {
+        fault = failed;
     }
-    Command1->setEnabled(false);
-    Shape1->SetFillSolid(false);
+    ShowControlMode();
     recorder_.Mark(TrendEvent::Mode, "Feedback control");
+    if (fault) {
+        ShowFault(DescribeFault(*fault, state_, FaultContext::FeedbackEntry));
+    }
 }
 
 void Form1::OnOnOffChosen()
 {
     EnterOnOffMode(state_);
-    Command1->setEnabled(true);
-    Shape1->SetFillSolid(true);
+    ShowControlMode();
     recorder_.Mark(TrendEvent::Mode, "On/off control");
 }
 

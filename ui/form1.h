@@ -51,6 +51,9 @@ private:
     void CreateModeControls();
     void SetTabOrder();
     void Load();
+    // The switch button, the lamp's fill and the chosen option, as the
+    // model's control mode is.
+    void ShowControlMode();
     void ShowFault(const QString& message);
 
     // Handlers.

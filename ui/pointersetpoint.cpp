@@ -6,7 +6,7 @@
 #include "core/arithmeticfault.h"
 #include "core/pointer.h"
 #include "display/canvas.h"
-#include "display/tickcycle.h"
+#include "ui/faultadvice.h"
 
 namespace pidmodel {
 
@@ -26,7 +26,7 @@ void PointerSetpoint::SetpointFromPointer(QPointF logical)
             setpointBar_.setValue(*value);
         }
     } catch (const ArithmeticFault& fault) {
-        emit faulted(DescribeFault(fault, state_));
+        emit faulted(DescribeFault(fault, state_, FaultContext::Pointer));
     }
 }
 

@@ -98,7 +98,7 @@ TEST_F(Feedback, ZeroIntegrationTimeFailsInTheDerivativeTerm)
         ComputeControl(s);
         FAIL() << "no fault";
     } catch (const ArithmeticFault& fault) {
-        EXPECT_EQ(fault.field(), "DerivativeTerm");
+        EXPECT_EQ(fault.field(), ModelField::DerivativeTerm);
         EXPECT_EQ(fault.kind(), FaultKind::InvalidOperation);  // Kd = 0: 0 / 0
     }
     EXPECT_TRUE(std::isnan(s.DerivativeTerm));
@@ -128,7 +128,7 @@ TEST_F(Feedback, OverflowingVoltageHoldsTheSumAndDoesNotShiftHistory)
         ComputeControl(s);
         FAIL() << "no fault";
     } catch (const ArithmeticFault& fault) {
-        EXPECT_EQ(fault.field(), "AppliedVoltage");
+        EXPECT_EQ(fault.field(), ModelField::AppliedVoltage);
         EXPECT_EQ(fault.kind(), FaultKind::Overflow);
     }
     EXPECT_EQ(s.AppliedVoltage, INFINITY);

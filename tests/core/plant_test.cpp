@@ -103,7 +103,7 @@ TEST_P(PlantFaults, RaiseAfterTheStoreAndKeepLaterFields)
         FAIL() << "no fault";
     } catch (const ArithmeticFault& fault) {
         EXPECT_EQ(fault.kind(), GetParam().kind);
-        EXPECT_EQ(fault.field(), GetParam().field);
+        EXPECT_EQ(FieldName(fault.field()), GetParam().field);
     }
     const std::string field = GetParam().field;
     if (field == "AngularAcceleration") {

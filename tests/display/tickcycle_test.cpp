@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <vector>
 
 #include "core/controller.h"
 #include "display/canvas.h"
@@ -198,7 +199,9 @@ TEST_F(TickCycleTest, LampIsGreenWhileTheSourceIsOnAndRedWhileOff)
 
 TEST_F(TickCycleTest, FailingPlantStepDrawsNothingAndStops)
 {
-    QSignalSpy faulted(&cycle, &TickCycle::faulted);
+    std::vector<ArithmeticFault> faulted;
+    QObject::connect(&cycle, &TickCycle::faulted,
+                     [&](const ArithmeticFault& f) { faulted.push_back(f); });
     QSignalSpy lamp(&cycle, &TickCycle::lampColourChanged);
     cycle.ActivateScene();
     cycle.Tick();
@@ -207,16 +210,17 @@ TEST_F(TickCycleTest, FailingPlantStepDrawsNothingAndStops)
     cycle.Tick();
     EXPECT_EQ(canvas.image(), before);
     EXPECT_FALSE(cycle.Timer1().isActive());
-    ASSERT_EQ(faulted.count(), 1);
+    ASSERT_EQ(faulted.size(), 1u);
     EXPECT_EQ(lamp.count(), 1);
-    const QString message = faulted.at(0).at(0).toString();
-    EXPECT_TRUE(message.contains("inertial moment is 0")) << message.toStdString();
-    EXPECT_TRUE(message.contains("Change Motor Properties"));
+    EXPECT_EQ(faulted[0].field(), ModelField::AngularAcceleration);
+    EXPECT_EQ(faulted[0].kind(), FaultKind::DivisionByZero);
 }
 
 TEST_F(TickCycleTest, FailingControllerStepKeepsTheDrawing)
 {
-    QSignalSpy faulted(&cycle, &TickCycle::faulted);
+    std::vector<ArithmeticFault> faulted;
+    QObject::connect(&cycle, &TickCycle::faulted,
+                     [&](const ArithmeticFault& f) { faulted.push_back(f); });
     cycle.ActivateScene();
     cycle.Tick();
     state.IntegrationTime = 0.0f;
@@ -224,8 +228,8 @@ TEST_F(TickCycleTest, FailingControllerStepKeepsTheDrawing)
     cycle.Tick();
     EXPECT_EQ(state.AppliedVoltage, voltage);
     EXPECT_FALSE(cycle.Timer1().isActive());
-    ASSERT_EQ(faulted.count(), 1);
-    EXPECT_TRUE(faulted.at(0).at(0).toString().contains("integration time is 0"));
+    ASSERT_EQ(faulted.size(), 1u);
+    EXPECT_EQ(faulted[0].field(), ModelField::DerivativeTerm);
     DrawScene(state.Angle, state.Setpoint);
     DrawHubDisc();
     EXPECT_EQ(canvas.image(), reference.image());

@@ -45,23 +45,23 @@ TEST_F(Form1Test, ControlsSitWhereTheLayoutTablePutsThem)
         int left, top, width, height;
     };
     const Placed table[] = {
-        {"Label1", 240, 120, 975, 255},    {"VScroll1", 240, 480, 255, 1455},
-        {"Label5", 240, 2040, 255, 375},   {"Label2", 720, 360, 855, 255},
-        {"VScroll2", 720, 720, 255, 1455}, {"Label6", 720, 2280, 255, 375},
-        {"Label3", 1200, 720, 855, 255},   {"VScroll3", 1200, 960, 255, 1455},
-        {"Label7", 1200, 2520, 375, 375},  {"Check1", 120, 3000, 1455, 255},
-        {"Check2", 120, 3360, 1335, 255},  {"Option1", 120, 3720, 1575, 375},
-        {"Option2", 120, 4200, 1575, 375}, {"Command1", 120, 4800, 1335, 375},
-        {"Shape1", 1560, 4800, 255, 255},  {"Command2", 120, 5880, 1335, 615},
+        {"Label1", 240, 120, 975, 255},     {"VScroll1", 240, 480, 255, 1455},
+        {"Label5", 240, 2040, 255, 375},    {"Label2", 720, 360, 855, 255},
+        {"VScroll2", 720, 720, 255, 1455},  {"Label6", 720, 2280, 255, 375},
+        {"Label3", 1200, 720, 855, 255},    {"VScroll3", 1200, 960, 255, 1455},
+        {"Label7", 1200, 2520, 375, 375},   {"Check1", 120, 3000, 1455, 255},
+        {"Check2", 120, 3360, 1335, 255},   {"Option1", 120, 3720, 1575, 375},
+        {"Option2", 120, 4200, 1575, 375},  {"Command1", 120, 4800, 1335, 375},
+        {"Shape1", 1560, 4800, 255, 255},   {"Command2", 120, 5880, 1335, 615},
         {"HScroll1", 2400, 120, 6015, 375}, {"Label4", 8640, 120, 975, 255},
         {"Command3", 120, 6615, 1335, 375},
     };
     const double x = form->logicalDpiX() / 1440.0;
     const double y = form->logicalDpiY() / 1440.0;
     for (const Placed& p : table) {
-        EXPECT_EQ(Find<QWidget>(p.name)->geometry(),
-                  QRect(qRound(p.left * x), qRound(p.top * y), qRound(p.width * x),
-                        qRound(p.height * y)))
+        EXPECT_EQ(
+            Find<QWidget>(p.name)->geometry(),
+            QRect(qRound(p.left * x), qRound(p.top * y), qRound(p.width * x), qRound(p.height * y)))
             << p.name;
     }
 }
@@ -254,19 +254,81 @@ TEST_F(Form1Test, FaultStopsTheTimerAndShowsOneMessage)
     const auto boxes = form->findChildren<QMessageBox*>("FaultMessage");
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.front()->isVisible());
-    EXPECT_TRUE(boxes.front()->text().contains("inertial moment is 0"));
+    EXPECT_TRUE(
+        boxes.front()->text().startsWith("The simulation stopped: the inertial moment is 0"))
+        << boxes.front()->text().toStdString();
+    const std::size_t recorded = form->recorder().size();
     boxes.front()->accept();
+    QTest::qWait(3 * TickCycle::kIntervalMs);
+    EXPECT_FALSE(form->tickCycle().Timer1().isActive());  // dismissing it restarts nothing
+    EXPECT_EQ(form->recorder().size(), recorded);
+    EXPECT_TRUE(Find<QRadioButton>("Option1")->isChecked());
+    EXPECT_FALSE(Find<QPushButton>("Command1")->isEnabled());
 }
 
-TEST_F(Form1Test, FeedbackEntryWithARunawayAngleReportsTheFault)
+// The controls that show the control mode, as they must be for `mode`.
+void ExpectControlsShow(const Form1& form, ControlMode mode)
+{
+    const bool feedback = mode == ControlMode::Feedback;
+    auto* option1 = form.findChild<QRadioButton*>("Option1");
+    auto* option2 = form.findChild<QRadioButton*>("Option2");
+    EXPECT_EQ(option1->isChecked(), feedback);
+    EXPECT_EQ(option2->isChecked(), !feedback);
+    EXPECT_EQ(form.findChild<QPushButton*>("Command1")->isEnabled(), !feedback);
+    EXPECT_EQ(form.findChild<Lamp*>("Shape1")->FillSolid(), !feedback);
+}
+
+// Friction -50 runs the arm away until the acceleration overflows; friction
+// 1 lets it go on, so far out that choosing feedback cannot count its turns.
+TEST_F(Form1Test, FeedbackEntryBeyondTheTurnRangeSaysWhatStillRunsAndShowsFeedback)
+{
+    WithDialog([&](Form2& dialog) {
+        Type(dialog, "Text2", "-50");
+        ClickAccept(dialog);
+    });
+    form->tickCycle().Timer1().stop();
+    auto* box = [&]() -> QMessageBox* {
+        for (int i = 0; i < 1000; ++i) {
+            form->tickCycle().Tick();
+            auto* fault = form->findChild<QMessageBox*>("FaultMessage");
+            if (fault != nullptr && fault->isVisible()) {
+                return fault;
+            }
+        }
+        return nullptr;
+    }();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains("friction constant, -50, is negative"))
+        << box->text().toStdString();
+    box->accept();
+    WithDialog([&](Form2& dialog) {
+        Type(dialog, "Text2", "1");
+        ClickAccept(dialog);
+    });
+    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
+    QTest::mouseClick(Find<QRadioButton>("Option1"), Qt::LeftButton);
+
+    EXPECT_EQ(state.ControlMode, ControlMode::Feedback);
+    ExpectControlsShow(*form, ControlMode::Feedback);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->text().startsWith("Feedback control is on")) << box->text().toStdString();
+    EXPECT_TRUE(box->text().contains("The simulation goes on"));
+    EXPECT_FALSE(box->text().contains("stopped:"));
+    EXPECT_TRUE(form->tickCycle().Timer1().isActive());  // as the message says
+    box->accept();
+}
+
+TEST_F(Form1Test, FeedbackEntryWithAnInfiniteAngleStillShowsFeedback)
 {
     QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
     state.Angle = INFINITY;
     QTest::mouseClick(Find<QRadioButton>("Option1"), Qt::LeftButton);
     EXPECT_EQ(state.ControlMode, ControlMode::Feedback);
+    ExpectControlsShow(*form, ControlMode::Feedback);
     auto* box = form->findChild<QMessageBox*>("FaultMessage");
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->text().contains("Infinity rad")) << box->text().toStdString();
     box->accept();
 }
 
