@@ -128,8 +128,11 @@ void Form2::CreateTitleAndButton()
     PlaceInTwips(*Command1, {4800, 360, 1215, 615});
     connect(Command1, &QPushButton::clicked, this, &Form2::Accept);
 
-    error_ = CreateLabel(this, "ErrorMessage", "", {240, 4110, 6495, 210},
+    // Two lines below the lowest labels: the longest message wraps once.
+    error_ = CreateLabel(this, "ErrorMessage", "", {240, 4110, 6495, 420},
                          SansFont("MS Sans Serif", 8, true));
+    error_->setWordWrap(true);
+    error_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     error_->hide();
 }
 

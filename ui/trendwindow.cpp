@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -14,6 +13,7 @@
 #include <sstream>
 
 #include "core/stepmetrics.h"
+#include "ui/savedialog.h"
 #include "ui/savefile.h"
 #include "ui/trendplot.h"
 
@@ -169,8 +169,8 @@ void TrendWindow::ReportFailure(const QString& path, const QString& reason)
 
 void TrendWindow::AskAndSaveCsv()
 {
-    const QString path = QFileDialog::getSaveFileName(this, "Save CSV", "trend.csv",
-                                                      "CSV files (*.csv);;All files (*)");
+    const QString path =
+        AskSavePath(this, "Save CSV", "trend.csv", "CSV files (*.csv);;All files (*)");
     if (!path.isEmpty()) {
         SaveCsv(path, exportAll_->isChecked());
     }
@@ -178,8 +178,8 @@ void TrendWindow::AskAndSaveCsv()
 
 void TrendWindow::AskAndSaveImage()
 {
-    const QString path = QFileDialog::getSaveFileName(this, "Save Image", "trend.png",
-                                                      "PNG images (*.png);;All files (*)");
+    const QString path =
+        AskSavePath(this, "Save Image", "trend.png", "PNG images (*.png);;All files (*)");
     if (!path.isEmpty()) {
         SaveImage(path);
     }

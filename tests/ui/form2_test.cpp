@@ -127,6 +127,34 @@ TEST_F(Form2Test, NumberBeyondTheSingleRangeIsRefusedWithAMessage)
     EXPECT_EQ(state.SpringConstant, 4.0f);
 }
 
+// Every label's text fits the width of its rectangle, and the range message
+// for the field with the longest name fits whole. (The layout gives two of the
+// labels 255 twips, a pixel less than the 12-point line; no glyph is cut.)
+TEST_F(Form2Test, EveryLabelShowsItsWholeText)
+{
+    WithDialog([&](Form2& dialog) {
+        Type(dialog, "Text2", "1e39");  // "friction constant"
+        ClickAccept(dialog);
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (!label->isVisible()) {
+                continue;
+            }
+            const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+            const QRect needed = label->fontMetrics().boundingRect(
+                QRect(0, 0, label->width(), 100000), flags, label->text());
+            EXPECT_LE(needed.width(), label->width()) << label->objectName().toStdString();
+        }
+        const QLabel* message = dialog.findChild<QLabel*>("ErrorMessage");
+        ASSERT_TRUE(message->isVisible());
+        const QRect needed = message->fontMetrics().boundingRect(
+            QRect(0, 0, message->width(), 100000), int(message->alignment()) | Qt::TextWordWrap,
+            message->text());
+        EXPECT_LE(needed.height(), message->height());
+        EXPECT_TRUE(message->text().endsWith("and 3.4E+38.")) << message->text().toStdString();
+        dialog.close();
+    });
+}
+
 TEST_F(Form2Test, AcceptInOnOffModeTakesTheDcVoltageWhileTheSwitchIsOn)
 {
     QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);

@@ -1,6 +1,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileIconProvider>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -13,6 +15,7 @@
 
 #include "tests/ui/uifixture.h"
 #include "ui/gainscrollbar.h"
+#include "ui/savedialog.h"
 #include "ui/trendplot.h"
 #include "ui/trendwindow.h"
 
@@ -262,6 +265,37 @@ TEST_F(TrendExportOnFullDisk, EachExportSaysTheDiskIsFullAndLeavesNoFile)
             << message->text().toStdString();
         message->accept();
         EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"}) << name;
+    }
+}
+
+// The stock provider reads a file's first bytes to tell its type; the save
+// dialog's provider goes by the name alone, so a file that blocks on reading
+// cannot hold the window.
+TEST(SaveDialog, TellsFileTypesFromTheNameAlone)
+{
+    QTemporaryDir dir;
+    const QString unnamed = dir.filePath("picture");
+    QImage(4, 4, QImage::Format_RGB32).save(unnamed, "PNG");
+    ASSERT_TRUE(QFileIconProvider().type(QFileInfo(unnamed)).contains("PNG"));
+    const NameOnlyIconProvider provider;
+    EXPECT_FALSE(provider.type(QFileInfo(unnamed)).contains("PNG"));
+    EXPECT_TRUE(provider.type(QFileInfo(dir.filePath("chart.png"))).contains("PNG"));
+    EXPECT_EQ(provider.type(QFileInfo(dir.path())), "Folder");
+}
+
+TEST_F(TrendExport, SaveButtonsAskThroughTheDialogThatOpensNoFile)
+{
+    for (const char* button : {"SaveCsv", "SaveImage"}) {
+        bool asked = false;
+        QTimer::singleShot(0, trend, [&] {
+            auto* dialog = trend->findChild<QFileDialog*>("SaveDialog");
+            ASSERT_NE(dialog, nullptr);
+            asked = true;
+            EXPECT_NE(dynamic_cast<const NameOnlyIconProvider*>(dialog->iconProvider()), nullptr);
+            dialog->reject();
+        });
+        QTest::mouseClick(trend->findChild<QPushButton*>(button), Qt::LeftButton);
+        EXPECT_TRUE(asked) << button;
     }
 }
 

@@ -1,0 +1,38 @@
+#include "ui/savedialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+namespace pidmodel {
+
+QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const
+{
+    return icon(info.isDir() ? Folder : File);
+}
+
+QString NameOnlyIconProvider::type(const QFileInfo& info) const
+{
+    if (info.isDir()) {
+        return QStringLiteral("Folder");
+    }
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    return mime.comment().isEmpty() ? mime.name() : mime.comment();
+}
+
+QString AskSavePath(QWidget* parent, const QString& caption, const QString& suggested,
+                    const QString& filter)
+{
+    static NameOnlyIconProvider iconProvider;
+    QFileDialog dialog(parent, caption, suggested, filter);
+    dialog.setObjectName("SaveDialog");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    dialog.setIconProvider(&iconProvider);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace pidmodel
