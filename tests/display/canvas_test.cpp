@@ -171,12 +171,28 @@ TEST_F(CanvasTest, DiscIsRoundOnScreenAndHatched)
     EXPECT_LT(hatch, inner.width() * inner.height() * 3 / 4);
 }
 
+// A figure partly or wholly off the image inverts what lies on it, and its
+// second drawing restores the picture; coordinates far beyond any screen
+// are clamped, never converted out of range.
 TEST_F(CanvasTest, FiguresOffTheImageAreClipped)
 {
-    canvas.DrawDisc(-7, 5, 0.4);
+    canvas.DrawDisc(-7, 5, 0.4);  // centred on the top-left corner: a quarter shows
+    const int corner = Count(kInverse);
+    EXPECT_GT(corner, 20);
+    EXPECT_EQ(
+        Count(kInverse, QRect(0, 0, canvas.image().width() / 10, canvas.image().height() / 10)),
+        corner);
+    canvas.DrawSegment(-100, 100, 100, -100);  // a diagonal across the whole image
+    EXPECT_GT(Count(kInverse), corner + canvas.image().height() / 2);
     canvas.DrawSegment(-100, 100, 100, -100);
-    canvas.DrawSegment(-100, 100, 100, -100);
     canvas.DrawDisc(-7, 5, 0.4);
+    EXPECT_EQ(Count(Canvas::kBackground), Area());
+
+    canvas.DrawSegment(-1e300, 0, 1e300, 0);
+    EXPECT_GT(Count(kInverse), canvas.image().width() / 2);  // the axis y = 0, across
+    canvas.DrawSegment(-1e300, 0, 1e300, 0);
+    canvas.DrawDisc(1e30, -1e30, 1e30);
+    canvas.DrawDisc(1e30, -1e30, 1e30);
     EXPECT_EQ(Count(Canvas::kBackground), Area());
 }
 

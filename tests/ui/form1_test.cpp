@@ -266,18 +266,6 @@ TEST_F(Form1Test, FaultStopsTheTimerAndShowsOneMessage)
     EXPECT_FALSE(Find<QPushButton>("Command1")->isEnabled());
 }
 
-// The controls that show the control mode, as they must be for `mode`.
-void ExpectControlsShow(const Form1& form, ControlMode mode)
-{
-    const bool feedback = mode == ControlMode::Feedback;
-    auto* option1 = form.findChild<QRadioButton*>("Option1");
-    auto* option2 = form.findChild<QRadioButton*>("Option2");
-    EXPECT_EQ(option1->isChecked(), feedback);
-    EXPECT_EQ(option2->isChecked(), !feedback);
-    EXPECT_EQ(form.findChild<QPushButton*>("Command1")->isEnabled(), !feedback);
-    EXPECT_EQ(form.findChild<Lamp*>("Shape1")->FillSolid(), !feedback);
-}
-
 // Friction -50 runs the arm away until the acceleration overflows; friction
 // 1 lets it go on, so far out that choosing feedback cannot count its turns.
 TEST_F(Form1Test, FeedbackEntryBeyondTheTurnRangeSaysWhatStillRunsAndShowsFeedback)
@@ -309,7 +297,7 @@ TEST_F(Form1Test, FeedbackEntryBeyondTheTurnRangeSaysWhatStillRunsAndShowsFeedba
     QTest::mouseClick(Find<QRadioButton>("Option1"), Qt::LeftButton);
 
     EXPECT_EQ(state.ControlMode, ControlMode::Feedback);
-    ExpectControlsShow(*form, ControlMode::Feedback);
+    EXPECT_TRUE(ControlsShowTheControlMode());
     EXPECT_TRUE(box->isVisible());
     EXPECT_TRUE(box->text().startsWith("Feedback control is on")) << box->text().toStdString();
     EXPECT_TRUE(box->text().contains("The simulation goes on"));
@@ -324,7 +312,7 @@ TEST_F(Form1Test, FeedbackEntryWithAnInfiniteAngleStillShowsFeedback)
     state.Angle = INFINITY;
     QTest::mouseClick(Find<QRadioButton>("Option1"), Qt::LeftButton);
     EXPECT_EQ(state.ControlMode, ControlMode::Feedback);
-    ExpectControlsShow(*form, ControlMode::Feedback);
+    EXPECT_TRUE(ControlsShowTheControlMode());
     auto* box = form->findChild<QMessageBox*>("FaultMessage");
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());

@@ -18,6 +18,7 @@ QString Text(Form2& dialog, const char* field)
 
 TEST_F(Form2Test, OpensFrozenWithTheCurrentValues)
 {
+    form->tickCycle().Timer1().start();  // running, as the program runs
     WithDialog([&](Form2& dialog) {
         EXPECT_TRUE(dialog.isModal());
         EXPECT_FALSE(form->tickCycle().Timer1().isActive());

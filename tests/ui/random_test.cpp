@@ -1,12 +1,18 @@
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cmath>
 #include <random>
 
 #include "tests/ui/uifixture.h"
+#include "ui/trendplot.h"
+#include "ui/trendwindow.h"
 
 namespace pidmodel {
 namespace {
@@ -21,15 +27,28 @@ bool ModelIsFinite(const ModelState& s)
                        [](float v) { return std::isfinite(v); });
 }
 
+// Longest one event may take, ms: a loop that does not end shows here.
+constexpr qint64 kSlowestEventMs = 5000;
+
 class RandomEvents : public UiTest {
 protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ASSERT_TRUE(exports.isValid());
+    }
+
     int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
     float Coordinate() { return std::uniform_real_distribution<float>(-6.0f, 6.0f)(random); }
 
     QString RandomText()
     {
-        static const char* const texts[] = {"1",    "2.5",  "0",   "-1", "0.04", "abc",  "",
-                                            "1e39", "&HFF", " 3 ", "50", "1e-3", "-0.2", "9"};
+        // Ordinary texts, texts that do not start with a number, and the
+        // extremes that have frozen or aborted the program before.
+        static const char* const texts[] = {
+            "1",     "2.5",    "0",    "-1",   "0.04",  "abc",   "",       "1e39",   "&HFF",
+            " 3 ",   "50",     "1e-3", "-0.2", "9",     "1e17",  "3e15",   "-3e15",  "1e16",
+            "1e-40", "3.4e38", "-50",  "1e10", "-0.04", "1e-30", "-1e400", "2.25e15"};
         if (Pick(5) == 0) {
             QString noise;
             for (int i = Pick(8); i > 0; --i) {
@@ -97,6 +116,40 @@ protected:
         form->tickCycle().Timer1().stop();
     }
 
+    // Opens the trend window, changes what it shows, and paints it at once.
+    void UseTheTrend()
+    {
+        QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+        TrendWindow* trend = form->trendWindow();
+        ASSERT_NE(trend, nullptr);
+        if (Pick(3) == 0) {
+            QTest::mouseClick(trend->findChild<QCheckBox*>("ShowTerms"), Qt::LeftButton);
+        }
+        if (Pick(3) == 0) {
+            trend->findChild<QComboBox*>("Span")->setCurrentIndex(Pick(3));
+        }
+        trend->plot().repaint();
+    }
+
+    // Exports into a folder of the test's own, or into one that is missing.
+    void Export()
+    {
+        UseTheTrend();
+        TrendWindow* trend = form->trendWindow();
+        const QString folder = Pick(4) == 0 ? exports.filePath("missing") : exports.path();
+        const QString name = QString("export%1").arg(Pick(3));
+        const bool saved = Pick(2) == 0 ? trend->SaveCsv(folder + "/" + name + ".csv", Pick(2) == 0)
+                                        : trend->SaveImage(folder + "/" + name + ".png");
+        EXPECT_EQ(saved, folder == exports.path());
+        auto* failure = trend->findChild<QMessageBox*>("ExportFailure");
+        EXPECT_EQ(failure != nullptr && failure->isVisible(), !saved);
+        if (!saved) {
+            EXPECT_TRUE(failure->text().contains("does not exist"))
+                << failure->text().toStdString();
+            failure->accept();
+        }
+    }
+
     // Dismisses a fault report; returns whether there was one.
     bool DismissFault()
     {
@@ -108,17 +161,9 @@ protected:
         return true;
     }
 
-    std::mt19937 random{20261222};
-};
-
-TEST_F(RandomEvents, ProgramSurvivesThousandsOfRandomEvents)
-{
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    int faults = 0;
-    int events = 0;
-    for (; events < 3000 && Clock::now() < deadline; ++events) {
-        switch (Pick(12)) {
+    void RunOneEvent()
+    {
+        switch (Pick(14)) {
             case 0:
             case 1:
                 ClickSomething();
@@ -136,19 +181,73 @@ TEST_F(RandomEvents, ProgramSurvivesThousandsOfRandomEvents)
                 UsePointer();
                 break;
             case 8:
-                if (Pick(6) == 0) {
+                if (Pick(4) == 0) {
                     EditMotorProperties();
+                }
+                break;
+            case 9:
+                if (Pick(4) == 0) {
+                    UseTheTrend();
+                }
+                break;
+            case 10:
+                if (Pick(20) == 0) {
+                    Export();
                 }
                 break;
             default:
                 form->tickCycle().Tick();
                 break;
         }
-        faults += DismissFault();
+    }
+
+    // PIDMODEL_RANDOM_SEED replays another sequence.
+    static unsigned Seed()
+    {
+        bool given = false;
+        const unsigned seed = qEnvironmentVariableIntValue("PIDMODEL_RANDOM_SEED", &given);
+        return given ? seed : 20261222u;
+    }
+
+    // Whether a posted event is delivered at once: the event loop answers.
+    static bool Answers()
+    {
+        bool delivered = false;
+        QTimer::singleShot(0, [&] { delivered = true; });
+        return QTest::qWaitFor([&] { return delivered; }, 1000);
+    }
+
+    std::mt19937 random{Seed()};
+    QTemporaryDir exports;
+};
+
+TEST_F(RandomEvents, ProgramSurvivesThousandsOfRandomEvents)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    int faults = 0;
+    int events = 0;
+    int disagreements = 0;
+    bool wasFinite = true;
+    for (; events < 3000 && Clock::now() < deadline; ++events) {
+        QElapsedTimer took;
+        took.start();
+        RunOneEvent();
+        ASSERT_LT(took.elapsed(), kSlowestEventMs) << "event " << events;
+        const bool faulted = DismissFault();
+        faults += faulted;
+        // The model leaves its range only with a fault reported.
+        const bool finite = ModelIsFinite(state);
+        ASSERT_TRUE(finite || !wasFinite || faulted) << "event " << events;
+        wasFinite = finite;
+        disagreements += !ControlsShowTheControlMode();
+        if (events % 250 == 0) {
+            ASSERT_TRUE(Answers()) << "event " << events;
+        }
     }
     EXPECT_GE(events, 500);
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(ModelIsFinite(state) || faults > 0);
+    EXPECT_EQ(disagreements, 0);
+    EXPECT_TRUE(Answers());
     RecordProperty("events", events);
     RecordProperty("faults", faults);
 }

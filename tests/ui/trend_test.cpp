@@ -53,13 +53,15 @@ TEST_F(TrendTest, EveryTickThatRunsAppendsOneSample)
 
 TEST_F(TrendTest, NothingIsRecordedWhileTheDialogFreezesTheSimulation)
 {
-    std::size_t before = 0;
+    form->tickCycle().Timer1().start();  // running, as the program runs
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->recorder().size() >= 2; }, 5000));
     WithDialog([&](Form2& dialog) {
-        before = form->recorder().size();
-        QTest::qWait(150);
+        const std::size_t before = form->recorder().size();
+        QTest::qWait(5 * TickCycle::kIntervalMs);
         EXPECT_EQ(form->recorder().size(), before);
         dialog.close();
     });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->recorder().size() >= 4; }, 5000));
 }
 
 TEST_F(TrendTest, RecordingLeavesTheModelAsItWas)

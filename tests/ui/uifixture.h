@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "display/tickcycle.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/lamp.h"
 
 namespace pidmodel {
 
@@ -106,6 +108,17 @@ protected:
     static void ClickAccept(Form2& dialog)
     {
         QTest::mouseClick(dialog.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    }
+
+    // Whether the chosen option, the switch button and the lamp's fill show
+    // the model's control mode.
+    [[nodiscard]] bool ControlsShowTheControlMode() const
+    {
+        const bool feedback = state.ControlMode == ControlMode::Feedback;
+        return form->findChild<QRadioButton*>("Option1")->isChecked() == feedback &&
+               form->findChild<QRadioButton*>("Option2")->isChecked() == !feedback &&
+               form->findChild<QPushButton*>("Command1")->isEnabled() == !feedback &&
+               form->findChild<Lamp*>("Shape1")->FillSolid() == !feedback;
     }
 
     ModelState state{};
