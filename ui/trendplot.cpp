@@ -29,6 +29,13 @@ int DecimalsFor(double step)
     return std::clamp(static_cast<int>(-std::floor(std::log10(step))), 0, kMostTimeDecimals);
 }
 
+// A tick value in `digits` significant digits, its exponent kept short
+// ("-1.5e34") to fit the margin.
+QString ValueLabel(double value, int digits)
+{
+    return QString::number(value, 'g', digits).replace("e+", "e");
+}
+
 }  // namespace
 
 // A curve: what it reads from a sample, how it is drawn, and its name.
@@ -280,7 +287,7 @@ void TrendPlot::PaintValueGrid(QPainter& painter, const QRect& plot, const PlotA
         painter.drawLine(plot.left(), row, plot.right(), row);
         painter.setPen(Qt::darkGray);
         DrawLabel(painter, QRect(plot.left() - kLeftMargin, row - 8, kLeftMargin - 6, 16),
-                  Qt::AlignRight | Qt::AlignVCenter, QString::number(value, 'g', axis.labelDigits));
+                  Qt::AlignRight | Qt::AlignVCenter, ValueLabel(value, axis.labelDigits));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/trendwindow.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -148,7 +149,14 @@ bool TrendWindow::SaveImage(const QString& path)
         painter.setFont(plot_->font());
         plot_->Paint(painter, image.rect());
     }
-    const auto failure = SaveWhole(path, [&](QIODevice& file) { return image.save(&file, "PNG"); });
+    // Encoded in memory first: the encoder then never meets a failing write,
+    // which it does not recover from cleanly.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const auto failure =
+        SaveWhole(path, [&](QIODevice& file) { return file.write(png) == png.size(); });
     if (failure) {
         ReportFailure(path, *failure);
     }
