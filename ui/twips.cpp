@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "display/pixel.h"
+
 namespace pidmodel {
 namespace {
 
@@ -9,7 +11,7 @@ constexpr double kTwipsPerInch = 1440.0;
 
 int ToPixels(int twips, int dpi)
 {
-    return qRound(twips * dpi / kTwipsPerInch);
+    return ToPixel(twips * dpi / kTwipsPerInch);
 }
 
 }  // namespace
