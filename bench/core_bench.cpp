@@ -1,8 +1,10 @@
-// One model tick in feedback mode with all three gains and both loads on.
+// One model tick in feedback mode with all three gains and both loads on:
+// the two steps called bare, and through `Simulation::Step`.
 #include <benchmark/benchmark.h>
 
 #include "core/controller.h"
 #include "core/plant.h"
+#include "core/simulation.h"
 
 namespace {
 
@@ -30,6 +32,18 @@ void BM_ModelTick(benchmark::State& bench)
     bench.SetItemsProcessed(bench.iterations());
 }
 BENCHMARK(BM_ModelTick);
+
+// The same tick through the simulation's one step call.
+void BM_SimulationStep(benchmark::State& bench)
+{
+    pidmodel::Simulation simulation;
+    simulation.EditState() = LoadedFeedbackState();
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(simulation.Step());
+    }
+    bench.SetItemsProcessed(bench.iterations());
+}
+BENCHMARK(BM_SimulationStep);
 
 }  // namespace
 

@@ -2,10 +2,11 @@
 // drawing into the image and the controller, with the arm in motion.
 #include <benchmark/benchmark.h>
 
-
 #include "core/modelstate.h"
+#include "core/simulation.h"
 #include "core/trendrecorder.h"
 #include "display/canvas.h"
+#include "display/scene.h"
 #include "display/tickcycle.h"
 
 namespace {
@@ -14,24 +15,24 @@ namespace {
 // as the main window does.
 void RunTicks(benchmark::State& bench, bool record)
 {
-    pidmodel::ModelState state{};
-    pidmodel::StartUp(state);
-    state.IntegralGain = 2.0f;
-    state.DerivativeGain = 5.0f;
+    pidmodel::Simulation simulation;
+    simulation.SetGain(pidmodel::Gain::Integral, 2);
+    simulation.SetGain(pidmodel::Gain::Derivative, 5);
     pidmodel::Canvas canvas;
     canvas.resize(661, 491);
-    canvas.SetLogicalWindow(-7, 5, 5, -5);
-    pidmodel::TickCycle cycle(state, canvas);
+    const auto& window = pidmodel::kLogicalWindow;
+    canvas.SetLogicalWindow(window.left, window.top, window.right, window.bottom);
+    pidmodel::TickCycle cycle(simulation, canvas);
     cycle.ActivateScene();
     cycle.Timer1().stop();
     pidmodel::TrendRecorder recorder;
     int tick = 0;
     for (auto _ : bench) {
         // A new setpoint every 2 s of model time keeps the arm moving.
-        state.Setpoint = static_cast<float>((++tick / 50) % 6);
+        simulation.SetSetpoint((++tick / 50) % 6 * 1000);
         cycle.Tick();
         if (record) {
-            recorder.Record(state);
+            recorder.Record(simulation.State(), simulation.Time());
         }
     }
     bench.SetItemsProcessed(bench.iterations());

@@ -19,10 +19,10 @@ std::string ExactText(Real value)
 
 TrendRecorder::TrendRecorder(std::size_t capacity) : samples_(std::max<std::size_t>(capacity, 1)) {}
 
-void TrendRecorder::Record(const ModelState& s)
+void TrendRecorder::Record(const ModelState& s, double time)
 {
     const double before = time_;
-    time_ += s.IntegrationTime;
+    time_ = time;
     ++ticks_;
     if (ticks_ > 1 && !(time_ > before)) {
         forwardFromTick_ = ticks_;

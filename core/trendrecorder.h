@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "marker.h"
 #include "modelstate.h"
 
 namespace pidmodel {
@@ -25,19 +27,6 @@ struct TrendSample {
     float IntegralTerm = 0.0f;      ///< V
     float DerivativeTerm = 0.0f;    ///< V
     pidmodel::ControlMode ControlMode = pidmodel::ControlMode::OnOff;
-};
-
-/// What a marker stands for: the control that changed the response.
-enum class TrendEvent {
-    ProportionalGain,
-    IntegralGain,
-    DerivativeGain,
-    Setpoint,
-    SpringLoad,
-    GravityLoad,
-    Mode,
-    MotorSwitch,
-    MotorProperties
 };
 
 /// An event that changed the response, at a model time.
@@ -57,13 +46,16 @@ public:
 
     explicit TrendRecorder(std::size_t capacity = kDefaultCapacity);
 
-    /// Advances model time by `IntegrationTime` and appends a sample of
-    /// `state`; the oldest sample goes once the buffer is full.
-    void Record(const ModelState& state);
+    /// Appends a sample of `state` at model time `time` (s); the oldest
+    /// sample goes once the buffer is full.
+    void Record(const ModelState& state, double time);
+    /// As `Record(state, time)`, one `IntegrationTime` after the latest sample.
+    void Record(const ModelState& state) { Record(state, time_ + state.IntegrationTime); }
     /// Adds a marker at the current model time. The latest marker, if it is
     /// of the same kind and less than `kMergeWindow` old, is replaced instead:
     /// a drag or a run of arrow clicks gives one marker.
     void Mark(TrendEvent event, std::string label);
+    void Mark(Marker marker) { Mark(marker.event, std::move(marker.label)); }
 
     /// Model time of the latest sample, s (0 before the first).
     [[nodiscard]] double Time() const { return time_; }

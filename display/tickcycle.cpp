@@ -3,19 +3,11 @@
 #include <cmath>
 
 #include "core/arithmeticfault.h"
-#include "core/controller.h"
-#include "core/plant.h"
-#include "core/pointer.h"
 #include "display/canvas.h"
+#include "display/scene.h"
 
 namespace pidmodel {
 namespace {
-
-constexpr double kArmLength = 3.0;
-constexpr double kBobRadius = 0.4;
-constexpr double kMarkRadius = 3.5;
-constexpr double kMarkLengthFactor = 1.1;
-constexpr int kMarkPenWidth = 4;
 
 LogicalPoint OnCircle(double radius, float angle, ModelField name)
 {
@@ -35,8 +27,8 @@ LogicalPoint MarkOuterEnd(LogicalPoint inner)
 
 }  // namespace
 
-TickCycle::TickCycle(ModelState& state, Canvas& canvas, QObject* parent)
-    : QObject(parent), state_(state), canvas_(canvas)
+TickCycle::TickCycle(Simulation& simulation, Canvas& canvas, QObject* parent)
+    : QObject(parent), simulation_(simulation), canvas_(canvas)
 {
     timer_.setObjectName("Timer1");
     timer_.setInterval(kIntervalMs);
@@ -53,20 +45,31 @@ void TickCycle::ActivateScene()
 
 void TickCycle::Tick()
 {
+    const StepOutcome outcome = simulation_.Step();
     try {
-        StepPlant(state_);
-        const LogicalPoint arm = OnCircle(kArmLength, state_.Angle, ModelField::ArmEnd);
-        DrawArmAndBob(arm);
-        emit lampColourChanged(QColor(state_.OnOffVoltage == 0.0f ? kLampOff : kLampOn));
-        state_.LastArmEnd = arm;
-        const LogicalPoint mark = OnCircle(kMarkRadius, state_.Setpoint, ModelField::SetpointMark);
-        DrawSetpointMark(mark);
-        ComputeControl(state_);
+        if (outcome.Drawable()) {
+            DrawScene();
+        }
     } catch (const ArithmeticFault& fault) {
         Stop(fault);
         return;
     }
+    if (outcome.fault) {
+        Stop(*outcome.fault);
+        return;
+    }
     emit ticked();
+}
+
+void TickCycle::DrawScene()
+{
+    const ModelState& state = simulation_.State();
+    const LogicalPoint arm = OnCircle(kArmLength, state.Angle, ModelField::ArmEnd);
+    DrawArmAndBob(arm);
+    emit lampColourChanged(QColor(state.OnOffVoltage == 0.0f ? kLampOff : kLampOn));
+    const LogicalPoint mark = OnCircle(kMarkRadius, state.Setpoint, ModelField::SetpointMark);
+    DrawSetpointMark(mark);
+    simulation_.RememberDrawing(arm, mark);
 }
 
 void TickCycle::DrawArmAndBob(LogicalPoint end)
@@ -74,8 +77,8 @@ void TickCycle::DrawArmAndBob(LogicalPoint end)
     // New figures first, then the previous ones again, which erases them.
     canvas_.DrawDisc(end.x, end.y, kBobRadius);
     canvas_.DrawSegment(0.0, 0.0, end.x, end.y);
-    if (state_.FreshFrame == 0) {
-        const LogicalPoint last = state_.LastArmEnd;
+    if (simulation_.State().FreshFrame == 0) {
+        const LogicalPoint last = simulation_.State().LastArmEnd;
         canvas_.DrawSegment(0.0, 0.0, last.x, last.y);
         canvas_.DrawDisc(last.x, last.y, kBobRadius);
     }
@@ -86,14 +89,11 @@ void TickCycle::DrawSetpointMark(LogicalPoint inner)
     canvas_.SetPenWidth(kMarkPenWidth);
     const LogicalPoint outer = MarkOuterEnd(inner);
     canvas_.DrawSegment(inner.x, inner.y, outer.x, outer.y);
-    if (state_.FreshFrame == 0) {
-        const LogicalPoint last = state_.LastSetpointMark;
+    if (simulation_.State().FreshFrame == 0) {
+        const LogicalPoint last = simulation_.State().LastSetpointMark;
         const LogicalPoint lastOuter = MarkOuterEnd(last);
         canvas_.DrawSegment(last.x, last.y, lastOuter.x, lastOuter.y);
-    } else {
-        state_.FreshFrame = 0;
     }
-    state_.LastSetpointMark = inner;
     canvas_.SetPenWidth(1);
 }
 

@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "core/arithmeticfault.h"
-#include "core/modelstate.h"
+#include "core/simulation.h"
 
 namespace pidmodel {
 
@@ -23,11 +23,12 @@ public:
     static constexpr QRgb kLampOff = 0xFF0000;
     static constexpr QRgb kLampOn = 0x00FF00;
 
-    TickCycle(ModelState& state, Canvas& canvas, QObject* parent = nullptr);
+    /// Steps `simulation` and draws it on `canvas`.
+    TickCycle(Simulation& simulation, Canvas& canvas, QObject* parent = nullptr);
 
     /// Clears the canvas, enables the timer and draws the arena.
     void ActivateScene();
-    /// One step of the model and the picture; bound to the timer.
+    /// One step of the model, then its picture; bound to the timer.
     void Tick();
 
     /// The periodic timer that runs `Tick`.
@@ -42,11 +43,12 @@ signals:
     void faulted(const pidmodel::ArithmeticFault& fault);
 
 private:
+    void DrawScene();
     void DrawArmAndBob(LogicalPoint end);
     void DrawSetpointMark(LogicalPoint inner);
     void Stop(const ArithmeticFault& fault);
 
-    ModelState& state_;
+    Simulation& simulation_;
     Canvas& canvas_;
     QTimer timer_;
 };

@@ -4,15 +4,14 @@
 #include <QScrollBar>
 
 #include "core/arithmeticfault.h"
-#include "core/pointer.h"
 #include "display/canvas.h"
 #include "ui/faultadvice.h"
 
 namespace pidmodel {
 
-PointerSetpoint::PointerSetpoint(ModelState& state, Canvas& canvas, QScrollBar& setpointBar,
+PointerSetpoint::PointerSetpoint(Simulation& simulation, Canvas& canvas, QScrollBar& setpointBar,
                                  QObject* parent)
-    : QObject(parent), state_(state), canvas_(canvas), setpointBar_(setpointBar)
+    : QObject(parent), simulation_(simulation), canvas_(canvas), setpointBar_(setpointBar)
 {
     canvas_.installEventFilter(this);
 }
@@ -20,13 +19,13 @@ PointerSetpoint::PointerSetpoint(ModelState& state, Canvas& canvas, QScrollBar& 
 void PointerSetpoint::SetpointFromPointer(QPointF logical)
 {
     try {
-        const auto value = ScrollValueFromPointer(state_, static_cast<float>(logical.x()),
-                                                  static_cast<float>(logical.y()));
+        const auto value =
+            simulation_.PointAt(static_cast<float>(logical.x()), static_cast<float>(logical.y()));
         if (value) {
             setpointBar_.setValue(*value);
         }
     } catch (const ArithmeticFault& fault) {
-        emit faulted(DescribeFault(fault, state_, FaultContext::Pointer));
+        emit faulted(DescribeFault(fault, simulation_.State(), FaultContext::Pointer));
     }
 }
 

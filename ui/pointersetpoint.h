@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QPointF>
 
-#include "core/modelstate.h"
+#include "core/simulation.h"
 
 class QScrollBar;
 
@@ -19,7 +19,7 @@ class PointerSetpoint : public QObject {
 
 public:
     /// Watches the pointer events of `canvas`.
-    PointerSetpoint(ModelState& state, Canvas& canvas, QScrollBar& setpointBar,
+    PointerSetpoint(Simulation& simulation, Canvas& canvas, QScrollBar& setpointBar,
                     QObject* parent = nullptr);
 
     /// Converts a logical point and writes the scroll value, if the point
@@ -27,13 +27,14 @@ public:
     void SetpointFromPointer(QPointF logical);
 
 signals:
+    /// The conversion failed; `message` says so.
     void faulted(const QString& message);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    ModelState& state_;
+    Simulation& simulation_;
     Canvas& canvas_;
     QScrollBar& setpointBar_;
 };

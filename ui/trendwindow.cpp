@@ -52,8 +52,9 @@ QString Describe(const std::optional<StepMetrics>& m)
 
 }  // namespace
 
-TrendWindow::TrendWindow(const TrendRecorder& recorder, const ModelState& state, QWidget* parent)
-    : QWidget(parent, Qt::Window), recorder_(recorder), state_(state)
+TrendWindow::TrendWindow(const TrendRecorder& recorder, const Simulation& simulation,
+                         QWidget* parent)
+    : QWidget(parent, Qt::Window), recorder_(recorder), simulation_(simulation)
 {
     setObjectName("TrendWindow");
     setWindowTitle("Trend \u2013 PID Controller Model");
@@ -129,7 +130,7 @@ bool TrendWindow::SaveCsv(const QString& path, bool all)
     const auto [first, last] =
         all ? std::pair<std::size_t, std::size_t>{0, recorder_.size()} : plot_->SamplesInView();
     std::ostringstream text;
-    WriteTrendCsv(text, recorder_, first, last, ParametersOf(state_));
+    WriteTrendCsv(text, recorder_, first, last, ParametersOf(simulation_.State()));
     const std::string bytes = text.str();
     const auto failure = SaveWhole(path, [&](QIODevice& file) {
         return file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "core/modelstate.h"
+#include "core/simulation.h"
 #include "core/trendrecorder.h"
 
 class QCheckBox;
@@ -22,7 +22,8 @@ class TrendWindow : public QWidget {
 
 public:
     /// A window of its own, kept with `parent` (it closes when the program ends).
-    TrendWindow(const TrendRecorder& recorder, const ModelState& state, QWidget* parent = nullptr);
+    TrendWindow(const TrendRecorder& recorder, const Simulation& simulation,
+                QWidget* parent = nullptr);
 
     /// Repaints the chart at every `kTicksPerFrame`-th tick: 12.5 frames a
     /// second at the 40 ms tick, which scrolls smoothly at a fraction of the cost.
@@ -48,7 +49,7 @@ private:
     void ReportFailure(const QString& path, const QString& reason);
 
     const TrendRecorder& recorder_;
-    const ModelState& state_;
+    const Simulation& simulation_;
     TrendPlot* plot_ = nullptr;
     QComboBox* span_ = nullptr;
     QCheckBox* terms_ = nullptr;

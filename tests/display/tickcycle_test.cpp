@@ -18,7 +18,6 @@ class TickCycleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        StartUp(state);
         for (Canvas* c : {&canvas, &reference}) {
             c->resize(661, 491);
             c->SetLogicalWindow(-7, 5, 5, -5);
@@ -51,10 +50,11 @@ protected:
         reference.SetPenWidth(1);
     }
 
-    ModelState state{};
+    Simulation simulation;
+    ModelState& state = simulation.EditState();
     Canvas canvas;
     Canvas reference;
-    TickCycle cycle{state, canvas};
+    TickCycle cycle{simulation, canvas};
 };
 
 TEST_F(TickCycleTest, TimerTicksEvery40MillisecondsPrecisely)

@@ -101,7 +101,7 @@ protected:
 
     void EditMotorProperties()
     {
-        WithDialog([&](Form2& dialog) {
+        WithDialog([&](MotorPropertiesDialog& dialog) {
             for (const char* field : {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6"}) {
                 if (Pick(3) == 0) {
                     Type(dialog, field, RandomText());

@@ -55,7 +55,7 @@ TEST_F(TrendTest, NothingIsRecordedWhileTheDialogFreezesTheSimulation)
 {
     form->tickCycle().Timer1().start();  // running, as the program runs
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->recorder().size() >= 2; }, 5000));
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         const std::size_t before = form->recorder().size();
         QTest::qWait(5 * TickCycle::kIntervalMs);
         EXPECT_EQ(form->recorder().size(), before);
@@ -97,7 +97,7 @@ TEST_F(TrendTest, EachKindOfEventLeavesAMarker)
     tick();
     QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton);
     tick();
-    WithDialog([&](Form2& dialog) { ClickAccept(dialog); });
+    WithDialog([&](MotorPropertiesDialog& dialog) { ClickAccept(dialog); });
     form->tickCycle().Timer1().stop();
     const std::vector<std::string> expected = {
         "Ki 1",           "Setpoint 0.001", "Spring on",       "Gravity on",

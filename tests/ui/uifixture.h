@@ -1,4 +1,4 @@
-// A shown main window over its own model, and ways to reach its controls and
+// A shown main window over its own simulation, and ways to reach its controls and
 // its modal dialog through real events.
 #pragma once
 
@@ -18,9 +18,9 @@
 #include "core/modelstate.h"
 #include "display/canvas.h"
 #include "display/tickcycle.h"
-#include "ui/form1.h"
-#include "ui/form2.h"
 #include "ui/lamp.h"
+#include "ui/mainwindow.h"
+#include "ui/motorpropertiesdialog.h"
 
 namespace pidmodel {
 
@@ -28,8 +28,7 @@ class UiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        StartUp(state);
-        form = std::make_unique<Form1>(state);
+        form = std::make_unique<MainWindow>(simulation);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->tickCycle().Timer1().stop();  // tests tick by hand
@@ -79,16 +78,16 @@ protected:
 
     // Clicks "Change Motor Properties" and runs `inDialog` while the modal
     // dialog is open; `inDialog` must accept or close it.
-    void WithDialog(const std::function<void(Form2&)>& inDialog)
+    void WithDialog(const std::function<void(MotorPropertiesDialog&)>& inDialog)
     {
         bool ran = false;
         QTimer::singleShot(0, form.get(), [&] {
             ran = true;
-            Form2* dialog = form->form2();
+            MotorPropertiesDialog* dialog = form->motorPropertiesDialog();
             ASSERT_NE(dialog, nullptr);
             EXPECT_TRUE(dialog->isVisible());
             inDialog(*dialog);
-            if (dialog == form->form2() && dialog->isVisible()) {
+            if (dialog == form->motorPropertiesDialog() && dialog->isVisible()) {
                 dialog->close();  // the dialog refused: leave it by its close box
             }
         });
@@ -96,7 +95,7 @@ protected:
         EXPECT_TRUE(ran);
     }
 
-    static void Type(Form2& dialog, const char* field, const QString& text)
+    static void Type(MotorPropertiesDialog& dialog, const char* field, const QString& text)
     {
         auto* edit = dialog.findChild<QLineEdit*>(field);
         ASSERT_NE(edit, nullptr) << field;
@@ -105,7 +104,7 @@ protected:
         QTest::keyClicks(edit, text);
     }
 
-    static void ClickAccept(Form2& dialog)
+    static void ClickAccept(MotorPropertiesDialog& dialog)
     {
         QTest::mouseClick(dialog.findChild<QPushButton*>("Command1"), Qt::LeftButton);
     }
@@ -121,8 +120,10 @@ protected:
                form->findChild<Lamp*>("Shape1")->FillSolid() == !feedback;
     }
 
-    ModelState state{};
-    std::unique_ptr<Form1> form;
+    Simulation simulation;
+    // The record, for the checks and for set-ups no control reaches.
+    ModelState& state = simulation.EditState();
+    std::unique_ptr<MainWindow> form;
 };
 
 }  // namespace pidmodel

@@ -270,7 +270,7 @@ TEST_F(Form1Test, FaultStopsTheTimerAndShowsOneMessage)
 // 1 lets it go on, so far out that choosing feedback cannot count its turns.
 TEST_F(Form1Test, FeedbackEntryBeyondTheTurnRangeSaysWhatStillRunsAndShowsFeedback)
 {
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text2", "-50");
         ClickAccept(dialog);
     });
@@ -289,7 +289,7 @@ TEST_F(Form1Test, FeedbackEntryBeyondTheTurnRangeSaysWhatStillRunsAndShowsFeedba
     EXPECT_TRUE(box->text().contains("friction constant, -50, is negative"))
         << box->text().toStdString();
     box->accept();
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text2", "1");
         ClickAccept(dialog);
     });

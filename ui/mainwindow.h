@@ -1,12 +1,14 @@
 // The main window: the canvas with the arena, the column of controls on the
-// left and the setpoint scroll bar across the top.
+// left and the setpoint scroll bar across the top. A view of the simulation:
+// each control sends its action to `Simulation` and shows what it reports.
 #pragma once
 
 #include <QWidget>
 
 #include <memory>
 
-#include "core/modelstate.h"
+#include "core/marker.h"
+#include "core/simulation.h"
 #include "core/trendrecorder.h"
 
 class QCheckBox;
@@ -19,24 +21,26 @@ class QScrollBar;
 namespace pidmodel {
 
 class Canvas;
-class Form2;
 class GainScrollBar;
 class Lamp;
+class MotorPropertiesDialog;
 class PointerSetpoint;
 class TickCycle;
 class TrendWindow;
 
-class Form1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Form1(ModelState& state, QWidget* parent = nullptr);
-    ~Form1() override;
+    /// The window over `simulation`, which it steps and changes.
+    explicit MainWindow(Simulation& simulation, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     [[nodiscard]] Canvas& canvas() { return *canvas_; }
     [[nodiscard]] TickCycle& tickCycle() { return *tickCycle_; }
+    [[nodiscard]] const Simulation& simulation() const { return simulation_; }
     /// The motor-properties dialog while it exists (shown or hidden), else null.
-    [[nodiscard]] Form2* form2() const { return form2_.get(); }
+    [[nodiscard]] MotorPropertiesDialog* motorPropertiesDialog() const { return dialog_.get(); }
     /// The response recorded since start-up.
     [[nodiscard]] const TrendRecorder& recorder() const { return recorder_; }
     /// The trend window once it has been opened, else null.
@@ -55,36 +59,36 @@ private:
     // model's control mode is.
     void ShowControlMode();
     void ShowFault(const QString& message);
+    void Mark(Marker marker);
 
     // Handlers.
-    void OnGainChanged(int index, int gain);
+    void OnGainChanged(Gain gain, int value);
     void OnSetpointChanged(int value);
     void OnSpringLoadClicked();
     void OnGravityLoadClicked();
-    void OnFeedbackChosen();
-    void OnOnOffChosen();
+    void OnModeChosen(ControlMode mode);
     void OnMotorSwitchClicked();
     void OnChangeMotorPropertiesClicked();
     void OnTrendClicked();
     void OnTicked();
 
-    ModelState& state_;
+    Simulation& simulation_;
     Canvas* canvas_ = nullptr;
     TickCycle* tickCycle_ = nullptr;
     PointerSetpoint* pointer_ = nullptr;
     GainScrollBar* gainBars_[3] = {};
     QLabel* gainReadouts_[3] = {};
-    QScrollBar* HScroll1 = nullptr;
-    QCheckBox* Check1 = nullptr;
-    QCheckBox* Check2 = nullptr;
-    QRadioButton* Option1 = nullptr;
-    QRadioButton* Option2 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command3 = nullptr;
-    Lamp* Shape1 = nullptr;
+    QScrollBar* setpointBar_ = nullptr;
+    QCheckBox* springLoadBox_ = nullptr;
+    QCheckBox* gravityLoadBox_ = nullptr;
+    QRadioButton* feedbackOption_ = nullptr;
+    QRadioButton* onOffOption_ = nullptr;
+    QPushButton* motorSwitch_ = nullptr;
+    QPushButton* motorPropertiesButton_ = nullptr;
+    QPushButton* trendButton_ = nullptr;
+    Lamp* lamp_ = nullptr;
     QMessageBox* faultMessage_ = nullptr;
-    std::unique_ptr<Form2> form2_;
+    std::unique_ptr<MotorPropertiesDialog> dialog_;
     TrendRecorder recorder_;
     TrendWindow* trendWindow_ = nullptr;
     bool sceneActivated_ = false;

@@ -11,7 +11,7 @@ namespace {
 
 using Form2Test = UiTest;
 
-QString Text(Form2& dialog, const char* field)
+QString Text(MotorPropertiesDialog& dialog, const char* field)
 {
     return dialog.findChild<QLineEdit*>(field)->text();
 }
@@ -19,7 +19,7 @@ QString Text(Form2& dialog, const char* field)
 TEST_F(Form2Test, OpensFrozenWithTheCurrentValues)
 {
     form->tickCycle().Timer1().start();  // running, as the program runs
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         EXPECT_TRUE(dialog.isModal());
         EXPECT_FALSE(form->tickCycle().Timer1().isActive());
         EXPECT_EQ(state.FreshFrame, 1);
@@ -37,7 +37,7 @@ TEST_F(Form2Test, OpensFrozenWithTheCurrentValues)
 TEST_F(Form2Test, AcceptStoresTheFieldsAndRestartsFromAFreshPicture)
 {
     form->tickCycle().Tick();
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text1", "3");
         Type(dialog, "Text2", "0.5 kg");
         Type(dialog, "Text3", "1 000");
@@ -55,7 +55,7 @@ TEST_F(Form2Test, AcceptStoresTheFieldsAndRestartsFromAFreshPicture)
     EXPECT_EQ(state.MotorConstant, 2.0f);
     EXPECT_EQ(state.OnOffVoltage, 9.0f);  // feedback mode leaves the source alone
     EXPECT_TRUE(form->tickCycle().Timer1().isActive());
-    ASSERT_NE(form->form2(), nullptr);  // hidden, not destroyed
+    ASSERT_NE(form->motorPropertiesDialog(), nullptr);  // hidden, not destroyed
     form->tickCycle().Timer1().stop();
 
     form->tickCycle().Tick();
@@ -74,13 +74,13 @@ TEST_F(Form2Test, AcceptStoresTheFieldsAndRestartsFromAFreshPicture)
 
 TEST_F(Form2Test, FieldsKeepWhatTheUserTypedAcrossOpenings)
 {
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text2", "abc");
         ClickAccept(dialog);
     });
     EXPECT_EQ(state.FrictionConstant, 0.0f);
     state.FrictionConstant = 4.0f;  // the fields are not loaded again
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         EXPECT_EQ(Text(dialog, "Text2"), "abc");
         dialog.close();
     });
@@ -88,15 +88,15 @@ TEST_F(Form2Test, FieldsKeepWhatTheUserTypedAcrossOpenings)
 
 TEST_F(Form2Test, CloseBoxDiscardsTheEditAndTheNextOpeningStartsAfresh)
 {
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text1", "7");
         dialog.close();
     });
     EXPECT_EQ(state.InertialMoment, 2.0f);
-    EXPECT_EQ(form->form2(), nullptr);
+    EXPECT_EQ(form->motorPropertiesDialog(), nullptr);
     EXPECT_TRUE(form->tickCycle().Timer1().isActive());
     state.InertialMoment = 5.0f;
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         EXPECT_EQ(Text(dialog, "Text1"), "5");
         ClickAccept(dialog);
     });
@@ -104,7 +104,7 @@ TEST_F(Form2Test, CloseBoxDiscardsTheEditAndTheNextOpeningStartsAfresh)
 
 TEST_F(Form2Test, NumberBeyondTheSingleRangeIsRefusedWithAMessage)
 {
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text3", "4");
         Type(dialog, "Text1", "1e39");
         ClickAccept(dialog);
@@ -133,7 +133,7 @@ TEST_F(Form2Test, NumberBeyondTheSingleRangeIsRefusedWithAMessage)
 // labels 255 twips, a pixel less than the 12-point line; no glyph is cut.)
 TEST_F(Form2Test, EveryLabelShowsItsWholeText)
 {
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text2", "1e39");  // "friction constant"
         ClickAccept(dialog);
         for (const QLabel* label : dialog.findChildren<QLabel*>()) {
@@ -159,13 +159,13 @@ TEST_F(Form2Test, EveryLabelShowsItsWholeText)
 TEST_F(Form2Test, AcceptInOnOffModeTakesTheDcVoltageWhileTheSwitchIsOn)
 {
     QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text4", "6");
         ClickAccept(dialog);
     });
     EXPECT_EQ(state.OnOffVoltage, 6.0f);
     QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton);  // switch off
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text4", "7");
         ClickAccept(dialog);
     });
@@ -174,14 +174,14 @@ TEST_F(Form2Test, AcceptInOnOffModeTakesTheDcVoltageWhileTheSwitchIsOn)
 
 TEST_F(Form2Test, AcceptReappliesTheSpringConstantWhileTheSpringIsChecked)
 {
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text3", "3");
         ClickAccept(dialog);
     });
     EXPECT_EQ(state.SpringLoad, 0.0f);
     QTest::mouseClick(Find<QCheckBox>("Check1"), Qt::LeftButton);
     EXPECT_EQ(state.SpringLoad, 3.0f);
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text3", "4");
         ClickAccept(dialog);
     });
@@ -190,7 +190,7 @@ TEST_F(Form2Test, AcceptReappliesTheSpringConstantWhileTheSpringIsChecked)
 
 TEST_F(Form2Test, FocusMovesThroughTheFieldsThenAcceptThenTheLastField)
 {
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         const QStringList expected = {"Text1", "Text2",    "Text3", "Text4",
                                       "Text5", "Command1", "Text6"};
         QStringList chain;
@@ -208,7 +208,7 @@ TEST_F(Form2Test, FocusMovesThroughTheFieldsThenAcceptThenTheLastField)
 
 TEST_F(Form2Test, ZeroInertiaIsAcceptedThenTheFaultIsReportedAndFixed)
 {
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text1", "0");
         ClickAccept(dialog);
     });
@@ -219,7 +219,7 @@ TEST_F(Form2Test, ZeroInertiaIsAcceptedThenTheFaultIsReportedAndFixed)
     EXPECT_TRUE(box->isVisible());
     box->accept();
 
-    WithDialog([&](Form2& dialog) {
+    WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text1", "2");
         ClickAccept(dialog);
     });

@@ -1,6 +1,5 @@
-#include "ui/form2.h"
+#include "ui/motorpropertiesdialog.h"
 
-#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -8,7 +7,6 @@
 
 #include <cmath>
 
-#include "core/controller.h"
 #include "core/numbertext.h"
 #include "ui/fonts.h"
 #include "ui/twips.h"
@@ -26,29 +24,29 @@ struct Field {
     const char* labelName;
     Twips fieldAt;
     Twips labelAt;
-    float ModelState::*value;
+    float MotorProperties::*value;
 };
 
 // In the dialog's numbering: Text1 to Text6.
 // clang-format off
-constexpr Field kFields[Form2::kFieldCount] = {
+constexpr Field kFields[MotorPropertiesDialog::kFieldCount] = {
     {"Text1", "Inertial Moment", "Label1",
-     {600, 1320, 1815, 375}, {600, 1800, 2055, 375}, &ModelState::InertialMoment},
+     {600, 1320, 1815, 375}, {600, 1800, 2055, 375}, &MotorProperties::InertialMoment},
     {"Text2", "Friction Constant", "Label2",
-     {600, 2280, 1815, 375}, {600, 2760, 2175, 375}, &ModelState::FrictionConstant},
+     {600, 2280, 1815, 375}, {600, 2760, 2175, 375}, &MotorProperties::FrictionConstant},
     {"Text3", "Spring Constant", "Label3",
-     {600, 3240, 1815, 375}, {600, 3840, 2535, 255}, &ModelState::SpringConstant},
+     {600, 3240, 1815, 375}, {600, 3840, 2535, 255}, &MotorProperties::SpringConstant},
     {"Text4", "DC Voltage", "Label4",
-     {3840, 1320, 1815, 375}, {3840, 1800, 1815, 375}, &ModelState::DcVoltage},
+     {3840, 1320, 1815, 375}, {3840, 1800, 1815, 375}, &MotorProperties::DcVoltage},
     {"Text5", "Integration Time", "Label5",
-     {3840, 2280, 1815, 375}, {3840, 2760, 1935, 375}, &ModelState::IntegrationTime},
+     {3840, 2280, 1815, 375}, {3840, 2760, 1935, 375}, &MotorProperties::IntegrationTime},
     {"Text6", "Motor Constant", "Label7",
-     {3840, 3240, 1815, 375}, {3960, 3840, 1935, 255}, &ModelState::MotorConstant},
+     {3840, 3240, 1815, 375}, {3960, 3840, 1935, 255}, &MotorProperties::MotorConstant},
 };
 // clang-format on
 
 // The order "Accept" reads the fields in: Text6 first, Text1 last.
-constexpr int kAcceptOrder[Form2::kFieldCount] = {5, 4, 3, 2, 1, 0};
+constexpr int kAcceptOrder[MotorPropertiesDialog::kFieldCount] = {5, 4, 3, 2, 1, 0};
 
 // A label on the purple ground, in the system's colour for selected text.
 QLabel* CreateLabel(QWidget* parent, const char* name, const QString& text, Twips at, QFont font)
@@ -83,9 +81,8 @@ protected:
 
 }  // namespace
 
-Form2::Form2(ModelState& state, const QAbstractButton& motorSwitch,
-             const QAbstractButton& springLoad, QWidget* parent)
-    : QDialog(parent), state_(state), motorSwitch_(motorSwitch), springLoad_(springLoad)
+MotorPropertiesDialog::MotorPropertiesDialog(const Simulation& simulation, QWidget* parent)
+    : QDialog(parent), simulation_(simulation)
 {
     setObjectName("Form2");
     setWindowTitle(" ");
@@ -106,27 +103,27 @@ Form2::Form2(ModelState& state, const QAbstractButton& motorSwitch,
     setTabOrder(fields_[1], fields_[2]);
     setTabOrder(fields_[2], fields_[3]);
     setTabOrder(fields_[3], fields_[4]);
-    setTabOrder(fields_[4], Command1);
-    setTabOrder(Command1, fields_[5]);
+    setTabOrder(fields_[4], acceptButton_);
+    setTabOrder(acceptButton_, fields_[5]);
     Load();
 }
 
-void Form2::CreateTitleAndButton()
+void MotorPropertiesDialog::CreateTitleAndButton()
 {
     CreateLabel(this, "Label6", "MOTOR CHARACTERISTICS", {720, 240, 3735, 975},
                 SansFont("MS Sans Serif", 18, true))
         ->setWordWrap(true);
-    Command1 = new QPushButton("Accept", this);
-    Command1->setObjectName("Command1");
-    Command1->setAccessibleName("Accept");
-    Command1->setFont(SansFont("News Gothic", 12));
-    Command1->setAutoDefault(false);
-    QPalette palette = Command1->palette();
+    acceptButton_ = new QPushButton("Accept", this);
+    acceptButton_->setObjectName("Command1");
+    acceptButton_->setAccessibleName("Accept");
+    acceptButton_->setFont(SansFont("News Gothic", 12));
+    acceptButton_->setAutoDefault(false);
+    QPalette palette = acceptButton_->palette();
     palette.setColor(QPalette::Button, QColor(kAcceptFace));
     palette.setColor(QPalette::ButtonText, Qt::black);
-    Command1->setPalette(palette);
-    PlaceInTwips(*Command1, {4800, 360, 1215, 615});
-    connect(Command1, &QPushButton::clicked, this, &Form2::Accept);
+    acceptButton_->setPalette(palette);
+    PlaceInTwips(*acceptButton_, {4800, 360, 1215, 615});
+    connect(acceptButton_, &QPushButton::clicked, this, &MotorPropertiesDialog::Accept);
 
     // Two lines below the lowest labels: the longest message wraps once.
     error_ = CreateLabel(this, "ErrorMessage", "", {240, 4110, 6495, 420},
@@ -136,7 +133,7 @@ void Form2::CreateTitleAndButton()
     error_->hide();
 }
 
-void Form2::CreateFields()
+void MotorPropertiesDialog::CreateFields()
 {
     for (int i = 0; i < kFieldCount; ++i) {
         const Field& field = kFields[i];
@@ -150,14 +147,15 @@ void Form2::CreateFields()
     }
 }
 
-void Form2::Load()
+void MotorPropertiesDialog::Load()
 {
+    const MotorProperties current = MotorPropertiesOf(simulation_.State());
     for (const int i : kAcceptOrder) {
-        fields_[i]->setText(QString::fromStdString(FormatNumber(state_.*kFields[i].value)));
+        fields_[i]->setText(QString::fromStdString(FormatNumber(current.*kFields[i].value)));
     }
 }
 
-int Form2::FieldOutOfRange(const double (&values)[kFieldCount]) const
+int MotorPropertiesDialog::FieldOutOfRange(const double (&values)[kFieldCount]) const
 {
     for (int i = 0; i < kFieldCount; ++i) {
         if (!std::isfinite(static_cast<float>(values[i]))) {
@@ -167,7 +165,7 @@ int Form2::FieldOutOfRange(const double (&values)[kFieldCount]) const
     return -1;
 }
 
-void Form2::MarkOutOfRange(int field)
+void MotorPropertiesDialog::MarkOutOfRange(int field)
 {
     error_->setText(QString("The %1 is beyond the range of the model: enter a number between "
                             "-3.4E+38 and 3.4E+38.")
@@ -178,7 +176,7 @@ void Form2::MarkOutOfRange(int field)
     fields_[field]->selectAll();
 }
 
-void Form2::Accept()
+void MotorPropertiesDialog::Accept()
 {
     double values[kFieldCount] = {};
     for (int i = 0; i < kFieldCount; ++i) {
@@ -190,15 +188,10 @@ void Form2::Accept()
         MarkOutOfRange(bad);
         return;
     }
-    accept();
     for (const int i : kAcceptOrder) {
-        state_.*kFields[i].value = static_cast<float>(values[i]);
+        accepted_.*kFields[i].value = static_cast<float>(values[i]);
     }
-    if (state_.ControlMode == ControlMode::OnOff) {
-        state_.OnOffVoltage =
-            motorSwitch_.text().toStdString() == kSwitchOnCaption ? state_.DcVoltage : 0.0f;
-    }
-    state_.SpringLoad = springLoad_.isChecked() ? state_.SpringConstant : 0.0f;
+    accept();
 }
 
 }  // namespace pidmodel

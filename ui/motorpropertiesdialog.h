@@ -4,31 +4,30 @@
 
 #include <QDialog>
 
-#include "core/modelstate.h"
+#include "core/simulation.h"
 
-class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace pidmodel {
 
-class Form2 : public QDialog {
+class MotorPropertiesDialog : public QDialog {
     Q_OBJECT
 
 public:
     static constexpr QRgb kBackground = 0x800080;
     static constexpr int kFieldCount = 6;
 
-    /// Builds the dialog and fills its fields from `state` (its load).
-    /// `motorSwitch` and `springLoad` are the main window's switch button and
-    /// "Spring Load" box, read on "Accept".
-    Form2(ModelState& state, const QAbstractButton& motorSwitch, const QAbstractButton& springLoad,
-          QWidget* parent = nullptr);
+    /// Builds the dialog and fills its fields from the characteristics
+    /// `simulation` holds (its load).
+    explicit MotorPropertiesDialog(const Simulation& simulation, QWidget* parent = nullptr);
 
-    /// "Accept": writes the six fields into the model and hides the dialog,
-    /// unless a field holds a number beyond the single range.
+    /// "Accept": reads the six fields and hides the dialog with the result
+    /// Accepted, unless a field holds a number beyond the single range.
     void Accept();
+    /// The characteristics the latest "Accept" read.
+    [[nodiscard]] const MotorProperties& AcceptedProperties() const { return accepted_; }
 
 private:
     void CreateFields();
@@ -38,12 +37,11 @@ private:
     [[nodiscard]] int FieldOutOfRange(const double (&values)[kFieldCount]) const;
     void MarkOutOfRange(int field);
 
-    ModelState& state_;
-    const QAbstractButton& motorSwitch_;
-    const QAbstractButton& springLoad_;
+    const Simulation& simulation_;
     QLineEdit* fields_[kFieldCount] = {};
-    QPushButton* Command1 = nullptr;
+    QPushButton* acceptButton_ = nullptr;
     QLabel* error_ = nullptr;
+    MotorProperties accepted_;
 };
 
 }  // namespace pidmodel

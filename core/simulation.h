@@ -1,0 +1,128 @@
+// The simulation: the model record with model time and the facts the user's
+// controls set, advanced one tick at a time by `Step` and changed only by
+// one command per user action. Copies are cheap: no recorder, no drawing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "arithmeticfault.h"
+#include "marker.h"
+#include "modelstate.h"
+
+namespace pidmodel {
+
+/// The three gains, in the order of their scroll bars.
+enum class Gain { Proportional, Integral, Derivative };
+
+/// Range of a gain, whole numbers.
+inline constexpr int kLowestGain = 0;
+inline constexpr int kHighestGain = 50;
+/// The setpoint's range in whole mrad: 0 to 10 rad.
+inline constexpr int kHighestSetpointMilliradians = 10000;
+inline constexpr double kMilliradiansPerRadian = 1000.0;
+/// The gravity coefficient in force while "Gravity Load" is checked, torque.
+inline constexpr float kGravityTorque = 5.0f;
+
+/// The six motor characteristics that "Change Motor Properties" edits.
+struct MotorProperties {
+    float InertialMoment = 0.0f;    ///< J
+    float FrictionConstant = 0.0f;  ///< b, torque per rad/s
+    float SpringConstant = 0.0f;    ///< torque per rad
+    float DcVoltage = 0.0f;         ///< V
+    float IntegrationTime = 0.0f;   ///< s
+    float MotorConstant = 0.0f;     ///< Km, torque per volt
+};
+
+/// The motor characteristics `state` holds.
+MotorProperties MotorPropertiesOf(const ModelState& state);
+
+/// How one tick ended.
+struct StepOutcome {
+    enum class Failure { None, Plant, Control };
+    Failure failed = Failure::None;
+    std::optional<ArithmeticFault> fault;  ///< what failed, if anything
+
+    /// The arm moved: the tick's picture can be drawn.
+    [[nodiscard]] bool Drawable() const { return failed != Failure::Plant; }
+    /// Both steps ran: model time advanced.
+    [[nodiscard]] bool Complete() const { return failed == Failure::None; }
+};
+
+/// The result of choosing a control mode.
+struct ModeChange {
+    Marker marker;
+    /// Set when entering feedback failed; the mode has changed all the same.
+    std::optional<ArithmeticFault> fault;
+};
+
+class Simulation {
+public:
+    /// The start-up state: `StartUp`'s defaults, model time 0, the motor
+    /// switch on and both load boxes unchecked.
+    Simulation();
+
+    [[nodiscard]] const ModelState& State() const { return state_; }
+    /// The record itself, for tests and tools that set up states no command
+    /// reaches (a run-away angle, say). The program writes only through the
+    /// commands.
+    [[nodiscard]] ModelState& EditState() { return state_; }
+
+    /// Model time, s: the sum of `IntegrationTime` over the ticks that ran
+    /// to their end.
+    [[nodiscard]] double Time() const { return time_; }
+    /// Ticks that ran to their end.
+    [[nodiscard]] std::uint64_t Ticks() const { return ticks_; }
+    [[nodiscard]] bool MotorSwitchOn() const { return motorSwitchOn_; }
+    /// The switch button's caption: "TURN OFF" while on, "TURN ON" while off.
+    [[nodiscard]] std::string_view MotorSwitchCaption() const;
+    [[nodiscard]] bool SpringLoadChecked() const { return springLoadChecked_; }
+    [[nodiscard]] bool GravityLoadChecked() const { return gravityLoadChecked_; }
+
+    /// The model part of one tick: the plant step, then the control step.
+    /// A failing step stops the tick there; after a failing control step the
+    /// arm has moved and the tick's picture can still be drawn.
+    StepOutcome Step();
+
+    /// Sets a gain to `value`, a whole number clamped to 0 to 50 (V/rad for Kp).
+    Marker SetGain(Gain gain, int value);
+    /// Sets the setpoint to `milliradians` / 1000 rad, clamped to 0 to 10000.
+    Marker SetSetpoint(int milliradians);
+    /// Checks or unchecks "Spring Load": the spring coefficient in force is
+    /// `SpringConstant` (torque per rad) while checked, else 0.
+    Marker SetSpringLoad(bool checked);
+    /// Checks or unchecks "Gravity Load": 5 torque units while checked, else 0.
+    Marker SetGravityLoad(bool checked);
+    /// Chooses a control mode; choosing the mode in force does nothing.
+    /// Entering feedback stops the arm and takes whole turns off the angle.
+    std::optional<ModeChange> ChooseMode(ControlMode mode);
+    /// Flips the on/off motor switch (allowed in either mode).
+    Marker FlipMotorSwitch();
+    /// Sets the motor switch; setting the state it has does nothing.
+    std::optional<Marker> SetMotorSwitch(bool on);
+    /// "Change Motor Properties" opened: the next tick draws on a cleared
+    /// canvas, so it must not erase.
+    void OpenMotorProperties();
+    /// "Accept": stores the six characteristics, then the on/off source (in
+    /// on/off mode: the DC voltage while the switch is on, else 0 V) and the
+    /// spring coefficient in force.
+    Marker ApplyMotorProperties(const MotorProperties& properties);
+    /// A pointer press or drag at logical (x, y): the setpoint scroll value
+    /// (mrad) the pointer gives inside the arena, else nothing. Throws
+    /// `ArithmeticFault` when the conversion fails.
+    std::optional<int> PointAt(float x, float y);
+    /// What the scene drew this tick: the arm end and the mark's inner end,
+    /// logical units. The next tick erases them, and may erase again.
+    void RememberDrawing(LogicalPoint armEnd, LogicalPoint setpointMark);
+
+private:
+    ModelState state_;
+    double time_ = 0.0;
+    std::uint64_t ticks_ = 0;
+    bool motorSwitchOn_ = true;
+    bool springLoadChecked_ = false;
+    bool gravityLoadChecked_ = false;
+};
+
+}  // namespace pidmodel

@@ -1,0 +1,332 @@
+#include "ui/mainwindow.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <optional>
+
+#include "core/arithmeticfault.h"
+#include "core/controller.h"
+#include "core/numbertext.h"
+#include "display/canvas.h"
+#include "display/scene.h"
+#include "display/tickcycle.h"
+#include "ui/faultadvice.h"
+#include "ui/fonts.h"
+#include "ui/gainscrollbar.h"
+#include "ui/icon.h"
+#include "ui/lamp.h"
+#include "ui/motorpropertiesdialog.h"
+#include "ui/pointersetpoint.h"
+#include "ui/trendwindow.h"
+#include "ui/twips.h"
+#include "ui/wrappingbutton.h"
+
+namespace pidmodel {
+namespace {
+
+constexpr Twips kClientArea{0, 0, 9915, 7365};
+
+// A gain column: caption, scroll bar and readout of one of the three gains.
+struct GainColumn {
+    const char* caption;
+    const char* label;
+    const char* bar;
+    const char* readout;
+    Twips captionAt;
+    Twips barAt;
+    Twips readoutAt;
+    int startPosition;
+    float ModelState::*gain;
+};
+
+// clang-format off
+constexpr GainColumn kGainColumns[3] = {
+    {"Proportional", "Label1", "VScroll1", "Label5",
+     {240, 120, 975, 255}, {240, 480, 255, 1455}, {240, 2040, 255, 375}, 15,
+     &ModelState::ProportionalGain},
+    {"Integral", "Label2", "VScroll2", "Label6",
+     {720, 360, 855, 255}, {720, 720, 255, 1455}, {720, 2280, 255, 375}, 0,
+     &ModelState::IntegralGain},
+    {"Derivative", "Label3", "VScroll3", "Label7",
+     {1200, 720, 855, 255}, {1200, 960, 255, 1455}, {1200, 2520, 375, 375}, 0,
+     &ModelState::DerivativeGain},
+};
+// clang-format on
+
+// Gives a control the grey of the canvas behind it.
+void UseWindowBackground(QWidget& widget)
+{
+    widget.setAutoFillBackground(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, QColor(Canvas::kBackground));
+    palette.setColor(QPalette::Button, QColor(Canvas::kBackground));
+    widget.setPalette(palette);
+}
+
+template <class Control>
+Control* Create(QWidget* parent, const char* name, const QString& accessibleName, Twips at)
+{
+    auto* control = new Control(parent);
+    control->setObjectName(name);
+    control->setAccessibleName(accessibleName);
+    PlaceInTwips(*control, at);
+    return control;
+}
+
+template <class Control>
+Control* CreateWithText(QWidget* parent, const char* name, const QString& text, Twips at)
+{
+    auto* control = Create<Control>(parent, name, text, at);
+    control->setText(text);
+    UseWindowBackground(*control);
+    return control;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Simulation& simulation, QWidget* parent)
+    : QWidget(parent), simulation_(simulation)
+{
+    setObjectName("Form1");
+    setWindowTitle("PID Controller Model");
+    setWindowIcon(WrenchIcon());
+    setFont(SansFont("MS Sans Serif", 8));
+    setStyleSheet("QRadioButton, QCheckBox { spacing: 3px; }");
+    setFixedSize(TwipsToPixels(*this, kClientArea).size());
+    CreateControls();
+    Load();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::CreateControls()
+{
+    canvas_ = new Canvas(this);
+    canvas_->setObjectName("Canvas");
+    canvas_->setGeometry(rect());
+    tickCycle_ = new TickCycle(simulation_, *canvas_, this);
+    connect(tickCycle_, &TickCycle::faulted, this, [this](const ArithmeticFault& fault) {
+        ShowFault(DescribeFault(fault, simulation_.State(), FaultContext::Tick));
+    });
+    connect(tickCycle_, &TickCycle::ticked, this, &MainWindow::OnTicked);
+
+    CreateGainColumn();
+    setpointBar_ = Create<QScrollBar>(this, "HScroll1", "Setpoint", {2400, 120, 6015, 375});
+    setpointBar_->setOrientation(Qt::Horizontal);
+    setpointBar_->setRange(0, kHighestSetpointMilliradians);
+    setpointBar_->setSingleStep(1);
+    setpointBar_->setPageStep(1);
+    setpointBar_->setFocusPolicy(Qt::StrongFocus);
+    connect(setpointBar_, &QScrollBar::valueChanged, this, &MainWindow::OnSetpointChanged);
+    CreateWithText<QLabel>(this, "Label4", "Setpoint", {8640, 120, 975, 255});
+    CreateModeControls();
+
+    pointer_ = new PointerSetpoint(simulation_, *canvas_, *setpointBar_, this);
+    connect(pointer_, &PointerSetpoint::faulted, this, &MainWindow::ShowFault);
+    connect(tickCycle_, &TickCycle::lampColourChanged, lamp_, &Lamp::SetFillColour);
+    SetTabOrder();
+}
+
+void MainWindow::CreateGainColumn()
+{
+    for (int i = 0; i < 3; ++i) {
+        const GainColumn& column = kGainColumns[i];
+        CreateWithText<QLabel>(this, column.label, column.caption, column.captionAt);
+        gainBars_[i] = Create<GainScrollBar>(this, column.bar,
+                                             QString("%1 gain").arg(column.caption), column.barAt);
+        gainBars_[i]->SetGainValue(column.startPosition);
+        gainReadouts_[i] = CreateWithText<QLabel>(
+            this, column.readout,
+            QString::fromStdString(FormatNumber(simulation_.State().*column.gain)),
+            column.readoutAt);
+        gainReadouts_[i]->setAccessibleName(QString("%1 gain readout").arg(column.caption));
+        connect(gainBars_[i], &GainScrollBar::gainChanged, this,
+                [this, i](int value) { OnGainChanged(static_cast<Gain>(i), value); });
+    }
+}
+
+void MainWindow::CreateModeControls()
+{
+    springLoadBox_ =
+        CreateWithText<QCheckBox>(this, "Check1", "Spring Load", {120, 3000, 1455, 255});
+    connect(springLoadBox_, &QCheckBox::clicked, this, &MainWindow::OnSpringLoadClicked);
+    gravityLoadBox_ =
+        CreateWithText<QCheckBox>(this, "Check2", "Gravity Load", {120, 3360, 1335, 255});
+    connect(gravityLoadBox_, &QCheckBox::clicked, this, &MainWindow::OnGravityLoadClicked);
+
+    feedbackOption_ =
+        CreateWithText<QRadioButton>(this, "Option1", "Feedback Control", {120, 3720, 1575, 375});
+    onOffOption_ =
+        CreateWithText<QRadioButton>(this, "Option2", "On/Off Control", {120, 4200, 1575, 375});
+    // Clicking the option already chosen changes nothing: act on a real change.
+    connect(feedbackOption_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            OnModeChosen(ControlMode::Feedback);
+        }
+    });
+    connect(onOffOption_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            OnModeChosen(ControlMode::OnOff);
+        }
+    });
+
+    motorSwitch_ = CreateWithText<QPushButton>(this, "Command1",
+                                               QString::fromUtf8(simulation_.MotorSwitchCaption()),
+                                               {120, 4800, 1335, 375});
+    motorSwitch_->setAccessibleName("Motor switch");
+    connect(motorSwitch_, &QPushButton::clicked, this, &MainWindow::OnMotorSwitchClicked);
+    lamp_ = Create<Lamp>(this, "Shape1", "Lamp", {1560, 4800, 255, 255});
+
+    motorPropertiesButton_ = new WrappingButton("Change Motor Properties", this);
+    motorPropertiesButton_->setObjectName("Command2");
+    motorPropertiesButton_->setAccessibleName("Change Motor Properties");
+    PlaceInTwips(*motorPropertiesButton_, {120, 5880, 1335, 615});
+    connect(motorPropertiesButton_, &QPushButton::clicked, this,
+            &MainWindow::OnChangeMotorPropertiesClicked);
+
+    trendButton_ = CreateWithText<QPushButton>(this, "Command3", "Trend", {120, 6615, 1335, 375});
+    connect(trendButton_, &QPushButton::clicked, this, &MainWindow::OnTrendClicked);
+}
+
+void MainWindow::SetTabOrder()
+{
+    QWidget* const order[] = {gainBars_[0],           gainBars_[1],    gainBars_[2],
+                              motorSwitch_,           feedbackOption_, onOffOption_,
+                              springLoadBox_,         gravityLoadBox_, setpointBar_,
+                              motorPropertiesButton_, trendButton_};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+        setTabOrder(order[i], order[i + 1]);
+    }
+}
+
+void MainWindow::Load()
+{
+    canvas_->SetLogicalWindow(kLogicalWindow.left, kLogicalWindow.top, kLogicalWindow.right,
+                              kLogicalWindow.bottom);
+    ShowControlMode();
+}
+
+void MainWindow::ShowControlMode()
+{
+    const bool feedback = simulation_.State().ControlMode == ControlMode::Feedback;
+    const QSignalBlocker blockFeedback(feedbackOption_);
+    const QSignalBlocker blockOnOff(onOffOption_);
+    (feedback ? feedbackOption_ : onOffOption_)->setChecked(true);
+    motorSwitch_->setEnabled(!feedback);
+    lamp_->SetFillSolid(!feedback);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The scene starts once, when the window is first shown. Coming back from
+    // another program keeps the picture: the canvas holds it in its image.
+    if (!sceneActivated_) {
+        sceneActivated_ = true;
+        tickCycle_->ActivateScene();
+    }
+}
+
+void MainWindow::ShowFault(const QString& message)
+{
+    if (faultMessage_ == nullptr) {
+        faultMessage_ =
+            new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+        faultMessage_->setObjectName("FaultMessage");
+    }
+    faultMessage_->setText(message);
+    faultMessage_->open();
+}
+
+void MainWindow::Mark(Marker marker)
+{
+    recorder_.Mark(std::move(marker));
+}
+
+void MainWindow::OnGainChanged(Gain gain, int value)
+{
+    Mark(simulation_.SetGain(gain, value));
+    const int i = static_cast<int>(gain);
+    gainReadouts_[i]->setText(
+        QString::fromStdString(FormatNumber(simulation_.State().*kGainColumns[i].gain)));
+}
+
+void MainWindow::OnSetpointChanged(int value)
+{
+    Mark(simulation_.SetSetpoint(value));
+}
+
+void MainWindow::OnSpringLoadClicked()
+{
+    Mark(simulation_.SetSpringLoad(springLoadBox_->isChecked()));
+}
+
+void MainWindow::OnGravityLoadClicked()
+{
+    Mark(simulation_.SetGravityLoad(gravityLoadBox_->isChecked()));
+}
+
+void MainWindow::OnModeChosen(ControlMode mode)
+{
+    auto change = simulation_.ChooseMode(mode);
+    // A failing entry into feedback has still changed the mode: the controls show it.
+    ShowControlMode();
+    if (!change) {
+        return;
+    }
+    Mark(change->marker);
+    if (change->fault) {
+        ShowFault(DescribeFault(*change->fault, simulation_.State(), FaultContext::FeedbackEntry));
+    }
+}
+
+void MainWindow::OnMotorSwitchClicked()
+{
+    Mark(simulation_.FlipMotorSwitch());
+    motorSwitch_->setText(QString::fromUtf8(simulation_.MotorSwitchCaption()));
+}
+
+void MainWindow::OnChangeMotorPropertiesClicked()
+{
+    tickCycle_->Timer1().stop();
+    simulation_.OpenMotorProperties();
+    if (!dialog_) {
+        dialog_ = std::make_unique<MotorPropertiesDialog>(simulation_, this);
+    }
+    const int result = dialog_->exec();
+    if (result == QDialog::Rejected) {
+        // The close box discards the dialog; the next opening builds it afresh.
+        dialog_.reset();
+    } else {
+        Mark(simulation_.ApplyMotorProperties(dialog_->AcceptedProperties()));
+    }
+    activateWindow();
+    tickCycle_->ActivateScene();
+}
+
+void MainWindow::OnTrendClicked()
+{
+    if (trendWindow_ == nullptr) {
+        trendWindow_ = new TrendWindow(recorder_, simulation_, this);
+    }
+    trendWindow_->Refresh();
+    trendWindow_->show();
+    trendWindow_->raise();
+    trendWindow_->activateWindow();
+}
+
+void MainWindow::OnTicked()
+{
+    recorder_.Record(simulation_.State(), simulation_.Time());
+    if (trendWindow_ != nullptr && trendWindow_->isVisible()) {
+        trendWindow_->Advance();
+    }
+}
+
+}  // namespace pidmodel
