@@ -27,17 +27,7 @@ void TrendRecorder::Record(const ModelState& s, double time)
     if (ticks_ > 1 && !(time_ > before)) {
         forwardFromTick_ = ticks_;
     }
-    TrendSample& sample = samples_[(first_ + count_) % samples_.size()];
-    sample = {time_,
-              ticks_,
-              s.Setpoint,
-              s.Angle,
-              s.AngularVelocity,
-              s.AppliedVoltage,
-              s.ProportionalTerm,
-              s.IntegralTerm,
-              s.DerivativeTerm,
-              s.ControlMode};
+    samples_[(first_ + count_) % samples_.size()] = SampleOf(s, time_, ticks_);
     if (count_ < samples_.size()) {
         ++count_;
     } else {
@@ -99,8 +89,21 @@ TrendParameters ParametersOf(const ModelState& s)
             s.ProportionalGain, s.IntegralGain,     s.DerivativeGain};
 }
 
-void WriteTrendCsv(std::ostream& out, const TrendRecorder& recorder, std::size_t first,
-                   std::size_t last, const TrendParameters& p)
+TrendSample SampleOf(const ModelState& s, double time, std::uint64_t tick)
+{
+    return {time,
+            tick,
+            s.Setpoint,
+            s.Angle,
+            s.AngularVelocity,
+            s.AppliedVoltage,
+            s.ProportionalTerm,
+            s.IntegralTerm,
+            s.DerivativeTerm,
+            s.ControlMode};
+}
+
+void WriteTrendCsvHeader(std::ostream& out, const TrendParameters& p)
 {
     out << "# InertialMoment=" << ExactText(p.InertialMoment)
         << " FrictionConstant=" << ExactText(p.FrictionConstant)
@@ -113,14 +116,24 @@ void WriteTrendCsv(std::ostream& out, const TrendRecorder& recorder, std::size_t
         << " DerivativeGain=" << ExactText(p.DerivativeGain) << '\n';
     out << "time_s,setpoint_rad,angle_rad,angular_velocity_rad_per_s,applied_voltage_V,"
            "proportional_term_V,integral_term_V,derivative_term_V,control_mode\n";
+}
+
+void WriteTrendCsvRow(std::ostream& out, const TrendSample& s)
+{
+    out << ExactText(s.time) << ',' << ExactText(s.Setpoint) << ',' << ExactText(s.Angle) << ','
+        << ExactText(s.AngularVelocity) << ',' << ExactText(s.AppliedVoltage) << ','
+        << ExactText(s.ProportionalTerm) << ',' << ExactText(s.IntegralTerm) << ','
+        << ExactText(s.DerivativeTerm) << ','
+        << (s.ControlMode == ControlMode::Feedback ? "Feedback" : "OnOff") << '\n';
+}
+
+void WriteTrendCsv(std::ostream& out, const TrendRecorder& recorder, std::size_t first,
+                   std::size_t last, const TrendParameters& parameters)
+{
+    WriteTrendCsvHeader(out, parameters);
     last = std::min(last, recorder.size());
     for (std::size_t i = first; i < last; ++i) {
-        const TrendSample& s = recorder[i];
-        out << ExactText(s.time) << ',' << ExactText(s.Setpoint) << ',' << ExactText(s.Angle) << ','
-            << ExactText(s.AngularVelocity) << ',' << ExactText(s.AppliedVoltage) << ','
-            << ExactText(s.ProportionalTerm) << ',' << ExactText(s.IntegralTerm) << ','
-            << ExactText(s.DerivativeTerm) << ','
-            << (s.ControlMode == ControlMode::Feedback ? "Feedback" : "OnOff") << '\n';
+        WriteTrendCsvRow(out, recorder[i]);
     }
 }
 

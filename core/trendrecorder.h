@@ -112,9 +112,17 @@ struct TrendParameters {
 /// The motor characteristics and gains of `state`.
 TrendParameters ParametersOf(const ModelState& state);
 
-/// Writes samples [first, last) of `recorder` as CSV: a comment line with the
-/// parameters, a header naming the columns, then one line a sample with each
-/// single in its shortest exact text.
+/// The sample of `state` after the tick numbered `tick`, at model time `time` (s).
+TrendSample SampleOf(const ModelState& state, double time, std::uint64_t tick);
+
+/// The CSV's first two lines: a comment line with the parameters, then the
+/// header naming the columns.
+void WriteTrendCsvHeader(std::ostream& out, const TrendParameters& parameters);
+/// One CSV line for `sample`, each single in its shortest exact text.
+void WriteTrendCsvRow(std::ostream& out, const TrendSample& sample);
+
+/// Writes samples [first, last) of `recorder` as CSV: the header lines, then
+/// one line a sample.
 void WriteTrendCsv(std::ostream& out, const TrendRecorder& recorder, std::size_t first,
                    std::size_t last, const TrendParameters& parameters);
 

@@ -1,0 +1,186 @@
+#include "app/commandline.h"
+
+#include <QSaveFile>
+#include <QString>
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <sstream>
+
+#include "scenario/run.h"
+#include "scenario/scenario.h"
+
+namespace pidmodel {
+namespace {
+
+constexpr const char* kProgram = "pid-controller-model";
+
+const char* const kHelp =
+    "Usage: pid-controller-model                 opens the window\n"
+    "       pid-controller-model --run FILE [--ticks N | --seconds S] [--csv OUT]\n"
+    "       pid-controller-model --help | --version\n"
+    "\n"
+    "Runs the scenario FILE (JSON) without a window and writes the trend's CSV,\n"
+    "one row a tick, to standard output or to OUT.\n"
+    "\n"
+    "Options:\n"
+    "  --run FILE     the scenario to run: a starting setup and timed events\n"
+    "  --ticks N      run N ticks (default 250, 10 s at the default step)\n"
+    "  --seconds S    run until model time reaches S seconds\n"
+    "  --csv OUT      write the CSV to the file OUT instead of standard output\n"
+    "  --help         show this text and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "Exit status: 0 after a full run, 1 when an arithmetic fault stopped the run\n"
+    "(the rows up to the last tick that ran are written), 2 for a wrong option or\n"
+    "a file that cannot be read or written.\n";
+
+struct Options {
+    std::optional<std::string> scenario;
+    RunLength length;
+    std::optional<std::string> csv;
+    bool help = false;
+    bool version = false;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+template <class Number>
+Number ParseValue(const std::string& option, const std::string& text)
+{
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        throw UsageError{option + " needs a number, not \"" + text + "\""};
+    }
+    return value;
+}
+
+Options Parse(const std::vector<std::string>& arguments)
+{
+    Options options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        const auto value = [&]() -> const std::string& {
+            if (i + 1 >= arguments.size()) {
+                throw UsageError{option + " needs a value"};
+            }
+            return arguments[++i];
+        };
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+        } else if (option == "--version") {
+            options.version = true;
+        } else if (option == "--run") {
+            options.scenario = value();
+        } else if (option == "--ticks") {
+            options.length.ticks = ParseValue<std::uint64_t>(option, value());
+        } else if (option == "--seconds") {
+            const double seconds = ParseValue<double>(option, value());
+            if (!std::isfinite(seconds) || seconds < 0.0) {
+                throw UsageError{"--seconds needs a number of seconds from 0 up"};
+            }
+            options.length.seconds = seconds;
+        } else if (option == "--csv") {
+            options.csv = value();
+        } else {
+            throw UsageError{"unknown option \"" + option + "\""};
+        }
+    }
+    if (options.length.ticks && options.length.seconds) {
+        throw UsageError{"give --ticks or --seconds, not both"};
+    }
+    if (options.length.ticks && *options.length.ticks > kMostRunTicks) {
+        throw UsageError{"--ticks is at most " + std::to_string(kMostRunTicks)};
+    }
+    if (!options.help && !options.version && !options.scenario) {
+        throw UsageError{"--run FILE is missing"};
+    }
+    return options;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes, std::ostream& err)
+{
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush() ||
+        !file.commit()) {
+        err << kProgram << ": cannot write " << path << ": " << file.errorString().toStdString()
+            << '\n';
+        return false;
+    }
+    return true;
+}
+
+int Run(const Options& options, std::ostream& out, std::ostream& err)
+{
+    const ScenarioRead read = ReadScenarioFile(QString::fromStdString(*options.scenario));
+    if (!read.scenario) {
+        err << kProgram << ": " << read.error.toStdString() << '\n';
+        return kExitUsage;
+    }
+    std::ostringstream csv;
+    const RunResult result = RunScenario(*read.scenario, options.length, csv);
+    if (options.csv) {
+        if (!WriteFile(*options.csv, csv.str(), err)) {
+            return kExitUsage;
+        }
+    } else {
+        out << csv.str();
+    }
+    for (const std::string& note : result.notes) {
+        err << kProgram << ": " << note << '\n';
+    }
+    if (result.eventsLeft > 0) {
+        err << kProgram << ": " << result.eventsLeft
+            << " event(s) lie beyond the end of the run and were not applied\n";
+    }
+    if (result.fault) {
+        err << kProgram << ": arithmetic fault at tick " << result.ticks + 1 << ": "
+            << result.fault->what() << "; the run stopped after tick " << result.ticks << '\n';
+        return kExitFault;
+    }
+    if (result.timeStalled) {
+        err << kProgram << ": model time stopped at " << result.ticks
+            << " ticks before reaching --seconds; use --ticks\n";
+        return kExitUsage;
+    }
+    return kExitDone;
+}
+
+}  // namespace
+
+bool WantsCommandLine(const std::vector<std::string>& arguments)
+{
+    for (const std::string& argument : arguments) {
+        if (argument.rfind("--", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+{
+    Options options;
+    try {
+        options = Parse(arguments);
+    } catch (const UsageError& error) {
+        err << kProgram << ": " << error.message << "\nTry \"" << kProgram << " --help\".\n";
+        return kExitUsage;
+    }
+    if (options.help) {
+        out << kHelp;
+        return kExitDone;
+    }
+    if (options.version) {
+        out << kProgram << ' ' << PIDMODEL_VERSION << '\n';
+        return kExitDone;
+    }
+    return Run(options, out, err);
+}
+
+}  // namespace pidmodel

@@ -1,0 +1,47 @@
+// Running a scenario without a window: the model alone, tick by tick, with
+// the trend's CSV of every tick.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/arithmeticfault.h"
+#include "scenario/scenario.h"
+
+namespace pidmodel {
+
+/// Ticks a run lasts when neither ticks nor seconds are given: 10 s at the
+/// default integration time.
+inline constexpr std::uint64_t kDefaultRunTicks = 250;
+
+/// The most ticks a run takes: a run by seconds whose model time has not
+/// reached them by then ends as stalled.
+inline constexpr std::uint64_t kMostRunTicks = 10'000'000;
+
+/// How long a run lasts: a number of ticks, or until model time reaches a
+/// number of seconds; neither means `kDefaultRunTicks`.
+struct RunLength {
+    std::optional<std::uint64_t> ticks;
+    std::optional<double> seconds;
+};
+
+struct RunResult {
+    std::uint64_t ticks = 0;               ///< ticks that ran to their end
+    std::optional<ArithmeticFault> fault;  ///< the fault that stopped the run
+    /// Model time stopped rising (an integration time of 0 or below), or had
+    /// not reached `seconds` after `kMostRunTicks`: the run ended there.
+    bool timeStalled = false;
+    std::size_t eventsLeft = 0;      ///< events whose moment the run did not reach
+    std::vector<std::string> notes;  ///< faults that did not stop the run, one line each
+};
+
+/// Runs `scenario` from start-up: the setup, then tick after tick with each
+/// event applied at its tick boundary. Writes the CSV of the trend window's
+/// "Save CSV…" for every tick that ran to `csv`, with the parameters as they
+/// are at the end.
+RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::ostream& csv);
+
+}  // namespace pidmodel

@@ -1,0 +1,485 @@
+#include "scenario/scenario.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QStringList>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace pidmodel {
+namespace {
+
+// A wrong key or value: the message names its path.
+struct ReadError {
+    QString message;
+};
+
+struct MotorKey {
+    const char* name;
+    std::optional<float> MotorChange::*change;
+    float MotorProperties::*property;
+};
+
+constexpr MotorKey kMotorKeys[] = {
+    {"InertialMoment", &MotorChange::InertialMoment, &MotorProperties::InertialMoment},
+    {"FrictionConstant", &MotorChange::FrictionConstant, &MotorProperties::FrictionConstant},
+    {"SpringConstant", &MotorChange::SpringConstant, &MotorProperties::SpringConstant},
+    {"DcVoltage", &MotorChange::DcVoltage, &MotorProperties::DcVoltage},
+    {"IntegrationTime", &MotorChange::IntegrationTime, &MotorProperties::IntegrationTime},
+    {"MotorConstant", &MotorChange::MotorConstant, &MotorProperties::MotorConstant},
+};
+
+constexpr const char* kGainKeys[] = {"Proportional", "Integral", "Derivative"};
+constexpr const char* kChangeKeys[] = {"motor", "gains",    "springLoad", "gravityLoad",
+                                       "mode",  "setpoint", "motorSwitch"};
+// The largest tick count a double holds exactly.
+constexpr double kLatestTick = 9007199254740992.0;
+
+QString Join(const QString& path, const QString& key)
+{
+    return path.isEmpty() ? key : path + "." + key;
+}
+
+QString ShortestText(double value)
+{
+    std::array<char, 32> buffer{};
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    return QString::fromLatin1(buffer.data(), int(end - buffer.data()));
+}
+
+// A value as the file has it, for messages.
+QString Shown(const QJsonValue& value)
+{
+    switch (value.type()) {
+        case QJsonValue::Double:
+            return ShortestText(value.toDouble());
+        case QJsonValue::String:
+            return "\"" + value.toString() + "\"";
+        case QJsonValue::Bool:
+            return value.toBool() ? "true" : "false";
+        case QJsonValue::Null:
+            return "null";
+        case QJsonValue::Array:
+            return "a list";
+        case QJsonValue::Object:
+            return "an object";
+        case QJsonValue::Undefined:
+            break;
+    }
+    return "nothing";
+}
+
+[[noreturn]] void Fail(const QString& path, const QString& what)
+{
+    throw ReadError{path + ": " + what};
+}
+
+void CheckKeys(const QJsonObject& object, const QString& path, const QStringList& allowed)
+{
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!allowed.contains(it.key())) {
+            Fail(Join(path, it.key()), "unknown key (expected one of: " + allowed.join(", ") + ")");
+        }
+    }
+}
+
+QJsonObject ObjectAt(const QJsonValue& value, const QString& path)
+{
+    if (!value.isObject()) {
+        Fail(path, "expected an object, got " + Shown(value));
+    }
+    return value.toObject();
+}
+
+bool ReadBool(const QJsonValue& value, const QString& path)
+{
+    if (!value.isBool()) {
+        Fail(path, "expected true or false, got " + Shown(value));
+    }
+    return value.toBool();
+}
+
+double ReadNumber(const QJsonValue& value, const QString& path)
+{
+    if (!value.isDouble()) {
+        Fail(path, "expected a number, got " + Shown(value));
+    }
+    return value.toDouble();
+}
+
+float ReadSingle(const QJsonValue& value, const QString& path)
+{
+    const auto single = static_cast<float>(ReadNumber(value, path));
+    if (!std::isfinite(single)) {
+        Fail(path, Shown(value) + " is beyond the range of a single (about ±3.4E+38)");
+    }
+    return single;
+}
+
+int ReadGain(const QJsonValue& value, const QString& path)
+{
+    const double gain = ReadNumber(value, path);
+    if (gain != std::floor(gain)) {
+        Fail(path, Shown(value) + " is not a whole number");
+    }
+    if (gain < kLowestGain || gain > kHighestGain) {
+        Fail(path, Shown(value) + " is outside 0 to 50");
+    }
+    return static_cast<int>(gain);
+}
+
+// The setpoint bar's value for a setpoint in rad: whole mrad, ties to even.
+int ReadSetpoint(const QJsonValue& value, const QString& path)
+{
+    const double milliradians = std::nearbyint(ReadNumber(value, path) * kMilliradiansPerRadian);
+    if (!(milliradians >= 0.0 && milliradians <= kHighestSetpointMilliradians)) {
+        Fail(path, Shown(value) + " is outside 0 to 10 rad");
+    }
+    return static_cast<int>(milliradians);
+}
+
+template <class Choice>
+Choice ReadChoice(const QJsonValue& value, const QString& path, const char* first, Choice ifFirst,
+                  const char* second, Choice ifSecond)
+{
+    if (value == QJsonValue(first)) {
+        return ifFirst;
+    }
+    if (value == QJsonValue(second)) {
+        return ifSecond;
+    }
+    Fail(path, QString("expected \"%1\" or \"%2\", got %3").arg(first, second, Shown(value)));
+}
+
+MotorChange ReadMotor(const QJsonValue& value, const QString& path)
+{
+    const QJsonObject object = ObjectAt(value, path);
+    QStringList keys;
+    for (const MotorKey& key : kMotorKeys) {
+        keys << key.name;
+    }
+    CheckKeys(object, path, keys);
+    MotorChange motor;
+    for (const MotorKey& key : kMotorKeys) {
+        if (object.contains(key.name)) {
+            motor.*key.change = ReadSingle(object[key.name], Join(path, key.name));
+        }
+    }
+    return motor;
+}
+
+void ReadGains(const QJsonValue& value, const QString& path, ScenarioChange& change)
+{
+    const QJsonObject object = ObjectAt(value, path);
+    CheckKeys(object, path, {kGainKeys[0], kGainKeys[1], kGainKeys[2]});
+    for (int i = 0; i < 3; ++i) {
+        if (object.contains(kGainKeys[i])) {
+            change.gains[i] = ReadGain(object[kGainKeys[i]], Join(path, kGainKeys[i]));
+        }
+    }
+}
+
+ScenarioChange ReadChange(const QJsonObject& object, const QString& path)
+{
+    ScenarioChange change;
+    const auto has = [&](const char* key) { return object.contains(key); };
+    const auto at = [&](const char* key) { return Join(path, key); };
+    if (has("motor")) {
+        change.motor = ReadMotor(object["motor"], at("motor"));
+    }
+    if (has("gains")) {
+        ReadGains(object["gains"], at("gains"), change);
+    }
+    if (has("springLoad")) {
+        change.springLoad = ReadBool(object["springLoad"], at("springLoad"));
+    }
+    if (has("gravityLoad")) {
+        change.gravityLoad = ReadBool(object["gravityLoad"], at("gravityLoad"));
+    }
+    if (has("setpoint")) {
+        change.setpointMilliradians = ReadSetpoint(object["setpoint"], at("setpoint"));
+    }
+    if (has("mode")) {
+        change.mode = ReadChoice(object["mode"], at("mode"), "feedback", ControlMode::Feedback,
+                                 "onoff", ControlMode::OnOff);
+    }
+    if (has("motorSwitch")) {
+        change.motorSwitch =
+            ReadChoice(object["motorSwitch"], at("motorSwitch"), "on", true, "off", false);
+    }
+    return change;
+}
+
+QStringList ChangeKeysAnd(std::initializer_list<const char*> more)
+{
+    QStringList keys;
+    for (const char* key : more) {
+        keys << key;
+    }
+    for (const char* key : kChangeKeys) {
+        keys << key;
+    }
+    return keys;
+}
+
+ScenarioEvent ReadEvent(const QJsonValue& value, const QString& path)
+{
+    const QJsonObject object = ObjectAt(value, path);
+    CheckKeys(object, path, ChangeKeysAnd({"tick", "at"}));
+    ScenarioEvent event;
+    if (object.contains("tick") == object.contains("at")) {
+        Fail(path, object.contains("tick") ? "has both \"tick\" and \"at\": give one"
+                                           : "needs \"tick\" (ticks run) or \"at\" (seconds)");
+    }
+    if (object.contains("tick")) {
+        const double tick = ReadNumber(object["tick"], Join(path, "tick"));
+        if (tick != std::floor(tick) || tick < 0.0 || tick > kLatestTick) {
+            Fail(Join(path, "tick"), Shown(object["tick"]) + " is not a whole number of ticks");
+        }
+        event.tick = static_cast<std::uint64_t>(tick);
+    } else {
+        const double at = ReadNumber(object["at"], Join(path, "at"));
+        if (!(at >= 0.0)) {
+            Fail(Join(path, "at"), Shown(object["at"]) + " is before the start");
+        }
+        event.at = at;
+    }
+    event.change = ReadChange(object, path);
+    return event;
+}
+
+// Line and column (from 1) of byte `offset` of UTF-8 `text`.
+std::pair<int, int> LineAndColumn(const QByteArray& text, qsizetype offset)
+{
+    int line = 1;
+    int column = 1;
+    for (qsizetype i = 0; i < std::min(offset, text.size()); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            ++line;
+            column = 1;
+        } else if ((byte & 0xC0) != 0x80) {  // not a continuation byte
+            ++column;
+        }
+    }
+    return {line, column};
+}
+
+// A single as the shortest decimal that reads back as it, held in a double.
+double ShortestDouble(float value)
+{
+    std::array<char, 32> buffer{};
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    double shortest = value;
+    std::from_chars(buffer.data(), end, shortest);
+    return shortest;
+}
+
+QJsonObject ChangeJson(const ScenarioChange& change)
+{
+    QJsonObject object;
+    if (change.motor) {
+        QJsonObject motor;
+        for (const MotorKey& key : kMotorKeys) {
+            if (const auto& value = *change.motor.*key.change) {
+                motor[key.name] = ShortestDouble(*value);
+            }
+        }
+        object["motor"] = motor;
+    }
+    QJsonObject gains;
+    for (int i = 0; i < 3; ++i) {
+        if (change.gains[i]) {
+            gains[kGainKeys[i]] = *change.gains[i];
+        }
+    }
+    if (!gains.isEmpty()) {
+        object["gains"] = gains;
+    }
+    if (change.springLoad) {
+        object["springLoad"] = *change.springLoad;
+    }
+    if (change.gravityLoad) {
+        object["gravityLoad"] = *change.gravityLoad;
+    }
+    if (change.setpointMilliradians) {
+        object["setpoint"] = *change.setpointMilliradians / kMilliradiansPerRadian;
+    }
+    if (change.mode) {
+        object["mode"] = *change.mode == ControlMode::Feedback ? "feedback" : "onoff";
+    }
+    if (change.motorSwitch) {
+        object["motorSwitch"] = *change.motorSwitch ? "on" : "off";
+    }
+    return object;
+}
+
+}  // namespace
+
+MotorProperties MotorChange::Over(MotorProperties properties) const
+{
+    for (const MotorKey& key : kMotorKeys) {
+        if (const auto& value = this->*key.change) {
+            properties.*key.property = *value;
+        }
+    }
+    return properties;
+}
+
+ScenarioRead ReadScenario(const QByteArray& json, const QString& fileName)
+{
+    QJsonParseError parse;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        const auto [line, column] = LineAndColumn(json, parse.offset);
+        return {
+            std::nullopt,
+            QString("%1:%2:%3: %4").arg(fileName).arg(line).arg(column).arg(parse.errorString())};
+    }
+    if (!document.isObject()) {
+        return {std::nullopt, fileName + ": the file must hold one JSON object"};
+    }
+    try {
+        const QJsonObject root = document.object();
+        CheckKeys(root, {}, ChangeKeysAnd({"events"}));
+        Scenario scenario;
+        scenario.setup = ReadChange(root, {});
+        if (root.contains("events")) {
+            if (!root["events"].isArray()) {
+                Fail("events", "expected a list, got " + Shown(root["events"]));
+            }
+            const QJsonArray events = root["events"].toArray();
+            for (qsizetype i = 0; i < events.size(); ++i) {
+                scenario.events.push_back(ReadEvent(events[i], QString("events[%1]").arg(i)));
+            }
+        }
+        return {scenario, {}};
+    } catch (const ReadError& error) {
+        return {std::nullopt, error.message};
+    }
+}
+
+ScenarioRead ReadScenarioFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {std::nullopt, QString("%1: cannot be read (%2)").arg(path, file.errorString())};
+    }
+    return ReadScenario(file.readAll(), path);
+}
+
+Scenario SetupOf(const Simulation& simulation)
+{
+    const ModelState& s = simulation.State();
+    ScenarioChange setup;
+    MotorChange motor;
+    const MotorProperties properties = MotorPropertiesOf(s);
+    for (const MotorKey& key : kMotorKeys) {
+        motor.*key.change = properties.*key.property;
+    }
+    setup.motor = motor;
+    setup.springLoad = simulation.SpringLoadChecked();
+    setup.gravityLoad = simulation.GravityLoadChecked();
+    const float gains[] = {s.ProportionalGain, s.IntegralGain, s.DerivativeGain};
+    for (int i = 0; i < 3; ++i) {
+        setup.gains[i] = static_cast<int>(gains[i]);
+    }
+    setup.setpointMilliradians =
+        static_cast<int>(std::nearbyint(double{s.Setpoint} * kMilliradiansPerRadian));
+    setup.mode = s.ControlMode;
+    setup.motorSwitch = simulation.MotorSwitchOn();
+    return {setup, {}};
+}
+
+QByteArray ScenarioJson(const Scenario& scenario)
+{
+    QJsonObject root = ChangeJson(scenario.setup);
+    if (!scenario.events.empty()) {
+        QJsonArray events;
+        for (const ScenarioEvent& event : scenario.events) {
+            QJsonObject object = ChangeJson(event.change);
+            if (event.tick) {
+                object["tick"] = static_cast<double>(*event.tick);
+            } else {
+                object["at"] = event.at.value_or(0.0);
+            }
+            events.append(object);
+        }
+        root["events"] = events;
+    }
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+AppliedChange ApplyChange(Simulation& simulation, const ScenarioChange& change)
+{
+    AppliedChange applied;
+    auto& markers = applied.markers;
+    if (change.motor) {
+        simulation.OpenMotorProperties();
+        markers.push_back(simulation.ApplyMotorProperties(
+            change.motor->Over(MotorPropertiesOf(simulation.State()))));
+    }
+    if (change.springLoad) {
+        markers.push_back(simulation.SetSpringLoad(*change.springLoad));
+    }
+    if (change.gravityLoad) {
+        markers.push_back(simulation.SetGravityLoad(*change.gravityLoad));
+    }
+    for (const Gain gain : {Gain::Proportional, Gain::Integral, Gain::Derivative}) {
+        if (const auto& value = change.gains[int(gain)]) {
+            markers.push_back(simulation.SetGain(gain, *value));
+        }
+    }
+    if (change.setpointMilliradians) {
+        markers.push_back(simulation.SetSetpoint(*change.setpointMilliradians));
+    }
+    if (change.mode) {
+        if (auto mode = simulation.ChooseMode(*change.mode)) {
+            markers.push_back(mode->marker);
+            applied.fault = mode->fault;
+        }
+    }
+    if (change.motorSwitch) {
+        if (auto flipped = simulation.SetMotorSwitch(*change.motorSwitch)) {
+            markers.push_back(*flipped);
+        }
+    }
+    return applied;
+}
+
+ScenarioPlayer::ScenarioPlayer(std::vector<ScenarioEvent> events, const Simulation& simulation)
+    : events_(std::move(events)),
+      played_(events_.size(), false),
+      startTick_(simulation.Ticks()),
+      startTime_(simulation.Time())
+{
+}
+
+std::vector<ScenarioChange> ScenarioPlayer::Due(const Simulation& simulation)
+{
+    const std::uint64_t ticks = simulation.Ticks() - startTick_;
+    const double time = simulation.Time() - startTime_;
+    std::vector<ScenarioChange> due;
+    for (std::size_t i = 0; i < events_.size(); ++i) {
+        const ScenarioEvent& event = events_[i];
+        const bool now = event.tick ? *event.tick <= ticks : time >= event.at.value_or(0.0);
+        if (!played_[i] && now) {
+            played_[i] = true;
+            due.push_back(event.change);
+        }
+    }
+    return due;
+}
+
+std::size_t ScenarioPlayer::Pending() const
+{
+    return static_cast<std::size_t>(std::count(played_.begin(), played_.end(), false));
+}
+
+}  // namespace pidmodel

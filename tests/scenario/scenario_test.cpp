@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/commandline.h"
+#include "scenario/run.h"
+#include "scenario/scenario.h"
+
+namespace pidmodel {
+namespace {
+
+// The data rows of a CSV, split into fields.
+std::vector<std::vector<std::string>> Rows(const std::string& csv)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(csv);
+    std::string line;
+    for (int i = 0; std::getline(lines, line); ++i) {
+        if (i < 2) {
+            continue;  // the parameters and the header
+        }
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, ',');) {
+            fields.push_back(field);
+        }
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+constexpr int kSetpoint = 1;
+constexpr int kVoltage = 4;
+constexpr int kMode = 8;
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    std::string File(const std::string& json, const char* name = "scenario.json")
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json.data(), qint64(json.size()));
+        return path.toStdString();
+    }
+    int Run(std::vector<std::string> arguments)
+    {
+        out.str({});
+        err.str({});
+        return RunCommandLine(arguments, out, err);
+    }
+
+    QTemporaryDir dir;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+struct BadFile {
+    const char* name;
+    const char* json;
+    const char* message;
+};
+
+class BadScenario : public CommandLine, public ::testing::WithParamInterface<BadFile> {};
+
+// Nothing runs: no CSV, exit status 2, and the message names the place.
+TEST_P(BadScenario, IsRefusedWithItsPathAndNothingRuns)
+{
+    const std::string path = File(GetParam().json);
+    EXPECT_EQ(Run({"--run", path}), kExitUsage);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find(GetParam().message), std::string::npos) << err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadScenario,
+    ::testing::Values(
+        BadFile{"SyntaxErrorNamesLineAndColumn", "{\n  \"gains\": {\"Proportional\": 20,}\n}",
+                "scenario.json:2:"},
+        BadFile{"NotAnObject", "[1, 2]", "must hold one JSON object"},
+        BadFile{"UnknownKey", R"({"gainz": {}})", "gainz: unknown key"},
+        BadFile{"UnknownMotorKey", R"({"motor": {"Inertia": 2}})", "motor.Inertia: unknown key"},
+        BadFile{"GainOutOfRange",
+                R"({"events": [{"tick": 1}, {"tick": 2}, {"tick": 3},
+                               {"tick": 4, "gains": {"Integral": 60}}]})",
+                "events[3].gains.Integral: 60 is outside 0 to 50"},
+        BadFile{"GainNotWhole", R"({"gains": {"Derivative": 2.5}})",
+                "gains.Derivative: 2.5 is not a whole number"},
+        BadFile{"GainAsText", R"({"gains": {"Proportional": "5"}})",
+                "gains.Proportional: expected a number, got \"5\""},
+        BadFile{"MotorBeyondSingle", R"({"motor": {"InertialMoment": 1e39}})",
+                "motor.InertialMoment: 1e+39 is beyond the range of a single"},
+        BadFile{"ModeUnknown", R"({"mode": "fast"})",
+                "mode: expected \"feedback\" or \"onoff\", got \"fast\""},
+        BadFile{"SwitchAsBool", R"({"motorSwitch": true})",
+                "motorSwitch: expected \"on\" or \"off\", got true"},
+        BadFile{"SetpointBeyondTenRad", R"({"setpoint": 12})",
+                "setpoint: 12 is outside 0 to 10 rad"},
+        BadFile{"SetpointNegative", R"({"setpoint": -0.5})", "setpoint: -0.5 is outside"},
+        BadFile{"LoadAsNumber", R"({"springLoad": 1})",
+                "springLoad: expected true or false, got 1"},
+        BadFile{"EventsNotAList", R"({"events": {"tick": 1}})", "events: expected a list"},
+        BadFile{"EventNotAnObject", R"({"events": [3]})", "events[0]: expected an object"},
+        BadFile{"EventWithoutMoment", R"({"events": [{"setpoint": 1}]})",
+                "events[0]: needs \"tick\""},
+        BadFile{"EventWithBothMoments", R"({"events": [{"tick": 1, "at": 2}]})",
+                "events[0]: has both"},
+        BadFile{"TickFractional", R"({"events": [{"tick": 1.5}]})",
+                "events[0].tick: 1.5 is not a whole number of ticks"},
+        BadFile{"AtNegative", R"({"events": [{"at": -1}]})", "events[0].at: -1 is before"},
+        BadFile{"UnknownEventKey", R"({"events": [{"tick": 1, "kick": 2}]})",
+                "events[0].kick: unknown key"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLine, UsageErrorsExitWithTwo)
+{
+    const std::string path = File("{}");
+    const std::vector<std::vector<std::string>> wrong = {
+        {},  // no --run
+        {"--run"},
+        {"--run", path, "--ticks", "ten"},
+        {"--run", path, "--ticks", "5", "--seconds", "1"},
+        {"--run", path, "--seconds", "-1"},
+        {"--run", path, "--frobnicate"},
+        {"--run", dir.filePath("missing.json").toStdString()},
+        {"--run", path, "--csv", dir.filePath("no/such/folder/out.csv").toStdString()},
+    };
+    for (const auto& arguments : wrong) {
+        EXPECT_EQ(Run(arguments), kExitUsage) << (arguments.empty() ? "" : arguments.back());
+        EXPECT_FALSE(err.str().empty());
+    }
+}
+
+TEST_F(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram)
+{
+    EXPECT_EQ(Run({"--help"}), kExitDone);
+    for (const char* option : {"--run", "--ticks", "--seconds", "--csv", "--help", "--version"}) {
+        EXPECT_NE(out.str().find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(Run({"--version"}), kExitDone);
+    EXPECT_EQ(out.str().rfind("pid-controller-model ", 0), 0u);
+}
+
+TEST_F(CommandLine, RunWritesOneRowATickToTheFileOrTheOutput)
+{
+    const std::string path = File("{}");
+    EXPECT_EQ(Run({"--run", path}), kExitDone);
+    EXPECT_EQ(Rows(out.str()).size(), kDefaultRunTicks);
+    const std::string csv = dir.filePath("out.csv").toStdString();
+    EXPECT_EQ(Run({"--run", path, "--ticks", "40", "--csv", csv}), kExitDone);
+    EXPECT_EQ(out.str(), "");
+    QFile file(QString::fromStdString(csv));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Rows(file.readAll().toStdString()).size(), 40u);
+    // The first boundary at or past 1 s: 25 steps of the single nearest 0.04
+    // fall just short of it.
+    EXPECT_EQ(Run({"--run", path, "--seconds", "1"}), kExitDone);
+    EXPECT_EQ(Rows(out.str()).size(), 26u);
+}
+
+TEST_F(CommandLine, FaultStopsTheRunWithItsTickAndKeepsTheRowsBefore)
+{
+    const std::string path = File(R"({"motor": {"FrictionConstant": -50}})");
+    EXPECT_EQ(Run({"--run", path, "--ticks", "1000"}), kExitFault);
+    EXPECT_EQ(Rows(out.str()).size(), 129u);
+    EXPECT_NE(err.str().find("arithmetic fault at tick 130: overflow in AngularAcceleration"),
+              std::string::npos)
+        << err.str();
+}
+
+TEST_F(CommandLine, StalledModelTimeCannotReachSeconds)
+{
+    const std::string path = File(R"({"motor": {"IntegrationTime": 0}})");
+    EXPECT_EQ(Run({"--run", path, "--seconds", "1"}), kExitFault);  // D term divides by 0
+    const std::string onOff = File(R"({"motor": {"IntegrationTime": 0}, "mode": "onoff"})", "b");
+    EXPECT_EQ(Run({"--run", onOff, "--seconds", "1"}), kExitUsage);
+    EXPECT_NE(err.str().find("model time stopped"), std::string::npos) << err.str();
+}
+
+// Scenario runs straight through the library, for what the rows show.
+std::vector<std::vector<std::string>> RunRows(const char* json, RunLength length = {})
+{
+    const ScenarioRead read = ReadScenario(json, "test.json");
+    EXPECT_TRUE(read.scenario.has_value()) << read.error.toStdString();
+    std::ostringstream csv;
+    RunScenario(*read.scenario, length, csv);
+    return Rows(csv.str());
+}
+
+TEST(ScenarioRun, EventIsAppliedAfterItsTicksHaveRun)
+{
+    const auto rows = RunRows(R"({"events": [{"tick": 25, "setpoint": 1.571}]})", {30, {}});
+    EXPECT_EQ(rows[24][kSetpoint], "0");  // tick 25
+    EXPECT_EQ(rows[25][kSetpoint], "1.571");
+}
+
+TEST(ScenarioRun, AtPlacesAnEventAtTheFirstBoundaryAtOrPastIt)
+{
+    double time = 0.0;
+    std::size_t boundary = 0;
+    while (time < 1.0) {
+        time += double{0.04f};
+        ++boundary;
+    }
+    ASSERT_EQ(boundary, 26u);  // 25 steps of 0.039999999 s fall short of 1 s
+    const auto rows = RunRows(R"({"events": [{"at": 1.0, "setpoint": 2}]})", {40, {}});
+    EXPECT_EQ(rows[boundary - 1][kSetpoint], "0");
+    EXPECT_EQ(rows[boundary][kSetpoint], "2");
+}
+
+TEST(ScenarioRun, SwitchSetInFeedbackSurvivesTheChangeOfMode)
+{
+    // Off in feedback mode: on/off control then delivers nothing.
+    auto rows =
+        RunRows(R"({"motorSwitch": "off", "events": [{"tick": 5, "mode": "onoff"}]})", {10, {}});
+    EXPECT_EQ(rows[6][kMode], "OnOff");
+    EXPECT_EQ(rows[6][kVoltage], "0");
+    // On already: setting it again does nothing, so the source keeps its 9 V
+    // although the DC voltage changed in feedback mode.
+    rows = RunRows(R"({"motor": {"DcVoltage": 5},
+                      "events": [{"tick": 5, "mode": "onoff", "motorSwitch": "on"}]})",
+                   {10, {}});
+    EXPECT_EQ(rows[6][kVoltage], "9");
+}
+
+TEST(ScenarioRun, SetupAppliesInTheOrderAUserClicks)
+{
+    // Motor properties before the loads: the spring takes the new constant;
+    // the mode before the switch: the switch flips in on/off mode.
+    Simulation simulation;
+    const ScenarioRead read = ReadScenario(
+        R"({"springLoad": true, "motor": {"SpringConstant": 4, "DcVoltage": 6},
+            "motorSwitch": "off", "mode": "onoff", "gains": {"Integral": 7}, "setpoint": 0.0625})",
+        "test.json");
+    ASSERT_TRUE(read.scenario);
+    const AppliedChange applied = ApplyChange(simulation, read.scenario->setup);
+    const ModelState& s = simulation.State();
+    EXPECT_EQ(s.SpringLoad, 4.0f);
+    EXPECT_EQ(s.OnOffVoltage, 0.0f);
+    EXPECT_EQ(s.ControlMode, ControlMode::OnOff);
+    EXPECT_EQ(s.IntegralGain, 7.0f);
+    EXPECT_EQ(s.Setpoint, 0.062f);  // 62.5 mrad rounds to the even 62
+    std::vector<std::string> labels;
+    for (const Marker& marker : applied.markers) {
+        labels.push_back(marker.label);
+    }
+    const std::vector<std::string> expected = {"Motor properties", "Spring on",      "Ki 7",
+                                               "Setpoint 0.062",   "On/off control", "Motor off"};
+    EXPECT_EQ(labels, expected);
+}
+
+TEST(ScenarioRun, SavedSetupReadsBackToTheSameSetup)
+{
+    Simulation simulation;
+    simulation.ApplyMotorProperties({3.5f, 0.25f, 1.5f, 12.0f, 0.01f, 1.25f});
+    simulation.SetSpringLoad(true);
+    simulation.SetGain(Gain::Derivative, 9);
+    simulation.SetSetpoint(2356);
+    simulation.ChooseMode(ControlMode::OnOff);
+    simulation.FlipMotorSwitch();
+    const QByteArray json = ScenarioJson(SetupOf(simulation));
+    EXPECT_TRUE(json.contains("\"IntegrationTime\": 0.01")) << json.toStdString();
+    const ScenarioRead read = ReadScenario(json, "saved.json");
+    ASSERT_TRUE(read.scenario) << read.error.toStdString();
+    Simulation replayed;
+    ApplyChange(replayed, read.scenario->setup);
+    const ModelState& a = simulation.State();
+    const ModelState& b = replayed.State();
+    EXPECT_EQ(MotorPropertiesOf(a).IntegrationTime, MotorPropertiesOf(b).IntegrationTime);
+    EXPECT_EQ(a.SpringLoad, b.SpringLoad);
+    EXPECT_EQ(a.DerivativeGain, b.DerivativeGain);
+    EXPECT_EQ(a.Setpoint, b.Setpoint);
+    EXPECT_EQ(a.ControlMode, b.ControlMode);
+    EXPECT_EQ(a.OnOffVoltage, b.OnOffVoltage);
+    EXPECT_EQ(replayed.MotorSwitchOn(), simulation.MotorSwitchOn());
+}
+
+}  // namespace
+}  // namespace pidmodel
