@@ -1,13 +1,17 @@
 #include "ui/mainwindow.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include <cmath>
 #include <optional>
 
 #include "core/arithmeticfault.h"
@@ -23,6 +27,8 @@
 #include "ui/lamp.h"
 #include "ui/motorpropertiesdialog.h"
 #include "ui/pointersetpoint.h"
+#include "ui/savedialog.h"
+#include "ui/savefile.h"
 #include "ui/trendwindow.h"
 #include "ui/twips.h"
 #include "ui/wrappingbutton.h"
@@ -131,6 +137,25 @@ void MainWindow::CreateControls()
     connect(pointer_, &PointerSetpoint::faulted, this, &MainWindow::ShowFault);
     connect(tickCycle_, &TickCycle::lampColourChanged, lamp_, &Lamp::SetFillColour);
     SetTabOrder();
+    CreateScenarioActions();
+}
+
+void MainWindow::CreateScenarioActions()
+{
+    openScenario_ = new QAction("Open Scenario\u2026", this);
+    openScenario_->setObjectName("OpenScenario");
+    openScenario_->setShortcut(QKeySequence::Open);
+    connect(openScenario_, &QAction::triggered, this, &MainWindow::OnOpenScenario);
+    saveScenario_ = new QAction("Save Scenario\u2026", this);
+    saveScenario_->setObjectName("SaveScenario");
+    saveScenario_->setShortcut(QKeySequence::Save);
+    connect(saveScenario_, &QAction::triggered, this, &MainWindow::OnSaveScenario);
+    addAction(openScenario_);
+    addAction(saveScenario_);
+    // A right-click inside the arena points at the setpoint; outside it, it
+    // opens the menu.
+    canvas_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(canvas_, &QWidget::customContextMenuRequested, this, &MainWindow::OnCanvasMenu);
 }
 
 void MainWindow::CreateGainColumn()
@@ -244,6 +269,17 @@ void MainWindow::ShowFault(const QString& message)
     faultMessage_->open();
 }
 
+void MainWindow::ShowScenarioMessage(const QString& message)
+{
+    if (scenarioMessage_ == nullptr) {
+        scenarioMessage_ =
+            new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+        scenarioMessage_->setObjectName("ScenarioMessage");
+    }
+    scenarioMessage_->setText(message);
+    scenarioMessage_->open();
+}
+
 void MainWindow::Mark(Marker marker)
 {
     recorder_.Mark(std::move(marker));
@@ -324,9 +360,111 @@ void MainWindow::OnTrendClicked()
 void MainWindow::OnTicked()
 {
     recorder_.Record(simulation_.State(), simulation_.Time());
+    PlayDueEvents();
     if (trendWindow_ != nullptr && trendWindow_->isVisible()) {
         trendWindow_->Advance();
     }
+}
+
+bool MainWindow::OpenScenario(const QString& path)
+{
+    const ScenarioRead read = ReadScenarioFile(path);
+    if (!read.scenario) {
+        ShowScenarioMessage(
+            QString("The scenario was not opened and nothing changed: %1").arg(read.error));
+        return false;
+    }
+    ApplyScenarioChange(read.scenario->setup);
+    player_ = ScenarioPlayer(read.scenario->events, simulation_);
+    PlayDueEvents();
+    return true;
+}
+
+bool MainWindow::SaveScenario(const QString& path)
+{
+    const QByteArray json = ScenarioJson(SetupOf(simulation_));
+    const auto failure =
+        SaveWhole(path, [&](QIODevice& file) { return file.write(json) == json.size(); });
+    if (failure) {
+        ShowScenarioMessage(QString("Could not save \u201c%1\u201d: %2. Nothing was saved.")
+                                .arg(QDir::toNativeSeparators(path), *failure));
+    }
+    return !failure;
+}
+
+void MainWindow::PlayDueEvents()
+{
+    for (const ScenarioChange& change : player_.Due(simulation_)) {
+        ApplyScenarioChange(change);
+    }
+}
+
+void MainWindow::ApplyScenarioChange(const ScenarioChange& change)
+{
+    AppliedChange applied = ApplyChange(simulation_, change);
+    for (Marker& marker : applied.markers) {
+        Mark(std::move(marker));
+    }
+    ShowChangedControls(change);
+    if (change.motor) {
+        // As after "Accept": a fresh picture, and a dialog that shows the new values.
+        if (dialog_ && !dialog_->isVisible()) {
+            dialog_.reset();
+        }
+        tickCycle_->ActivateScene();
+    }
+    if (applied.fault) {
+        ShowFault(DescribeFault(*applied.fault, simulation_.State(), FaultContext::FeedbackEntry));
+    }
+}
+
+void MainWindow::ShowChangedControls(const ScenarioChange& change)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (change.gains[i]) {
+            gainBars_[i]->SetGainValue(*change.gains[i]);
+            gainReadouts_[i]->setText(
+                QString::fromStdString(FormatNumber(simulation_.State().*kGainColumns[i].gain)));
+        }
+    }
+    if (change.setpointMilliradians) {
+        const QSignalBlocker block(setpointBar_);
+        setpointBar_->setValue(*change.setpointMilliradians);
+    }
+    springLoadBox_->setChecked(simulation_.SpringLoadChecked());
+    gravityLoadBox_->setChecked(simulation_.GravityLoadChecked());
+    motorSwitch_->setText(QString::fromUtf8(simulation_.MotorSwitchCaption()));
+    ShowControlMode();
+}
+
+void MainWindow::OnOpenScenario()
+{
+    const QString path = AskPath(this, PathUse::Open, "Open Scenario", QString(),
+                                 "Scenario files (*.json);;All files (*)");
+    if (!path.isEmpty()) {
+        OpenScenario(path);
+    }
+}
+
+void MainWindow::OnSaveScenario()
+{
+    const QString path = AskPath(this, PathUse::Save, "Save Scenario", "scenario.json",
+                                 "Scenario files (*.json);;All files (*)");
+    if (!path.isEmpty()) {
+        SaveScenario(path);
+    }
+}
+
+void MainWindow::OnCanvasMenu(const QPoint& position)
+{
+    const QPointF logical = canvas_->ToLogical(position);
+    if (std::abs(logical.x()) < kArenaHalfSide && std::abs(logical.y()) < kArenaHalfSide) {
+        return;
+    }
+    QMenu menu(this);
+    menu.addAction(openScenario_);
+    menu.addAction(saveScenario_);
+    menu.exec(canvas_->mapToGlobal(position));
 }
 
 }  // namespace pidmodel

@@ -10,7 +10,9 @@
 #include "core/marker.h"
 #include "core/simulation.h"
 #include "core/trendrecorder.h"
+#include "scenario/scenario.h"
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QMessageBox;
@@ -46,6 +48,15 @@ public:
     /// The trend window once it has been opened, else null.
     [[nodiscard]] TrendWindow* trendWindow() const { return trendWindow_; }
 
+    /// Applies the scenario at `path` as if the user clicked its setup, and
+    /// plays its events at their ticks from now on, with markers on the
+    /// trend. A file that cannot be read is reported in one message and
+    /// changes nothing. Returns whether the file was read.
+    bool OpenScenario(const QString& path);
+    /// Writes the current setup (not the events) as a scenario to `path`;
+    /// a failure is reported in one message. Returns whether it was written.
+    bool SaveScenario(const QString& path);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -58,8 +69,14 @@ private:
     // The switch button, the lamp's fill and the chosen option, as the
     // model's control mode is.
     void ShowControlMode();
+    void CreateScenarioActions();
     void ShowFault(const QString& message);
+    void ShowScenarioMessage(const QString& message);
     void Mark(Marker marker);
+    // Applies a scenario's change and brings the controls it touched up to date.
+    void ApplyScenarioChange(const ScenarioChange& change);
+    void ShowChangedControls(const ScenarioChange& change);
+    void PlayDueEvents();
 
     // Handlers.
     void OnGainChanged(Gain gain, int value);
@@ -71,6 +88,9 @@ private:
     void OnChangeMotorPropertiesClicked();
     void OnTrendClicked();
     void OnTicked();
+    void OnOpenScenario();
+    void OnSaveScenario();
+    void OnCanvasMenu(const QPoint& position);
 
     Simulation& simulation_;
     Canvas* canvas_ = nullptr;
@@ -88,6 +108,10 @@ private:
     QPushButton* trendButton_ = nullptr;
     Lamp* lamp_ = nullptr;
     QMessageBox* faultMessage_ = nullptr;
+    QMessageBox* scenarioMessage_ = nullptr;
+    QAction* openScenario_ = nullptr;
+    QAction* saveScenario_ = nullptr;
+    ScenarioPlayer player_;
     std::unique_ptr<MotorPropertiesDialog> dialog_;
     TrendRecorder recorder_;
     TrendWindow* trendWindow_ = nullptr;

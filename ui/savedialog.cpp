@@ -20,13 +20,14 @@ QString NameOnlyIconProvider::type(const QFileInfo& info) const
     return mime.comment().isEmpty() ? mime.name() : mime.comment();
 }
 
-QString AskSavePath(QWidget* parent, const QString& caption, const QString& suggested,
-                    const QString& filter)
+QString AskPath(QWidget* parent, PathUse use, const QString& caption, const QString& suggested,
+                const QString& filter)
 {
     static NameOnlyIconProvider iconProvider;
     QFileDialog dialog(parent, caption, suggested, filter);
-    dialog.setObjectName("SaveDialog");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setObjectName(use == PathUse::Save ? "SaveDialog" : "OpenDialog");
+    dialog.setAcceptMode(use == PathUse::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(use == PathUse::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
     dialog.setIconProvider(&iconProvider);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {

@@ -1,5 +1,5 @@
-// Asking where to save an export, with a file dialog that never opens the
-// files it lists.
+// Asking for a file to open or a place to save, with a file dialog that
+// never opens the files it lists.
 #pragma once
 
 #include <QFileIconProvider>
@@ -19,8 +19,11 @@ public:
     [[nodiscard]] QString type(const QFileInfo& info) const override;
 };
 
-/// Asks for a path to save to, starting at `suggested`; empty if cancelled.
-QString AskSavePath(QWidget* parent, const QString& caption, const QString& suggested,
-                    const QString& filter);
+/// Whether a path is asked for to read a file or to write one.
+enum class PathUse { Open, Save };
+
+/// Asks for a path, starting at `suggested`; empty if cancelled.
+QString AskPath(QWidget* parent, PathUse use, const QString& caption, const QString& suggested,
+                const QString& filter);
 
 }  // namespace pidmodel

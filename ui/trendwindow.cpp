@@ -179,7 +179,7 @@ void TrendWindow::ReportFailure(const QString& path, const QString& reason)
 void TrendWindow::AskAndSaveCsv()
 {
     const QString path =
-        AskSavePath(this, "Save CSV", "trend.csv", "CSV files (*.csv);;All files (*)");
+        AskPath(this, PathUse::Save, "Save CSV", "trend.csv", "CSV files (*.csv);;All files (*)");
     if (!path.isEmpty()) {
         SaveCsv(path, exportAll_->isChecked());
     }
@@ -187,8 +187,8 @@ void TrendWindow::AskAndSaveCsv()
 
 void TrendWindow::AskAndSaveImage()
 {
-    const QString path =
-        AskSavePath(this, "Save Image", "trend.png", "PNG images (*.png);;All files (*)");
+    const QString path = AskPath(this, PathUse::Save, "Save Image", "trend.png",
+                                 "PNG images (*.png);;All files (*)");
     if (!path.isEmpty()) {
         SaveImage(path);
     }

@@ -1,0 +1,189 @@
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <sstream>
+
+#include "scenario/run.h"
+#include "scenario/scenario.h"
+#include "tests/ui/uifixture.h"
+#include "ui/gainscrollbar.h"
+#include "ui/trendwindow.h"
+
+namespace pidmodel {
+namespace {
+
+class ScenarioWindow : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    QString File(const char* json)
+    {
+        const QString path = dir.filePath("scenario.json");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json);
+        return path;
+    }
+    void Ticks(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            form->tickCycle().Tick();
+        }
+    }
+    std::vector<std::string> MarkerLabels() const
+    {
+        std::vector<std::string> labels;
+        for (const TrendMarker& marker : form->recorder().markers()) {
+            labels.push_back(marker.label);
+        }
+        return labels;
+    }
+
+    QTemporaryDir dir;
+};
+
+// The same session through the window's controls and through a scenario file
+// gives the same CSV, byte for byte.
+TEST_F(ScenarioWindow, WindowAndScenarioFileGiveTheSameCsv)
+{
+    Ticks(25);
+    Find<QScrollBar>("HScroll1")->setValue(1571);
+    Ticks(75);
+    for (int i = 0; i < 5; ++i) {
+        ClickScrollBar(Find<QScrollBar>("VScroll2"), QStyle::SC_ScrollBarSubLine);
+    }
+    Ticks(50);
+    QTest::mouseClick(Find<QCheckBox>("Check2"), Qt::LeftButton);
+    Ticks(50);
+    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
+    Ticks(10);
+    QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton);
+    Ticks(90);
+    WithDialog([&](MotorPropertiesDialog& dialog) {
+        Type(dialog, "Text2", "0.5");
+        ClickAccept(dialog);
+    });
+    form->tickCycle().Timer1().stop();
+    Ticks(20);
+    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    const QString windowCsv = dir.filePath("window.csv");
+    ASSERT_TRUE(form->trendWindow()->SaveCsv(windowCsv, true));
+
+    const ScenarioRead read = ReadScenario(R"({"events": [
+        {"tick": 25, "setpoint": 1.571},
+        {"tick": 100, "gains": {"Integral": 5}},
+        {"tick": 150, "gravityLoad": true},
+        {"tick": 200, "mode": "onoff"},
+        {"tick": 210, "motorSwitch": "off"},
+        {"tick": 300, "motor": {"FrictionConstant": 0.5}}]})",
+                                           "session.json");
+    ASSERT_TRUE(read.scenario) << read.error.toStdString();
+    std::ostringstream fileCsv;
+    RunScenario(*read.scenario, {320, {}}, fileCsv);
+
+    QFile file(windowCsv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string fromWindow = file.readAll().toStdString();
+    EXPECT_EQ(std::count(fromWindow.begin(), fromWindow.end(), '\n'), 2 + 320);
+    EXPECT_EQ(fromWindow, fileCsv.str());
+}
+
+TEST_F(ScenarioWindow, OpeningAppliesTheSetupAndPlaysTheEventsWithMarkers)
+{
+    Ticks(10);
+    ASSERT_TRUE(form->OpenScenario(File(R"({
+        "gains": {"Proportional": 30, "Derivative": 4}, "springLoad": true, "setpoint": 1,
+        "events": [{"tick": 5, "mode": "onoff"}, {"at": 0.4, "motorSwitch": "off"}]})")));
+    EXPECT_EQ(state.ProportionalGain, 30.0f);
+    EXPECT_EQ(Find<GainScrollBar>("VScroll1")->GainValue(), 30);
+    EXPECT_EQ(Find<QLabel>("Label7")->text(), "4");
+    EXPECT_EQ(Find<GainScrollBar>("VScroll2")->GainValue(), 0);  // not in the file: left alone
+    EXPECT_TRUE(Find<QCheckBox>("Check1")->isChecked());
+    EXPECT_EQ(Find<QScrollBar>("HScroll1")->value(), 1000);
+    Ticks(5);
+    EXPECT_EQ(state.ControlMode, ControlMode::OnOff);
+    EXPECT_TRUE(ControlsShowTheControlMode());
+    Ticks(6);  // 0.4 s is reached after the 11th tick from the opening
+    EXPECT_EQ(Find<QPushButton>("Command1")->text(), "TURN ON");
+    const std::vector<std::string> expected = {"Spring on",  "Kp 30",          "Kd 4",
+                                               "Setpoint 1", "On/off control", "Motor off"};
+    EXPECT_EQ(MarkerLabels(), expected);
+}
+
+TEST_F(ScenarioWindow, BadFileIsReportedOnceAndChangesNothing)
+{
+    const float gain = state.ProportionalGain;
+    EXPECT_FALSE(form->OpenScenario(File(R"({"gains": {"Proportional": 60}})")));
+    auto* message = form->findChild<QMessageBox*>("ScenarioMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->text().contains("gains.Proportional: 60 is outside 0 to 50"))
+        << message->text().toStdString();
+    message->accept();
+    EXPECT_EQ(state.ProportionalGain, gain);
+    EXPECT_TRUE(form->recorder().markers().empty());
+}
+
+TEST_F(ScenarioWindow, SavedSetupOpensToTheSameSetup)
+{
+    QTest::mouseClick(Find<QCheckBox>("Check2"), Qt::LeftButton);
+    ClickScrollBar(Find<QScrollBar>("VScroll3"), QStyle::SC_ScrollBarSubLine);
+    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
+    const QString path = dir.filePath("saved.json");
+    ASSERT_TRUE(form->SaveScenario(path));
+    const ScenarioRead read = ReadScenarioFile(path);
+    ASSERT_TRUE(read.scenario) << read.error.toStdString();
+    EXPECT_EQ(read.scenario->setup.gravityLoad, std::optional<bool>(true));
+    EXPECT_EQ(read.scenario->setup.gains[int(Gain::Derivative)], std::optional<int>(1));
+    EXPECT_EQ(read.scenario->setup.mode, std::optional<ControlMode>(ControlMode::OnOff));
+    EXPECT_FALSE(form->SaveScenario(dir.filePath("missing/saved.json")));
+    auto* message = form->findChild<QMessageBox*>("ScenarioMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->text().contains("does not exist")) << message->text().toStdString();
+    message->accept();
+}
+
+TEST_F(ScenarioWindow, KeysAndTheMenuOutsideTheArenaOpenAndSave)
+{
+    for (const auto& [key, dialogName] :
+         {std::pair{Qt::Key_O, "OpenDialog"}, std::pair{Qt::Key_S, "SaveDialog"}}) {
+        form->activateWindow();  // shortcuts work in the active window
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        bool asked = false;
+        QTimer::singleShot(0, form.get(), [&, name = dialogName] {
+            auto* dialog = form->findChild<QFileDialog*>(name);
+            asked = dialog != nullptr;
+            for (QFileDialog* open : form->findChildren<QFileDialog*>()) {
+                open->reject();
+            }
+        });
+        QTest::keyClick(form.get(), key, Qt::ControlModifier);
+        EXPECT_TRUE(asked) << dialogName;
+    }
+    // Outside the arena the right button brings the menu; inside it points.
+    bool menu = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        menu = popup != nullptr && popup->actions().size() == 2;
+        if (popup != nullptr) {
+            popup->close();
+        }
+    });
+    const QPoint outside = form->canvas().ToPixel({-6.0, -4.5}).toPoint();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, outside, form->canvas().mapToGlobal(outside));
+    QApplication::sendEvent(&form->canvas(), &event);
+    EXPECT_TRUE(menu);
+}
+
+}  // namespace
+}  // namespace pidmodel
