@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""An independent model of the simulator, written from its description alone:
+single-precision stores of double-precision right-hand sides, the plant step,
+the controller, the mode switches and the motor switch, and the scenario rules.
+It checks the program's --run output value for value, bit for bit.
+
+Usage: model.py PROGRAM [RANDOM_SCENARIOS]"""
+
+import json
+import math
+import os
+import random
+import struct
+import subprocess
+import sys
+import tempfile
+
+
+class Fault(Exception):
+    pass
+
+
+def single(x):
+    """x rounded once to the nearest IEEE single, ties to even."""
+    try:
+        return struct.unpack("f", struct.pack("f", x))[0]
+    except OverflowError:
+        return math.copysign(math.inf, x)
+
+
+def store(x):
+    v = single(x)
+    if not math.isfinite(v):
+        raise Fault()
+    return v
+
+
+def quotient(n, d):
+    if d == 0.0:
+        raise Fault()
+    return store(n / d)
+
+
+class Model:
+    def __init__(self):
+        s = self
+        s.angle, s.velocity, s.acceleration, s.voltage = 1.0, 0.0, 0.0, 0.0
+        s.km, s.b, s.j, s.ks_constant = 1.0, 1.0, 2.0, 2.0
+        s.ks, s.g = 0.0, 0.0
+        s.dt, s.dc, s.onoff = single(0.04), 9.0, 9.0
+        s.feedback = True
+        s.setpoint, s.kp, s.ki, s.kd = 0.0, 20.0, 0.0, 0.0
+        s.error, s.last, s.before = 0.0, 0.0, 0.0
+        s.p, s.i, s.d = 0.0, 0.0, 0.0
+        s.switch_on, s.spring_checked = True, False
+        s.time = 0.0
+
+    def plant(self):
+        s = self
+        c = math.cos(s.angle)
+        partial = ((s.km * s.voltage) - s.velocity * s.b) - s.ks * s.angle
+        if not math.isfinite(partial):
+            raise Fault()
+        s.acceleration = quotient(partial - s.g * c, s.j)
+        s.velocity = store(s.dt * s.acceleration + s.velocity)
+        s.angle = store(s.dt * s.velocity + s.angle)
+
+    def control(self):
+        s = self
+        if not s.feedback:
+            s.voltage = s.onoff
+            return
+        s.error = store(s.setpoint - s.angle)
+        s.p = store(s.kp * s.error)
+        if s.ki > single(0.01):
+            s.i = store((s.ki * s.error) * s.dt + s.i)
+        else:
+            s.i = 0.0
+        s.d = quotient((s.error - s.before) * s.kd, s.dt + s.dt)
+        s.voltage = store((s.i + s.p) + s.d)
+        s.before, s.last = s.last, s.error
+
+    def enter_feedback(self):
+        s = self
+        s.feedback = True
+        n = math.floor(s.angle)
+        if not (-2**31 <= n <= 2**31 - 1):
+            return  # only the mode has changed
+        turns = abs(n) // 6 * (1 if n >= 0 else -1)
+        s.velocity, s.acceleration = 0.0, 0.0
+        s.angle = store(s.angle - turns * 6.2828)
+
+    def flip(self):
+        s = self
+        if s.switch_on:
+            s.onoff = 0.0
+        else:
+            s.onoff = s.dc
+        s.switch_on = not s.switch_on
+
+    def apply(self, change):
+        s = self
+        motor = change.get("motor")
+        if motor is not None:
+            names = {"InertialMoment": "j", "FrictionConstant": "b", "SpringConstant": "ks_constant",
+                     "DcVoltage": "dc", "IntegrationTime": "dt", "MotorConstant": "km"}
+            for key, field in names.items():
+                if key in motor:
+                    setattr(s, field, single(motor[key]))
+            if not s.feedback:
+                s.onoff = s.dc if s.switch_on else 0.0
+            s.ks = s.ks_constant if s.spring_checked else 0.0
+        if "springLoad" in change:
+            s.spring_checked = change["springLoad"]
+            s.ks = s.ks_constant if s.spring_checked else 0.0
+        if "gravityLoad" in change:
+            s.g = 5.0 if change["gravityLoad"] else 0.0
+        for key, field in (("Proportional", "kp"), ("Integral", "ki"), ("Derivative", "kd")):
+            if key in change.get("gains", {}):
+                setattr(s, field, float(change["gains"][key]))
+        if "setpoint" in change:
+            s.setpoint = single(round(change["setpoint"] * 1000.0) / 1000.0)
+        if "mode" in change:
+            if change["mode"] == "feedback" and not s.feedback:
+                s.enter_feedback()
+            elif change["mode"] == "onoff":
+                s.feedback = False
+        if "motorSwitch" in change and (change["motorSwitch"] == "on") != s.switch_on:
+            s.flip()
+
+
+def run(scenario, ticks):
+    """The rows of every tick that ran: (time, setpoint, angle, velocity,
+    voltage, P, I, D, mode)."""
+    m = Model()
+    m.apply(scenario)
+    events = [dict(e, played=False) for e in scenario.get("events", [])]
+    rows = []
+    count = 0
+    while count < ticks:
+        for e in events:
+            due = e["tick"] <= count if "tick" in e else m.time >= e["at"]
+            if due and not e["played"]:
+                e["played"] = True
+                m.apply(e)
+        try:
+            m.plant()
+            m.control()
+        except Fault:
+            break
+        m.time += m.dt
+        count += 1
+        rows.append((m.time, m.setpoint, m.angle, m.velocity, m.voltage, m.p, m.i, m.d,
+                     "Feedback" if m.feedback else "OnOff"))
+    return rows
+
+
+def random_scenario(rng):
+    def change():
+        c = {}
+        roll = rng.random()
+        if roll < 0.25:
+            c["gains"] = {rng.choice(["Proportional", "Integral", "Derivative"]): rng.randint(0, 50)}
+        elif roll < 0.45:
+            c["setpoint"] = rng.randint(0, 10000) / 1000.0
+        elif roll < 0.55:
+            c[rng.choice(["springLoad", "gravityLoad"])] = rng.random() < 0.5
+        elif roll < 0.7:
+            c["mode"] = rng.choice(["feedback", "onoff"])
+        elif roll < 0.8:
+            c["motorSwitch"] = rng.choice(["on", "off"])
+        else:
+            key = rng.choice(["InertialMoment", "FrictionConstant", "SpringConstant", "DcVoltage",
+                              "IntegrationTime", "MotorConstant"])
+            c["motor"] = {key: round(rng.uniform(0.01, 5.0), rng.randint(1, 4))}
+        return c
+
+    scenario = change()
+    scenario["events"] = []
+    for _ in range(rng.randint(1, 12)):
+        event = change()
+        if rng.random() < 0.8:
+            event["tick"] = rng.randint(0, 400)
+        else:
+            event["at"] = round(rng.uniform(0.0, 16.0), 3)
+        scenario["events"].append(event)
+    return scenario
+
+
+FIXED = [
+    {},
+    {"gains": {"Integral": 5, "Derivative": 10}, "setpoint": 1.571},
+    {"gravityLoad": True, "springLoad": True, "setpoint": 3.1416,
+     "events": [{"tick": 40, "mode": "onoff"}, {"tick": 90, "mode": "feedback"},
+                {"at": 5.5, "motorSwitch": "off"}, {"tick": 250, "mode": "onoff"}]},
+    {"mode": "onoff", "motor": {"DcVoltage": 12, "IntegrationTime": 0.01},
+     "events": [{"tick": 100, "motorSwitch": "off"}, {"tick": 120, "motor": {"DcVoltage": 3}},
+                {"tick": 140, "motorSwitch": "on"}, {"tick": 300, "mode": "feedback"}]},
+    {"motor": {"FrictionConstant": -50}},
+    {"motor": {"IntegrationTime": 0}, "events": []},
+    {"motorSwitch": "off", "motor": {"DcVoltage": 5},
+     "events": [{"tick": 3, "mode": "onoff"}, {"tick": 50, "motorSwitch": "on"},
+                {"tick": 60, "setpoint": 9.999}, {"tick": 61, "mode": "feedback"}]},
+]
+
+
+def compare(program, scenario, ticks, folder):
+    path = os.path.join(folder, "scenario.json")
+    with open(path, "w") as file:
+        json.dump(scenario, file)
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
+    done = subprocess.run([program, "--run", path, "--ticks", str(ticks)],
+                          capture_output=True, text=True, env=env)
+    if done.returncode not in (0, 1):
+        return "exit status %d: %s" % (done.returncode, done.stderr)
+    lines = done.stdout.splitlines()[2:]
+    expected = run(scenario, ticks)
+    if len(lines) != len(expected):
+        return "%d rows, the model has %d" % (len(lines), len(expected))
+    for number, (line, row) in enumerate(zip(lines, expected), start=1):
+        fields = line.split(",")
+        got = [float(fields[0])] + [single(float(f)) for f in fields[1:8]] + [fields[8]]
+        if got != list(row):
+            return "tick %d: %s, the model has %s" % (number, line, row)
+    if (done.returncode == 1) != (len(expected) < ticks):
+        return "exit status %d after %d rows" % (done.returncode, len(expected))
+    return None
+
+
+def main():
+    program = sys.argv[1]
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 40
+    rng = random.Random(20261222)
+    cases = [(s, 400) for s in FIXED] + [(random_scenario(rng), 400) for _ in range(count)]
+    passed = failed = 0
+    with tempfile.TemporaryDirectory() as folder:
+        for index, (scenario, ticks) in enumerate(cases):
+            problem = compare(program, scenario, ticks, folder)
+            if problem:
+                failed += 1
+                print("scenario %d %s: %s" % (index, json.dumps(scenario), problem))
+            else:
+                passed += 1
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
