@@ -13,8 +13,9 @@ constexpr double kHalfTurn = 3.141592;
 constexpr double kFullTurn = 6.283184;
 constexpr double kVerticalPi = 3.14159;
 
-// Angle × 1000 rounded to nearest, ties to even, range-checked first.
-int ToScrollValue(float angle)
+}  // namespace
+
+int ScrollValueOfAngle(float angle)
 {
     const double scaled = std::nearbyint(double{angle} * 1000.0);
     constexpr double highest = std::numeric_limits<int>::max();
@@ -26,8 +27,6 @@ int ToScrollValue(float angle)
     }
     return static_cast<int>(scaled);
 }
-
-}  // namespace
 
 std::optional<int> ScrollValueFromPointer(ModelState& s, float x, float y)
 {
@@ -46,7 +45,7 @@ std::optional<int> ScrollValueFromPointer(ModelState& s, float x, float y)
     if (s.PointerAngle < 0.0f) {
         Store(s.PointerAngle, s.PointerAngle + kFullTurn, ModelField::PointerAngle);
     }
-    return ToScrollValue(s.PointerAngle);
+    return ScrollValueOfAngle(s.PointerAngle);
 }
 
 }  // namespace pidmodel

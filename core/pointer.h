@@ -17,4 +17,8 @@ inline constexpr float kArenaHalfSide = 4.0f;
 /// nothing. Throws `ArithmeticFault` if a stored result is not finite.
 std::optional<int> ScrollValueFromPointer(ModelState& state, float x, float y);
 
+/// `angle` (rad) in whole mrad, rounded to the nearest integer with ties to
+/// even. Throws `ArithmeticFault` when the result is not an `int`.
+int ScrollValueOfAngle(float angle);
+
 }  // namespace pidmodel

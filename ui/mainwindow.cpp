@@ -25,6 +25,7 @@
 #include "ui/gainscrollbar.h"
 #include "ui/icon.h"
 #include "ui/lamp.h"
+#include "ui/layout.h"
 #include "ui/motorpropertiesdialog.h"
 #include "ui/pointersetpoint.h"
 #include "ui/savedialog.h"
@@ -35,8 +36,6 @@
 
 namespace pidmodel {
 namespace {
-
-constexpr Twips kClientArea{0, 0, 9915, 7365};
 
 // A gain column: caption, scroll bar and readout of one of the three gains.
 struct GainColumn {
@@ -104,7 +103,7 @@ MainWindow::MainWindow(Simulation& simulation, QWidget* parent)
     setWindowIcon(WrenchIcon());
     setFont(SansFont("MS Sans Serif", 8));
     setStyleSheet("QRadioButton, QCheckBox { spacing: 3px; }");
-    setFixedSize(TwipsToPixels(*this, kClientArea).size());
+    setFixedSize(TwipsToPixels(*this, kMainWindowArea).size());
     CreateControls();
     Load();
 }
@@ -211,11 +210,11 @@ void MainWindow::CreateModeControls()
     motorPropertiesButton_ = new WrappingButton("Change Motor Properties", this);
     motorPropertiesButton_->setObjectName("Command2");
     motorPropertiesButton_->setAccessibleName("Change Motor Properties");
-    PlaceInTwips(*motorPropertiesButton_, {120, 5880, 1335, 615});
+    PlaceInTwips(*motorPropertiesButton_, kMotorPropertiesButtonAt);
     connect(motorPropertiesButton_, &QPushButton::clicked, this,
             &MainWindow::OnChangeMotorPropertiesClicked);
 
-    trendButton_ = CreateWithText<QPushButton>(this, "Command3", "Trend", {120, 6615, 1335, 375});
+    trendButton_ = CreateWithText<QPushButton>(this, "Command3", "Trend", kTrendButtonAt);
     connect(trendButton_, &QPushButton::clicked, this, &MainWindow::OnTrendClicked);
 }
 

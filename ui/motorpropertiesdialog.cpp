@@ -9,12 +9,12 @@
 
 #include "core/numbertext.h"
 #include "ui/fonts.h"
+#include "ui/layout.h"
 #include "ui/twips.h"
 
 namespace pidmodel {
 namespace {
 
-constexpr Twips kClientArea{0, 0, 6915, 4545};
 constexpr QRgb kAcceptFace = 0xC0C0C0;
 
 // One edited parameter: its field, its label, and where it lives in the model.
@@ -92,7 +92,7 @@ MotorPropertiesDialog::MotorPropertiesDialog(const Simulation& simulation, QWidg
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(kBackground));
     setPalette(palette);
-    setFixedSize(TwipsToPixels(*this, kClientArea).size());
+    setFixedSize(TwipsToPixels(*this, kDialogArea).size());
 
     auto* frame = new Frame(this);
     frame->setObjectName("Shape1");

@@ -6,6 +6,7 @@
 #include "core/arithmeticfault.h"
 #include "core/controller.h"
 #include "core/plant.h"
+#include "tests/support/rowname.h"
 
 namespace pidmodel {
 namespace {
@@ -150,9 +151,14 @@ TEST_F(Feedback, OnOffModePassesTheSourceAndKeepsTheMemory)
     EXPECT_EQ(s.IntegralTerm, before.IntegralTerm);
 }
 
+// Whole turns of 6.2828 rad, counted as floor(angle) / 6 truncated: the
+// single nearest to angle - turns × 6.2828, and the value as printed to four
+// decimals in the description of the controller.
 struct Reduction {
+    const char* name;
     float angle;
     float reduced;
+    double printed;
 };
 
 class FeedbackEntry : public ::testing::TestWithParam<Reduction> {};
@@ -169,6 +175,7 @@ TEST_P(FeedbackEntry, TakesWholeTurnsOffAndStopsTheArm)
     EnterFeedbackMode(s);
     EXPECT_EQ(s.ControlMode, ControlMode::Feedback);
     EXPECT_EQ(s.Angle, GetParam().reduced);
+    EXPECT_NEAR(s.Angle, GetParam().printed, 5e-5);
     EXPECT_EQ(s.AngularVelocity, 0.0f);
     EXPECT_EQ(s.AngularAcceleration, 0.0f);
     EXPECT_EQ(s.AppliedVoltage, 9.0f);
@@ -176,28 +183,16 @@ TEST_P(FeedbackEntry, TakesWholeTurnsOffAndStopsTheArm)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FeedbackEntry,
-    ::testing::Values(Reduction{13.0f, static_cast<float>(13.0 - 2 * 6.2828)},
-                      Reduction{6.2f, static_cast<float>(double{6.2f} - 6.2828)},
-                      Reduction{6.0f, static_cast<float>(6.0 - 6.2828)},
-                      Reduction{-7.0f, static_cast<float>(-7.0 + 6.2828)},
-                      Reduction{-6.0f, static_cast<float>(-6.0 + 6.2828)}, Reduction{-1.5f, -1.5f},
-                      Reduction{0.5f, 0.5f},
-                      Reduction{314.2f, static_cast<float>(double{314.2f} - 52 * 6.2828)},
-                      Reduction{-2147483648.0f,
-                                static_cast<float>(-2147483648.0 + 357913941 * 6.2828)}));
-
-TEST(FeedbackEntryValues, MatchTheRoundedTable)
-{
-    const std::pair<float, float> table[] = {{13.0f, 0.4344f}, {6.2f, -0.0828f},
-                                             {6.0f, -0.2828f}, {-7.0f, -0.7172f},
-                                             {-6.0f, 0.2828f}, {314.2f, -12.5056f}};
-    for (const auto& [angle, reduced] : table) {
-        ModelState s{};
-        s.Angle = angle;
-        EnterFeedbackMode(s);
-        EXPECT_NEAR(s.Angle, reduced, 5e-5f) << angle;
-    }
-}
+    ::testing::Values(Reduction{"TwoTurns", 13.0f, 0.434399992f, 0.4344},
+                      Reduction{"OneTurnUnderTwoPi", 6.2f, -0.0828001872f, -0.0828},
+                      Reduction{"OneTurnAtSix", 6.0f, -0.282799989f, -0.2828},
+                      Reduction{"MinusSeven", -7.0f, -0.717199981f, -0.7172},
+                      Reduction{"MinusSix", -6.0f, 0.282799989f, 0.2828},
+                      Reduction{"NoTurnBelow", -1.5f, -1.5f, -1.5},
+                      Reduction{"NoTurnAbove", 0.5f, 0.5f, 0.5},
+                      Reduction{"FiftyTwoTurns", 314.2f, -12.5055876f, -12.5056},
+                      Reduction{"LowestTurnCount", -2147483648.0f, 101218064.0f, 101218064.0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class FeedbackEntryFault : public ::testing::TestWithParam<std::pair<float, FaultKind>> {};
 
@@ -227,7 +222,10 @@ INSTANTIATE_TEST_SUITE_P(Table, FeedbackEntryFault,
                                            std::pair{NAN, FaultKind::InvalidOperation},
                                            std::pair{2147483648.0f, FaultKind::Overflow},
                                            std::pair{-2147483904.0f, FaultKind::Overflow},
-                                           std::pair{3e38f, FaultKind::Overflow}));
+                                           std::pair{3e38f, FaultKind::Overflow}),
+                         [](const auto& info) {
+                             return NumbersRowName(info.index, info.param.first);
+                         });
 
 TEST(MotorSwitch, TogglesCaptionAndSource)
 {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "core/numbertext.h"
+#include "tests/support/rowname.h"
 
 namespace pidmodel {
 namespace {
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{std::numeric_limits<float>::denorm_min(), "1.401298E-45"},
                       FormatCase{-1e-30f, "-1E-30"}, FormatCase{123.456f, "123.456"},
                       FormatCase{INFINITY, "Infinity"}, FormatCase{-INFINITY, "-Infinity"},
-                      FormatCase{NAN, "NaN"}));
+                      FormatCase{NAN, "NaN"}),
+    [](const auto& info) { return RowName(info.param.text, info.index); });
 
 struct ParseCase {
     const char* text;
@@ -92,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "366959622842914819860834936475292719074168444365510704342711559699508093"
                   "042880177904174497792",
                   std::numeric_limits<double>::infinity()},
-        ParseCase{"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()}));
+        ParseCase{"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()}),
+    [](const auto& info) { return RowName(info.param.text, info.index); });
 
 TEST(Parse, NegativeZeroKeepsItsSign)
 {

@@ -4,6 +4,7 @@
 
 #include "core/arithmeticfault.h"
 #include "core/pointer.h"
+#include "tests/support/rowname.h"
 
 namespace pidmodel {
 namespace {
@@ -36,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PointerCase{1, -1, 5.497786f, 5498},
                       PointerCase{3.9f, -0.001f, 6.282928f, 6283},
                       PointerCase{0, 0, 4.712389f, 4712}, PointerCase{-0.0f, 1, 1.570795f, 1571},
-                      PointerCase{3.999f, 3.999f, 0.7853982f, 785}));
+                      PointerCase{3.999f, 3.999f, 0.7853982f, 785}),
+    [](const auto& info) { return NumbersRowName(info.index, info.param.x, info.param.y); });
 
 TEST(Pointer, StoredAnglesFollowTheThreeApproximationsOfPi)
 {
@@ -50,22 +52,20 @@ TEST(Pointer, StoredAnglesFollowTheThreeApproximationsOfPi)
               static_cast<float>(double{static_cast<float>(-3.14159 / 2)} + 6.283184));
 }
 
-TEST(Pointer, ScrollValueRoundsHalfToEven)
+// Angles whose single times 1000 lies exactly on a half: k/16 rad.
+TEST(Pointer, ScrollValueRoundsExactHalvesToEven)
 {
-    // atan(y / x) for x = 1 and y = tan(0.0005) is 0.0005 to single precision:
-    // find an angle whose stored single times 1000 lies exactly on a half.
-    ModelState s{};
-    for (float y = 0.0004f; y < 0.0006f; y = std::nextafter(y, 1.0f)) {
-        ScrollValueFromPointer(s, 1.0f, y);
-        const double scaled = double{s.PointerAngle} * 1000.0;
-        if (scaled == 0.5) {
-            EXPECT_EQ(ScrollValueFromPointer(s, 1.0f, y), 0);
-            return;
-        }
+    const std::pair<float, int> ties[] = {
+        {0.0625f, 62}, {0.1875f, 188}, {0.3125f, 312}, {0.4375f, 438}, {2.5625f, 2562}};
+    for (const auto& [angle, value] : ties) {
+        ASSERT_EQ(double{angle} * 1000.0 - std::floor(double{angle} * 1000.0), 0.5) << angle;
+        EXPECT_EQ(ScrollValueOfAngle(angle), value) << angle;
     }
-    // No single lands on the half exactly: the nearest-integer rule still holds.
-    ScrollValueFromPointer(s, 1.0f, 0.0006f);
-    EXPECT_EQ(*ScrollValueFromPointer(s, 1.0f, 0.0006f), 1);
+    // Beside a half that no single reaches, the nearest integer: the single
+    // nearest 0.0005 lies just above it, the one before it just below.
+    EXPECT_EQ(ScrollValueOfAngle(0.0005f), 1);
+    EXPECT_EQ(ScrollValueOfAngle(std::nextafter(0.0005f, 0.0f)), 0);
+    EXPECT_THROW(ScrollValueOfAngle(3e6f), ArithmeticFault);
 }
 
 TEST(Pointer, OnOrBeyondTheArenaEdgeChangesNothing)

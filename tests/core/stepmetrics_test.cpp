@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/stepmetrics.h"
+#include "tests/support/rowname.h"
 
 namespace pidmodel {
 namespace {
@@ -89,7 +90,10 @@ TEST_P(SecondOrderStep, MatchesTheAnalyticFigures)
 INSTANTIATE_TEST_SUITE_P(Damped, SecondOrderStep,
                          ::testing::Values(SecondOrderCase{0.5, 2.0, 0.0, 1.0},
                                            SecondOrderCase{0.2, 3.0, 1.0, 3.0},
-                                           SecondOrderCase{0.7, 1.0, 3.0, 1.0}));
+                                           SecondOrderCase{0.7, 1.0, 3.0, 1.0}),
+                         [](const auto& info) {
+                             return NumbersRowName(info.index, info.param.zeta, info.param.omega);
+                         });
 
 TEST(StepMetrics, PureRampHasNoOvershootAndSettlesAtNinetyEightPercent)
 {
@@ -102,6 +106,7 @@ TEST(StepMetrics, PureRampHasNoOvershootAndSettlesAtNinetyEightPercent)
     EXPECT_EQ(m->overshoot, 0.0);
     ASSERT_TRUE(m->settlingTime.has_value());
     EXPECT_NEAR(*m->settlingTime, 0.98 * duration, 2 * kDt);
+    ASSERT_TRUE(m->steadyStateError.has_value());
     EXPECT_NEAR(*m->steadyStateError, 0.0, 1e-6);
 }
 

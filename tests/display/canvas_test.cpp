@@ -126,22 +126,25 @@ TEST_F(CanvasTest, EachFigureInvertsEachPixelOnce)
     }
 }
 
+// In device pixels: a pen of w window pixels is w × the device-pixel ratio wide.
 TEST_F(CanvasTest, SegmentIncludesBothEndPoints)
 {
-    const QPoint from = canvas.ToPixel({0, 0}).toPoint();
-    const QPoint to = canvas.ToPixel({2, 0}).toPoint();
+    const int scale = qRound(canvas.devicePixelRatioF());
+    const QPoint from = (canvas.ToPixel({0, 0}) * scale).toPoint();
+    const QPoint to = (canvas.ToPixel({2, 0}) * scale).toPoint();
     canvas.DrawSegment(0, 0, 2, 0);
-    EXPECT_EQ(Count(kInverse), to.x() - from.x() + 1);
+    EXPECT_EQ(Count(kInverse), (to.x() - from.x() + scale) * scale);
 }
 
 TEST_F(CanvasTest, ZeroLengthSegmentInvertsOneDotOfThePenWidth)
 {
+    const int scale = qRound(canvas.devicePixelRatioF());
     canvas.DrawSegment(0, 0, 0, 0);
-    EXPECT_EQ(Count(kInverse), 1);
+    EXPECT_EQ(Count(kInverse), scale * scale);
     canvas.ClearCanvas();
     canvas.SetPenWidth(4);
     canvas.DrawSegment(1, 1, 1, 1);
-    EXPECT_EQ(Count(kInverse), 16);
+    EXPECT_EQ(Count(kInverse), 16 * scale * scale);
 }
 
 TEST_F(CanvasTest, DiscIsRoundOnScreenAndHatched)

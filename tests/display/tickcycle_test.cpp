@@ -9,6 +9,7 @@
 
 #include "core/controller.h"
 #include "display/canvas.h"
+#include "display/scene.h"
 #include "display/tickcycle.h"
 
 namespace pidmodel {
@@ -20,32 +21,34 @@ protected:
     {
         for (Canvas* c : {&canvas, &reference}) {
             c->resize(661, 491);
-            c->SetLogicalWindow(-7, 5, 5, -5);
+            c->SetLogicalWindow(kLogicalWindow.left, kLogicalWindow.top, kLogicalWindow.right,
+                                kLogicalWindow.bottom);
         }
         reference.ClearCanvas();
-        reference.DrawBox(-4, -4, 4, 4);
+        reference.DrawBox(-kArenaHalfSide, -kArenaHalfSide, kArenaHalfSide, kArenaHalfSide);
     }
 
     // The picture a freshly cleared canvas shows for the arm at `angle` and
     // the mark at `setpoint`, drawn straight onto the reference.
     void DrawScene(float angle, float setpoint)
     {
-        const auto x = static_cast<float>(3.0 * std::cos(double{angle}));
-        const auto y = static_cast<float>(3.0 * std::sin(double{angle}));
-        reference.DrawDisc(x, y, 0.4);
+        const auto x = static_cast<float>(kArmLength * std::cos(double{angle}));
+        const auto y = static_cast<float>(kArmLength * std::sin(double{angle}));
+        reference.DrawDisc(x, y, kBobRadius);
         reference.DrawSegment(0, 0, x, y);
-        const auto mx = static_cast<float>(3.5 * std::cos(double{setpoint}));
-        const auto my = static_cast<float>(3.5 * std::sin(double{setpoint}));
-        reference.SetPenWidth(4);
-        reference.DrawSegment(mx, my, static_cast<float>(mx * 1.1), static_cast<float>(my * 1.1));
+        const auto mx = static_cast<float>(kMarkRadius * std::cos(double{setpoint}));
+        const auto my = static_cast<float>(kMarkRadius * std::sin(double{setpoint}));
+        reference.SetPenWidth(kMarkPenWidth);
+        reference.DrawSegment(mx, my, static_cast<float>(mx * kMarkLengthFactor),
+                              static_cast<float>(my * kMarkLengthFactor));
         reference.SetPenWidth(1);
     }
 
     void DrawHubDisc()
     {
         reference.DrawSegment(0, 0, 0, 0);
-        reference.DrawDisc(0, 0, 0.4);
-        reference.SetPenWidth(4);
+        reference.DrawDisc(0, 0, kBobRadius);
+        reference.SetPenWidth(kMarkPenWidth);
         reference.DrawSegment(0, 0, 0, 0);
         reference.SetPenWidth(1);
     }

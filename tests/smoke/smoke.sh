@@ -7,6 +7,16 @@
 set -euo pipefail
 program=$1
 closewindow=$2
+layout="$(dirname "$0")/../../ui/layout.h"
+# The twips "left top width height" of a place in ui/layout.h.
+twips() { sed -n "s/.*$1{\([0-9, ]*\)}.*/\1/p" "$layout" | tr -d ,; }
+read -r _ _ area_width area_height <<<"$(twips kMainWindowArea)"
+# The centre of a place, in the pixels of the window's WIDTH x HEIGHT.
+centre() {
+  local left top width height
+  read -r left top width height <<<"$(twips "$1")"
+  echo $(((left + width / 2) * WIDTH / area_width)) $(((top + height / 2) * HEIGHT / area_height))
+}
 work=$(mktemp -d)
 cleanup() {
   [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
@@ -28,9 +38,9 @@ echo "window $window on $DISPLAY"
 sleep 3
 kill -0 "$app" || { echo "the program died"; cat "$work/app.log"; exit 1; }
 
-# "Change Motor Properties" lies at twips (787, 6187) of 9915 x 7365.
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" $((787 * WIDTH / 9915)) $((6187 * HEIGHT / 7365)) click 1
+# shellcheck disable=SC2046 # the centre is two words
+xdotool mousemove --window "$window" $(centre kMotorPropertiesButtonAt) click 1
 visible_windows() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | sort; }
 for _ in $(seq 50); do [ "$(visible_windows | wc -l)" -ge 2 ] && break; sleep 0.1; done
 [ "$(visible_windows | wc -l)" -ge 2 ] || { echo "the dialog did not open"; exit 1; }
@@ -39,9 +49,9 @@ xdotool key Tab Tab Tab Tab Tab space
 for _ in $(seq 50); do [ "$(visible_windows | wc -l)" -eq 1 ] && break; sleep 0.1; done
 [ "$(visible_windows | wc -l)" -eq 1 ] || { echo "the dialog did not close on Accept"; exit 1; }
 
-# "Trend" lies at twips (787, 6802): the trend window stays open while the
-# main window is closed.
-xdotool mousemove --window "$window" $((787 * WIDTH / 9915)) $((6802 * HEIGHT / 7365)) click 1
+# The trend window stays open while the main window is closed.
+# shellcheck disable=SC2046
+xdotool mousemove --window "$window" $(centre kTrendButtonAt) click 1
 for _ in $(seq 50); do [ "$(visible_windows | wc -l)" -ge 2 ] && break; sleep 0.1; done
 [ "$(visible_windows | wc -l)" -ge 2 ] || { echo "the trend window did not open"; exit 1; }
 kill -0 "$app" || { echo "the program died in the dialog"; cat "$work/app.log"; exit 1; }

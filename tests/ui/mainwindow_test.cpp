@@ -13,9 +13,9 @@
 namespace pidmodel {
 namespace {
 
-using Form1Test = UiTest;
+using MainWindowTest = UiTest;
 
-TEST_F(Form1Test, WindowHasItsTitleSizeAndControls)
+TEST_F(MainWindowTest, WindowHasItsTitleSizeAndControls)
 {
     EXPECT_EQ(form->windowTitle(), "PID Controller Model");
     const int dpiX = form->logicalDpiX();
@@ -35,10 +35,12 @@ TEST_F(Form1Test, WindowHasItsTitleSizeAndControls)
                     qRound(6015 * dpiX / 1440.0), qRound(375 * dpiY / 1440.0)));
     EXPECT_EQ(Find<QPushButton>("Command2")->text(), "Change Motor Properties");
     EXPECT_EQ(Find<QPushButton>("Command1")->text(), "TURN OFF");
+    EXPECT_EQ(Find<QPushButton>("Command3")->text(), "Trend");
 }
 
-// Every control of the layout table at its place, in twips of the screen's DPI.
-TEST_F(Form1Test, ControlsSitWhereTheLayoutTablePutsThem)
+// Every control at its left, top, width and height in twips, converted at
+// the screen's DPI.
+TEST_F(MainWindowTest, ControlsSitAtTheirPlacesInTwips)
 {
     struct Placed {
         const char* name;
@@ -66,14 +68,14 @@ TEST_F(Form1Test, ControlsSitWhereTheLayoutTablePutsThem)
     }
 }
 
-TEST_F(Form1Test, StartsInFeedbackWithTheSwitchDisabledAndTheLampHollow)
+TEST_F(MainWindowTest, StartsInFeedbackWithTheSwitchDisabledAndTheLampHollow)
 {
     EXPECT_TRUE(Find<QRadioButton>("Option1")->isChecked());
     EXPECT_FALSE(Find<QPushButton>("Command1")->isEnabled());
     EXPECT_FALSE(Find<Lamp>("Shape1")->FillSolid());
 }
 
-TEST_F(Form1Test, ProportionalBarSitsAtFifteenWhileTheGainIsTwenty)
+TEST_F(MainWindowTest, ProportionalBarSitsAtFifteenWhileTheGainIsTwenty)
 {
     auto* bar = Find<GainScrollBar>("VScroll1");
     EXPECT_EQ(bar->GainValue(), 15);
@@ -93,7 +95,7 @@ struct GainBar {
     float ModelState::*gain;
 };
 
-class GainBars : public Form1Test, public ::testing::WithParamInterface<GainBar> {};
+class GainBars : public MainWindowTest, public ::testing::WithParamInterface<GainBar> {};
 
 TEST_P(GainBars, ArrowsTrackAndKeysMoveByOneInTheirDirection)
 {
@@ -140,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GainBar{"VScroll2", "Label6", &ModelState::IntegralGain},
                       GainBar{"VScroll3", "Label7", &ModelState::DerivativeGain}));
 
-TEST_F(Form1Test, SetpointBarSetsTheSetpointAndFollowsADrag)
+TEST_F(MainWindowTest, SetpointBarSetsTheSetpointAndFollowsADrag)
 {
     auto* bar = Find<QScrollBar>("HScroll1");
     ClickScrollBar(bar, QStyle::SC_ScrollBarAddLine);
@@ -161,7 +163,7 @@ TEST_F(Form1Test, SetpointBarSetsTheSetpointAndFollowsADrag)
     EXPECT_EQ(state.Setpoint, 10.0f);
 }
 
-TEST_F(Form1Test, LoadBoxesApplyTheirLoads)
+TEST_F(MainWindowTest, LoadBoxesApplyTheirLoads)
 {
     state.SpringConstant = 3.5f;
     QTest::mouseClick(Find<QCheckBox>("Check1"), Qt::LeftButton);
@@ -175,7 +177,7 @@ TEST_F(Form1Test, LoadBoxesApplyTheirLoads)
     EXPECT_EQ(state.GravityLoad, 0.0f);
 }
 
-TEST_F(Form1Test, OnOffOptionEnablesTheSwitchAndFillsTheLamp)
+TEST_F(MainWindowTest, OnOffOptionEnablesTheSwitchAndFillsTheLamp)
 {
     QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
     EXPECT_EQ(state.ControlMode, ControlMode::OnOff);
@@ -186,7 +188,7 @@ TEST_F(Form1Test, OnOffOptionEnablesTheSwitchAndFillsTheLamp)
     EXPECT_EQ(Find<Lamp>("Shape1")->FillColour(), QColor(0x00FF00));
 }
 
-TEST_F(Form1Test, MotorSwitchFlipsItsCaptionAndTheLampFollowsOnTheNextTick)
+TEST_F(MainWindowTest, MotorSwitchFlipsItsCaptionAndTheLampFollowsOnTheNextTick)
 {
     QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
     auto* motorSwitch = Find<QPushButton>("Command1");
@@ -200,7 +202,7 @@ TEST_F(Form1Test, MotorSwitchFlipsItsCaptionAndTheLampFollowsOnTheNextTick)
     EXPECT_EQ(state.OnOffVoltage, 9.0f);
 }
 
-TEST_F(Form1Test, FeedbackOptionStopsTheArmAndReducesTheAngleOnce)
+TEST_F(MainWindowTest, FeedbackOptionStopsTheArmAndReducesTheAngleOnce)
 {
     QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
     QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton);
@@ -222,11 +224,12 @@ TEST_F(Form1Test, FeedbackOptionStopsTheArmAndReducesTheAngleOnce)
     EXPECT_EQ(state.AngularVelocity, 1.5f);
 }
 
-TEST_F(Form1Test, FocusFollowsTheControlOrder)
+TEST_F(MainWindowTest, FocusFollowsTheControlOrder)
 {
     QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
-    const QStringList expected = {"VScroll1", "VScroll2", "VScroll3", "Command1", "Option1",
-                                  "Option2",  "Check1",   "Check2",   "HScroll1", "Command2"};
+    const QStringList expected = {"VScroll1", "VScroll2", "VScroll3", "Command1",
+                                  "Option1",  "Option2",  "Check1",   "Check2",
+                                  "HScroll1", "Command2", "Command3"};
     QStringList chain;
     QWidget* widget = Find<QWidget>("VScroll1");
     for (int i = 0; i < 100 && chain.size() < expected.size(); ++i) {
@@ -246,7 +249,7 @@ TEST_F(Form1Test, FocusFollowsTheControlOrder)
     }
 }
 
-TEST_F(Form1Test, FaultStopsTheTimerAndShowsOneMessage)
+TEST_F(MainWindowTest, FaultStopsTheTimerAndShowsOneMessage)
 {
     form->tickCycle().Timer1().start();
     state.InertialMoment = 0.0f;
@@ -268,7 +271,7 @@ TEST_F(Form1Test, FaultStopsTheTimerAndShowsOneMessage)
 
 // Friction -50 runs the arm away until the acceleration overflows; friction
 // 1 lets it go on, so far out that choosing feedback cannot count its turns.
-TEST_F(Form1Test, FeedbackEntryBeyondTheTurnRangeSaysWhatStillRunsAndShowsFeedback)
+TEST_F(MainWindowTest, FeedbackEntryBeyondTheTurnRangeSaysWhatStillRunsAndShowsFeedback)
 {
     WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text2", "-50");
@@ -306,7 +309,7 @@ TEST_F(Form1Test, FeedbackEntryBeyondTheTurnRangeSaysWhatStillRunsAndShowsFeedba
     box->accept();
 }
 
-TEST_F(Form1Test, FeedbackEntryWithAnInfiniteAngleStillShowsFeedback)
+TEST_F(MainWindowTest, FeedbackEntryWithAnInfiniteAngleStillShowsFeedback)
 {
     QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
     state.Angle = INFINITY;
@@ -322,7 +325,7 @@ TEST_F(Form1Test, FeedbackEntryWithAnInfiniteAngleStillShowsFeedback)
 
 // Comes back from another program: the picture stays exact, with no ghost
 // of the arm from before.
-TEST_F(Form1Test, SwitchingProgramsLeavesNoGhost)
+TEST_F(MainWindowTest, SwitchingProgramsLeavesNoGhost)
 {
     for (int i = 0; i < 5; ++i) {
         form->tickCycle().Tick();

@@ -9,14 +9,14 @@
 namespace pidmodel {
 namespace {
 
-using Form2Test = UiTest;
+using MotorPropertiesDialogTest = UiTest;
 
 QString Text(MotorPropertiesDialog& dialog, const char* field)
 {
     return dialog.findChild<QLineEdit*>(field)->text();
 }
 
-TEST_F(Form2Test, OpensFrozenWithTheCurrentValues)
+TEST_F(MotorPropertiesDialogTest, OpensFrozenWithTheCurrentValues)
 {
     form->tickCycle().Timer1().start();  // running, as the program runs
     WithDialog([&](MotorPropertiesDialog& dialog) {
@@ -34,7 +34,7 @@ TEST_F(Form2Test, OpensFrozenWithTheCurrentValues)
     });
 }
 
-TEST_F(Form2Test, AcceptStoresTheFieldsAndRestartsFromAFreshPicture)
+TEST_F(MotorPropertiesDialogTest, AcceptStoresTheFieldsAndRestartsFromAFreshPicture)
 {
     form->tickCycle().Tick();
     WithDialog([&](MotorPropertiesDialog& dialog) {
@@ -72,7 +72,7 @@ TEST_F(Form2Test, AcceptStoresTheFieldsAndRestartsFromAFreshPicture)
     EXPECT_EQ(form->canvas().image(), reference.image());
 }
 
-TEST_F(Form2Test, FieldsKeepWhatTheUserTypedAcrossOpenings)
+TEST_F(MotorPropertiesDialogTest, FieldsKeepWhatTheUserTypedAcrossOpenings)
 {
     WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text2", "abc");
@@ -86,7 +86,7 @@ TEST_F(Form2Test, FieldsKeepWhatTheUserTypedAcrossOpenings)
     });
 }
 
-TEST_F(Form2Test, CloseBoxDiscardsTheEditAndTheNextOpeningStartsAfresh)
+TEST_F(MotorPropertiesDialogTest, CloseBoxDiscardsTheEditAndTheNextOpeningStartsAfresh)
 {
     WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text1", "7");
@@ -102,7 +102,7 @@ TEST_F(Form2Test, CloseBoxDiscardsTheEditAndTheNextOpeningStartsAfresh)
     });
 }
 
-TEST_F(Form2Test, NumberBeyondTheSingleRangeIsRefusedWithAMessage)
+TEST_F(MotorPropertiesDialogTest, NumberBeyondTheSingleRangeIsRefusedWithAMessage)
 {
     WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text3", "4");
@@ -131,7 +131,7 @@ TEST_F(Form2Test, NumberBeyondTheSingleRangeIsRefusedWithAMessage)
 // Every label's text fits the width of its rectangle, and the range message
 // for the field with the longest name fits whole. (The layout gives two of the
 // labels 255 twips, a pixel less than the 12-point line; no glyph is cut.)
-TEST_F(Form2Test, EveryLabelShowsItsWholeText)
+TEST_F(MotorPropertiesDialogTest, EveryLabelShowsItsWholeText)
 {
     WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text2", "1e39");  // "friction constant"
@@ -156,7 +156,7 @@ TEST_F(Form2Test, EveryLabelShowsItsWholeText)
     });
 }
 
-TEST_F(Form2Test, AcceptInOnOffModeTakesTheDcVoltageWhileTheSwitchIsOn)
+TEST_F(MotorPropertiesDialogTest, AcceptInOnOffModeTakesTheDcVoltageWhileTheSwitchIsOn)
 {
     QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
     WithDialog([&](MotorPropertiesDialog& dialog) {
@@ -172,7 +172,7 @@ TEST_F(Form2Test, AcceptInOnOffModeTakesTheDcVoltageWhileTheSwitchIsOn)
     EXPECT_EQ(state.OnOffVoltage, 0.0f);
 }
 
-TEST_F(Form2Test, AcceptReappliesTheSpringConstantWhileTheSpringIsChecked)
+TEST_F(MotorPropertiesDialogTest, AcceptReappliesTheSpringConstantWhileTheSpringIsChecked)
 {
     WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text3", "3");
@@ -188,7 +188,7 @@ TEST_F(Form2Test, AcceptReappliesTheSpringConstantWhileTheSpringIsChecked)
     EXPECT_EQ(state.SpringLoad, 4.0f);
 }
 
-TEST_F(Form2Test, FocusMovesThroughTheFieldsThenAcceptThenTheLastField)
+TEST_F(MotorPropertiesDialogTest, FocusMovesThroughTheFieldsThenAcceptThenTheLastField)
 {
     WithDialog([&](MotorPropertiesDialog& dialog) {
         const QStringList expected = {"Text1", "Text2",    "Text3", "Text4",
@@ -206,7 +206,7 @@ TEST_F(Form2Test, FocusMovesThroughTheFieldsThenAcceptThenTheLastField)
     });
 }
 
-TEST_F(Form2Test, ZeroInertiaIsAcceptedThenTheFaultIsReportedAndFixed)
+TEST_F(MotorPropertiesDialogTest, ZeroInertiaIsAcceptedThenTheFaultIsReportedAndFixed)
 {
     WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text1", "0");

@@ -1,3 +1,4 @@
+#include "tests/support/rowname.h"
 #include "tests/ui/uifixture.h"
 
 namespace pidmodel {
@@ -24,7 +25,10 @@ INSTANTIATE_TEST_SUITE_P(Table, PointerPresses,
                                            Press{0, 2, 1571}, Press{-1, 1, 2356},
                                            Press{-2, 0, 3142}, Press{-1, -1, 3927},
                                            Press{0, -2, 4712}, Press{1, -1, 5498},
-                                           Press{3.9f, -0.001f, 6283}, Press{0, 0, 4712}));
+                                           Press{3.9f, -0.001f, 6283}, Press{0, 0, 4712}),
+                         [](const auto& info) {
+                             return NumbersRowName(info.index, info.param.x, info.param.y);
+                         });
 
 using PointerSetpointTest = UiTest;
 

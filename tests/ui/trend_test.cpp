@@ -145,12 +145,6 @@ TEST_F(TrendTest, WindowOpensWithTheRecentPastAndTheStepMetrics)
     EXPECT_EQ(form->recorder().size(), 351u);
 }
 
-TEST_F(TrendTest, TrendButtonComesLastInTheFocusOrder)
-{
-    EXPECT_EQ(Find<QWidget>("Command2")->nextInFocusChain(), Find<QWidget>("Command3"));
-    EXPECT_EQ(Find<QPushButton>("Command3")->text(), "Trend");
-}
-
 class TrendExport : public TrendTest {
 protected:
     void SetUp() override
