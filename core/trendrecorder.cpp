@@ -17,7 +17,11 @@ std::string ExactText(Real value)
 
 }  // namespace
 
-TrendRecorder::TrendRecorder(std::size_t capacity) : samples_(std::max<std::size_t>(capacity, 1)) {}
+TrendRecorder::TrendRecorder(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1))
+{
+    // Reserved, not filled: the pages are taken as the recording grows.
+    samples_.reserve(capacity_);
+}
 
 void TrendRecorder::Record(const ModelState& s, double time)
 {
@@ -27,11 +31,12 @@ void TrendRecorder::Record(const ModelState& s, double time)
     if (ticks_ > 1 && !(time_ > before)) {
         forwardFromTick_ = ticks_;
     }
-    samples_[(first_ + count_) % samples_.size()] = SampleOf(s, time_, ticks_);
-    if (count_ < samples_.size()) {
+    if (count_ < capacity_) {
+        samples_.push_back(SampleOf(s, time_, ticks_));
         ++count_;
     } else {
-        first_ = (first_ + 1) % samples_.size();
+        samples_[first_] = SampleOf(s, time_, ticks_);
+        first_ = (first_ + 1) % capacity_;
         DropOldMarkers();
     }
 }

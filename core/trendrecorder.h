@@ -66,7 +66,7 @@ public:
     /// small to change the time, ends a stretch.
     [[nodiscard]] std::size_t ForwardFrom() const;
     [[nodiscard]] std::size_t size() const { return count_; }
-    [[nodiscard]] std::size_t capacity() const { return samples_.size(); }
+    [[nodiscard]] std::size_t capacity() const { return capacity_; }
     /// Sample `i`, the oldest first.
     [[nodiscard]] const TrendSample& operator[](std::size_t i) const;
     /// The markers no older than the oldest sample, the oldest first.
@@ -87,7 +87,8 @@ public:
 private:
     void DropOldMarkers();
 
-    std::vector<TrendSample> samples_;
+    std::size_t capacity_;
+    std::vector<TrendSample> samples_;  // in time order until full, then a ring from first_
     std::size_t first_ = 0;
     std::size_t count_ = 0;
     double time_ = 0.0;

@@ -22,7 +22,12 @@ inline std::string RowName(std::string_view text, std::size_t index)
             name += '_';
         }
     }
-    return (name.empty() ? "Row" : name) + "_" + std::to_string(index);
+    if (name.empty()) {
+        name = "Row";
+    }
+    name += '_';
+    name += std::to_string(index);
+    return name;
 }
 
 /// The same for a row of numbers: each written as the stream writes it, joined by "x".
@@ -30,7 +35,13 @@ template <class... Numbers>
 std::string NumbersRowName(std::size_t index, Numbers... numbers)
 {
     std::string text;
-    ((text += (text.empty() ? "" : "x") + std::to_string(numbers)), ...);
+    const auto add = [&text](auto number) {
+        if (!text.empty()) {
+            text += 'x';
+        }
+        text += std::to_string(number);
+    };
+    (add(numbers), ...);
     return RowName(text, index);
 }
 
