@@ -149,8 +149,11 @@ void MainWindow::CreateScenarioActions()
     saveScenario_->setObjectName("SaveScenario");
     saveScenario_->setShortcut(QKeySequence::Save);
     connect(saveScenario_, &QAction::triggered, this, &MainWindow::OnSaveScenario);
-    addAction(openScenario_);
-    addAction(saveScenario_);
+    // The keys work from the trend window too.
+    for (QAction* action : {openScenario_, saveScenario_}) {
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        addAction(action);
+    }
     // A right-click inside the arena points at the setpoint; outside it, it
     // opens the menu.
     canvas_->setContextMenuPolicy(Qt::CustomContextMenu);

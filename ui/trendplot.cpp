@@ -448,23 +448,31 @@ void TrendPlot::PaintMarkers(QPainter& painter, const QRect& top, const QRect& b
                              const View& view) const
 {
     const Scale x{view.low, view.high, double(top.left()), double(top.right())};
+    const std::vector<TrendMarker>& markers = recorder_.markers();
     int lastLabelEnd = std::numeric_limits<int>::min();
     int row = 0;
-    for (const TrendMarker& marker : recorder_.markers()) {
-        const double at = view.byTick ? double(marker.tick) : marker.time;
-        if (at < view.low || (!view.byTick && marker.tick < view.markersFrom)) {
+    for (std::size_t i = 0; i < markers.size();) {
+        // Markers made between the same two ticks share one line and one label.
+        QStringList labels;
+        const TrendMarker& first = markers[i];
+        for (; i < markers.size() && markers[i].tick == first.tick; ++i) {
+            labels << QString::fromStdString(markers[i].label);
+        }
+        const double at = view.byTick ? double(first.tick) : first.time;
+        if (at < view.low || (!view.byTick && first.tick < view.markersFrom)) {
             continue;
         }
         const int column = ToPixel(x.Map(at));
         painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DotLine));
         painter.drawLine(column, top.top(), column, bottom.bottom());
         // Labels that would overlap the previous one step down a line.
-        const QString label = QString::fromStdString(marker.label);
+        const QString label = labels.join(", ");
         row = column < lastLabelEnd ? (row + 1) % 4 : 0;
-        const QRect text(column + 3, top.top() + 2 + row * 14, 160, 14);
+        const int width = painter.fontMetrics().horizontalAdvance(label);
+        const QRect text(column + 3, top.top() + 2 + row * 14, width + 4, 14);
         painter.setPen(QColor(0x40, 0x40, 0x40));
         DrawLabel(painter, text, Qt::AlignLeft | Qt::AlignTop, label);
-        lastLabelEnd = column + 3 + painter.fontMetrics().horizontalAdvance(label) + 4;
+        lastLabelEnd = column + 3 + width + 4;
     }
 }
 
