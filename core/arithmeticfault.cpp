@@ -42,6 +42,14 @@ std::string_view FieldName(ModelField field)
             return "ArmEnd";
         case ModelField::SetpointMark:
             return "SetpointMark";
+        case ModelField::MeasuredAngle:
+            return "MeasuredAngle";
+        case ModelField::RequestedVoltage:
+            return "RequestedVoltage";
+        case ModelField::FeedforwardVoltage:
+            return "FeedforwardVoltage";
+        case ModelField::FilteredDerivative:
+            return "FilteredDerivative";
     }
     return "field";
 }

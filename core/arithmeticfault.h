@@ -28,7 +28,11 @@ enum class ModelField {
     Setpoint,
     PointerAngle,
     ArmEnd,
-    SetpointMark
+    SetpointMark,
+    MeasuredAngle,
+    RequestedVoltage,
+    FeedforwardVoltage,
+    FilteredDerivative
 };
 
 /// The field's name as the model record spells it, e.g. "AngularAcceleration".

@@ -15,7 +15,9 @@ enum class TrendEvent {
     GravityLoad,
     Mode,
     MotorSwitch,
-    MotorProperties
+    MotorProperties,
+    LoopOptions,
+    Kick
 };
 
 /// The kind of a change and its short label, e.g. "Kp 16" or "Gravity on".

@@ -6,7 +6,11 @@
 
 namespace pidmodel {
 
-void StepPlant(ModelState& s)
+namespace {
+
+// The step, with a load torque added to the balance when it is not 0 (left
+// out at 0, so that the classic sum keeps the sign of a zero).
+void Advance(ModelState& s, float loadTorque)
 {
     const double c = std::cos(static_cast<double>(s.Angle));
 
@@ -20,13 +24,28 @@ void StepPlant(ModelState& s)
     }
 
     // Newton: the quotient is the only rounding of the acceleration.
-    StoreQuotient(s.AngularAcceleration, partial - double{s.GravityLoad} * c, s.InertialMoment,
-                  ModelField::AngularAcceleration);
+    double torque = partial - double{s.GravityLoad} * c;
+    if (loadTorque != 0.0f) {
+        torque += loadTorque;
+    }
+    StoreQuotient(s.AngularAcceleration, torque, s.InertialMoment, ModelField::AngularAcceleration);
 
     // Semi-implicit Euler: the position moves with the new velocity.
     Store(s.AngularVelocity, double{s.IntegrationTime} * s.AngularAcceleration + s.AngularVelocity,
           ModelField::AngularVelocity);
     Store(s.Angle, double{s.IntegrationTime} * s.AngularVelocity + s.Angle, ModelField::Angle);
+}
+
+}  // namespace
+
+void StepPlant(ModelState& s)
+{
+    Advance(s, 0.0f);
+}
+
+void StepPlantWithLoad(ModelState& s, float loadTorque)
+{
+    Advance(s, loadTorque);
 }
 
 }  // namespace pidmodel

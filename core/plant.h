@@ -12,4 +12,9 @@ namespace pidmodel {
 /// their old values.
 void StepPlant(ModelState& state);
 
+/// The plant step with a load torque τ (torque units) in the balance:
+/// J·α = Km·V − b·ω − ks·θ − g·cos θ + τ, otherwise as `StepPlant`; τ = 0 is
+/// `StepPlant` exactly.
+void StepPlantWithLoad(ModelState& state, float loadTorque);
+
 }  // namespace pidmodel

@@ -43,13 +43,22 @@ std::string_view Simulation::MotorSwitchCaption() const
 
 StepOutcome Simulation::Step()
 {
+    const bool classic = options_.Classic();
     try {
-        StepPlant(state_);
+        if (classic) {
+            StepPlant(state_);
+        } else {
+            StepPlantWithLoad(state_, options_.loadTorque);
+        }
     } catch (const ArithmeticFault& fault) {
         return {StepOutcome::Failure::Plant, fault};
     }
     try {
-        ComputeControl(state_);
+        if (classic) {
+            ComputeControl(state_);
+        } else {
+            ComputeLoopControl(state_, options_, loop_);
+        }
     } catch (const ArithmeticFault& fault) {
         return {StepOutcome::Failure::Control, fault};
     }
@@ -141,6 +150,44 @@ Marker Simulation::ApplyMotorProperties(const MotorProperties& p)
 std::optional<int> Simulation::PointAt(float x, float y)
 {
     return ScrollValueFromPointer(state_, x, y);
+}
+
+std::optional<Marker> Simulation::SetLoopOptions(const LoopOptions& o)
+{
+    const LoopOptions& was = options_;
+    if (o.sensorDelay != was.sensorDelay) {
+        loop_.FillDelayLine(state_.Angle);
+    }
+    const auto seed = [](const LoopOptions& options) {
+        return options.noise ? std::optional(options.noise->seed) : std::nullopt;
+    };
+    if (seed(o) && seed(o) != seed(was)) {
+        loop_.generator.seed(*seed(o));
+    }
+    if (o.derivativeFilter && !was.derivativeFilter) {
+        loop_.FilteredDerivative = state_.DerivativeTerm;
+    }
+    if (o.derivative == DerivativeSource::Measurement && was.derivative != o.derivative) {
+        loop_.LastMeasurement = loop_.MeasurementBeforeLast = -state_.Angle;
+    }
+    if (was.Classic() && !o.Classic()) {
+        loop_.MeasuredAngle = state_.Angle;
+        loop_.RequestedVoltage = state_.AppliedVoltage;
+    }
+    const bool changed = o != was;
+    options_ = o;
+    if (!changed) {
+        return std::nullopt;
+    }
+    return Marker{TrendEvent::LoopOptions, o.Classic() ? "Classic loop" : "Loop options"};
+}
+
+Marker Simulation::Kick(float radiansPerSecond)
+{
+    Store(state_.AngularVelocity, double{state_.AngularVelocity} + radiansPerSecond,
+          ModelField::AngularVelocity);
+    return {TrendEvent::Kick, std::string("Kick ") + (radiansPerSecond >= 0.0f ? "+" : "") +
+                                  FormatNumber(radiansPerSecond) + " rad/s"};
 }
 
 void Simulation::RememberDrawing(LogicalPoint armEnd, LogicalPoint setpointMark)

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "arithmeticfault.h"
+#include "loop.h"
 #include "marker.h"
 #include "modelstate.h"
 
@@ -112,6 +113,16 @@ public:
     /// (mrad) the pointer gives inside the arena, else nothing. Throws
     /// `ArithmeticFault` when the conversion fails.
     std::optional<int> PointAt(float x, float y);
+    /// Sets the loop options; returns the marker, or nothing when nothing
+    /// changed. A new delay starts from the angle now, a new noise seed
+    /// restarts the generator, a new filter starts from the D term now.
+    std::optional<Marker> SetLoopOptions(const LoopOptions& options);
+    /// A kick: the angular velocity changes at once by `radiansPerSecond`.
+    Marker Kick(float radiansPerSecond);
+    [[nodiscard]] const LoopOptions& Options() const { return options_; }
+    /// What the loop options keep: the measured angle, the requested voltage, ...
+    [[nodiscard]] const LoopState& Loop() const { return loop_; }
+
     /// What the scene drew this tick: the arm end and the mark's inner end,
     /// logical units. The next tick erases them, and may erase again.
     void RememberDrawing(LogicalPoint armEnd, LogicalPoint setpointMark);
@@ -123,6 +134,8 @@ private:
     bool motorSwitchOn_ = true;
     bool springLoadChecked_ = false;
     bool gravityLoadChecked_ = false;
+    LoopOptions options_;
+    LoopState loop_;
 };
 
 }  // namespace pidmodel

@@ -13,7 +13,8 @@ namespace {
 
 // Analysis runs thousands of copies: a copy is a plain copy of bytes.
 static_assert(std::is_trivially_copyable_v<Simulation>);
-static_assert(sizeof(Simulation) <= 160);
+// The noise generator's state is most of it.
+static_assert(sizeof(Simulation) <= 4096);
 
 // Every field of the two records, bit for bit (padding left out).
 bool SameRecord(const ModelState& a, const ModelState& b)

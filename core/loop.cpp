@@ -1,0 +1,158 @@
+#include "loop.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "arithmeticfault.h"
+
+namespace pidmodel {
+namespace {
+
+constexpr float kIntegralGainThreshold = 0.01f;  // as the classic controller
+constexpr int kDelayLineLength = kLongestSensorDelay + 1;
+
+// The measured angle: the angle of `sensorDelay` ticks ago, with noise.
+void Measure(const ModelState& s, const LoopOptions& o, LoopState& loop)
+{
+    loop.newest = (loop.newest + 1) % kDelayLineLength;
+    loop.angles[loop.newest] = s.Angle;
+    const int then = (loop.newest - o.sensorDelay + kDelayLineLength) % kDelayLineLength;
+    double measured = loop.angles[then];
+    if (o.noise && o.noise->sigma != 0.0f) {
+        measured += double{o.noise->sigma} * StandardNormal(loop.generator);
+    }
+    Store(loop.MeasuredAngle, measured, ModelField::MeasuredAngle);
+}
+
+// The back-calculation tracking time, s: as set, else √(Ti·Td) = √(Kd/Ki)
+// with a derivative, Ti = Kp/Ki without one, and 1/Ki with neither Kp nor Kd.
+double TrackingTime(const ModelState& s, const LoopOptions& o)
+{
+    if (o.backCalculationTime) {
+        return *o.backCalculationTime;
+    }
+    if (s.DerivativeGain > 0.0f) {
+        return std::sqrt(double{s.DerivativeGain} / s.IntegralGain);
+    }
+    return (s.ProportionalGain > 0.0f ? double{s.ProportionalGain} : 1.0) / s.IntegralGain;
+}
+
+// The derivative term: the two-tick difference of the error or of the
+// negative measured angle, low-passed when a filter is set.
+void Derivative(ModelState& s, const LoopOptions& o, LoopState& loop)
+{
+    const bool ofError = o.derivative == DerivativeSource::Error;
+    const double now = ofError ? double{s.ControlError} : -double{loop.MeasuredAngle};
+    const double before = ofError ? s.ErrorBeforeLast : loop.MeasurementBeforeLast;
+    StoreQuotient(s.DerivativeTerm, (now - before) * s.DerivativeGain,
+                  double{s.IntegrationTime} + s.IntegrationTime, ModelField::DerivativeTerm);
+    if (o.derivativeFilter) {
+        // Backward Euler of Tf·dD/dt = raw − D.
+        StoreQuotient(loop.FilteredDerivative,
+                      double{*o.derivativeFilter} * loop.FilteredDerivative +
+                          double{s.IntegrationTime} * s.DerivativeTerm,
+                      double{*o.derivativeFilter} + s.IntegrationTime,
+                      ModelField::FilteredDerivative);
+        s.DerivativeTerm = loop.FilteredDerivative;
+    }
+}
+
+// (SpringLoad·Setpoint + GravityLoad·cos Setpoint) / MotorConstant, V.
+float Feedforward(const ModelState& s)
+{
+    float voltage = 0.0f;
+    StoreQuotient(
+        voltage,
+        double{s.SpringLoad} * s.Setpoint + double{s.GravityLoad} * std::cos(double{s.Setpoint}),
+        s.MotorConstant, ModelField::FeedforwardVoltage);
+    return voltage;
+}
+
+double Limited(double voltage, const LoopOptions& o)
+{
+    return o.voltageLimit ? std::clamp(voltage, -double{*o.voltageLimit}, double{*o.voltageLimit})
+                          : voltage;
+}
+
+void Feedback(ModelState& s, const LoopOptions& o, LoopState& loop)
+{
+    Store(s.ControlError, double{s.Setpoint} - loop.MeasuredAngle, ModelField::ControlError);
+    Store(s.ProportionalTerm, double{s.ProportionalGain} * s.ControlError,
+          ModelField::ProportionalTerm);
+    const float integralBefore = s.IntegralTerm;
+    const bool integrating = s.IntegralGain > kIntegralGainThreshold;
+    if (integrating) {
+        Store(s.IntegralTerm,
+              double{s.IntegralGain} * s.ControlError * s.IntegrationTime + s.IntegralTerm,
+              ModelField::IntegralTerm);
+    } else {
+        s.IntegralTerm = 0.0f;
+    }
+    Derivative(s, o, loop);
+    const float feedforward = o.feedforward ? Feedforward(s) : 0.0f;
+    const auto request = [&] {
+        const double pid = double{s.IntegralTerm} + s.ProportionalTerm + s.DerivativeTerm;
+        Store(loop.RequestedVoltage, o.feedforward ? pid + feedforward : pid,
+              ModelField::RequestedVoltage);
+    };
+    request();
+    const double excess = Limited(loop.RequestedVoltage, o) - loop.RequestedVoltage;
+    if (integrating && excess != 0.0 && o.antiWindup == AntiWindup::Clamp &&
+        double{s.ControlError} * loop.RequestedVoltage > 0.0) {
+        s.IntegralTerm = integralBefore;  // saturated the way the error pushes: hold
+        request();
+    } else if (integrating && excess != 0.0 && o.antiWindup == AntiWindup::BackCalculation) {
+        Store(s.IntegralTerm,
+              s.IntegralTerm + double{s.IntegrationTime} / TrackingTime(s, o) * excess,
+              ModelField::IntegralTerm);
+    }
+    s.ErrorBeforeLast = s.LastError;
+    s.LastError = s.ControlError;
+    loop.MeasurementBeforeLast = loop.LastMeasurement;
+    loop.LastMeasurement = -loop.MeasuredAngle;
+}
+
+}  // namespace
+
+bool LoopOptions::Classic() const
+{
+    return !voltageLimit && antiWindup == AntiWindup::None && !backCalculationTime &&
+           derivative == DerivativeSource::Error && !derivativeFilter && !feedforward &&
+           !(noise && noise->sigma != 0.0f) && sensorDelay == 0 && loadTorque == 0.0f;
+}
+
+bool LoopOptions::MeasuresOtherThanTheAngle() const
+{
+    return (noise && noise->sigma != 0.0f) || sensorDelay > 0;
+}
+
+void LoopState::FillDelayLine(float angle)
+{
+    angles.fill(angle);
+}
+
+double StandardNormal(std::mt19937_64& generator)
+{
+    constexpr double kUnit = 0x1.0p-53;  // 53 random bits to a double in [0, 1)
+    for (;;) {
+        const double u = 2.0 * double(generator() >> 11) * kUnit - 1.0;
+        const double v = 2.0 * double(generator() >> 11) * kUnit - 1.0;
+        const double s = u * u + v * v;
+        if (s > 0.0 && s < 1.0) {
+            return u * std::sqrt(-2.0 * std::log(s) / s);
+        }
+    }
+}
+
+void ComputeLoopControl(ModelState& s, const LoopOptions& o, LoopState& loop)
+{
+    Measure(s, o, loop);
+    if (s.ControlMode == ControlMode::Feedback) {
+        Feedback(s, o, loop);
+    } else {
+        loop.RequestedVoltage = s.OnOffVoltage;
+    }
+    s.AppliedVoltage = static_cast<float>(Limited(loop.RequestedVoltage, o));
+}
+
+}  // namespace pidmodel

@@ -1,0 +1,86 @@
+// Loop options: what makes a real loop hard to tune, each off by default. With
+// every option off the simulation runs the classic plant and controller.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <random>
+
+#include "modelstate.h"
+
+namespace pidmodel {
+
+/// How the integral is kept from winding up against the voltage limit.
+enum class AntiWindup {
+    None,            ///< the classic integral
+    Clamp,           ///< no growth while the output is saturated in the error's direction
+    BackCalculation  ///< pulled back by the saturation excess over a tracking time
+};
+
+/// What the derivative term differentiates.
+enum class DerivativeSource {
+    Error,       ///< the error, as the classic controller does
+    Measurement  ///< the negative measured angle: a setpoint step gives no kick
+};
+
+/// Gaussian noise on the angle the controller measures.
+struct SensorNoise {
+    float sigma = 0.0f;      ///< standard deviation, rad (0: no noise)
+    std::uint64_t seed = 0;  ///< of the generator: the same seed gives the same run
+
+    bool operator==(const SensorNoise&) const = default;
+};
+
+/// The longest sensor delay, ticks.
+inline constexpr int kLongestSensorDelay = 50;
+
+struct LoopOptions {
+    std::optional<float> voltageLimit;  ///< V, > 0: the plant gets the voltage clamped to ±it
+    AntiWindup antiWindup = AntiWindup::None;  ///< meaningful with a limit only
+    std::optional<float> backCalculationTime;  ///< s, > 0; default √(Ti·Td), or Ti without Kd
+    DerivativeSource derivative = DerivativeSource::Error;
+    std::optional<float> derivativeFilter;  ///< Tf, s, > 0: first-order low-pass on the D term
+    bool feedforward = false;               ///< adds the voltage that holds the arm at the setpoint
+    std::optional<SensorNoise> noise;
+    int sensorDelay = 0;      ///< ticks, 0 to 50: the controller measures the angle of then
+    float loadTorque = 0.0f;  ///< torque units, added to the plant's torque balance
+
+    /// Every option off: the classic plant and controller run.
+    [[nodiscard]] bool Classic() const;
+    /// Whether the controller measures anything but the true angle now.
+    [[nodiscard]] bool MeasuresOtherThanTheAngle() const;
+
+    bool operator==(const LoopOptions&) const = default;
+};
+
+/// What the options keep from tick to tick, beside the model record.
+struct LoopState {
+    float MeasuredAngle = 0.0f;          ///< rad, what the controller measured on the latest tick
+    float RequestedVoltage = 0.0f;       ///< V, the controller's output before the limit
+    float FilteredDerivative = 0.0f;     ///< V, the low-passed D term
+    float LastMeasurement = 0.0f;        ///< rad, −measured angle of the tick before
+    float MeasurementBeforeLast = 0.0f;  ///< rad, −measured angle of the tick before that
+    std::array<float, kLongestSensorDelay + 1> angles{};  ///< the latest angles, a ring
+    int newest = 0;                                       ///< index of the newest angle
+    std::mt19937_64 generator;  ///< for the noise; seeded when noise is chosen
+
+    /// Fills the delay line with `angle`, as if the arm had stood there.
+    void FillDelayLine(float angle);
+};
+
+/// The standard normal variate of two draws from `generator`, by the
+/// Marsaglia polar method written out here (`std::normal_distribution` is not
+/// the same on every standard library): with u, v uniform on (−1, 1) and
+/// s = u² + v² in (0, 1), z = u·√(−2 ln s / s). The same on every platform
+/// whose `log` and `sqrt` are correctly rounded.
+double StandardNormal(std::mt19937_64& generator);
+
+/// One control step with the loop options (see README "Numbers"): measures
+/// the angle (delayed, with noise), runs the PID law with the chosen
+/// derivative, filter, anti-windup and feedforward in feedback mode, or takes
+/// `OnOffVoltage` in on/off mode, and limits what the plant gets to
+/// `AppliedVoltage`. Throws `ArithmeticFault` at the first store that fails.
+void ComputeLoopControl(ModelState& state, const LoopOptions& options, LoopState& loop);
+
+}  // namespace pidmodel

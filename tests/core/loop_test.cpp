@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/simulation.h"
+#include "core/stepmetrics.h"
+
+namespace pidmodel {
+namespace {
+
+// A run of the simulation, with what each tick left.
+struct Trace {
+    std::vector<ModelState> states;
+    std::vector<LoopState> loops;
+    std::vector<double> times;
+};
+
+Trace Ticks(Simulation& simulation, int count)
+{
+    Trace run;
+    for (int i = 0; i < count; ++i) {
+        EXPECT_TRUE(simulation.Step().Complete()) << "tick " << i + 1;
+        run.states.push_back(simulation.State());
+        run.loops.push_back(simulation.Loop());
+        run.times.push_back(simulation.Time());
+    }
+    return run;
+}
+
+// The classic start with gains set and the arm at rest at 0, to step from.
+Simulation AtRest(int kp, int ki, int kd)
+{
+    Simulation simulation;
+    simulation.SetGain(Gain::Proportional, kp);
+    simulation.SetGain(Gain::Integral, ki);
+    simulation.SetGain(Gain::Derivative, kd);
+    simulation.EditState().Angle = 0.0f;
+    return simulation;
+}
+
+double Overshoot(const Trace& run, double target)
+{
+    std::vector<float> angles;
+    for (const ModelState& s : run.states) {
+        angles.push_back(s.Angle);
+    }
+    const auto m = MeasureStep(run.times, angles, 0.0, 0.0, target);
+    EXPECT_TRUE(m.has_value());
+    return m ? m->overshoot : 0.0;
+}
+
+TEST(LoopOptions, AllOffIsTheClassicModelBitForBit)
+{
+    Simulation classic = AtRest(30, 5, 8);
+    Simulation optioned = AtRest(30, 5, 8);
+    LoopOptions off;
+    off.noise = SensorNoise{0.0f, 7};  // sigma 0 is no noise
+    EXPECT_TRUE(off.Classic());
+    optioned.SetLoopOptions(off);
+    classic.SetSetpoint(2000);
+    optioned.SetSetpoint(2000);
+    const Trace a = Ticks(classic, 300);
+    const Trace b = Ticks(optioned, 300);
+    for (std::size_t i = 0; i < a.states.size(); ++i) {
+        ASSERT_EQ(a.states[i].Angle, b.states[i].Angle) << i;
+        ASSERT_EQ(a.states[i].AppliedVoltage, b.states[i].AppliedVoltage) << i;
+    }
+}
+
+TEST(LoopOptions, LimitBoundsTheAppliedVoltageNotTheRequest)
+{
+    Simulation simulation = AtRest(50, 0, 0);
+    LoopOptions limited;
+    limited.voltageLimit = 3.0f;
+    simulation.SetLoopOptions(limited);
+    simulation.SetSetpoint(3000);
+    const Trace run = Ticks(simulation, 400);
+    float largestRequest = 0.0f;
+    for (std::size_t i = 0; i < run.states.size(); ++i) {
+        ASSERT_LE(std::abs(run.states[i].AppliedVoltage), 3.0f) << i;
+        largestRequest = std::max(largestRequest, std::abs(run.loops[i].RequestedVoltage));
+    }
+    EXPECT_EQ(largestRequest, 150.0f);  // Kp × the 3 rad step
+}
+
+// A saturated motor with a strong integral: the integral winds up without
+// anti-windup; holding it (clamp) or pulling it back cuts the overshoot.
+TEST(LoopOptions, AntiWindupCutsTheOvershootOfASaturatedStep)
+{
+    const auto overshoot = [](AntiWindup antiWindup) {
+        Simulation simulation = AtRest(10, 10, 0);
+        LoopOptions options;
+        options.voltageLimit = 4.0f;
+        options.antiWindup = antiWindup;
+        simulation.SetLoopOptions(options);
+        simulation.SetSetpoint(2000);
+        return Overshoot(Ticks(simulation, 1500), 2.0);
+    };
+    const double none = overshoot(AntiWindup::None);
+    const double clamp = overshoot(AntiWindup::Clamp);
+    const double back = overshoot(AntiWindup::BackCalculation);
+    EXPECT_GT(none, 20.0);
+    EXPECT_LT(clamp, none / 2);
+    EXPECT_LT(back, none / 2);
+    RecordProperty("overshoot_none_pct", std::to_string(none));
+    RecordProperty("overshoot_clamp_pct", std::to_string(clamp));
+    RecordProperty("overshoot_back_calculation_pct", std::to_string(back));
+}
+
+TEST(LoopOptions, MeasurementDerivativeGivesNoKickAtTheSetpointStep)
+{
+    const auto kick = [](DerivativeSource source) {
+        Simulation simulation = AtRest(20, 0, 10);
+        LoopOptions options;
+        options.derivative = source;
+        options.loadTorque = 1e-30f;  // keeps the loop options in force for the error source too
+        simulation.SetLoopOptions(options);
+        Ticks(simulation, 50);
+        simulation.SetSetpoint(1000);
+        return Ticks(simulation, 1).states.back().DerivativeTerm;
+    };
+    // (1 rad − 0) × Kd 10 / (2 × 0.04 s): the error jumps by the step.
+    EXPECT_NEAR(kick(DerivativeSource::Error), 125.0f, 1.0f);
+    EXPECT_NEAR(kick(DerivativeSource::Measurement), 0.0f, 1e-3f);
+}
+
+TEST(LoopOptions, NoiseIsReproducibleForASeed)
+{
+    const auto run = [](std::uint64_t seed) {
+        Simulation simulation = AtRest(20, 2, 5);
+        LoopOptions options;
+        options.noise = SensorNoise{0.01f, seed};
+        simulation.SetLoopOptions(options);
+        return Ticks(simulation, 200);
+    };
+    const Trace a = run(42);
+    const Trace b = run(42);
+    const Trace c = run(43);
+    bool differs = false;
+    for (std::size_t i = 0; i < a.states.size(); ++i) {
+        ASSERT_EQ(a.loops[i].MeasuredAngle, b.loops[i].MeasuredAngle) << i;
+        ASSERT_EQ(a.states[i].Angle, b.states[i].Angle) << i;
+        differs = differs || a.loops[i].MeasuredAngle != c.loops[i].MeasuredAngle;
+    }
+    EXPECT_TRUE(differs);
+}
+
+TEST(LoopOptions, StandardNormalHasMeanZeroAndDeviationOne)
+{
+    std::mt19937_64 generator(1);
+    double sum = 0.0;
+    double squares = 0.0;
+    constexpr int kDraws = 200000;
+    for (int i = 0; i < kDraws; ++i) {
+        const double z = StandardNormal(generator);
+        sum += z;
+        squares += z * z;
+    }
+    EXPECT_NEAR(sum / kDraws, 0.0, 0.01);
+    EXPECT_NEAR(std::sqrt(squares / kDraws), 1.0, 0.01);
+}
+
+TEST(LoopOptions, DelayedErrorLagsTheAngleByTheDelay)
+{
+    for (const int delay : {1, 7, 50}) {
+        Simulation simulation = AtRest(15, 0, 0);
+        simulation.SetSetpoint(1500);
+        LoopOptions options;
+        options.sensorDelay = delay;
+        simulation.SetLoopOptions(options);
+        const Trace run = Ticks(simulation, 120);
+        for (std::size_t k = 0; k < run.states.size(); ++k) {
+            const float then = k >= std::size_t(delay) ? run.states[k - delay].Angle : 0.0f;
+            ASSERT_EQ(run.states[k].ControlError, static_cast<float>(1.5 - double{then}))
+                << "delay " << delay << ", tick " << k + 1;
+        }
+    }
+}
+
+// A P controller holding the arm level against gravity leaves the error
+// g·cos 0 / (Km·Kp) = 5 / 20 rad; feedforward supplies that torque.
+TEST(LoopOptions, FeedforwardRemovesTheSteadyErrorAgainstGravity)
+{
+    const auto error = [](bool feedforward) {
+        Simulation simulation = AtRest(20, 0, 0);
+        simulation.SetGravityLoad(true);
+        LoopOptions options;
+        options.feedforward = feedforward;
+        options.loadTorque = feedforward ? 0.0f : 1e-30f;  // both through the loop controller
+        simulation.SetLoopOptions(options);
+        return Ticks(simulation, 1500).states.back().ControlError;
+    };
+    EXPECT_NEAR(error(false), 0.25f, 0.01f);
+    EXPECT_NEAR(error(true), 0.0f, 1e-5f);
+}
+
+TEST(LoopOptions, LoadTorqueAndKickPushTheArm)
+{
+    Simulation simulation = AtRest(20, 0, 0);
+    LoopOptions options;
+    options.loadTorque = 2.0f;
+    simulation.SetLoopOptions(options);
+    const Trace run = Ticks(simulation, 1500);
+    // Held by Kp alone: the torque's share of the gain, 2 / 20 rad.
+    EXPECT_NEAR(run.states.back().Angle, 0.1f, 1e-3f);
+    const float before = simulation.State().AngularVelocity;
+    EXPECT_EQ(simulation.Kick(-2.0f).label, "Kick -2 rad/s");
+    EXPECT_EQ(simulation.State().AngularVelocity, static_cast<float>(double{before} - 2.0));
+}
+
+}  // namespace
+}  // namespace pidmodel
