@@ -197,4 +197,14 @@ void Simulation::RememberDrawing(LogicalPoint armEnd, LogicalPoint setpointMark)
     state_.FreshFrame = 0;
 }
 
+TrendSample SampleOf(const Simulation& simulation)
+{
+    TrendSample sample = SampleOf(simulation.State(), simulation.Time(), simulation.Ticks());
+    if (!simulation.Options().Classic()) {
+        sample.MeasuredAngle = simulation.Loop().MeasuredAngle;
+        sample.RequestedVoltage = simulation.Loop().RequestedVoltage;
+    }
+    return sample;
+}
+
 }  // namespace pidmodel

@@ -11,6 +11,7 @@
 #include "loop.h"
 #include "marker.h"
 #include "modelstate.h"
+#include "trendrecorder.h"
 
 namespace pidmodel {
 
@@ -137,5 +138,9 @@ private:
     LoopOptions options_;
     LoopState loop_;
 };
+
+/// The trend sample of the latest tick of `simulation`, with what the
+/// controller measured and requested.
+TrendSample SampleOf(const Simulation& simulation);
 
 }  // namespace pidmodel

@@ -25,17 +25,22 @@ TrendRecorder::TrendRecorder(std::size_t capacity) : capacity_(std::max<std::siz
 
 void TrendRecorder::Record(const ModelState& s, double time)
 {
+    Record(SampleOf(s, time, 0));
+}
+
+void TrendRecorder::Record(TrendSample sample)
+{
     const double before = time_;
-    time_ = time;
-    ++ticks_;
+    time_ = sample.time;
+    sample.tick = ++ticks_;
     if (ticks_ > 1 && !(time_ > before)) {
         forwardFromTick_ = ticks_;
     }
     if (count_ < capacity_) {
-        samples_.push_back(SampleOf(s, time_, ticks_));
+        samples_.push_back(sample);
         ++count_;
     } else {
-        samples_[first_] = SampleOf(s, time_, ticks_);
+        samples_[first_] = sample;
         first_ = (first_ + 1) % capacity_;
         DropOldMarkers();
     }
@@ -105,10 +110,17 @@ TrendSample SampleOf(const ModelState& s, double time, std::uint64_t tick)
             s.ProportionalTerm,
             s.IntegralTerm,
             s.DerivativeTerm,
-            s.ControlMode};
+            s.ControlMode,
+            s.Angle,
+            s.AppliedVoltage};
 }
 
-void WriteTrendCsvHeader(std::ostream& out, const TrendParameters& p)
+bool NeedsLoopColumns(const TrendSample& s)
+{
+    return s.MeasuredAngle != s.Angle || s.RequestedVoltage != s.AppliedVoltage;
+}
+
+void WriteTrendCsvHeader(std::ostream& out, const TrendParameters& p, bool loopColumns)
 {
     out << "# InertialMoment=" << ExactText(p.InertialMoment)
         << " FrictionConstant=" << ExactText(p.FrictionConstant)
@@ -120,25 +132,34 @@ void WriteTrendCsvHeader(std::ostream& out, const TrendParameters& p)
         << " IntegralGain=" << ExactText(p.IntegralGain)
         << " DerivativeGain=" << ExactText(p.DerivativeGain) << '\n';
     out << "time_s,setpoint_rad,angle_rad,angular_velocity_rad_per_s,applied_voltage_V,"
-           "proportional_term_V,integral_term_V,derivative_term_V,control_mode\n";
+           "proportional_term_V,integral_term_V,derivative_term_V,control_mode"
+        << (loopColumns ? ",measured_angle_rad,requested_voltage_V\n" : "\n");
 }
 
-void WriteTrendCsvRow(std::ostream& out, const TrendSample& s)
+void WriteTrendCsvRow(std::ostream& out, const TrendSample& s, bool loopColumns)
 {
     out << ExactText(s.time) << ',' << ExactText(s.Setpoint) << ',' << ExactText(s.Angle) << ','
         << ExactText(s.AngularVelocity) << ',' << ExactText(s.AppliedVoltage) << ','
         << ExactText(s.ProportionalTerm) << ',' << ExactText(s.IntegralTerm) << ','
         << ExactText(s.DerivativeTerm) << ','
-        << (s.ControlMode == ControlMode::Feedback ? "Feedback" : "OnOff") << '\n';
+        << (s.ControlMode == ControlMode::Feedback ? "Feedback" : "OnOff");
+    if (loopColumns) {
+        out << ',' << ExactText(s.MeasuredAngle) << ',' << ExactText(s.RequestedVoltage);
+    }
+    out << '\n';
 }
 
 void WriteTrendCsv(std::ostream& out, const TrendRecorder& recorder, std::size_t first,
                    std::size_t last, const TrendParameters& parameters)
 {
-    WriteTrendCsvHeader(out, parameters);
     last = std::min(last, recorder.size());
+    bool loopColumns = false;
+    recorder.ForEach(first, last, [&](const TrendSample& sample) {
+        loopColumns = loopColumns || NeedsLoopColumns(sample);
+    });
+    WriteTrendCsvHeader(out, parameters, loopColumns);
     for (std::size_t i = first; i < last; ++i) {
-        WriteTrendCsvRow(out, recorder[i]);
+        WriteTrendCsvRow(out, recorder[i], loopColumns);
     }
 }
 

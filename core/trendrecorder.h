@@ -27,6 +27,8 @@ struct TrendSample {
     float IntegralTerm = 0.0f;      ///< V
     float DerivativeTerm = 0.0f;    ///< V
     pidmodel::ControlMode ControlMode = pidmodel::ControlMode::OnOff;
+    float MeasuredAngle = 0.0f;     ///< rad, what the controller measured (loop options)
+    float RequestedVoltage = 0.0f;  ///< V, the controller's output before any limit
 };
 
 /// An event that changed the response, at a model time.
@@ -49,6 +51,8 @@ public:
     /// Appends a sample of `state` at model time `time` (s); the oldest
     /// sample goes once the buffer is full.
     void Record(const ModelState& state, double time);
+    /// Appends `sample`, taking its time and counting its tick.
+    void Record(TrendSample sample);
     /// As `Record(state, time)`, one `IntegrationTime` after the latest sample.
     void Record(const ModelState& state) { Record(state, time_ + state.IntegrationTime); }
     /// Adds a marker at the current model time. The latest marker, if it is
@@ -113,17 +117,23 @@ struct TrendParameters {
 /// The motor characteristics and gains of `state`.
 TrendParameters ParametersOf(const ModelState& state);
 
-/// The sample of `state` after the tick numbered `tick`, at model time `time` (s).
+/// The sample of `state` after the tick numbered `tick`, at model time `time`
+/// (s), with the controller measuring the true angle and no voltage limit.
 TrendSample SampleOf(const ModelState& state, double time, std::uint64_t tick);
 
+/// Whether `sample` needs the loop options' columns: the controller measured
+/// other than the true angle, or the plant got other than was requested.
+bool NeedsLoopColumns(const TrendSample& sample);
+
 /// The CSV's first two lines: a comment line with the parameters, then the
-/// header naming the columns.
-void WriteTrendCsvHeader(std::ostream& out, const TrendParameters& parameters);
+/// header naming the columns; with `loopColumns`, two more at the end:
+/// measured_angle_rad and requested_voltage_V.
+void WriteTrendCsvHeader(std::ostream& out, const TrendParameters& parameters, bool loopColumns);
 /// One CSV line for `sample`, each single in its shortest exact text.
-void WriteTrendCsvRow(std::ostream& out, const TrendSample& sample);
+void WriteTrendCsvRow(std::ostream& out, const TrendSample& sample, bool loopColumns);
 
 /// Writes samples [first, last) of `recorder` as CSV: the header lines, then
-/// one line a sample.
+/// one line a sample; the loop columns when any of these samples needs them.
 void WriteTrendCsv(std::ostream& out, const TrendRecorder& recorder, std::size_t first,
                    std::size_t last, const TrendParameters& parameters);
 

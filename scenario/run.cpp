@@ -1,6 +1,7 @@
 #include "scenario/run.h"
 
-#include <sstream>
+#include <algorithm>
+#include <vector>
 
 #include "core/trendrecorder.h"
 
@@ -42,7 +43,7 @@ RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::os
     Simulation simulation;
     NoteFault(result, ApplyChange(simulation, scenario.setup), 0);
     ScenarioPlayer player(scenario.events, simulation);
-    std::ostringstream rows;
+    std::vector<TrendSample> samples;
     double timeBefore = simulation.Time();
     while (!Finished(simulation, length, timeBefore, result)) {
         for (const ScenarioChange& change : player.Due(simulation)) {
@@ -54,12 +55,15 @@ RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::os
             result.fault = std::move(outcome.fault);
             break;
         }
-        WriteTrendCsvRow(rows, SampleOf(simulation.State(), simulation.Time(), simulation.Ticks()));
+        samples.push_back(SampleOf(simulation));
     }
     result.ticks = simulation.Ticks();
     result.eventsLeft = player.Pending();
-    WriteTrendCsvHeader(csv, ParametersOf(simulation.State()));
-    csv << rows.str();
+    const bool loopColumns = std::any_of(samples.begin(), samples.end(), NeedsLoopColumns);
+    WriteTrendCsvHeader(csv, ParametersOf(simulation.State()), loopColumns);
+    for (const TrendSample& sample : samples) {
+        WriteTrendCsvRow(csv, sample, loopColumns);
+    }
     return result;
 }
 

@@ -36,8 +36,12 @@ constexpr MotorKey kMotorKeys[] = {
 };
 
 constexpr const char* kGainKeys[] = {"Proportional", "Integral", "Derivative"};
-constexpr const char* kChangeKeys[] = {"motor", "gains",    "springLoad", "gravityLoad",
-                                       "mode",  "setpoint", "motorSwitch"};
+constexpr const char* kChangeKeys[] = {"motor",       "gains", "springLoad",
+                                       "gravityLoad", "mode",  "setpoint",
+                                       "motorSwitch", "loop",  "kick"};
+constexpr const char* kLoopKeys[] = {"voltageLimit", "antiWindup",       "backCalculationTime",
+                                     "derivative",   "derivativeFilter", "feedforward",
+                                     "noise",        "sensorDelay",      "loadTorque"};
 // The largest tick count a double holds exactly.
 constexpr double kLatestTick = 9007199254740992.0;
 
@@ -157,6 +161,107 @@ Choice ReadChoice(const QJsonValue& value, const QString& path, const char* firs
     Fail(path, QString("expected \"%1\" or \"%2\", got %3").arg(first, second, Shown(value)));
 }
 
+float ReadPositive(const QJsonValue& value, const QString& path)
+{
+    const float number = ReadSingle(value, path);
+    if (!(number > 0.0f)) {
+        Fail(path, Shown(value) + " must be above 0");
+    }
+    return number;
+}
+
+// A positive single, or null for the option off.
+std::optional<float> ReadPositiveOrNull(const QJsonValue& value, const QString& path)
+{
+    if (value.isNull()) {
+        return std::nullopt;
+    }
+    return ReadPositive(value, path);
+}
+
+double ReadWhole(const QJsonValue& value, const QString& path, double lowest, double highest,
+                 const QString& range)
+{
+    const double number = ReadNumber(value, path);
+    if (number != std::floor(number) || number < lowest || number > highest) {
+        Fail(path, Shown(value) + " is not a whole number " + range);
+    }
+    return number;
+}
+
+SensorNoise ReadNoise(const QJsonValue& value, const QString& path)
+{
+    const QJsonObject object = ObjectAt(value, path);
+    CheckKeys(object, path, {"sigma", "seed"});
+    SensorNoise noise;
+    if (!object.contains("sigma")) {
+        Fail(path, "needs \"sigma\" (rad)");
+    }
+    noise.sigma = ReadSingle(object["sigma"], Join(path, "sigma"));
+    if (noise.sigma < 0.0f) {
+        Fail(Join(path, "sigma"), Shown(object["sigma"]) + " is below 0");
+    }
+    if (object.contains("seed")) {
+        noise.seed = static_cast<std::uint64_t>(
+            ReadWhole(object["seed"], Join(path, "seed"), 0.0, kLatestTick, "from 0 up"));
+    }
+    return noise;
+}
+
+LoopChange ReadLoop(const QJsonValue& value, const QString& path)
+{
+    const QJsonObject object = ObjectAt(value, path);
+    QStringList keys;
+    for (const char* key : kLoopKeys) {
+        keys << key;
+    }
+    CheckKeys(object, path, keys);
+    LoopChange loop;
+    const auto has = [&](const char* key) { return object.contains(key); };
+    const auto at = [&](const char* key) { return Join(path, key); };
+    if (has("voltageLimit")) {
+        loop.voltageLimit = ReadPositiveOrNull(object["voltageLimit"], at("voltageLimit"));
+    }
+    if (has("antiWindup")) {
+        const QJsonValue choice = object["antiWindup"];
+        if (choice == QJsonValue("backCalculation")) {
+            loop.antiWindup = AntiWindup::BackCalculation;
+        } else {
+            loop.antiWindup = ReadChoice(choice, at("antiWindup"), "none", AntiWindup::None,
+                                         "clamp", AntiWindup::Clamp);
+        }
+    }
+    if (has("backCalculationTime")) {
+        loop.backCalculationTime =
+            ReadPositiveOrNull(object["backCalculationTime"], at("backCalculationTime"));
+    }
+    if (has("derivative")) {
+        loop.derivative =
+            ReadChoice(object["derivative"], at("derivative"), "error", DerivativeSource::Error,
+                       "measurement", DerivativeSource::Measurement);
+    }
+    if (has("derivativeFilter")) {
+        loop.derivativeFilter =
+            ReadPositiveOrNull(object["derivativeFilter"], at("derivativeFilter"));
+    }
+    if (has("feedforward")) {
+        loop.feedforward = ReadBool(object["feedforward"], at("feedforward"));
+    }
+    if (has("noise")) {
+        loop.noise = object["noise"].isNull()
+                         ? std::optional<SensorNoise>()
+                         : std::optional<SensorNoise>(ReadNoise(object["noise"], at("noise")));
+    }
+    if (has("sensorDelay")) {
+        loop.sensorDelay = static_cast<int>(ReadWhole(object["sensorDelay"], at("sensorDelay"), 0.0,
+                                                      kLongestSensorDelay, "from 0 to 50"));
+    }
+    if (has("loadTorque")) {
+        loop.loadTorque = ReadSingle(object["loadTorque"], at("loadTorque"));
+    }
+    return loop;
+}
+
 MotorChange ReadMotor(const QJsonValue& value, const QString& path)
 {
     const QJsonObject object = ObjectAt(value, path);
@@ -212,6 +317,12 @@ ScenarioChange ReadChange(const QJsonObject& object, const QString& path)
     if (has("motorSwitch")) {
         change.motorSwitch =
             ReadChoice(object["motorSwitch"], at("motorSwitch"), "on", true, "off", false);
+    }
+    if (has("loop")) {
+        change.loop = ReadLoop(object["loop"], at("loop"));
+    }
+    if (has("kick")) {
+        change.kick = ReadSingle(object["kick"], at("kick"));
     }
     return change;
 }
@@ -281,6 +392,51 @@ double ShortestDouble(float value)
     return shortest;
 }
 
+QJsonValue PositiveOrNull(const std::optional<float>& value)
+{
+    return value ? QJsonValue(ShortestDouble(*value)) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject LoopJson(const LoopChange& loop)
+{
+    QJsonObject object;
+    if (loop.voltageLimit) {
+        object["voltageLimit"] = PositiveOrNull(*loop.voltageLimit);
+    }
+    if (loop.antiWindup) {
+        const char* names[] = {"none", "clamp", "backCalculation"};
+        object["antiWindup"] = names[int(*loop.antiWindup)];
+    }
+    if (loop.backCalculationTime) {
+        object["backCalculationTime"] = PositiveOrNull(*loop.backCalculationTime);
+    }
+    if (loop.derivative) {
+        object["derivative"] =
+            *loop.derivative == DerivativeSource::Error ? "error" : "measurement";
+    }
+    if (loop.derivativeFilter) {
+        object["derivativeFilter"] = PositiveOrNull(*loop.derivativeFilter);
+    }
+    if (loop.feedforward) {
+        object["feedforward"] = *loop.feedforward;
+    }
+    if (loop.noise) {
+        if (*loop.noise) {
+            object["noise"] = QJsonObject{{"sigma", ShortestDouble((*loop.noise)->sigma)},
+                                          {"seed", double((*loop.noise)->seed)}};
+        } else {
+            object["noise"] = QJsonValue(QJsonValue::Null);
+        }
+    }
+    if (loop.sensorDelay) {
+        object["sensorDelay"] = *loop.sensorDelay;
+    }
+    if (loop.loadTorque) {
+        object["loadTorque"] = ShortestDouble(*loop.loadTorque);
+    }
+    return object;
+}
+
 QJsonObject ChangeJson(const ScenarioChange& change)
 {
     QJsonObject object;
@@ -317,10 +473,48 @@ QJsonObject ChangeJson(const ScenarioChange& change)
     if (change.motorSwitch) {
         object["motorSwitch"] = *change.motorSwitch ? "on" : "off";
     }
+    if (change.loop) {
+        object["loop"] = LoopJson(*change.loop);
+    }
+    if (change.kick) {
+        object["kick"] = ShortestDouble(*change.kick);
+    }
     return object;
 }
 
 }  // namespace
+
+LoopOptions LoopChange::Over(LoopOptions o) const
+{
+    if (voltageLimit) {
+        o.voltageLimit = *voltageLimit;
+    }
+    if (antiWindup) {
+        o.antiWindup = *antiWindup;
+    }
+    if (backCalculationTime) {
+        o.backCalculationTime = *backCalculationTime;
+    }
+    if (derivative) {
+        o.derivative = *derivative;
+    }
+    if (derivativeFilter) {
+        o.derivativeFilter = *derivativeFilter;
+    }
+    if (feedforward) {
+        o.feedforward = *feedforward;
+    }
+    if (noise) {
+        o.noise = *noise;
+    }
+    if (sensorDelay) {
+        o.sensorDelay = *sensorDelay;
+    }
+    if (loadTorque) {
+        o.loadTorque = *loadTorque;
+    }
+    return o;
+}
 
 MotorProperties MotorChange::Over(MotorProperties properties) const
 {
@@ -394,6 +588,12 @@ Scenario SetupOf(const Simulation& simulation)
         static_cast<int>(std::nearbyint(double{s.Setpoint} * kMilliradiansPerRadian));
     setup.mode = s.ControlMode;
     setup.motorSwitch = simulation.MotorSwitchOn();
+    const LoopOptions& o = simulation.Options();
+    if (!o.Classic()) {
+        setup.loop = LoopChange{o.voltageLimit, o.antiWindup,       o.backCalculationTime,
+                                o.derivative,   o.derivativeFilter, o.feedforward,
+                                o.noise,        o.sensorDelay,      o.loadTorque};
+    }
     return {setup, {}};
 }
 
@@ -449,6 +649,14 @@ AppliedChange ApplyChange(Simulation& simulation, const ScenarioChange& change)
         if (auto flipped = simulation.SetMotorSwitch(*change.motorSwitch)) {
             markers.push_back(*flipped);
         }
+    }
+    if (change.loop) {
+        if (auto marker = simulation.SetLoopOptions(change.loop->Over(simulation.Options()))) {
+            markers.push_back(*marker);
+        }
+    }
+    if (change.kick) {
+        markers.push_back(simulation.Kick(*change.kick));
     }
     return applied;
 }

@@ -28,6 +28,23 @@ struct MotorChange {
     [[nodiscard]] MotorProperties Over(MotorProperties properties) const;
 };
 
+/// Loop options a scenario sets; the absent ones stay as they are, and a
+/// `null` limit, filter, tracking time or noise turns that option off.
+struct LoopChange {
+    std::optional<std::optional<float>> voltageLimit;
+    std::optional<AntiWindup> antiWindup;
+    std::optional<std::optional<float>> backCalculationTime;
+    std::optional<DerivativeSource> derivative;
+    std::optional<std::optional<float>> derivativeFilter;
+    std::optional<bool> feedforward;
+    std::optional<std::optional<SensorNoise>> noise;
+    std::optional<int> sensorDelay;
+    std::optional<float> loadTorque;
+
+    /// `options` with the options this change sets.
+    [[nodiscard]] LoopOptions Over(LoopOptions options) const;
+};
+
 /// What a scenario changes at one moment: each part as one user action.
 struct ScenarioChange {
     std::optional<MotorChange> motor;         ///< "Accept" with the others unchanged
@@ -37,6 +54,8 @@ struct ScenarioChange {
     std::optional<int> setpointMilliradians;  ///< the setpoint bar's value, 0 to 10000
     std::optional<ControlMode> mode;
     std::optional<bool> motorSwitch;  ///< on; setting the state it has does nothing
+    std::optional<LoopChange> loop;   ///< loop options
+    std::optional<float> kick;        ///< rad/s added to the angular velocity at once
 
     [[nodiscard]] bool SetsGain(Gain gain) const { return gains[int(gain)].has_value(); }
 };
@@ -78,7 +97,8 @@ struct AppliedChange {
 };
 
 /// Applies `change` in the order a user would click it: motor
-/// characteristics ("Accept"), loads, gains, setpoint, mode, motor switch.
+/// characteristics ("Accept"), loads, gains, setpoint, mode, motor switch,
+/// then the loop options and the kick.
 AppliedChange ApplyChange(Simulation& simulation, const ScenarioChange& change);
 
 /// Hands out a scenario's events as their moments come, counting ticks and

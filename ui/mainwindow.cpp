@@ -361,7 +361,7 @@ void MainWindow::OnTrendClicked()
 
 void MainWindow::OnTicked()
 {
-    recorder_.Record(simulation_.State(), simulation_.Time());
+    recorder_.Record(SampleOf(simulation_));
     PlayDueEvents();
     if (trendWindow_ != nullptr && trendWindow_->isVisible()) {
         trendWindow_->Advance();

@@ -115,8 +115,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"TickFractional", R"({"events": [{"tick": 1.5}]})",
                 "events[0].tick: 1.5 is not a whole number of ticks"},
         BadFile{"AtNegative", R"({"events": [{"at": -1}]})", "events[0].at: -1 is before"},
-        BadFile{"UnknownEventKey", R"({"events": [{"tick": 1, "kick": 2}]})",
-                "events[0].kick: unknown key"}),
+        BadFile{"UnknownEventKey", R"({"events": [{"tick": 1, "kik": 2}]})",
+                "events[0].kik: unknown key"},
+        BadFile{"LimitNotAboveZero", R"({"loop": {"voltageLimit": 0}})",
+                "loop.voltageLimit: 0 must be above 0"},
+        BadFile{"AntiWindupUnknown", R"({"loop": {"antiWindup": "sometimes"}})",
+                "loop.antiWindup: expected \"none\" or \"clamp\""},
+        BadFile{"DelayTooLong", R"({"events": [{"tick": 3, "loop": {"sensorDelay": 51}}]})",
+                "events[0].loop.sensorDelay: 51 is not a whole number from 0 to 50"},
+        BadFile{"NoiseBelowZero", R"({"loop": {"noise": {"sigma": -1}}})",
+                "loop.noise.sigma: -1 is below 0"},
+        BadFile{"NoiseUnknownKey", R"({"loop": {"noise": {"sigma": 1, "mean": 0}}})",
+                "loop.noise.mean: unknown key"},
+        BadFile{"UnknownLoopKey", R"({"loop": {"limit": 3}})", "loop.limit: unknown key"},
+        BadFile{"KickAsText", R"({"events": [{"tick": 1, "kick": "hard"}]})",
+                "events[0].kick: expected a number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLine, UsageErrorsExitWithTwo)
@@ -213,6 +226,43 @@ TEST(ScenarioRun, AtPlacesAnEventAtTheFirstBoundaryAtOrPastIt)
     const auto rows = RunRows(R"({"events": [{"at": 1.0, "setpoint": 2}]})", {40, {}});
     EXPECT_EQ(rows[boundary - 1][kSetpoint], "0");
     EXPECT_EQ(rows[boundary][kSetpoint], "2");
+}
+
+std::string RunCsv(const char* json, RunLength length)
+{
+    const ScenarioRead read = ReadScenario(json, "test.json");
+    EXPECT_TRUE(read.scenario.has_value()) << read.error.toStdString();
+    std::ostringstream csv;
+    RunScenario(*read.scenario, length, csv);
+    return csv.str();
+}
+
+TEST(ScenarioRun, EmptyLoopOptionsGiveTheClassicCsv)
+{
+    const char* classic = R"({"gains": {"Integral": 3}, "setpoint": 1.2,
+                              "events": [{"tick": 80, "mode": "onoff"}]})";
+    const char* withLoop = R"({"gains": {"Integral": 3}, "setpoint": 1.2, "loop": {},
+                               "events": [{"tick": 80, "mode": "onoff", "loop": {}},
+                                          {"tick": 90, "loop": {"noise": {"sigma": 0}}}]})";
+    EXPECT_EQ(RunCsv(classic, {200, {}}), RunCsv(withLoop, {200, {}}));
+}
+
+TEST(ScenarioRun, LoopOptionsAddTheMeasuredAngleAndTheRequestedVoltage)
+{
+    const std::string csv = RunCsv(
+        R"({"loop": {"voltageLimit": 5, "noise": {"sigma": 0.01, "seed": 3}},
+            "events": [{"tick": 10, "kick": 2}, {"tick": 20, "loop": {"loadTorque": 1.5}}]})",
+        {40, {}});
+    EXPECT_NE(csv.find("control_mode,measured_angle_rad,requested_voltage_V\n"), std::string::npos);
+    const auto rows = Rows(csv);
+    ASSERT_EQ(rows.size(), 40u);
+    EXPECT_EQ(rows[0].size(), 11u);
+    EXPECT_EQ(rows[0][kVoltage], "-5");  // limited
+    const float measured = std::stof(rows[0][9]);
+    EXPECT_NE(measured, 1.0f);  // the angle 1 rad, with noise
+    EXPECT_NEAR(measured, 1.0f, 0.05f);
+    // Requested: Kp × (setpoint 0 − the measured angle), beyond the limit.
+    EXPECT_EQ(std::stof(rows[0][10]), static_cast<float>(20.0 * (0.0 - double{measured})));
 }
 
 TEST(ScenarioRun, SwitchSetInFeedbackSurvivesTheChangeOfMode)
