@@ -18,7 +18,7 @@ constexpr const char* kProgram = "pid-controller-model";
 
 const char* const kHelp =
     "Usage: pid-controller-model                 opens the window\n"
-    "       pid-controller-model --run FILE [--ticks N | --seconds S] [--csv OUT]\n"
+    "       pid-controller-model --run FILE [--ticks N | --seconds S] [--csv OUT] [--metrics]\n"
     "       pid-controller-model --help | --version\n"
     "\n"
     "Runs the scenario FILE (JSON) without a window and writes the trend's CSV,\n"
@@ -29,6 +29,9 @@ const char* const kHelp =
     "  --ticks N      run N ticks (default 250, 10 s at the default step)\n"
     "  --seconds S    run until model time reaches S seconds\n"
     "  --csv OUT      write the CSV to the file OUT instead of standard output\n"
+    "  --metrics      print the latest setpoint step's figures as JSON on standard\n"
+    "                 output, after the CSV (or alone with --csv OUT); a run whose\n"
+    "                 setpoint never changes is a step from the starting angle\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -40,6 +43,7 @@ struct Options {
     std::optional<std::string> scenario;
     RunLength length;
     std::optional<std::string> csv;
+    bool metrics = false;
     bool help = false;
     bool version = false;
 };
@@ -86,6 +90,8 @@ Options Parse(const std::vector<std::string>& arguments)
             options.length.seconds = seconds;
         } else if (option == "--csv") {
             options.csv = value();
+        } else if (option == "--metrics") {
+            options.metrics = true;
         } else {
             throw UsageError{"unknown option \"" + option + "\""};
         }
@@ -130,6 +136,9 @@ int Run(const Options& options, std::ostream& out, std::ostream& err)
         }
     } else {
         out << csv.str();
+    }
+    if (options.metrics) {
+        out << MetricsJson(result.metrics);
     }
     for (const std::string& note : result.notes) {
         err << kProgram << ": " << note << '\n';

@@ -1,5 +1,6 @@
 #include "stepmetrics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -74,35 +75,96 @@ std::optional<StepMetrics> MeasureStep(std::span<const double> times, std::span<
     return m;
 }
 
-std::optional<StepMetrics> MeasureLatestStep(const TrendRecorder& recorder)
+void MeasureEffort(StepMetrics& m, const StepTrace& trace)
 {
-    // The latest change of setpoint between two feedback samples, while
-    // model time ran forward.
-    const std::size_t forward = recorder.ForwardFrom();
-    std::size_t change = 0;
-    for (std::size_t i = recorder.size(); i-- > forward + 1;) {
-        const TrendSample& now = recorder[i];
-        const TrendSample& before = recorder[i - 1];
-        if (now.Setpoint != before.Setpoint && now.ControlMode == ControlMode::Feedback &&
-            before.ControlMode == ControlMode::Feedback) {
-            change = i;
+    const std::size_t count = trace.times.size();
+    for (std::size_t i = 1; i < count; ++i) {
+        const double dt = trace.times[i] - trace.times[i - 1];
+        const double error = std::fabs(m.target - double{trace.angles[i]});
+        const double voltage = trace.voltages[i - 1];
+        m.iae += error * dt;
+        m.itae += (trace.times[i] - m.stepTime) * error * dt;
+        m.effortAbs += std::fabs(voltage) * dt;
+        m.effortSquared += voltage * voltage * dt;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        m.peakVoltage = std::max(m.peakVoltage, std::fabs(double{trace.voltages[i]}));
+        const bool onOff = i > 0 && trace.modes[i] == ControlMode::OnOff &&
+                           trace.modes[i - 1] == ControlMode::OnOff;
+        m.switchings += onOff && trace.voltages[i] != trace.voltages[i - 1];
+    }
+}
+
+namespace {
+
+// The step from sample `change` (whose setpoint is the target) on, up to the
+// next change of mode when `sameMode`, measured with its effort.
+template <class At>
+std::optional<StepMetrics> MeasureFrom(std::size_t change, std::size_t count, At at,
+                                       double stepTime, double initial, bool sameMode)
+{
+    std::vector<double> times;
+    std::vector<float> angles;
+    std::vector<float> voltages;
+    std::vector<ControlMode> modes;
+    for (std::size_t i = change; i < count; ++i) {
+        const TrendSample& sample = at(i);
+        if (sameMode && sample.ControlMode != at(change).ControlMode) {
             break;
         }
+        times.push_back(sample.time);
+        angles.push_back(sample.Angle);
+        voltages.push_back(sample.AppliedVoltage);
+        modes.push_back(sample.ControlMode);
     }
+    auto m = MeasureStep(times, angles, stepTime, initial, at(change).Setpoint);
+    if (m) {
+        MeasureEffort(*m, {times, angles, voltages, modes});
+    }
+    return m;
+}
+
+// The index of the latest setpoint change between two feedback samples at or
+// after `from`, or 0.
+template <class At>
+std::size_t LatestChange(std::size_t from, std::size_t count, At at)
+{
+    for (std::size_t i = count; i-- > from + 1;) {
+        const TrendSample& now = at(i);
+        const TrendSample& before = at(i - 1);
+        if (now.Setpoint != before.Setpoint && now.ControlMode == ControlMode::Feedback &&
+            before.ControlMode == ControlMode::Feedback) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::optional<StepMetrics> MeasureLatestStep(const TrendRecorder& recorder)
+{
+    const auto at = [&](std::size_t i) -> const TrendSample& { return recorder[i]; };
+    const std::size_t change = LatestChange(recorder.ForwardFrom(), recorder.size(), at);
     if (change == 0) {
         return std::nullopt;
     }
-    std::vector<double> times;
-    std::vector<float> angles;
-    for (std::size_t i = change; i < recorder.size(); ++i) {
-        if (recorder[i].ControlMode != ControlMode::Feedback) {
-            break;
-        }
-        times.push_back(recorder[i].time);
-        angles.push_back(recorder[i].Angle);
+    return MeasureFrom(change, recorder.size(), at, recorder[change].time,
+                       recorder[change - 1].Angle, true);
+}
+
+std::optional<StepMetrics> MeasureRun(std::span<const TrendSample> samples, float startAngle)
+{
+    const auto at = [&](std::size_t i) -> const TrendSample& { return samples[i]; };
+    if (samples.empty()) {
+        return std::nullopt;
     }
-    return MeasureStep(times, angles, recorder[change].time, recorder[change - 1].Angle,
-                       recorder[change].Setpoint);
+    const std::size_t change = LatestChange(0, samples.size(), at);
+    if (change == 0) {
+        return MeasureFrom(0, samples.size(), at, 0.0, startAngle, false);
+    }
+    return MeasureFrom(change, samples.size(), at, samples[change].time, samples[change - 1].Angle,
+                       true);
 }
 
 }  // namespace pidmodel

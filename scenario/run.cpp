@@ -1,6 +1,8 @@
 #include "scenario/run.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <vector>
 
 #include "core/trendrecorder.h"
@@ -35,7 +37,46 @@ bool Finished(const Simulation& simulation, const RunLength& length, double time
     return simulation.Ticks() >= length.ticks.value_or(kDefaultRunTicks);
 }
 
+std::string Number(double value)
+{
+    std::array<char, 32> buffer{};
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    return std::string(buffer.data(), end);
+}
+
+std::string Number(const std::optional<double>& value)
+{
+    return value ? Number(*value) : "null";
+}
+
 }  // namespace
+
+std::string MetricsJson(const std::optional<StepMetrics>& metrics)
+{
+    const auto figure = [&](auto read) -> std::string {
+        return metrics ? Number(read(*metrics)) : "null";
+    };
+    const std::pair<const char*, std::string> figures[] = {
+        {"stepFrom_rad", figure([](const StepMetrics& m) { return m.initial; })},
+        {"stepTo_rad", figure([](const StepMetrics& m) { return m.target; })},
+        {"stepAt_s", figure([](const StepMetrics& m) { return m.stepTime; })},
+        {"riseTime_s", figure([](const StepMetrics& m) { return m.riseTime; })},
+        {"overshoot_pct", figure([](const StepMetrics& m) { return m.overshoot; })},
+        {"settlingTime_s", figure([](const StepMetrics& m) { return m.settlingTime; })},
+        {"steadyStateError_rad", figure([](const StepMetrics& m) { return m.steadyStateError; })},
+        {"iae_rad_s", figure([](const StepMetrics& m) { return m.iae; })},
+        {"itae_rad_s2", figure([](const StepMetrics& m) { return m.itae; })},
+        {"effortAbs_Vs", figure([](const StepMetrics& m) { return m.effortAbs; })},
+        {"effortSquared_V2s", figure([](const StepMetrics& m) { return m.effortSquared; })},
+        {"peakVoltage_V", figure([](const StepMetrics& m) { return m.peakVoltage; })},
+        {"switchings", metrics ? std::to_string(metrics->switchings) : "null"},
+    };
+    std::string json = "{";
+    for (const auto& [key, value] : figures) {
+        json += (json.size() > 1 ? ",\n  \"" : "\n  \"") + std::string(key) + "\": " + value;
+    }
+    return json + "\n}\n";
+}
 
 RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::ostream& csv)
 {
@@ -43,6 +84,7 @@ RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::os
     Simulation simulation;
     NoteFault(result, ApplyChange(simulation, scenario.setup), 0);
     ScenarioPlayer player(scenario.events, simulation);
+    const float startAngle = simulation.State().Angle;
     std::vector<TrendSample> samples;
     double timeBefore = simulation.Time();
     while (!Finished(simulation, length, timeBefore, result)) {
@@ -59,6 +101,7 @@ RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::os
     }
     result.ticks = simulation.Ticks();
     result.eventsLeft = player.Pending();
+    result.metrics = MeasureRun(samples, startAngle);
     const bool loopColumns = std::any_of(samples.begin(), samples.end(), NeedsLoopColumns);
     WriteTrendCsvHeader(csv, ParametersOf(simulation.State()), loopColumns);
     for (const TrendSample& sample : samples) {

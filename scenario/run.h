@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/arithmeticfault.h"
+#include "core/stepmetrics.h"
 #include "scenario/scenario.h"
 
 namespace pidmodel {
@@ -36,7 +37,15 @@ struct RunResult {
     bool timeStalled = false;
     std::size_t eventsLeft = 0;      ///< events whose moment the run did not reach
     std::vector<std::string> notes;  ///< faults that did not stop the run, one line each
+    /// The latest setpoint step's figures (see `MeasureRun`), if it has any.
+    std::optional<StepMetrics> metrics;
 };
+
+/// `metrics` as one JSON object with the keys stepFrom_rad, stepTo_rad,
+/// stepAt_s, riseTime_s, overshoot_pct, settlingTime_s, steadyStateError_rad,
+/// iae_rad_s, itae_rad_s2, effortAbs_Vs, effortSquared_V2s, peakVoltage_V and
+/// switchings; `null` where a figure is undefined, every one without a step.
+std::string MetricsJson(const std::optional<StepMetrics>& metrics);
 
 /// Runs `scenario` from start-up: the setup, then tick after tick with each
 /// event applied at its tick boundary. Writes the CSV of the trend window's

@@ -47,6 +47,15 @@ QString Describe(const std::optional<StepMetrics>& m)
     } else {
         text += ", not settled yet";
     }
+    text += QString(
+                ". Effort: \u222B|V| dt %1 V\u00B7s, \u222BV\u00B2 dt %2 V\u00B2\u00B7s, "
+                "peak %3 V")
+                .arg(m->effortAbs, 0, 'g', 4)
+                .arg(m->effortSquared, 0, 'g', 4)
+                .arg(m->peakVoltage, 0, 'g', 4);
+    if (m->switchings > 0) {
+        text += QString(", %1 switchings").arg(m->switchings);
+    }
     return text;
 }
 

@@ -175,6 +175,47 @@ TEST(LatestStep, IsTheLastSetpointChangeInFeedbackMode)
     EXPECT_NEAR(m->peakValue, 1.0, 1e-9);
 }
 
+// A constant 0.5 rad short of the target under 2 V for 1 s: the integrals
+// are the rectangles, ITAE weighting each tick by its end time.
+TEST(StepMetrics, EffortAndErrorIntegralsAreTheRectanglesOfTheTicks)
+{
+    std::vector<double> times;
+    for (int i = 0; i <= 10; ++i) {
+        times.push_back(i / 10.0);
+    }
+    const std::vector<float> angles(11, 0.5f);
+    const std::vector<float> voltages = {2, -2, 2, -2, 2, -2, 2, -2, 2, -2, 2};
+    std::vector<ControlMode> modes(11, ControlMode::OnOff);
+    modes[0] = ControlMode::Feedback;  // the first change does not count as a switching
+    StepMetrics m;
+    m.target = 1.0;
+    MeasureEffort(m, {times, angles, voltages, modes});
+    EXPECT_NEAR(m.iae, 0.5, 1e-12);
+    EXPECT_NEAR(m.itae, 0.5 * 0.1 * 5.5, 1e-12);
+    EXPECT_NEAR(m.effortAbs, 2.0, 1e-12);
+    EXPECT_NEAR(m.effortSquared, 4.0, 1e-12);
+    EXPECT_EQ(m.peakVoltage, 2.0);
+    EXPECT_EQ(m.switchings, 9);
+}
+
+TEST(LatestStep, RunWithoutASetpointChangeIsAStepFromTheStartAngle)
+{
+    ModelState s{};
+    StartUp(s);
+    std::vector<TrendSample> samples;
+    for (int i = 1; i <= 100; ++i) {
+        s.Angle = static_cast<float>(1.0 - i / 100.0);  // towards the setpoint 0
+        samples.push_back(SampleOf(s, i * 0.04, i));
+    }
+    const auto m = MeasureRun(samples, 1.0f);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->initial, 1.0);
+    EXPECT_EQ(m->target, 0.0);
+    EXPECT_EQ(m->stepTime, 0.0);
+    ASSERT_TRUE(m->riseTime.has_value());
+    EXPECT_NEAR(*m->riseTime, 80 * 0.04, 1e-6);  // the angles are singles
+}
+
 TEST(LatestStep, OnlyWhileModelTimeRunsForward)
 {
     TrendRecorder recorder;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <sstream>
@@ -154,7 +156,8 @@ TEST_F(CommandLine, UsageErrorsExitWithTwo)
 TEST_F(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram)
 {
     EXPECT_EQ(Run({"--help"}), kExitDone);
-    for (const char* option : {"--run", "--ticks", "--seconds", "--csv", "--help", "--version"}) {
+    for (const char* option :
+         {"--run", "--ticks", "--seconds", "--csv", "--metrics", "--help", "--version"}) {
         EXPECT_NE(out.str().find(option), std::string::npos) << option;
     }
     EXPECT_EQ(Run({"--version"}), kExitDone);
@@ -176,6 +179,33 @@ TEST_F(CommandLine, RunWritesOneRowATickToTheFileOrTheOutput)
     // fall just short of it.
     EXPECT_EQ(Run({"--run", path, "--seconds", "1"}), kExitDone);
     EXPECT_EQ(Rows(out.str()).size(), 26u);
+}
+
+TEST_F(CommandLine, MetricsArePrintedAsJsonWithNullWhereUndefined)
+{
+    const std::string path = File(R"({"events": [{"tick": 5, "setpoint": 1}]})");
+    const std::string csv = dir.filePath("out.csv").toStdString();
+    EXPECT_EQ(Run({"--run", path, "--ticks", "30", "--csv", csv, "--metrics"}), kExitDone);
+    QJsonParseError error;
+    const QJsonObject metrics =
+        QJsonDocument::fromJson(QByteArray::fromStdString(out.str()), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << out.str();
+    const char* keys[] = {
+        "stepFrom_rad",      "stepTo_rad",           "stepAt_s",  "riseTime_s",  "overshoot_pct",
+        "settlingTime_s",    "steadyStateError_rad", "iae_rad_s", "itae_rad_s2", "effortAbs_Vs",
+        "effortSquared_V2s", "peakVoltage_V",        "switchings"};
+    EXPECT_EQ(metrics.size(), qsizetype(std::size(keys)));
+    for (const char* key : keys) {
+        EXPECT_TRUE(metrics.contains(key)) << key;
+    }
+    EXPECT_EQ(metrics["stepTo_rad"].toDouble(), 1.0);
+    EXPECT_EQ(metrics["stepAt_s"].toDouble(), 6 * double{0.04f});  // the first tick after it
+    EXPECT_TRUE(metrics["settlingTime_s"].isNull());               // 1 s after the step is too soon
+    EXPECT_TRUE(metrics["steadyStateError_rad"].isNull());
+    EXPECT_GT(metrics["effortAbs_Vs"].toDouble(), 0.0);
+    // With the CSV on standard output, the JSON follows it.
+    EXPECT_EQ(Run({"--run", path, "--ticks", "30", "--metrics"}), kExitDone);
+    EXPECT_EQ(Rows(out.str().substr(0, out.str().find('{'))).size(), 30u);
 }
 
 TEST_F(CommandLine, FaultStopsTheRunWithItsTickAndKeepsTheRowsBefore)
