@@ -12,6 +12,10 @@ namespace {
 
 void NoteFault(RunResult& result, const AppliedChange& applied, std::uint64_t ticks)
 {
+    if (applied.kickFault) {
+        result.notes.push_back("after tick " + std::to_string(ticks) + ": the kick failed (" +
+                               applied.kickFault->what() + ")");
+    }
     if (applied.fault) {
         result.notes.push_back("after tick " + std::to_string(ticks) +
                                ": feedback control chosen, but the angle was not reduced (" +

@@ -656,7 +656,11 @@ AppliedChange ApplyChange(Simulation& simulation, const ScenarioChange& change)
         }
     }
     if (change.kick) {
-        markers.push_back(simulation.Kick(*change.kick));
+        try {
+            markers.push_back(simulation.Kick(*change.kick));
+        } catch (const ArithmeticFault& fault) {
+            applied.kickFault = fault;
+        }
     }
     return applied;
 }

@@ -92,8 +92,9 @@ QByteArray ScenarioJson(const Scenario& scenario);
 
 /// What applying a change did.
 struct AppliedChange {
-    std::vector<Marker> markers;           ///< one for each action taken
-    std::optional<ArithmeticFault> fault;  ///< choosing feedback failed (the mode changed)
+    std::vector<Marker> markers;               ///< one for each action taken
+    std::optional<ArithmeticFault> fault;      ///< choosing feedback failed (the mode changed)
+    std::optional<ArithmeticFault> kickFault;  ///< the kick overflowed the angular velocity
 };
 
 /// Applies `change` in the order a user would click it: motor

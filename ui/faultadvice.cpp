@@ -132,6 +132,12 @@ QString DescribeFault(const ArithmeticFault& fault, const ModelState& state, Fau
                        "stopped nor brought back within a turn. The simulation goes on; if "
                        "the arm runs away, restart the program.")
                 .arg(Number(state.Angle), QString::fromStdString(fault.what()));
+        case FaultContext::Kick:
+            return QString(
+                       "The kick took the angular velocity beyond the range of the model "
+                       "(%1); the next tick will stop the simulation. Choose a smaller kick "
+                       "in \u201cLoop Options\u201d.")
+                .arg(QString::fromStdString(fault.what()));
         case FaultContext::Pointer:
             return QString(
                        "The setpoint stayed as it was: the pointer's angle could not be "

@@ -13,7 +13,8 @@ namespace pidmodel {
 enum class FaultContext {
     Tick,           ///< a tick failed: the simulation stopped
     FeedbackEntry,  ///< choosing feedback control failed: the simulation goes on
-    Pointer         ///< converting the pointer failed: the setpoint stayed
+    Pointer,        ///< converting the pointer failed: the setpoint stayed
+    Kick            ///< a kick overflowed the angular velocity: the next tick stops
 };
 
 /// One message for `fault`, raised in `context` with the model as `state`

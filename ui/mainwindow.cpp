@@ -26,6 +26,7 @@
 #include "ui/icon.h"
 #include "ui/lamp.h"
 #include "ui/layout.h"
+#include "ui/loopoptionswindow.h"
 #include "ui/motorpropertiesdialog.h"
 #include "ui/pointersetpoint.h"
 #include "ui/savedialog.h"
@@ -137,6 +138,28 @@ void MainWindow::CreateControls()
     connect(tickCycle_, &TickCycle::lampColourChanged, lamp_, &Lamp::SetFillColour);
     SetTabOrder();
     CreateScenarioActions();
+    CreateLoopActions();
+}
+
+void MainWindow::CreateLoopActions()
+{
+    auto* open = new QAction("Loop Options\u2026", this);
+    open->setObjectName("OpenLoopOptions");
+    open->setShortcut(Qt::CTRL | Qt::Key_L);
+    open->setShortcutContext(Qt::ApplicationShortcut);
+    connect(open, &QAction::triggered, this, &MainWindow::OnLoopOptionsClicked);
+    const auto kickSize = [this] {
+        return loopWindow_ != nullptr ? loopWindow_->KickSize() : LoopOptionsWindow::kDefaultKick;
+    };
+    auto* forward = new QAction("Kick forward", this);
+    forward->setObjectName("KickForward");
+    forward->setShortcut(Qt::Key_K);
+    connect(forward, &QAction::triggered, this, [this, kickSize] { OnKick(kickSize()); });
+    auto* backward = new QAction("Kick backward", this);
+    backward->setObjectName("KickBackward");
+    backward->setShortcut(Qt::SHIFT | Qt::Key_K);
+    connect(backward, &QAction::triggered, this, [this, kickSize] { OnKick(-kickSize()); });
+    addActions({open, forward, backward});
 }
 
 void MainWindow::CreateScenarioActions()
@@ -219,6 +242,13 @@ void MainWindow::CreateModeControls()
 
     trendButton_ = CreateWithText<QPushButton>(this, "Command3", "Trend", kTrendButtonAt);
     connect(trendButton_, &QPushButton::clicked, this, &MainWindow::OnTrendClicked);
+
+    loopOptionsButton_ = new WrappingButton("Loop Options", this);
+    loopOptionsButton_->setObjectName("Command4");
+    loopOptionsButton_->setAccessibleName("Loop Options");
+    UseWindowBackground(*loopOptionsButton_);
+    PlaceInTwips(*loopOptionsButton_, kLoopOptionsButtonAt);
+    connect(loopOptionsButton_, &QPushButton::clicked, this, &MainWindow::OnLoopOptionsClicked);
 }
 
 void MainWindow::SetTabOrder()
@@ -226,7 +256,7 @@ void MainWindow::SetTabOrder()
     QWidget* const order[] = {gainBars_[0],           gainBars_[1],    gainBars_[2],
                               motorSwitch_,           feedbackOption_, onOffOption_,
                               springLoadBox_,         gravityLoadBox_, setpointBar_,
-                              motorPropertiesButton_, trendButton_};
+                              motorPropertiesButton_, trendButton_,    loopOptionsButton_};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
@@ -359,6 +389,39 @@ void MainWindow::OnTrendClicked()
     trendWindow_->activateWindow();
 }
 
+void MainWindow::OnLoopOptionsClicked()
+{
+    if (loopWindow_ == nullptr) {
+        loopWindow_ = new LoopOptionsWindow(this);
+        loopWindow_->ShowOptions(simulation_.Options());
+        connect(loopWindow_, &LoopOptionsWindow::optionsChanged, this,
+                &MainWindow::OnLoopOptionsChanged);
+        connect(loopWindow_, &LoopOptionsWindow::kickRequested, this, &MainWindow::OnKick);
+    }
+    loopWindow_->show();
+    loopWindow_->raise();
+    loopWindow_->activateWindow();
+}
+
+void MainWindow::OnLoopOptionsChanged(const LoopOptions& options)
+{
+    if (auto marker = simulation_.SetLoopOptions(options)) {
+        Mark(std::move(*marker));
+    }
+    if (trendWindow_ != nullptr) {
+        trendWindow_->Refresh();
+    }
+}
+
+void MainWindow::OnKick(double radiansPerSecond)
+{
+    try {
+        Mark(simulation_.Kick(static_cast<float>(radiansPerSecond)));
+    } catch (const ArithmeticFault& fault) {
+        ShowFault(DescribeFault(fault, simulation_.State(), FaultContext::Kick));
+    }
+}
+
 void MainWindow::OnTicked()
 {
     recorder_.Record(SampleOf(simulation_));
@@ -414,6 +477,12 @@ void MainWindow::ApplyScenarioChange(const ScenarioChange& change)
             dialog_.reset();
         }
         tickCycle_->ActivateScene();
+    }
+    if (change.loop && loopWindow_ != nullptr) {
+        loopWindow_->ShowOptions(simulation_.Options());
+    }
+    if (applied.kickFault) {
+        ShowFault(DescribeFault(*applied.kickFault, simulation_.State(), FaultContext::Kick));
     }
     if (applied.fault) {
         ShowFault(DescribeFault(*applied.fault, simulation_.State(), FaultContext::FeedbackEntry));

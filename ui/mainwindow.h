@@ -25,6 +25,7 @@ namespace pidmodel {
 class Canvas;
 class GainScrollBar;
 class Lamp;
+class LoopOptionsWindow;
 class MotorPropertiesDialog;
 class PointerSetpoint;
 class TickCycle;
@@ -47,6 +48,8 @@ public:
     [[nodiscard]] const TrendRecorder& recorder() const { return recorder_; }
     /// The trend window once it has been opened, else null.
     [[nodiscard]] TrendWindow* trendWindow() const { return trendWindow_; }
+    /// The loop-options window once it has been opened, else null.
+    [[nodiscard]] LoopOptionsWindow* loopOptionsWindow() const { return loopWindow_; }
 
     /// Applies the scenario at `path` as if the user clicked its setup, and
     /// plays its events at their ticks from now on, with markers on the
@@ -70,6 +73,7 @@ private:
     // model's control mode is.
     void ShowControlMode();
     void CreateScenarioActions();
+    void CreateLoopActions();
     void ShowFault(const QString& message);
     void ShowScenarioMessage(const QString& message);
     void Mark(Marker marker);
@@ -88,6 +92,9 @@ private:
     void OnChangeMotorPropertiesClicked();
     void OnTrendClicked();
     void OnTicked();
+    void OnLoopOptionsClicked();
+    void OnLoopOptionsChanged(const LoopOptions& options);
+    void OnKick(double radiansPerSecond);
     void OnOpenScenario();
     void OnSaveScenario();
     void OnCanvasMenu(const QPoint& position);
@@ -106,6 +113,7 @@ private:
     QPushButton* motorSwitch_ = nullptr;
     QPushButton* motorPropertiesButton_ = nullptr;
     QPushButton* trendButton_ = nullptr;
+    QPushButton* loopOptionsButton_ = nullptr;
     Lamp* lamp_ = nullptr;
     QMessageBox* faultMessage_ = nullptr;
     QMessageBox* scenarioMessage_ = nullptr;
@@ -115,6 +123,7 @@ private:
     std::unique_ptr<MotorPropertiesDialog> dialog_;
     TrendRecorder recorder_;
     TrendWindow* trendWindow_ = nullptr;
+    LoopOptionsWindow* loopWindow_ = nullptr;
     bool sceneActivated_ = false;
 };
 

@@ -95,6 +95,12 @@ void TrendPlot::SetMetrics(const std::optional<StepMetrics>& metrics)
     metrics_ = metrics;
 }
 
+void TrendPlot::SetLoopView(bool measured, std::optional<float> voltageLimit)
+{
+    showMeasured_ = measured;
+    voltageLimit_ = voltageLimit;
+}
+
 TrendPlot::View TrendPlot::CurrentView() const
 {
     View view;
@@ -172,18 +178,26 @@ TrendPlot::SeriesList TrendPlot::SeriesOf(bool anglePlot) const
     static const Series angle[] = {
         {&TrendSample::Setpoint, QColor(0xC0, 0x40, 0x00), Qt::DashLine, "Setpoint"},
         {&TrendSample::Angle, QColor(0x00, 0x40, 0xC0), Qt::SolidLine, "Angle"},
+        {&TrendSample::MeasuredAngle, QColor(0x50, 0xA0, 0xE0), Qt::DotLine, "Measured"},
     };
     static const Series voltage[] = {
         {&TrendSample::AppliedVoltage, QColor(0x20, 0x20, 0x20), Qt::SolidLine, "Voltage"},
         {&TrendSample::ProportionalTerm, QColor(0xD0, 0x30, 0x30), Qt::SolidLine, "P"},
         {&TrendSample::IntegralTerm, QColor(0x30, 0xA0, 0x30), Qt::SolidLine, "I"},
         {&TrendSample::DerivativeTerm, QColor(0x90, 0x30, 0xC0), Qt::SolidLine, "D"},
+        {&TrendSample::RequestedVoltage, QColor(0x90, 0x90, 0x90), Qt::DotLine, "Requested"},
     };
     SeriesList series;
     if (anglePlot) {
         series = {&angle[0], &angle[1]};
+        if (showMeasured_) {
+            series.push_back(&angle[2]);
+        }
     } else {
         series = {&voltage[0]};
+        if (voltageLimit_) {
+            series.push_back(&voltage[4]);
+        }
         if (showTerms_) {
             series.insert(series.end(), {&voltage[1], &voltage[2], &voltage[3]});
         }
@@ -202,6 +216,10 @@ ValueRange TrendPlot::RangeOf(const View& view, const SeriesList& series, bool a
     if (anglePlot && metrics_ && !view.byTick) {
         range.Add(metrics_->target);
         range.Add(metrics_->initial);
+    }
+    if (!anglePlot && voltageLimit_ && range.finite > 0) {
+        range.Add(*voltageLimit_);
+        range.Add(-double{*voltageLimit_});
     }
     return range;
 }
@@ -264,6 +282,9 @@ void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, const View& view
         const Scale y{axis->low, axis->high, double(plot.bottom()), double(plot.top())};
         PaintValueGrid(painter, plot, *axis, y);
         PaintFrame(painter, plot, anglePlot);
+        if (!anglePlot && voltageLimit_) {
+            PaintLimit(painter, plot, y);
+        }
         if (anglePlot && metrics_ && !view.byTick) {
             PaintMetrics(painter, plot, x, y);
         }
@@ -402,6 +423,20 @@ void TrendPlot::PaintMetrics(QPainter& painter, const QRect& plot, const Scale& 
                   Qt::AlignLeft | Qt::AlignTop, "peak");
         painter.setRenderHint(QPainter::Antialiasing, false);
     }
+}
+
+void TrendPlot::PaintLimit(QPainter& painter, const QRect& plot, const Scale& y) const
+{
+    const double limit = *voltageLimit_;
+    const QRectF band(QPointF(plot.left(), y.Map(limit)), QPointF(plot.right(), y.Map(-limit)));
+    painter.fillRect(band.normalized() & QRectF(plot), QColor(0xE0, 0x60, 0x30, 0x18));
+    painter.setPen(QPen(QColor(0xC0, 0x50, 0x20), 1, Qt::DashLine));
+    for (const double level : {limit, -limit}) {
+        const int row = ToPixel(y.Map(level));
+        painter.drawLine(plot.left(), row, plot.right(), row);
+    }
+    DrawLabel(painter, QRect(plot.left() + 4, ToPixel(y.Map(limit)) + 1, 160, 14),
+              Qt::AlignLeft | Qt::AlignTop, QString("limit \u00B1%1 V").arg(limit, 0, 'g', 4));
 }
 
 void TrendPlot::PaintNote(QPainter& painter, const QRect& plot, const QString& note) const

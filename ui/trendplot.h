@@ -31,6 +31,9 @@ public:
     void SetShowTerms(bool show);
     /// The step whose band and peak are drawn, if any.
     void SetMetrics(const std::optional<StepMetrics>& metrics);
+    /// Shows the measured angle beside the true one (noise or delay on), and
+    /// the voltage limit (V) with the requested voltage beside the applied.
+    void SetLoopView(bool measured, std::optional<float> voltageLimit);
 
     /// Paints the whole chart into `area` of `painter`'s device.
     void Paint(QPainter& painter, const QRect& area) const;
@@ -85,6 +88,7 @@ private:
                       const View& view) const;
     void PaintMetrics(QPainter& painter, const QRect& plot, const Scale& x, const Scale& y) const;
     void PaintNote(QPainter& painter, const QRect& plot, const QString& note) const;
+    void PaintLimit(QPainter& painter, const QRect& plot, const Scale& y) const;
     // Draws `text` aligned in `box`, its layout kept for the next frames.
     void DrawLabel(QPainter& painter, const QRect& box, Qt::Alignment alignment,
                    const QString& text) const;
@@ -93,6 +97,8 @@ private:
     double span_ = kDefaultSpan;
     bool showTerms_ = false;
     std::optional<StepMetrics> metrics_;
+    bool showMeasured_ = false;
+    std::optional<float> voltageLimit_;
     mutable QHash<QString, QStaticText> labels_;
 };
 

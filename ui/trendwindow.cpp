@@ -125,6 +125,8 @@ void TrendWindow::Refresh()
     ticksSinceFrame_ = 0;
     const auto metrics = MeasureLatestStep(recorder_);
     plot_->SetMetrics(metrics);
+    const LoopOptions& options = simulation_.Options();
+    plot_->SetLoopView(options.MeasuresOtherThanTheAngle(), options.voltageLimit);
     metrics_->setText(Describe(metrics));
     plot_->update();
 }

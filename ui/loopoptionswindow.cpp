@@ -1,0 +1,271 @@
+#include "ui/loopoptionswindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace pidmodel {
+namespace {
+
+// The tooltips: each option's formula, as the README's "Numbers" gives it.
+const char* const kLimitTip =
+    "The plant receives the controller's voltage clamped to \u00B1limit, in both modes:\n"
+    "V = clamp(u, \u2212limit, +limit).";
+const char* const kAntiWindupTip =
+    "clamp: the integral does not grow while |u| > limit and e\u00B7u > 0.\n"
+    "back-calculation: I \u2190 I + \u0394t/Tt \u00B7 (clamp(u) \u2212 u) after each tick.";
+const char* const kTrackingTip =
+    "Tt, s. Unset: \u221A(Ti\u00B7Td) = \u221A(Kd/Ki), or Ti = Kp/Ki without a derivative.";
+const char* const kDerivativeTip =
+    "error: D = Kd\u00B7(e\u2096 \u2212 e\u2096\u208B\u2082)/(2\u0394t), as the classic "
+    "controller.\n"
+    "measurement: the same of \u2212\u03B8m, so a setpoint step gives no kick.";
+const char* const kFilterTip =
+    "First-order low-pass on the D term, backward Euler:\n"
+    "D \u2190 (Tf\u00B7D + \u0394t\u00B7Draw) / (Tf + \u0394t).";
+const char* const kFeedforwardTip =
+    "Adds the voltage that holds the arm at the setpoint (feedback only):\n"
+    "(SpringLoad\u00B7Setpoint + GravityLoad\u00B7cos Setpoint) / MotorConstant.";
+const char* const kNoiseTip =
+    "\u03B8m = \u03B8 + \u03C3\u00B7z, z standard normal from std::mt19937_64 seeded as set\n"
+    "(Marsaglia's polar method): the same seed gives the same run.";
+const char* const kDelayTip =
+    "The controller measures the angle of d ticks ago; before d ticks, the angle\n"
+    "at the moment the delay was set.";
+const char* const kLoadTip =
+    "A constant torque \u03C4 in the balance: J\u00B7\u03B1 = Km\u00B7V \u2212 b\u00B7\u03C9 "
+    "\u2212 ks\u00B7\u03B8 \u2212 g\u00B7cos \u03B8 + \u03C4.";
+const char* const kKickTip = "\u03C9 \u2190 \u03C9 + kick, at once. Keys: K and Shift+K.";
+
+QDoubleSpinBox* Spin(QWidget* parent, const char* name, double low, double high, double value,
+                     int decimals, const QString& unit)
+{
+    auto* spin = new QDoubleSpinBox(parent);
+    spin->setObjectName(name);
+    spin->setRange(low, high);
+    spin->setDecimals(decimals);
+    spin->setValue(value);
+    spin->setSuffix(" " + unit);
+    spin->setKeyboardTracking(false);
+    return spin;
+}
+
+QWidget* Row(QWidget* parent, std::initializer_list<QWidget*> widgets)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* widget : widgets) {
+        layout->addWidget(widget);
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+void Tip(const char* tip, std::initializer_list<QWidget*> widgets)
+{
+    for (QWidget* widget : widgets) {
+        widget->setToolTip(tip);
+    }
+}
+
+}  // namespace
+
+LoopOptionsWindow::LoopOptionsWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName("LoopOptions");
+    setWindowTitle("Loop Options \u2013 PID Controller Model");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    CreateLimitRows(*form);
+    CreateDerivativeRows(*form);
+    CreateSensorRows(*form);
+    CreateDisturbanceRows(*form);
+    auto* reset = new QPushButton("Reset to classic", this);
+    reset->setObjectName("ResetToClassic");
+    connect(reset, &QPushButton::clicked, this, [this] {
+        ShowOptions({});
+        Report();
+    });
+    layout->addWidget(reset, 0, Qt::AlignRight);
+    ShowWhatApplies();
+}
+
+void LoopOptionsWindow::CreateLimitRows(QFormLayout& form)
+{
+    limited_ = new QCheckBox("on", this);
+    limited_->setObjectName("VoltageLimited");
+    limit_ = Spin(this, "VoltageLimit", 0.01, 1e6, 12.0, 2, "V");
+    Tip(kLimitTip, {limited_, limit_});
+    form.addRow("Voltage limit", Row(this, {limited_, limit_}));
+    antiWindup_ = new QComboBox(this);
+    antiWindup_->setObjectName("AntiWindup");
+    antiWindup_->addItems({"none", "clamp", "back-calculation"});
+    antiWindupNote_ = new QLabel("only with a voltage limit", this);
+    Tip(kAntiWindupTip, {antiWindup_, antiWindupNote_});
+    form.addRow("Anti-windup", Row(this, {antiWindup_, antiWindupNote_}));
+    trackingSet_ = new QCheckBox("set", this);
+    trackingSet_->setObjectName("TrackingTimeSet");
+    tracking_ = Spin(this, "TrackingTime", 0.001, 1e4, 1.0, 3, "s");
+    Tip(kTrackingTip, {trackingSet_, tracking_});
+    form.addRow("Tracking time", Row(this, {trackingSet_, tracking_}));
+    for (QCheckBox* box : {limited_, trackingSet_}) {
+        connect(box, &QCheckBox::toggled, this, &LoopOptionsWindow::Report);
+    }
+    for (QDoubleSpinBox* spin : {limit_, tracking_}) {
+        connect(spin, &QDoubleSpinBox::valueChanged, this, &LoopOptionsWindow::Report);
+    }
+    connect(antiWindup_, &QComboBox::currentIndexChanged, this, &LoopOptionsWindow::Report);
+}
+
+void LoopOptionsWindow::CreateDerivativeRows(QFormLayout& form)
+{
+    derivative_ = new QComboBox(this);
+    derivative_->setObjectName("DerivativeSource");
+    derivative_->addItems({"error", "measurement"});
+    Tip(kDerivativeTip, {derivative_});
+    form.addRow("Derivative of", derivative_);
+    filtered_ = new QCheckBox("on", this);
+    filtered_->setObjectName("DerivativeFiltered");
+    filter_ = Spin(this, "DerivativeFilter", 0.001, 100.0, 0.1, 3, "s");
+    Tip(kFilterTip, {filtered_, filter_});
+    form.addRow("Derivative filter Tf", Row(this, {filtered_, filter_}));
+    feedforward_ = new QCheckBox("load feedforward", this);
+    feedforward_->setObjectName("Feedforward");
+    Tip(kFeedforwardTip, {feedforward_});
+    form.addRow("Feedforward", feedforward_);
+    connect(derivative_, &QComboBox::currentIndexChanged, this, &LoopOptionsWindow::Report);
+    connect(filtered_, &QCheckBox::toggled, this, &LoopOptionsWindow::Report);
+    connect(filter_, &QDoubleSpinBox::valueChanged, this, &LoopOptionsWindow::Report);
+    connect(feedforward_, &QCheckBox::toggled, this, &LoopOptionsWindow::Report);
+}
+
+void LoopOptionsWindow::CreateSensorRows(QFormLayout& form)
+{
+    noisy_ = new QCheckBox("on", this);
+    noisy_->setObjectName("Noisy");
+    sigma_ = Spin(this, "NoiseSigma", 0.0, 10.0, 0.01, 4, "rad");
+    seed_ = new QSpinBox(this);
+    seed_->setObjectName("NoiseSeed");
+    seed_->setRange(0, 1 << 30);
+    seed_->setPrefix("seed ");
+    seed_->setKeyboardTracking(false);
+    Tip(kNoiseTip, {noisy_, sigma_, seed_});
+    form.addRow("Sensor noise \u03C3", Row(this, {noisy_, sigma_, seed_}));
+    delay_ = new QSpinBox(this);
+    delay_->setObjectName("SensorDelay");
+    delay_->setRange(0, kLongestSensorDelay);
+    delay_->setSuffix(" ticks");
+    delay_->setKeyboardTracking(false);
+    Tip(kDelayTip, {delay_});
+    form.addRow("Sensor delay", delay_);
+    connect(noisy_, &QCheckBox::toggled, this, &LoopOptionsWindow::Report);
+    connect(sigma_, &QDoubleSpinBox::valueChanged, this, &LoopOptionsWindow::Report);
+    connect(seed_, &QSpinBox::valueChanged, this, &LoopOptionsWindow::Report);
+    connect(delay_, &QSpinBox::valueChanged, this, &LoopOptionsWindow::Report);
+}
+
+void LoopOptionsWindow::CreateDisturbanceRows(QFormLayout& form)
+{
+    loadTorque_ = Spin(this, "LoadTorque", -1e4, 1e4, 0.0, 3, "torque");
+    Tip(kLoadTip, {loadTorque_});
+    form.addRow("Load torque", loadTorque_);
+    connect(loadTorque_, &QDoubleSpinBox::valueChanged, this, &LoopOptionsWindow::Report);
+    kick_ = Spin(this, "KickSize", 0.001, 1e4, kDefaultKick, 3, "rad/s");
+    auto* forward = new QPushButton("Kick +", this);
+    forward->setObjectName("KickForward");
+    auto* backward = new QPushButton("Kick \u2212", this);
+    backward->setObjectName("KickBackward");
+    Tip(kKickTip, {kick_, forward, backward});
+    form.addRow("Kick", Row(this, {kick_, forward, backward}));
+    connect(forward, &QPushButton::clicked, this, [this] { emit kickRequested(KickSize()); });
+    connect(backward, &QPushButton::clicked, this, [this] { emit kickRequested(-KickSize()); });
+}
+
+LoopOptions LoopOptionsWindow::Options() const
+{
+    LoopOptions o;
+    if (limited_->isChecked()) {
+        o.voltageLimit = static_cast<float>(limit_->value());
+    }
+    o.antiWindup = static_cast<AntiWindup>(antiWindup_->currentIndex());
+    if (trackingSet_->isChecked()) {
+        o.backCalculationTime = static_cast<float>(tracking_->value());
+    }
+    o.derivative = static_cast<DerivativeSource>(derivative_->currentIndex());
+    if (filtered_->isChecked()) {
+        o.derivativeFilter = static_cast<float>(filter_->value());
+    }
+    o.feedforward = feedforward_->isChecked();
+    if (noisy_->isChecked()) {
+        o.noise = SensorNoise{static_cast<float>(sigma_->value()),
+                              static_cast<std::uint64_t>(seed_->value())};
+    }
+    o.sensorDelay = delay_->value();
+    o.loadTorque = static_cast<float>(loadTorque_->value());
+    return o;
+}
+
+double LoopOptionsWindow::KickSize() const
+{
+    return kick_->value();
+}
+
+void LoopOptionsWindow::ShowOptions(const LoopOptions& o)
+{
+    showing_ = true;
+    limited_->setChecked(o.voltageLimit.has_value());
+    if (o.voltageLimit) {
+        limit_->setValue(*o.voltageLimit);
+    }
+    antiWindup_->setCurrentIndex(static_cast<int>(o.antiWindup));
+    trackingSet_->setChecked(o.backCalculationTime.has_value());
+    if (o.backCalculationTime) {
+        tracking_->setValue(*o.backCalculationTime);
+    }
+    derivative_->setCurrentIndex(static_cast<int>(o.derivative));
+    filtered_->setChecked(o.derivativeFilter.has_value());
+    if (o.derivativeFilter) {
+        filter_->setValue(*o.derivativeFilter);
+    }
+    feedforward_->setChecked(o.feedforward);
+    noisy_->setChecked(o.noise.has_value());
+    if (o.noise) {
+        sigma_->setValue(o.noise->sigma);
+        seed_->setValue(static_cast<int>(std::min<std::uint64_t>(o.noise->seed, 1 << 30)));
+    }
+    delay_->setValue(o.sensorDelay);
+    loadTorque_->setValue(o.loadTorque);
+    showing_ = false;
+    ShowWhatApplies();
+}
+
+void LoopOptionsWindow::ShowWhatApplies()
+{
+    limit_->setEnabled(limited_->isChecked());
+    const bool backCalculation = antiWindup_->currentIndex() == int(AntiWindup::BackCalculation);
+    trackingSet_->setEnabled(backCalculation);
+    tracking_->setEnabled(backCalculation && trackingSet_->isChecked());
+    antiWindupNote_->setVisible(!limited_->isChecked());
+    filter_->setEnabled(filtered_->isChecked());
+    sigma_->setEnabled(noisy_->isChecked());
+    seed_->setEnabled(noisy_->isChecked());
+}
+
+void LoopOptionsWindow::Report()
+{
+    ShowWhatApplies();
+    if (!showing_) {
+        emit optionsChanged(Options());
+    }
+}
+
+}  // namespace pidmodel

@@ -1,0 +1,69 @@
+// "Loop Options": the options that make the loop a real one (a voltage limit
+// and anti-windup, the derivative's source and filter, feedforward, sensor
+// noise and delay, a load torque) and kicks, in a window of its own. A view:
+// it reports what the user sets and shows what the simulation holds.
+#pragma once
+
+#include <QWidget>
+
+#include "core/loop.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QFormLayout;
+class QLabel;
+class QSpinBox;
+
+namespace pidmodel {
+
+class LoopOptionsWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    /// The kick's size until the user sets another, rad/s.
+    static constexpr double kDefaultKick = 2.0;
+
+    explicit LoopOptionsWindow(QWidget* parent = nullptr);
+
+    /// Shows `options` without reporting them as a change.
+    void ShowOptions(const LoopOptions& options);
+    /// The options the controls show.
+    [[nodiscard]] LoopOptions Options() const;
+    /// The kick's size, rad/s.
+    [[nodiscard]] double KickSize() const;
+
+signals:
+    /// The user changed an option; `options` is the whole set.
+    void optionsChanged(const pidmodel::LoopOptions& options);
+    /// The user asked for a kick of `radiansPerSecond`.
+    void kickRequested(double radiansPerSecond);
+
+private:
+    void CreateLimitRows(QFormLayout& form);
+    void CreateDerivativeRows(QFormLayout& form);
+    void CreateSensorRows(QFormLayout& form);
+    void CreateDisturbanceRows(QFormLayout& form);
+    void Report();
+    void ShowWhatApplies();
+
+    QCheckBox* limited_ = nullptr;
+    QDoubleSpinBox* limit_ = nullptr;
+    QComboBox* antiWindup_ = nullptr;
+    QCheckBox* trackingSet_ = nullptr;
+    QDoubleSpinBox* tracking_ = nullptr;
+    QLabel* antiWindupNote_ = nullptr;
+    QComboBox* derivative_ = nullptr;
+    QCheckBox* filtered_ = nullptr;
+    QDoubleSpinBox* filter_ = nullptr;
+    QCheckBox* feedforward_ = nullptr;
+    QCheckBox* noisy_ = nullptr;
+    QDoubleSpinBox* sigma_ = nullptr;
+    QSpinBox* seed_ = nullptr;
+    QSpinBox* delay_ = nullptr;
+    QDoubleSpinBox* loadTorque_ = nullptr;
+    QDoubleSpinBox* kick_ = nullptr;
+    bool showing_ = false;
+};
+
+}  // namespace pidmodel
