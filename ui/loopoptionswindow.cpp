@@ -84,6 +84,7 @@ LoopOptionsWindow::LoopOptionsWindow(QWidget* parent) : QWidget(parent, Qt::Wind
     setWindowTitle("Loop Options \u2013 PID Controller Model");
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     layout->addLayout(form);
     CreateLimitRows(*form);
     CreateDerivativeRows(*form);
@@ -109,7 +110,8 @@ void LoopOptionsWindow::CreateLimitRows(QFormLayout& form)
     antiWindup_ = new QComboBox(this);
     antiWindup_->setObjectName("AntiWindup");
     antiWindup_->addItems({"none", "clamp", "back-calculation"});
-    antiWindupNote_ = new QLabel("only with a voltage limit", this);
+    antiWindupNote_ = new QLabel("(needs a voltage limit)", this);
+    antiWindupNote_->setObjectName("AntiWindupNote");
     Tip(kAntiWindupTip, {antiWindup_, antiWindupNote_});
     form.addRow("Anti-windup", Row(this, {antiWindup_, antiWindupNote_}));
     trackingSet_ = new QCheckBox("set", this);

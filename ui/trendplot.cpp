@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -484,8 +485,9 @@ void TrendPlot::PaintMarkers(QPainter& painter, const QRect& top, const QRect& b
 {
     const Scale x{view.low, view.high, double(top.left()), double(top.right())};
     const std::vector<TrendMarker>& markers = recorder_.markers();
-    int lastLabelEnd = std::numeric_limits<int>::min();
-    int row = 0;
+    // Where each line of labels ends, pixels: a label takes the first line free at its column.
+    std::array<int, 4> rowEnds;
+    rowEnds.fill(std::numeric_limits<int>::min());
     for (std::size_t i = 0; i < markers.size();) {
         // Markers made between the same two ticks share one line and one label.
         QStringList labels;
@@ -500,14 +502,17 @@ void TrendPlot::PaintMarkers(QPainter& painter, const QRect& top, const QRect& b
         const int column = ToPixel(x.Map(at));
         painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DotLine));
         painter.drawLine(column, top.top(), column, bottom.bottom());
-        // Labels that would overlap the previous one step down a line.
         const QString label = labels.join(", ");
-        row = column < lastLabelEnd ? (row + 1) % 4 : 0;
+        const auto free = std::find_if(rowEnds.begin(), rowEnds.end(),
+                                       [column](int end) { return end <= column; });
+        const auto row =
+            free != rowEnds.end() ? free : std::min_element(rowEnds.begin(), rowEnds.end());
         const int width = painter.fontMetrics().horizontalAdvance(label);
-        const QRect text(column + 3, top.top() + 2 + row * 14, width + 4, 14);
+        const int line = static_cast<int>(row - rowEnds.begin());
+        const QRect text(column + 3, top.top() + 2 + line * 14, width + 4, 14);
         painter.setPen(QColor(0x40, 0x40, 0x40));
         DrawLabel(painter, text, Qt::AlignLeft | Qt::AlignTop, label);
-        lastLabelEnd = column + 3 + width + 4;
+        *row = column + 3 + width + 4;
     }
 }
 
