@@ -45,6 +45,28 @@ void BM_SimulationStep(benchmark::State& bench)
 }
 BENCHMARK(BM_SimulationStep);
 
+// The same tick with every loop option in force.
+void BM_SimulationStepAllOptions(benchmark::State& bench)
+{
+    pidmodel::Simulation simulation;
+    simulation.EditState() = LoadedFeedbackState();
+    pidmodel::LoopOptions options;
+    options.voltageLimit = 12.0f;
+    options.antiWindup = pidmodel::AntiWindup::BackCalculation;
+    options.derivative = pidmodel::DerivativeSource::Measurement;
+    options.derivativeFilter = 0.1f;
+    options.feedforward = true;
+    options.noise = pidmodel::SensorNoise{0.01f, 1};
+    options.sensorDelay = 3;
+    options.loadTorque = 0.5f;
+    simulation.SetLoopOptions(options);
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(simulation.Step());
+    }
+    bench.SetItemsProcessed(bench.iterations());
+}
+BENCHMARK(BM_SimulationStepAllOptions);
+
 }  // namespace
 
 BENCHMARK_MAIN();
