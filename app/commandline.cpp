@@ -3,11 +3,13 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <sstream>
 
+#include "analysis/poles.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
 
@@ -19,6 +21,7 @@ constexpr const char* kProgram = "pid-controller-model";
 const char* const kHelp =
     "Usage: pid-controller-model                 opens the window\n"
     "       pid-controller-model --run FILE [--ticks N | --seconds S] [--csv OUT] [--metrics]\n"
+    "       pid-controller-model --poles FILE\n"
     "       pid-controller-model --help | --version\n"
     "\n"
     "Runs the scenario FILE (JSON) without a window and writes the trend's CSV,\n"
@@ -32,6 +35,9 @@ const char* const kHelp =
     "  --metrics      print the latest setpoint step's figures as JSON on standard\n"
     "                 output, after the CSV (or alone with --csv OUT); a run whose\n"
     "                 setpoint never changes is a step from the starting angle\n"
+    "  --poles FILE   print the poles of the sampled loop for the scenario's starting\n"
+    "                 setup, one a line as re,im,abs,damping,natural_frequency_rad_per_s,\n"
+    "                 largest |z| first, then stable,yes or stable,no\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -41,6 +47,7 @@ const char* const kHelp =
 
 struct Options {
     std::optional<std::string> scenario;
+    std::optional<std::string> poles;
     RunLength length;
     std::optional<std::string> csv;
     bool metrics = false;
@@ -80,6 +87,8 @@ Options Parse(const std::vector<std::string>& arguments)
             options.version = true;
         } else if (option == "--run") {
             options.scenario = value();
+        } else if (option == "--poles") {
+            options.poles = value();
         } else if (option == "--ticks") {
             options.length.ticks = ParseValue<std::uint64_t>(option, value());
         } else if (option == "--seconds") {
@@ -102,8 +111,11 @@ Options Parse(const std::vector<std::string>& arguments)
     if (options.length.ticks && *options.length.ticks > kMostRunTicks) {
         throw UsageError{"--ticks is at most " + std::to_string(kMostRunTicks)};
     }
-    if (!options.help && !options.version && !options.scenario) {
-        throw UsageError{"--run FILE is missing"};
+    if (!options.help && !options.version && !options.scenario && !options.poles) {
+        throw UsageError{"--run FILE or --poles FILE is missing"};
+    }
+    if (options.scenario && options.poles) {
+        throw UsageError{"give --run or --poles, not both"};
     }
     return options;
 }
@@ -119,6 +131,35 @@ bool WriteFile(const std::string& path, const std::string& bytes, std::ostream& 
         return false;
     }
     return true;
+}
+
+std::string Number(double value)
+{
+    if (std::isinf(value)) {
+        return value > 0 ? "inf" : "-inf";
+    }
+    std::array<char, 32> buffer{};
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    return std::string(buffer.data(), end);
+}
+
+int PrintPoles(const std::string& path, std::ostream& out, std::ostream& err)
+{
+    const ScenarioRead read = ReadScenarioFile(QString::fromStdString(path));
+    if (!read.scenario) {
+        err << kProgram << ": " << read.error.toStdString() << '\n';
+        return kExitUsage;
+    }
+    Simulation simulation;
+    ApplyChange(simulation, read.scenario->setup);
+    const std::vector<Pole> poles = LoopPoles(simulation);
+    for (const Pole& pole : poles) {
+        out << Number(pole.z.real()) << ',' << Number(pole.z.imag()) << ','
+            << Number(pole.magnitude) << ',' << Number(pole.damping) << ','
+            << Number(pole.naturalFrequency) << '\n';
+    }
+    out << "stable," << (Stable(poles) ? "yes" : "no") << '\n';
+    return kExitDone;
 }
 
 int Run(const Options& options, std::ostream& out, std::ostream& err)
@@ -188,6 +229,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     if (options.version) {
         out << kProgram << ' ' << PIDMODEL_VERSION << '\n';
         return kExitDone;
+    }
+    if (options.poles) {
+        return PrintPoles(*options.poles, out, err);
     }
     return Run(options, out, err);
 }

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -206,6 +207,36 @@ TEST_F(CommandLine, MetricsArePrintedAsJsonWithNullWhereUndefined)
     // With the CSV on standard output, the JSON follows it.
     EXPECT_EQ(Run({"--run", path, "--ticks", "30", "--metrics"}), kExitDone);
     EXPECT_EQ(Rows(out.str().substr(0, out.str().find('{'))).size(), 30u);
+}
+
+TEST_F(CommandLine, PolesComeOneALineLargestFirstThenTheVerdict)
+{
+    EXPECT_EQ(Run({"--poles", File(R"({"gains": {"Derivative": 10}})")}), kExitDone);
+    std::istringstream lines(out.str());
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) {
+        rows.push_back(line);
+    }
+    ASSERT_EQ(rows.size(), 7u);  // the six states of the classic loop, then the verdict
+    double previous = 2.0;
+    for (std::size_t i = 0; i < 6; ++i) {
+        std::vector<std::string> fields;
+        std::istringstream parts(rows[i]);
+        for (std::string field; std::getline(parts, field, ',');) {
+            fields.push_back(field);
+        }
+        ASSERT_EQ(fields.size(), 5u) << rows[i];
+        const double magnitude = std::stod(fields[2]);
+        EXPECT_LE(magnitude, previous);
+        EXPECT_NEAR(magnitude, std::hypot(std::stod(fields[0]), std::stod(fields[1])), 1e-12);
+        previous = magnitude;
+    }
+    EXPECT_EQ(rows[6], "stable,yes");
+    EXPECT_EQ(
+        Run({"--poles",
+             File(R"({"gains": {"Proportional": 40}, "loop": {"sensorDelay": 12}})", "late.json")}),
+        kExitDone);
+    EXPECT_NE(out.str().find("stable,no"), std::string::npos);
 }
 
 TEST_F(CommandLine, FaultStopsTheRunWithItsTickAndKeepsTheRowsBefore)

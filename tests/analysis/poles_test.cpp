@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <vector>
+
+#include "analysis/poles.h"
+
+namespace pidmodel {
+namespace {
+
+using Complex = std::complex<double>;
+
+// One feedback tick written out again from the description of the model, in
+// complex arithmetic, over the state in the order of `JacobianStateNames`.
+std::vector<Complex> Tick(const ModelState& p, const LoopOptions& o, std::vector<Complex> x)
+{
+    const double dt = p.IntegrationTime;
+    const int d = o.sensorDelay;
+    const bool ofMeasurement = o.derivative == DerivativeSource::Measurement;
+    const bool filtered = o.derivativeFilter.has_value();
+    std::size_t at = 6;
+    const std::size_t line = at;
+    at += d;
+    const std::size_t history = at;
+    at += ofMeasurement ? 2 : 0;
+    const std::size_t filter = at;
+
+    const Complex theta = x[0], omega = x[1], voltage = x[2], integral = x[3];
+    const Complex alpha = (double{p.MotorConstant} * voltage - omega * double{p.FrictionConstant} -
+                           double{p.SpringLoad} * theta - double{p.GravityLoad} * std::cos(theta)) /
+                          double{p.InertialMoment};
+    const Complex omega1 = omega + dt * alpha;
+    const Complex theta1 = theta + dt * omega1;
+    const Complex measured = d > 0 ? x[line + d - 1] : theta1;
+    const Complex error = double{p.Setpoint} - measured;
+    const Complex newIntegral =
+        p.IntegralGain > 0.01f ? integral + double{p.IntegralGain} * error * dt : Complex(0.0);
+    const Complex now = ofMeasurement ? -measured : error;
+    const Complex before = ofMeasurement ? x[history + 1] : x[5];
+    const Complex raw = (now - before) * double{p.DerivativeGain} / (dt + dt);
+    const Complex derivative = filtered ? (double{*o.derivativeFilter} * x[filter] + dt * raw) /
+                                              (double{*o.derivativeFilter} + dt)
+                                        : raw;
+
+    std::vector<Complex> next(x.size());
+    next[0] = theta1;
+    next[1] = omega1;
+    next[2] = newIntegral + double{p.ProportionalGain} * error + derivative;
+    next[3] = newIntegral;
+    next[4] = error;
+    next[5] = x[4];
+    for (int i = 0; i < d; ++i) {
+        next[line + i] = i == 0 ? theta1 : x[line + i - 1];
+    }
+    if (ofMeasurement) {
+        next[history] = -measured;
+        next[history + 1] = x[history];
+    }
+    if (filtered) {
+        next[filter] = derivative;
+    }
+    return next;
+}
+
+// The Jacobian by complex steps: exact to rounding, with no difference taken.
+Eigen::MatrixXd ComplexStepJacobian(const Simulation& simulation)
+{
+    const std::size_t n = JacobianStateNames(simulation.Options()).size();
+    std::vector<Complex> x(n, Complex(0.3));
+    x[0] = simulation.State().Setpoint;
+    x[1] = 0.0;
+    constexpr double h = 1e-30;
+    Eigen::MatrixXd j(n, n);
+    for (std::size_t k = 0; k < n; ++k) {
+        std::vector<Complex> stepped = x;
+        stepped[k] += Complex(0.0, h);
+        const std::vector<Complex> next = Tick(simulation.State(), simulation.Options(), stepped);
+        for (std::size_t i = 0; i < n; ++i) {
+            j(i, k) = next[i].imag() / h;
+        }
+    }
+    return j;
+}
+
+struct Setup {
+    const char* name;
+    std::function<void(Simulation&)> apply;
+};
+
+class PolesOf : public ::testing::TestWithParam<Setup> {};
+
+TEST_P(PolesOf, JacobianMatchesAnIndependentComputation)
+{
+    Simulation simulation;
+    GetParam().apply(simulation);
+    const Eigen::MatrixXd exact = TickJacobian(simulation);
+    const Eigen::MatrixXd independent = ComplexStepJacobian(simulation);
+    ASSERT_EQ(exact.rows(), independent.rows());
+    EXPECT_LE((exact - independent).cwiseAbs().maxCoeff(), 1e-9) << "exact\n"
+                                                                 << exact << "\nindependent\n"
+                                                                 << independent;
+}
+
+// A setup the poles call stable comes to rest (where gravity lets a loop
+// without integral action settle off the setpoint); one they call unstable
+// runs away.
+TEST_P(PolesOf, StabilityIsWhatTheSimulationDoes)
+{
+    Simulation simulation;
+    GetParam().apply(simulation);
+    const bool stable = Stable(LoopPoles(simulation));
+    const float setpoint = simulation.State().Setpoint;
+    simulation.EditState().Angle = setpoint + 0.01f;
+    simulation.EditState().AngularVelocity = 0.0f;
+    bool faulted = false;
+    for (int i = 0; i < 20000 && !faulted; ++i) {
+        faulted = !simulation.Step().Complete();
+    }
+    const float before = simulation.State().Angle;
+    for (int i = 0; i < 100 && !faulted; ++i) {
+        faulted = !simulation.Step().Complete();
+    }
+    const double moved = std::abs(double{simulation.State().Angle} - before);
+    const double off = std::abs(double{simulation.State().Angle} - setpoint);
+    if (stable) {
+        EXPECT_FALSE(faulted);
+        EXPECT_LT(moved, 1e-5);
+        EXPECT_LT(std::abs(simulation.State().AngularVelocity), 1e-4f);
+    } else {
+        EXPECT_TRUE(faulted || off > 1.0) << off;
+    }
+}
+
+const Setup kSetups[] = {
+    {"StartUp", [](Simulation&) {}},
+    {"AllThreeGains",
+     [](Simulation& s) {
+         s.SetGain(Gain::Integral, 5);
+         s.SetGain(Gain::Derivative, 10);
+     }},
+    {"GravityLevel",
+     [](Simulation& s) {
+         s.SetGain(Gain::Derivative, 4);
+         s.SetGravityLoad(true);
+     }},
+    {"GravityAtOneRadian",
+     [](Simulation& s) {
+         s.SetGain(Gain::Derivative, 4);
+         s.SetGravityLoad(true);
+         s.SetSetpoint(1000);
+     }},
+    {"GravityUpsideDownish",
+     [](Simulation& s) {
+         s.SetGain(Gain::Proportional, 2);
+         s.SetGravityLoad(true);
+         s.SetSetpoint(1571);
+     }},
+    {"SpringAndIntegral",
+     [](Simulation& s) {
+         s.SetSpringLoad(true);
+         s.SetGain(Gain::Integral, 20);
+         s.SetSetpoint(2500);
+     }},
+    {"HighGains",
+     [](Simulation& s) {
+         s.SetGain(Gain::Proportional, 50);
+         s.SetGain(Gain::Derivative, 50);
+     }},
+    {"FineStep",
+     [](Simulation& s) {
+         MotorProperties p = MotorPropertiesOf(s.State());
+         p.IntegrationTime = 0.01f;
+         s.ApplyMotorProperties(p);
+         s.SetGain(Gain::Derivative, 30);
+     }},
+    {"DelayedSensor",
+     [](Simulation& s) {
+         LoopOptions o;
+         o.sensorDelay = 3;
+         s.SetLoopOptions(o);
+         s.SetGain(Gain::Derivative, 8);
+     }},
+    {"LongDelayUnstable",
+     [](Simulation& s) {
+         LoopOptions o;
+         o.sensorDelay = 12;
+         s.SetLoopOptions(o);
+         s.SetGain(Gain::Proportional, 40);
+     }},
+    {"MeasurementDerivativeFilteredFeedforward",
+     [](Simulation& s) {
+         LoopOptions o;
+         o.derivative = DerivativeSource::Measurement;
+         o.derivativeFilter = 0.1f;
+         o.feedforward = true;
+         o.sensorDelay = 2;
+         s.SetLoopOptions(o);
+         s.SetGain(Gain::Integral, 3);
+         s.SetGain(Gain::Derivative, 12);
+         s.SetGravityLoad(true);
+         s.SetSetpoint(700);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PolesOf, ::testing::ValuesIn(kSetups),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Poles, ComeLargestFirstWithTheirDampingAndFrequency)
+{
+    Simulation simulation;
+    simulation.SetGain(Gain::Derivative, 10);
+    const std::vector<Pole> poles = LoopPoles(simulation);
+    ASSERT_EQ(poles.size(), 6u);
+    for (std::size_t i = 1; i < poles.size(); ++i) {
+        EXPECT_GE(poles[i - 1].magnitude, poles[i].magnitude);
+    }
+    const Pole& dominant = poles.front();
+    const std::complex<double> s = std::log(dominant.z) / double{0.04f};
+    EXPECT_NEAR(dominant.naturalFrequency, std::abs(s), 1e-9);
+    EXPECT_NEAR(dominant.damping, -s.real() / std::abs(s), 1e-9);
+    EXPECT_TRUE(Stable(poles));
+}
+
+}  // namespace
+}  // namespace pidmodel
