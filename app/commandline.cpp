@@ -151,6 +151,7 @@ int PrintPoles(const std::string& path, std::ostream& out, std::ostream& err)
         return kExitUsage;
     }
     Simulation simulation;
+    ApplyStart(simulation, read.scenario->start);
     ApplyChange(simulation, read.scenario->setup);
     const std::vector<Pole> poles = LoopPoles(simulation);
     for (const Pole& pole : poles) {

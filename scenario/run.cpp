@@ -86,6 +86,7 @@ RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::os
 {
     RunResult result;
     Simulation simulation;
+    ApplyStart(simulation, scenario.start);
     NoteFault(result, ApplyChange(simulation, scenario.setup), 0);
     ScenarioPlayer player(scenario.events, simulation);
     const float startAngle = simulation.State().Angle;

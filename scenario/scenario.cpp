@@ -541,8 +541,19 @@ ScenarioRead ReadScenario(const QByteArray& json, const QString& fileName)
     }
     try {
         const QJsonObject root = document.object();
-        CheckKeys(root, {}, ChangeKeysAnd({"events"}));
+        CheckKeys(root, {}, ChangeKeysAnd({"events", "start"}));
         Scenario scenario;
+        if (root.contains("start")) {
+            const QJsonObject start = ObjectAt(root["start"], "start");
+            CheckKeys(start, "start", {"Angle", "AngularVelocity"});
+            if (start.contains("Angle")) {
+                scenario.start.Angle = ReadSingle(start["Angle"], "start.Angle");
+            }
+            if (start.contains("AngularVelocity")) {
+                scenario.start.AngularVelocity =
+                    ReadSingle(start["AngularVelocity"], "start.AngularVelocity");
+            }
+        }
         scenario.setup = ReadChange(root, {});
         if (root.contains("events")) {
             if (!root["events"].isArray()) {
@@ -594,12 +605,22 @@ Scenario SetupOf(const Simulation& simulation)
                                 o.derivative,   o.derivativeFilter, o.feedforward,
                                 o.noise,        o.sensorDelay,      o.loadTorque};
     }
-    return {setup, {}};
+    return {{}, setup, {}};
 }
 
 QByteArray ScenarioJson(const Scenario& scenario)
 {
     QJsonObject root = ChangeJson(scenario.setup);
+    QJsonObject start;
+    if (scenario.start.Angle) {
+        start["Angle"] = ShortestDouble(*scenario.start.Angle);
+    }
+    if (scenario.start.AngularVelocity) {
+        start["AngularVelocity"] = ShortestDouble(*scenario.start.AngularVelocity);
+    }
+    if (!start.isEmpty()) {
+        root["start"] = start;
+    }
     if (!scenario.events.empty()) {
         QJsonArray events;
         for (const ScenarioEvent& event : scenario.events) {
@@ -614,6 +635,16 @@ QByteArray ScenarioJson(const Scenario& scenario)
         root["events"] = events;
     }
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+void ApplyStart(Simulation& simulation, const ScenarioStart& start)
+{
+    if (start.Angle) {
+        simulation.EditState().Angle = *start.Angle;
+    }
+    if (start.AngularVelocity) {
+        simulation.EditState().AngularVelocity = *start.AngularVelocity;
+    }
 }
 
 AppliedChange ApplyChange(Simulation& simulation, const ScenarioChange& change)

@@ -67,7 +67,14 @@ struct ScenarioEvent {
     ScenarioChange change;
 };
 
+/// Where the arm starts, applied to the start-up state before the setup.
+struct ScenarioStart {
+    std::optional<float> Angle;            ///< rad
+    std::optional<float> AngularVelocity;  ///< rad/s
+};
+
 struct Scenario {
+    ScenarioStart start;
     ScenarioChange setup;
     std::vector<ScenarioEvent> events;  ///< in the order of the file
 };
@@ -96,6 +103,9 @@ struct AppliedChange {
     std::optional<ArithmeticFault> fault;      ///< choosing feedback failed (the mode changed)
     std::optional<ArithmeticFault> kickFault;  ///< the kick overflowed the angular velocity
 };
+
+/// Puts the arm where `start` says, at rest unless a velocity is given.
+void ApplyStart(Simulation& simulation, const ScenarioStart& start);
 
 /// Applies `change` in the order a user would click it: motor
 /// characteristics ("Accept"), loads, gains, setpoint, mode, motor switch,

@@ -439,6 +439,7 @@ bool MainWindow::OpenScenario(const QString& path)
             QString("The scenario was not opened and nothing changed: %1").arg(read.error));
         return false;
     }
+    ApplyStart(simulation_, read.scenario->start);
     ApplyScenarioChange(read.scenario->setup);
     player_ = ScenarioPlayer(read.scenario->events, simulation_);
     PlayDueEvents();

@@ -130,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "loop.noise.sigma: -1 is below 0"},
         BadFile{"NoiseUnknownKey", R"({"loop": {"noise": {"sigma": 1, "mean": 0}}})",
                 "loop.noise.mean: unknown key"},
+        BadFile{"UnknownStartKey", R"({"start": {"Angel": 1}})", "start.Angel: unknown key"},
+        BadFile{"StartBeyondSingle", R"({"start": {"Angle": 1e39}})",
+                "start.Angle: 1e+39 is beyond the range of a single"},
         BadFile{"UnknownLoopKey", R"({"loop": {"limit": 3}})", "loop.limit: unknown key"},
         BadFile{"KickAsText", R"({"events": [{"tick": 1, "kick": "hard"}]})",
                 "events[0].kick: expected a number"}),
@@ -324,6 +327,17 @@ TEST(ScenarioRun, LoopOptionsAddTheMeasuredAngleAndTheRequestedVoltage)
     EXPECT_NEAR(measured, 1.0f, 0.05f);
     // Requested: Kp × (setpoint 0 − the measured angle), beyond the limit.
     EXPECT_EQ(std::stof(rows[0][10]), static_cast<float>(20.0 * (0.0 - double{measured})));
+}
+
+TEST(ScenarioRun, StartPutsTheArmBeforeTheSetup)
+{
+    const auto rows = RunRows(R"({"start": {"Angle": 0.5, "AngularVelocity": -1},
+                                  "loop": {"sensorDelay": 2}})",
+                              {3, {}});
+    // The first tick moves from 0.5 rad at -1 rad/s; the delay line holds
+    // the start angle, so the first two errors are of 0.5 rad.
+    EXPECT_EQ(rows[0][kVoltage], "-10");
+    EXPECT_EQ(rows[1][kVoltage], "-10");
 }
 
 TEST(ScenarioRun, SwitchSetInFeedbackSurvivesTheChangeOfMode)
