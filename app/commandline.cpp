@@ -3,12 +3,14 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <sstream>
 
+#include "analysis/gainmap.h"
 #include "analysis/poles.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
@@ -22,6 +24,8 @@ const char* const kHelp =
     "Usage: pid-controller-model                 opens the window\n"
     "       pid-controller-model --run FILE [--ticks N | --seconds S] [--csv OUT] [--metrics]\n"
     "       pid-controller-model --poles FILE\n"
+    "       pid-controller-model --map FILE [--axes kp,kd] [--metric settling] [--step 1]\n"
+    "                            [--horizon 10]\n"
     "       pid-controller-model --help | --version\n"
     "\n"
     "Runs the scenario FILE (JSON) without a window and writes the trend's CSV,\n"
@@ -38,6 +42,15 @@ const char* const kHelp =
     "  --poles FILE   print the poles of the sampled loop for the scenario's starting\n"
     "                 setup, one a line as re,im,abs,damping,natural_frequency_rad_per_s,\n"
     "                 largest |z| first, then stable,yes or stable,no\n"
+    "  --map FILE     print the gain map of the scenario's starting setup as CSV, one\n"
+    "                 row a cell: Kp,Ki,Kd, the --metrics figures, then outcome\n"
+    "                 (settled, unsettled or fault). Each cell is a step experiment:\n"
+    "                 the arm at rest at Setpoint - step, run for the horizon\n"
+    "  --axes A,B     the two gains the map spans: kp,kd (default), kp,ki or ki,kd\n"
+    "  --metric M     what colours the lab's map: settling (default), overshoot, iae,\n"
+    "                 itae or effort; the CSV holds every figure\n"
+    "  --step S       the step of each experiment, rad (default 1)\n"
+    "  --horizon H    how long each experiment runs, s of model time (default 10)\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -48,6 +61,8 @@ const char* const kHelp =
 struct Options {
     std::optional<std::string> scenario;
     std::optional<std::string> poles;
+    std::optional<std::string> map;
+    MapSettings mapSettings;
     RunLength length;
     std::optional<std::string> csv;
     bool metrics = false;
@@ -89,6 +104,40 @@ Options Parse(const std::vector<std::string>& arguments)
             options.scenario = value();
         } else if (option == "--poles") {
             options.poles = value();
+        } else if (option == "--map") {
+            options.map = value();
+        } else if (option == "--axes") {
+            const std::string axes = value();
+            if (axes == "kp,kd") {
+                options.mapSettings.axes = MapAxes::ProportionalDerivative;
+            } else if (axes == "kp,ki") {
+                options.mapSettings.axes = MapAxes::ProportionalIntegral;
+            } else if (axes == "ki,kd") {
+                options.mapSettings.axes = MapAxes::IntegralDerivative;
+            } else {
+                throw UsageError{"--axes is kp,kd, kp,ki or ki,kd, not \"" + axes + "\""};
+            }
+        } else if (option == "--metric") {
+            const std::string metric = value();
+            const std::pair<const char*, MapMetric> metrics[] = {
+                {"settling", MapMetric::SettlingTime},
+                {"overshoot", MapMetric::Overshoot},
+                {"iae", MapMetric::Iae},
+                {"itae", MapMetric::Itae},
+                {"effort", MapMetric::Effort}};
+            const auto found = std::find_if(std::begin(metrics), std::end(metrics),
+                                            [&](const auto& m) { return metric == m.first; });
+            if (found == std::end(metrics)) {
+                throw UsageError{"--metric is settling, overshoot, iae, itae or effort"};
+            }
+            options.mapSettings.metric = found->second;
+        } else if (option == "--step") {
+            options.mapSettings.step = ParseValue<double>(option, value());
+        } else if (option == "--horizon") {
+            options.mapSettings.horizon = ParseValue<double>(option, value());
+            if (!(options.mapSettings.horizon > 0.0)) {
+                throw UsageError{"--horizon needs a number of seconds above 0"};
+            }
         } else if (option == "--ticks") {
             options.length.ticks = ParseValue<std::uint64_t>(option, value());
         } else if (option == "--seconds") {
@@ -111,11 +160,12 @@ Options Parse(const std::vector<std::string>& arguments)
     if (options.length.ticks && *options.length.ticks > kMostRunTicks) {
         throw UsageError{"--ticks is at most " + std::to_string(kMostRunTicks)};
     }
-    if (!options.help && !options.version && !options.scenario && !options.poles) {
-        throw UsageError{"--run FILE or --poles FILE is missing"};
+    const int commands = bool(options.scenario) + bool(options.poles) + bool(options.map);
+    if (!options.help && !options.version && commands == 0) {
+        throw UsageError{"--run FILE, --poles FILE or --map FILE is missing"};
     }
-    if (options.scenario && options.poles) {
-        throw UsageError{"give --run or --poles, not both"};
+    if (commands > 1) {
+        throw UsageError{"give one of --run, --poles and --map"};
     }
     return options;
 }
@@ -133,6 +183,20 @@ bool WriteFile(const std::string& path, const std::string& bytes, std::ostream& 
     return true;
 }
 
+// The live setup a scenario file starts from, or the message why not.
+std::optional<Simulation> StartingSetup(const std::string& path, std::ostream& err)
+{
+    const ScenarioRead read = ReadScenarioFile(QString::fromStdString(path));
+    if (!read.scenario) {
+        err << kProgram << ": " << read.error.toStdString() << '\n';
+        return std::nullopt;
+    }
+    Simulation simulation;
+    ApplyStart(simulation, read.scenario->start);
+    ApplyChange(simulation, read.scenario->setup);
+    return simulation;
+}
+
 std::string Number(double value)
 {
     if (std::isinf(value)) {
@@ -145,21 +209,33 @@ std::string Number(double value)
 
 int PrintPoles(const std::string& path, std::ostream& out, std::ostream& err)
 {
-    const ScenarioRead read = ReadScenarioFile(QString::fromStdString(path));
-    if (!read.scenario) {
-        err << kProgram << ": " << read.error.toStdString() << '\n';
+    const auto simulation = StartingSetup(path, err);
+    if (!simulation) {
         return kExitUsage;
     }
-    Simulation simulation;
-    ApplyStart(simulation, read.scenario->start);
-    ApplyChange(simulation, read.scenario->setup);
-    const std::vector<Pole> poles = LoopPoles(simulation);
+    const std::vector<Pole> poles = LoopPoles(*simulation);
     for (const Pole& pole : poles) {
         out << Number(pole.z.real()) << ',' << Number(pole.z.imag()) << ','
             << Number(pole.magnitude) << ',' << Number(pole.damping) << ','
             << Number(pole.naturalFrequency) << '\n';
     }
     out << "stable," << (Stable(poles) ? "yes" : "no") << '\n';
+    return kExitDone;
+}
+
+int PrintMap(const std::string& path, const MapSettings& settings, std::ostream& out,
+             std::ostream& err)
+{
+    const auto live = StartingSetup(path, err);
+    if (!live) {
+        return kExitUsage;
+    }
+    out << "Kp,Ki,Kd," << MetricsCsvHeader() << ",outcome\n";
+    const char* const outcomes[] = {"settled", "unsettled", "fault"};
+    for (const MapCell& cell : ComputeMap(*live, settings)) {
+        out << cell.gains[0] << ',' << cell.gains[1] << ',' << cell.gains[2] << ','
+            << MetricsCsv(cell.metrics) << ',' << outcomes[static_cast<int>(cell.outcome)] << '\n';
+    }
     return kExitDone;
 }
 
@@ -233,6 +309,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
     if (options.poles) {
         return PrintPoles(*options.poles, out, err);
+    }
+    if (options.map) {
+        return PrintMap(*options.map, options.mapSettings, out, err);
     }
     return Run(options, out, err);
 }

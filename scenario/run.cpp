@@ -53,14 +53,13 @@ std::string Number(const std::optional<double>& value)
     return value ? Number(*value) : "null";
 }
 
-}  // namespace
-
-std::string MetricsJson(const std::optional<StepMetrics>& metrics)
+// The figures of `metrics` under their keys, in the order of the keys.
+std::vector<std::pair<const char*, std::string>> Figures(const std::optional<StepMetrics>& metrics)
 {
     const auto figure = [&](auto read) -> std::string {
         return metrics ? Number(read(*metrics)) : "null";
     };
-    const std::pair<const char*, std::string> figures[] = {
+    return {
         {"stepFrom_rad", figure([](const StepMetrics& m) { return m.initial; })},
         {"stepTo_rad", figure([](const StepMetrics& m) { return m.target; })},
         {"stepAt_s", figure([](const StepMetrics& m) { return m.stepTime; })},
@@ -75,8 +74,33 @@ std::string MetricsJson(const std::optional<StepMetrics>& metrics)
         {"peakVoltage_V", figure([](const StepMetrics& m) { return m.peakVoltage; })},
         {"switchings", metrics ? std::to_string(metrics->switchings) : "null"},
     };
+}
+
+std::string Joined(const std::optional<StepMetrics>& metrics, bool keys)
+{
+    std::string text;
+    for (const auto& [key, value] : Figures(metrics)) {
+        text += (text.empty() ? "" : ",") + (keys ? std::string(key) : value);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string MetricsCsvHeader()
+{
+    return Joined(std::nullopt, true);
+}
+
+std::string MetricsCsv(const std::optional<StepMetrics>& metrics)
+{
+    return Joined(metrics, false);
+}
+
+std::string MetricsJson(const std::optional<StepMetrics>& metrics)
+{
     std::string json = "{";
-    for (const auto& [key, value] : figures) {
+    for (const auto& [key, value] : Figures(metrics)) {
         json += (json.size() > 1 ? ",\n  \"" : "\n  \"") + std::string(key) + "\": " + value;
     }
     return json + "\n}\n";

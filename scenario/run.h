@@ -46,6 +46,10 @@ struct RunResult {
 /// iae_rad_s, itae_rad_s2, effortAbs_Vs, effortSquared_V2s, peakVoltage_V and
 /// switchings; `null` where a figure is undefined, every one without a step.
 std::string MetricsJson(const std::optional<StepMetrics>& metrics);
+/// The same keys, comma-separated, for a CSV header.
+std::string MetricsCsvHeader();
+/// The same figures, comma-separated, `null` where undefined.
+std::string MetricsCsv(const std::optional<StepMetrics>& metrics);
 
 /// Runs `scenario` from start-up: the setup, then tick after tick with each
 /// event applied at its tick boundary. Writes the CSV of the trend window's

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/gainmap.h"
 #include "app/commandline.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
@@ -338,6 +339,77 @@ TEST(ScenarioRun, StartPutsTheArmBeforeTheSetup)
     // the start angle, so the first two errors are of 0.5 rad.
     EXPECT_EQ(rows[0][kVoltage], "-10");
     EXPECT_EQ(rows[1][kVoltage], "-10");
+}
+
+// A map cell is a scenario: the live setup with the cell's gains, the arm at
+// rest at Setpoint − step, run for the horizon's ticks.
+TEST(GainMap, CellEqualsTheRunOfItsScenario)
+{
+    const ScenarioRead read = ReadScenario(
+        R"({"gravityLoad": true, "setpoint": 1.2, "gains": {"Integral": 4},
+            "loop": {"voltageLimit": 20, "antiWindup": "clamp", "noise": {"sigma": 0.002, "seed": 5}}})",
+        "live.json");
+    ASSERT_TRUE(read.scenario) << read.error.toStdString();
+    Simulation live;
+    ApplyChange(live, read.scenario->setup);
+    MapSettings settings;
+    settings.step = 0.5;
+    settings.horizon = 6.0;
+    for (const std::array<int, 3> gains : {std::array{0, 4, 0}, std::array{25, 4, 10},
+                                           std::array{50, 4, 50}, std::array{7, 4, 33}}) {
+        const MapCell cell = RunCell(live, gains, settings);
+        Scenario experiment = SetupOf(live);
+        experiment.start.Angle = static_cast<float>(double{live.State().Setpoint} - settings.step);
+        for (int i = 0; i < 3; ++i) {
+            experiment.setup.gains[i] = gains[i];
+        }
+        // Through the file format too, as a user's scenario would be.
+        const ScenarioRead written = ReadScenario(ScenarioJson(experiment), "cell.json");
+        ASSERT_TRUE(written.scenario) << written.error.toStdString();
+        std::ostringstream csv;
+        const RunResult run =
+            RunScenario(*written.scenario, {HorizonTicks(live, settings.horizon), {}}, csv);
+        EXPECT_EQ(MetricsJson(cell.metrics), MetricsJson(run.metrics))
+            << gains[0] << "," << gains[2];
+        EXPECT_EQ(cell.outcome == CellOutcome::Fault, run.fault.has_value());
+    }
+}
+
+TEST(GainMap, CoversEveryWholeValueOfTheTwoGains)
+{
+    Simulation live;
+    live.SetGain(Gain::Integral, 2);
+    MapSettings settings;
+    settings.axes = MapAxes::ProportionalIntegral;
+    settings.horizon = 2.0;
+    const std::vector<MapCell> cells = ComputeMap(live, settings);
+    ASSERT_EQ(cells.size(), 51u * 51u);
+    EXPECT_EQ(cells[0].gains, (std::array{0, 0, 0}));
+    EXPECT_EQ(cells[51 * 7 + 9].gains, (std::array{7, 9, 0}));
+    EXPECT_EQ(cells.back().gains, (std::array{50, 50, 0}));
+    // One thread gives the same map.
+    const std::vector<MapCell> alone = ComputeMap(live, settings, 1);
+    for (std::size_t i = 0; i < cells.size(); i += 97) {
+        EXPECT_EQ(MetricsJson(cells[i].metrics), MetricsJson(alone[i].metrics)) << i;
+    }
+}
+
+TEST_F(CommandLine, MapPrintsACsvRowACell)
+{
+    const std::string path = File(R"({"setpoint": 0.5})");
+    EXPECT_EQ(Run({"--map", path, "--axes", "ki,kd", "--horizon", "3", "--step", "0.25"}),
+              kExitDone);
+    std::istringstream lines(out.str());
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_EQ(header, "Kp,Ki,Kd," + MetricsCsvHeader() + ",outcome");
+    int rows = 0;
+    for (std::string line; std::getline(lines, line); ++rows) {
+        EXPECT_EQ(line.rfind("20,", 0), 0u) << line;  // Kp stays at 20
+    }
+    EXPECT_EQ(rows, 51 * 51);
+    EXPECT_EQ(Run({"--map", path, "--axes", "kp,kx"}), kExitUsage);
+    EXPECT_EQ(Run({"--map", path, "--metric", "speed"}), kExitUsage);
 }
 
 TEST(ScenarioRun, SwitchSetInFeedbackSurvivesTheChangeOfMode)

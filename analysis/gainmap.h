@@ -1,0 +1,63 @@
+// The gain map: a step experiment of the real model at every whole value of
+// two gains, run in parallel, each cell scored with the trend's step metrics.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/simulation.h"
+#include "core/stepmetrics.h"
+
+namespace pidmodel {
+
+/// The two gains a map spans; the third stays as the simulation has it.
+enum class MapAxes { ProportionalDerivative, ProportionalIntegral, IntegralDerivative };
+
+/// What colours the map.
+enum class MapMetric { SettlingTime, Overshoot, Iae, Itae, Effort };
+
+struct MapSettings {
+    MapAxes axes = MapAxes::ProportionalDerivative;
+    MapMetric metric = MapMetric::SettlingTime;
+    double step = 1.0;      ///< rad: the arm starts at rest at Setpoint − step
+    double horizon = 10.0;  ///< s of model time each experiment runs
+};
+
+/// How a cell's experiment ended.
+enum class CellOutcome { Settled, Unsettled, Fault };
+
+struct MapCell {
+    std::array<int, 3> gains{};  ///< Kp, Ki, Kd
+    CellOutcome outcome = CellOutcome::Unsettled;
+    std::optional<StepMetrics> metrics;  ///< none after a fault or for a step of size 0
+};
+
+/// The two gains the axes name, in `Gain` order of the scroll bars.
+std::array<Gain, 2> AxisGains(MapAxes axes);
+
+/// Ticks an experiment runs: the horizon in whole steps of the integration
+/// time, at least 1 (and 0 for an integration time of 0 or below).
+std::uint64_t HorizonTicks(const Simulation& simulation, double horizon);
+
+/// The experiment of a cell, ready to run: a simulation at the start-up
+/// state with the arm at rest at Setpoint − step (rad, rounded once to
+/// single), then the setup of `live` applied as a user would click it
+/// (motor properties, loads, gains with `gains` in place of the live ones,
+/// setpoint, mode, motor switch, loop options). This is what `--run` does
+/// with the scenario of that start and setup.
+Simulation PrepareExperiment(const Simulation& live, const std::array<int, 3>& gains, double step);
+
+/// Runs one cell's experiment for the horizon and measures it as `--run
+/// --metrics` does.
+MapCell RunCell(const Simulation& live, const std::array<int, 3>& gains,
+                const MapSettings& settings);
+
+/// Every cell of the 51 × 51 map, in parallel: the first axis's gain is the
+/// row (0 to 50), the second the column. `threads` limits the threads
+/// (0: as many as the machine has).
+std::vector<MapCell> ComputeMap(const Simulation& live, const MapSettings& settings,
+                                int threads = 0);
+
+}  // namespace pidmodel
