@@ -147,7 +147,7 @@ std::vector<Pole> LoopPoles(const Simulation& simulation)
 bool Stable(const std::vector<Pole>& poles)
 {
     return std::all_of(poles.begin(), poles.end(),
-                       [](const Pole& pole) { return pole.magnitude < 1.0; });
+                       [](const Pole& pole) { return pole.magnitude < 1.0 - kMarginalMagnitude; });
 }
 
 }  // namespace pidmodel

@@ -40,7 +40,13 @@ Eigen::MatrixXd TickJacobian(const Simulation& simulation);
 /// The eigenvalues of `TickJacobian`, largest |z| first.
 std::vector<Pole> LoopPoles(const Simulation& simulation);
 
-/// Whether every pole lies inside the unit circle.
+/// Poles this close to the unit circle count as on it: a loop without a
+/// restoring force (Kp = 0, no spring) keeps a pole at z = 1, which the
+/// eigen solver gives to within rounding on either side.
+inline constexpr double kMarginalMagnitude = 1e-9;
+
+/// Whether every pole lies inside the unit circle, by more than
+/// `kMarginalMagnitude`.
 bool Stable(const std::vector<Pole>& poles);
 
 }  // namespace pidmodel

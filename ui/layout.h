@@ -14,6 +14,8 @@ inline constexpr Twips kMotorPropertiesButtonAt{120, 5880, 1335, 615};
 inline constexpr Twips kTrendButtonAt{120, 6615, 1335, 375};
 /// "Loop Options", in the free space beside "Change Motor Properties".
 inline constexpr Twips kLoopOptionsButtonAt{1515, 5880, 885, 615};
+/// "Tuning Lab", in the free space beside "Trend".
+inline constexpr Twips kTuningLabButtonAt{1515, 6615, 885, 615};
 /// The motor-properties dialog's client area.
 inline constexpr Twips kDialogArea{0, 0, 6915, 4545};
 

@@ -32,6 +32,7 @@
 #include "ui/savedialog.h"
 #include "ui/savefile.h"
 #include "ui/trendwindow.h"
+#include "ui/tuninglab.h"
 #include "ui/twips.h"
 #include "ui/wrappingbutton.h"
 
@@ -159,7 +160,12 @@ void MainWindow::CreateLoopActions()
     backward->setObjectName("KickBackward");
     backward->setShortcut(Qt::SHIFT | Qt::Key_K);
     connect(backward, &QAction::triggered, this, [this, kickSize] { OnKick(-kickSize()); });
-    addActions({open, forward, backward});
+    auto* lab = new QAction("Tuning Lab\u2026", this);
+    lab->setObjectName("OpenTuningLab");
+    lab->setShortcut(Qt::CTRL | Qt::Key_T);
+    lab->setShortcutContext(Qt::ApplicationShortcut);
+    connect(lab, &QAction::triggered, this, &MainWindow::OnTuningLabClicked);
+    addActions({open, forward, backward, lab});
 }
 
 void MainWindow::CreateScenarioActions()
@@ -249,6 +255,13 @@ void MainWindow::CreateModeControls()
     UseWindowBackground(*loopOptionsButton_);
     PlaceInTwips(*loopOptionsButton_, kLoopOptionsButtonAt);
     connect(loopOptionsButton_, &QPushButton::clicked, this, &MainWindow::OnLoopOptionsClicked);
+
+    tuningLabButton_ = new WrappingButton("Tuning Lab", this);
+    tuningLabButton_->setObjectName("Command5");
+    tuningLabButton_->setAccessibleName("Tuning Lab");
+    UseWindowBackground(*tuningLabButton_);
+    PlaceInTwips(*tuningLabButton_, kTuningLabButtonAt);
+    connect(tuningLabButton_, &QPushButton::clicked, this, &MainWindow::OnTuningLabClicked);
 }
 
 void MainWindow::SetTabOrder()
@@ -315,6 +328,10 @@ void MainWindow::ShowScenarioMessage(const QString& message)
 void MainWindow::Mark(Marker marker)
 {
     recorder_.Mark(std::move(marker));
+    // Every change of the setup makes a marker: the lab follows it within the frame.
+    if (tuningLab_ != nullptr && tuningLab_->isVisible()) {
+        tuningLab_->Refresh();
+    }
 }
 
 void MainWindow::OnGainChanged(Gain gain, int value)
@@ -387,6 +404,31 @@ void MainWindow::OnTrendClicked()
     trendWindow_->show();
     trendWindow_->raise();
     trendWindow_->activateWindow();
+}
+
+void MainWindow::OnTuningLabClicked()
+{
+    if (tuningLab_ == nullptr) {
+        tuningLab_ = new TuningLab(simulation_, this);
+        connect(tuningLab_, &TuningLab::gainsChosen, this, &MainWindow::OnGainsChosen);
+    }
+    tuningLab_->Refresh();
+    tuningLab_->show();
+    tuningLab_->raise();
+    tuningLab_->activateWindow();
+}
+
+void MainWindow::OnGainsChosen(const std::array<int, 3>& gains)
+{
+    // As if the user moved the scroll bars: they move, and the trend marks it.
+    for (const Gain gain : {Gain::Proportional, Gain::Integral, Gain::Derivative}) {
+        const int i = static_cast<int>(gain);
+        if (gainBars_[i]->GainValue() != gains[i] ||
+            simulation_.State().*kGainColumns[i].gain != float(gains[i])) {
+            gainBars_[i]->SetGainValue(gains[i]);
+            OnGainChanged(gain, gains[i]);
+        }
+    }
 }
 
 void MainWindow::OnLoopOptionsClicked()

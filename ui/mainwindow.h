@@ -30,6 +30,7 @@ class MotorPropertiesDialog;
 class PointerSetpoint;
 class TickCycle;
 class TrendWindow;
+class TuningLab;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -48,6 +49,8 @@ public:
     [[nodiscard]] const TrendRecorder& recorder() const { return recorder_; }
     /// The trend window once it has been opened, else null.
     [[nodiscard]] TrendWindow* trendWindow() const { return trendWindow_; }
+    /// The Tuning Lab once it has been opened, else null.
+    [[nodiscard]] TuningLab* tuningLab() const { return tuningLab_; }
     /// The loop-options window once it has been opened, else null.
     [[nodiscard]] LoopOptionsWindow* loopOptionsWindow() const { return loopWindow_; }
 
@@ -92,6 +95,8 @@ private:
     void OnChangeMotorPropertiesClicked();
     void OnTrendClicked();
     void OnTicked();
+    void OnTuningLabClicked();
+    void OnGainsChosen(const std::array<int, 3>& gains);
     void OnLoopOptionsClicked();
     void OnLoopOptionsChanged(const LoopOptions& options);
     void OnKick(double radiansPerSecond);
@@ -114,6 +119,7 @@ private:
     QPushButton* motorPropertiesButton_ = nullptr;
     QPushButton* trendButton_ = nullptr;
     QPushButton* loopOptionsButton_ = nullptr;
+    QPushButton* tuningLabButton_ = nullptr;
     Lamp* lamp_ = nullptr;
     QMessageBox* faultMessage_ = nullptr;
     QMessageBox* scenarioMessage_ = nullptr;
@@ -124,6 +130,7 @@ private:
     TrendRecorder recorder_;
     TrendWindow* trendWindow_ = nullptr;
     LoopOptionsWindow* loopWindow_ = nullptr;
+    TuningLab* tuningLab_ = nullptr;
     bool sceneActivated_ = false;
 };
 

@@ -1,0 +1,59 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include "tests/ui/uifixture.h"
+#include "ui/gainscrollbar.h"
+#include "ui/tuninglab.h"
+
+namespace pidmodel {
+namespace {
+
+class TuningLabTest : public UiTest {
+protected:
+    TuningLab* Open()
+    {
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier);
+        TuningLab* lab = form->tuningLab();
+        EXPECT_TRUE(lab != nullptr && lab->isVisible());
+        if (lab != nullptr) {
+            lab->WaitForMap();
+        }
+        return lab;
+    }
+};
+
+TEST_F(TuningLabTest, ShowsThePolesAndFollowsTheSetpointWithGravity)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    EXPECT_TRUE(lab->Readouts().startsWith("Stable")) << lab->Readouts().toStdString();
+    EXPECT_TRUE(lab->Readouts().contains("leaves out the sensor noise and the voltage limit"));
+    QTest::mouseClick(Find<QCheckBox>("Check2"), Qt::LeftButton);  // gravity
+    const QString level = lab->Readouts();
+    Find<QScrollBar>("HScroll1")->setValue(1200);
+    EXPECT_NE(lab->Readouts(), level);  // the poles move with the setpoint
+    lab->WaitForMap();
+    EXPECT_EQ(lab->map().Cells().size(), 51u * 51u);
+}
+
+TEST_F(TuningLabTest, ClickOnACellAppliesItsGainsThroughTheScrollBars)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    GainMapView& map = lab->map();
+    ASSERT_EQ(map.Cells().size(), 51u * 51u);
+    // The cell at three quarters of the width and a quarter of the height.
+    const QPoint inside(36 + (std::min(map.width() - 110, map.height() - 40)) * 3 / 4,
+                        8 + (std::min(map.width() - 110, map.height() - 40)) * 3 / 4);
+    QTest::mouseClick(&map, Qt::LeftButton, Qt::NoModifier, inside);
+    EXPECT_GT(state.ProportionalGain, 30.0f);
+    EXPECT_LT(state.DerivativeGain, 20.0f);
+    EXPECT_EQ(Find<GainScrollBar>("VScroll1")->GainValue(), int(state.ProportionalGain));
+    EXPECT_EQ(form->recorder().markers().back().label.rfind("K", 0), 0u);
+}
+
+}  // namespace
+}  // namespace pidmodel

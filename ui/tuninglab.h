@@ -1,0 +1,121 @@
+// The Tuning Lab: the poles of the sampled loop on the z-plane, and the gain
+// map of step experiments, both of the simulation's own model with every
+// loop option in force. A view: it reads the simulation and reports the
+// gains a click on the map chooses.
+#pragma once
+
+#include <QFutureWatcher>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+#include "analysis/gainmap.h"
+#include "analysis/poles.h"
+#include "core/simulation.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+
+namespace pidmodel {
+
+/// The z-plane: the unit circle, lines of constant damping ratio and natural
+/// frequency mapped by z = e^{sΔt}, the locus of the poles as Kp runs over
+/// 0 to 50, and the poles.
+class ZPlane : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ZPlane(QWidget* parent = nullptr);
+    void SetPoles(std::vector<Pole> poles, std::vector<std::complex<double>> locus,
+                  double integrationTime);
+    [[nodiscard]] QSize sizeHint() const override { return {340, 340}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<Pole> poles_;
+    std::vector<std::complex<double>> locus_;
+    double integrationTime_ = 0.04;
+};
+
+/// The gain map as a heat map, with the current gains and the linear
+/// stability boundary over it; hover shows a cell, a click chooses it.
+class GainMapView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit GainMapView(QWidget* parent = nullptr);
+    void SetMap(std::vector<MapCell> cells, const MapSettings& settings);
+    /// The gains in force, marked, and which cells the poles call stable.
+    void SetCurrent(const std::array<int, 3>& gains, std::vector<bool> stable);
+    [[nodiscard]] const std::vector<MapCell>& Cells() const { return cells_; }
+    [[nodiscard]] QSize sizeHint() const override { return {400, 400}; }
+    /// The value a cell is coloured by, or nothing (fault, unsettled).
+    [[nodiscard]] static std::optional<double> Score(const MapCell& cell, MapMetric metric);
+
+signals:
+    /// The user clicked a cell: its Kp, Ki and Kd.
+    void cellChosen(std::array<int, 3> gains);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    [[nodiscard]] QRect MapArea() const;
+    [[nodiscard]] int CellAt(QPoint position) const;
+
+    std::vector<MapCell> cells_;
+    MapSettings settings_;
+    std::array<int, 3> current_{};
+    std::vector<bool> stable_;
+};
+
+/// What the lab computes in the background: the map's cells and which of
+/// them the linear view calls stable.
+struct MapResult {
+    std::vector<MapCell> cells;
+    std::vector<bool> stable;
+};
+
+class TuningLab : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TuningLab(const Simulation& simulation, QWidget* parent = nullptr);
+
+    /// Brings the poles and the map up to the simulation's setup, if it
+    /// changed since the last time: poles at once, the map in the background.
+    void Refresh();
+    [[nodiscard]] QString Readouts() const;
+    [[nodiscard]] GainMapView& map() { return *map_; }
+    /// Waits for the map being computed, for tests.
+    void WaitForMap();
+
+signals:
+    /// A cell of the map was chosen: apply its gains.
+    void gainsChosen(std::array<int, 3> gains);
+
+private:
+    void CreateControls();
+    void StartMap();
+    [[nodiscard]] MapSettings Settings() const;
+
+    const Simulation& simulation_;
+    ZPlane* plane_ = nullptr;
+    GainMapView* map_ = nullptr;
+    QLabel* readouts_ = nullptr;
+    QComboBox* axes_ = nullptr;
+    QComboBox* metric_ = nullptr;
+    QDoubleSpinBox* step_ = nullptr;
+    QDoubleSpinBox* horizon_ = nullptr;
+    QFutureWatcher<MapResult> watcher_;
+    std::optional<Simulation> shown_;  // the setup the lab shows
+    bool mapStale_ = false;
+};
+
+}  // namespace pidmodel
