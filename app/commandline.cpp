@@ -12,6 +12,7 @@
 
 #include "analysis/gainmap.h"
 #include "analysis/poles.h"
+#include "analysis/relay.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
 
@@ -26,6 +27,7 @@ const char* const kHelp =
     "       pid-controller-model --poles FILE\n"
     "       pid-controller-model --map FILE [--axes kp,kd] [--metric settling] [--step 1]\n"
     "                            [--horizon 10]\n"
+    "       pid-controller-model --relay FILE [--amplitude d] [--hysteresis e]\n"
     "       pid-controller-model --help | --version\n"
     "\n"
     "Runs the scenario FILE (JSON) without a window and writes the trend's CSV,\n"
@@ -51,6 +53,12 @@ const char* const kHelp =
     "                 itae or effort; the CSV holds every figure\n"
     "  --step S       the step of each experiment, rad (default 1)\n"
     "  --horizon H    how long each experiment runs, s of model time (default 10)\n"
+    "  --relay FILE   run the relay experiment from the scenario's starting setup and\n"
+    "                 print JSON: the amplitude, period and ultimate gain it measures,\n"
+    "                 whether the cycle repeats, the ultimate gain and period of the\n"
+    "                 poles, and the tuning rules with their predicted metrics\n"
+    "  --amplitude d  the relay's amplitude, V (default the DC voltage)\n"
+    "  --hysteresis e the relay's hysteresis, rad (default 0)\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -63,6 +71,8 @@ struct Options {
     std::optional<std::string> poles;
     std::optional<std::string> map;
     MapSettings mapSettings;
+    std::optional<std::string> relay;
+    RelaySettings relaySettings;
     RunLength length;
     std::optional<std::string> csv;
     bool metrics = false;
@@ -106,6 +116,15 @@ Options Parse(const std::vector<std::string>& arguments)
             options.poles = value();
         } else if (option == "--map") {
             options.map = value();
+        } else if (option == "--relay") {
+            options.relay = value();
+        } else if (option == "--amplitude") {
+            options.relaySettings.amplitude = ParseValue<double>(option, value());
+        } else if (option == "--hysteresis") {
+            options.relaySettings.hysteresis = ParseValue<double>(option, value());
+            if (!(options.relaySettings.hysteresis >= 0.0)) {
+                throw UsageError{"--hysteresis needs a number of rad from 0 up"};
+            }
         } else if (option == "--axes") {
             const std::string axes = value();
             if (axes == "kp,kd") {
@@ -160,12 +179,13 @@ Options Parse(const std::vector<std::string>& arguments)
     if (options.length.ticks && *options.length.ticks > kMostRunTicks) {
         throw UsageError{"--ticks is at most " + std::to_string(kMostRunTicks)};
     }
-    const int commands = bool(options.scenario) + bool(options.poles) + bool(options.map);
+    const int commands =
+        bool(options.scenario) + bool(options.poles) + bool(options.map) + bool(options.relay);
     if (!options.help && !options.version && commands == 0) {
-        throw UsageError{"--run FILE, --poles FILE or --map FILE is missing"};
+        throw UsageError{"--run FILE, --poles FILE, --map FILE or --relay FILE is missing"};
     }
     if (commands > 1) {
-        throw UsageError{"give one of --run, --poles and --map"};
+        throw UsageError{"give one of --run, --poles, --map and --relay"};
     }
     return options;
 }
@@ -236,6 +256,51 @@ int PrintMap(const std::string& path, const MapSettings& settings, std::ostream&
         out << cell.gains[0] << ',' << cell.gains[1] << ',' << cell.gains[2] << ','
             << MetricsCsv(cell.metrics) << ',' << outcomes[static_cast<int>(cell.outcome)] << '\n';
     }
+    return kExitDone;
+}
+
+std::string OptionalNumber(const std::optional<double>& value)
+{
+    return value ? Number(*value) : "null";
+}
+
+int PrintRelay(const std::string& path, const RelaySettings& settings, std::ostream& out,
+               std::ostream& err)
+{
+    const auto live = StartingSetup(path, err);
+    if (!live) {
+        return kExitUsage;
+    }
+    const RelayResult relay = RunRelay(*live, settings);
+    const PolesUltimate poles = UltimateFromPoles(*live);
+    if (!relay.note.empty()) {
+        err << kProgram << ": " << relay.note << '\n';
+    }
+    out << "{\n  \"amplitude_rad\": " << Number(relay.amplitude)
+        << ",\n  \"period_s\": " << Number(relay.period)
+        << ",\n  \"ultimateGain\": " << Number(relay.ultimateGain)
+        << ",\n  \"regular\": " << (relay.regular ? "true" : "false")
+        << ",\n  \"polesUltimateGain\": " << OptionalNumber(poles.gain)
+        << ",\n  \"polesPeriod_s\": " << OptionalNumber(poles.period) << ",\n  \"rules\": [";
+    const std::vector<TuningRow> rows = relay.ultimateGain > 0.0 && relay.period > 0.0
+                                            ? TuningRules(*live, relay.ultimateGain, relay.period)
+                                            : std::vector<TuningRow>{};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TuningRow& row = rows[i];
+        std::string predicted = MetricsJson(row.predicted.metrics);
+        for (std::size_t at = predicted.find('\n'); at != std::string::npos;
+             at = predicted.find('\n', at + 5)) {
+            predicted.replace(at, 1, "\n      ");
+        }
+        predicted.erase(predicted.find_last_not_of(" \n") + 1);
+        out << (i == 0 ? "\n" : ",\n") << "    {\"rule\": \"" << row.rule
+            << "\", \"Kp\": " << Number(row.kp) << ", \"Ki\": " << Number(row.ki)
+            << ", \"Kd\": " << Number(row.kd) << ",\n     \"rounded\": {\"Kp\": " << row.rounded[0]
+            << ", \"Ki\": " << row.rounded[1] << ", \"Kd\": " << row.rounded[2]
+            << "}, \"clipped\": " << (row.clipped ? "true" : "false")
+            << ",\n     \"predicted\": " << predicted << "}";
+    }
+    out << (rows.empty() ? "]\n}\n" : "\n  ]\n}\n");
     return kExitDone;
 }
 
@@ -312,6 +377,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
     if (options.map) {
         return PrintMap(*options.map, options.mapSettings, out, err);
+    }
+    if (options.relay) {
+        return PrintRelay(*options.relay, options.relaySettings, out, err);
     }
     return Run(options, out, err);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -410,6 +411,31 @@ TEST_F(CommandLine, MapPrintsACsvRowACell)
     EXPECT_EQ(rows, 51 * 51);
     EXPECT_EQ(Run({"--map", path, "--axes", "kp,kx"}), kExitUsage);
     EXPECT_EQ(Run({"--map", path, "--metric", "speed"}), kExitUsage);
+}
+
+TEST_F(CommandLine, RelayPrintsItsEstimateThePolesAndTheRules)
+{
+    EXPECT_EQ(Run({"--relay", File(R"({"loop": {"sensorDelay": 3}})"), "--amplitude", "6"}),
+              kExitDone);
+    QJsonParseError error;
+    const QJsonObject relay =
+        QJsonDocument::fromJson(QByteArray::fromStdString(out.str()), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << out.str();
+    for (const char* key : {"amplitude_rad", "period_s", "ultimateGain", "regular",
+                            "polesUltimateGain", "polesPeriod_s", "rules"}) {
+        EXPECT_TRUE(relay.contains(key)) << key;
+    }
+    EXPECT_TRUE(relay["regular"].toBool());
+    EXPECT_NEAR(relay["ultimateGain"].toDouble(),
+                4 * 6.0 / (3.141592653589793 * relay["amplitude_rad"].toDouble()), 1e-9);
+    const QJsonArray rules = relay["rules"].toArray();
+    ASSERT_EQ(rules.size(), 8);
+    const QJsonObject first = rules[0].toObject();
+    EXPECT_EQ(first["rule"].toString(), "Ziegler-Nichols P");
+    EXPECT_TRUE(first["rounded"].toObject().contains("Kd"));
+    EXPECT_TRUE(first["predicted"].toObject().contains("settlingTime_s"));
+    EXPECT_EQ(Run({"--relay", File("{}", "classic.json")}), kExitDone);
+    EXPECT_NE(err.str().find("sensor delay"), std::string::npos) << err.str();
 }
 
 TEST(ScenarioRun, SwitchSetInFeedbackSurvivesTheChangeOfMode)
