@@ -4,10 +4,13 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -384,12 +387,103 @@ void TuningLab::CreateControls()
     form->addRow("Horizon", horizon_);
     right->addLayout(form);
     panes->addLayout(right, 1);
+    CreateRelayPane(*layout);
     connect(axes_, &QComboBox::currentIndexChanged, this, &TuningLab::StartMap);
     connect(metric_, &QComboBox::currentIndexChanged, this,
             [this] { map_->SetMap(map_->Cells(), Settings()); });
     connect(step_, &QDoubleSpinBox::valueChanged, this, &TuningLab::StartMap);
     connect(horizon_, &QDoubleSpinBox::valueChanged, this, &TuningLab::StartMap);
-    resize(820, 520);
+    resize(860, 760);
+}
+
+void TuningLab::CreateRelayPane(QLayout& layout)
+{
+    auto* bar = new QHBoxLayout;
+    auto* run = new QPushButton("Relay test", this);
+    run->setObjectName("RelayTest");
+    run->setToolTip(
+        "The loop closed by a relay of \u00B1d around the holding voltage: "
+        "Ku = 4d / (\u03C0\u00B7\u221A(a\u00B2 \u2212 \u03B5\u00B2)), Tu its period.");
+    connect(run, &QPushButton::clicked, this, &TuningLab::RunRelayTest);
+    bar->addWidget(run, 0, Qt::AlignTop);
+    relayText_ = new QLabel("Run the relay test to estimate the ultimate gain and period.", this);
+    relayText_->setObjectName("RelayResult");
+    relayText_->setWordWrap(true);
+    bar->addWidget(relayText_, 1);
+    static_cast<QVBoxLayout&>(layout).addLayout(bar);
+    rules_ = new QTableWidget(0, 6, this);
+    rules_->setObjectName("TuningRules");
+    rules_->setHorizontalHeaderLabels(
+        {"Rule", "Kp, Ki, Kd", "Scroll bars", "Predicted overshoot", "Predicted settling", ""});
+    rules_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    rules_->verticalHeader()->hide();
+    rules_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    static_cast<QVBoxLayout&>(layout).addWidget(rules_);
+}
+
+void TuningLab::RunRelayTest()
+{
+    const RelayResult relay = RunRelay(simulation_, {});
+    const PolesUltimate poles = UltimateFromPoles(simulation_);
+    QString text = QString(
+                       "Relay of \u00B1%1 V: amplitude a = %2 rad, period Tu = %3 s, so "
+                       "Ku = 4\u00B7%1 / (\u03C0\u00B7%2) = %4 V/rad%5.")
+                       .arg(relay.relayAmplitude, 0, 'g', 4)
+                       .arg(relay.amplitude, 0, 'g', 4)
+                       .arg(relay.period, 0, 'g', 4)
+                       .arg(relay.ultimateGain, 0, 'g', 4)
+                       .arg(relay.regular ? "" : " (the cycle did not repeat)");
+    text += poles.gain
+                ? QString(" The poles give Ku = %1 V/rad%2.")
+                      .arg(*poles.gain, 0, 'g', 4)
+                      .arg(poles.period ? QString(", Tu = %1 s").arg(*poles.period, 0, 'g', 4)
+                                        : QString())
+                : QString(" The poles stay inside the unit circle for every Kp up to 1e6.");
+    if (!relay.note.empty()) {
+        text += " Note: " + QString::fromStdString(relay.note) + ".";
+    }
+    relayText_->setText(text);
+    rules_->setRowCount(0);
+    if (!relay.note.empty() && relay.note.find("sensor delay") != std::string::npos) {
+        return;  // no gains from a chattering relay
+    }
+    if (!(relay.ultimateGain > 0.0 && relay.period > 0.0)) {
+        return;
+    }
+    const std::vector<TuningRow> rows = TuningRules(simulation_, relay.ultimateGain, relay.period);
+    rules_->setRowCount(static_cast<int>(rows.size()));
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const TuningRow& row = rows[i];
+        const auto cell = [&](int column, const QString& text) {
+            rules_->setItem(i, column, new QTableWidgetItem(text));
+        };
+        cell(0, QString::fromStdString(row.rule));
+        cell(1, QString("%1, %2, %3")
+                    .arg(row.kp, 0, 'g', 4)
+                    .arg(row.ki, 0, 'g', 4)
+                    .arg(row.kd, 0, 'g', 4));
+        cell(2, QString("%1, %2, %3%4")
+                    .arg(row.rounded[0])
+                    .arg(row.rounded[1])
+                    .arg(row.rounded[2])
+                    .arg(row.clipped ? " (clipped at 50)" : ""));
+        const auto& m = row.predicted.metrics;
+        cell(3, row.predicted.outcome == CellOutcome::Fault ? QString("fault")
+                : m ? QString("%1 %").arg(m->overshoot, 0, 'f', 1)
+                    : QString("\u2014"));
+        cell(4, m && m->settlingTime ? QString("%1 s").arg(*m->settlingTime, 0, 'f', 2)
+                                     : QString("not settled"));
+        auto* apply = new QPushButton("Apply", rules_);
+        apply->setObjectName(QString("ApplyRule%1").arg(i));
+        const std::array<int, 3> gains = row.rounded;
+        connect(apply, &QPushButton::clicked, this, [this, gains] { emit gainsChosen(gains); });
+        rules_->setCellWidget(i, 5, apply);
+    }
+}
+
+QString TuningLab::RelayText() const
+{
+    return relayText_->text();
 }
 
 MapSettings TuningLab::Settings() const

@@ -12,11 +12,13 @@
 
 #include "analysis/gainmap.h"
 #include "analysis/poles.h"
+#include "analysis/relay.h"
 #include "core/simulation.h"
 
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QTableWidget;
 
 namespace pidmodel {
 
@@ -95,6 +97,11 @@ public:
     [[nodiscard]] GainMapView& map() { return *map_; }
     /// Waits for the map being computed, for tests.
     void WaitForMap();
+    /// Runs the relay experiment on a copy of the model and fills the table
+    /// of tuning rules.
+    void RunRelayTest();
+    [[nodiscard]] QString RelayText() const;
+    [[nodiscard]] QTableWidget& rules() { return *rules_; }
 
 signals:
     /// A cell of the map was chosen: apply its gains.
@@ -102,6 +109,7 @@ signals:
 
 private:
     void CreateControls();
+    void CreateRelayPane(QLayout& layout);
     void StartMap();
     [[nodiscard]] MapSettings Settings() const;
 
@@ -113,6 +121,8 @@ private:
     QComboBox* metric_ = nullptr;
     QDoubleSpinBox* step_ = nullptr;
     QDoubleSpinBox* horizon_ = nullptr;
+    QLabel* relayText_ = nullptr;
+    QTableWidget* rules_ = nullptr;
     QFutureWatcher<MapResult> watcher_;
     std::optional<Simulation> shown_;  // the setup the lab shows
     bool mapStale_ = false;

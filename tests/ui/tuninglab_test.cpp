@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTableWidget>
 
 #include "tests/ui/uifixture.h"
 #include "ui/gainscrollbar.h"
@@ -53,6 +54,31 @@ TEST_F(TuningLabTest, ClickOnACellAppliesItsGainsThroughTheScrollBars)
     EXPECT_LT(state.DerivativeGain, 20.0f);
     EXPECT_EQ(Find<GainScrollBar>("VScroll1")->GainValue(), int(state.ProportionalGain));
     EXPECT_EQ(form->recorder().markers().back().label.rfind("K", 0), 0u);
+}
+
+TEST_F(TuningLabTest, RelayProposesGainsOnlyWhereTheExperimentHoldsUp)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    lab->RunRelayTest();
+    EXPECT_TRUE(lab->RelayText().contains("sensor delay")) << lab->RelayText().toStdString();
+    EXPECT_EQ(lab->rules().rowCount(), 0);  // no gains from a chattering relay
+
+    LoopOptions delayed;
+    delayed.sensorDelay = 3;
+    simulation.SetLoopOptions(delayed);
+    lab->RunRelayTest();
+    EXPECT_TRUE(lab->RelayText().contains("The poles give Ku")) << lab->RelayText().toStdString();
+    ASSERT_EQ(lab->rules().rowCount(), 8);
+    auto* apply = lab->rules().findChild<QPushButton*>("ApplyRule2");  // Ziegler-Nichols PID
+    ASSERT_NE(apply, nullptr);
+    QTest::mouseClick(apply, Qt::LeftButton);
+    const QStringList rounded = lab->rules().item(2, 2)->text().split(", ");
+    ASSERT_GE(rounded.size(), 3);
+    EXPECT_EQ(state.ProportionalGain, rounded[0].toFloat());
+    EXPECT_EQ(state.IntegralGain, rounded[1].toFloat());
+    EXPECT_EQ(state.DerivativeGain, rounded[2].section(' ', 0, 0).toFloat());
+    EXPECT_EQ(Find<GainScrollBar>("VScroll1")->GainValue(), int(state.ProportionalGain));
 }
 
 }  // namespace
