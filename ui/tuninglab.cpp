@@ -282,14 +282,14 @@ void GainMapView::paintEvent(QPaintEvent*)
                      QString("%1 0 to 50 \u2192").arg(names[int(columnGain)]));
     painter.restore();
     // The legend: best (light) to worst (dark), then the two outcomes without a figure.
-    const QRect legend(area.right() + 8, area.top(), 12, area.height() / 2);
+    const QRect legend(area.right() + 8, area.top() + 12, 12, area.height() / 2);
     for (int y = 0; y < legend.height(); ++y) {
         painter.fillRect(QRect(legend.left(), legend.top() + y, legend.width(), 1),
                          Viridis(1.0 - double(y) / legend.height()));
     }
     painter.drawText(QPoint(legend.left() - 2, legend.bottom() + 14),
                      std::isfinite(low) ? QString::number(high, 'g', 3) : QString());
-    painter.drawText(QPoint(legend.left() - 2, legend.top() - 1),
+    painter.drawText(QPoint(legend.left() - 2, legend.top() - 2),
                      std::isfinite(low) ? QString::number(low, 'g', 3) : QString());
     painter.fillRect(QRect(legend.left(), legend.bottom() + 22, 12, 12), kUnsettledColour);
     painter.drawText(QPoint(legend.left(), legend.bottom() + 48), "not settled");
