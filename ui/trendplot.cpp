@@ -96,6 +96,12 @@ void TrendPlot::SetMetrics(const std::optional<StepMetrics>& metrics)
     metrics_ = metrics;
 }
 
+void TrendPlot::SetGhosts(std::vector<GhostRun> ghosts)
+{
+    ghosts_ = std::move(ghosts);
+    update();
+}
+
 void TrendPlot::SetLoopView(bool measured, std::optional<float> voltageLimit)
 {
     showMeasured_ = measured;
@@ -289,6 +295,9 @@ void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, const View& view
         if (anglePlot && metrics_ && !view.byTick) {
             PaintMetrics(painter, plot, x, y);
         }
+        if (anglePlot && !view.byTick) {
+            PaintGhosts(painter, plot, x, y);
+        }
         PaintCurves(painter, plot, view, x, y, series);
     } else {
         PaintFrame(painter, plot, anglePlot);
@@ -424,6 +433,29 @@ void TrendPlot::PaintMetrics(QPainter& painter, const QRect& plot, const Scale& 
                   Qt::AlignLeft | Qt::AlignTop, "peak");
         painter.setRenderHint(QPainter::Antialiasing, false);
     }
+}
+
+void TrendPlot::PaintGhosts(QPainter& painter, const QRect& plot, const Scale& x,
+                            const Scale& y) const
+{
+    // Aligned at the latest step, or, before there is one, at the left edge.
+    const double at = metrics_ ? metrics_->stepTime : x.low;
+    painter.save();
+    painter.setClipRect(plot.adjusted(1, 1, -1, -1));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (const GhostRun& ghost : ghosts_) {
+        QPolygonF line;
+        for (std::size_t i = 0; i < ghost.times.size(); ++i) {
+            if (std::isfinite(ghost.angles[i])) {
+                line.append(QPointF(x.Map(at + ghost.times[i]), y.Map(ghost.angles[i])));
+            }
+        }
+        QColor colour = ghost.colour;
+        colour.setAlpha(0x90);
+        painter.setPen(QPen(colour, 2.5));
+        painter.drawPolyline(line);
+    }
+    painter.restore();
 }
 
 void TrendPlot::PaintLimit(QPainter& painter, const QRect& plot, const Scale& y) const

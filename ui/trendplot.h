@@ -16,6 +16,15 @@
 
 namespace pidmodel {
 
+/// A step response kept to compare with: the angle from its step on, drawn
+/// under the live curves aligned at the latest step.
+struct GhostRun {
+    std::vector<double> times;  ///< s from its step
+    std::vector<float> angles;  ///< rad
+    QString label;              ///< its gains, options and metrics
+    QColor colour;
+};
+
 class TrendPlot : public QWidget {
     Q_OBJECT
 
@@ -31,6 +40,9 @@ public:
     void SetShowTerms(bool show);
     /// The step whose band and peak are drawn, if any.
     void SetMetrics(const std::optional<StepMetrics>& metrics);
+    /// The ghost runs to draw, oldest first.
+    void SetGhosts(std::vector<GhostRun> ghosts);
+    [[nodiscard]] const std::vector<GhostRun>& Ghosts() const { return ghosts_; }
     /// Shows the measured angle beside the true one (noise or delay on), and
     /// the voltage limit (V) with the requested voltage beside the applied.
     void SetLoopView(bool measured, std::optional<float> voltageLimit);
@@ -89,6 +101,7 @@ private:
     void PaintMetrics(QPainter& painter, const QRect& plot, const Scale& x, const Scale& y) const;
     void PaintNote(QPainter& painter, const QRect& plot, const QString& note) const;
     void PaintLimit(QPainter& painter, const QRect& plot, const Scale& y) const;
+    void PaintGhosts(QPainter& painter, const QRect& plot, const Scale& x, const Scale& y) const;
     // Draws `text` aligned in `box`, its layout kept for the next frames.
     void DrawLabel(QPainter& painter, const QRect& box, Qt::Alignment alignment,
                    const QString& text) const;
@@ -98,6 +111,7 @@ private:
     bool showTerms_ = false;
     std::optional<StepMetrics> metrics_;
     bool showMeasured_ = false;
+    std::vector<GhostRun> ghosts_;
     std::optional<float> voltageLimit_;
     mutable QHash<QString, QStaticText> labels_;
 };

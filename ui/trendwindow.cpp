@@ -78,6 +78,9 @@ TrendWindow::TrendWindow(const TrendRecorder& recorder, const Simulation& simula
     metrics_->setWordWrap(true);
     metrics_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(metrics_);
+    ghostList_ = new QVBoxLayout;
+    ghostList_->setSpacing(0);
+    layout->addLayout(ghostList_);
     CreateToolBar(*bar);
     resize(760, 560);
     Refresh();
@@ -99,6 +102,18 @@ void TrendWindow::CreateToolBar(QHBoxLayout& bar)
     terms_->setObjectName("ShowTerms");
     connect(terms_, &QCheckBox::toggled, plot_, &TrendPlot::SetShowTerms);
     bar.addWidget(terms_);
+    auto* keep = new QPushButton("Keep", this);
+    keep->setObjectName("KeepGhost");
+    keep->setToolTip(
+        "Keeps the latest step response as a ghost under the live curves "
+        "(up to five)");
+    connect(keep, &QPushButton::clicked, this, &TrendWindow::KeepLatestStep);
+    bar.addWidget(keep);
+    auto* clear = new QPushButton("Clear", this);
+    clear->setObjectName("ClearGhosts");
+    clear->setToolTip("Removes every ghost run");
+    connect(clear, &QPushButton::clicked, this, &TrendWindow::ClearGhosts);
+    bar.addWidget(clear);
     bar.addStretch(1);
     exportAll_ = new QCheckBox("Export all samples", this);
     exportAll_->setObjectName("ExportAll");
@@ -129,6 +144,82 @@ void TrendWindow::Refresh()
     plot_->SetLoopView(options.MeasuresOtherThanTheAngle(), options.voltageLimit);
     metrics_->setText(Describe(metrics));
     plot_->update();
+}
+
+bool TrendWindow::KeepLatestStep()
+{
+    const auto metrics = MeasureLatestStep(recorder_);
+    if (!metrics) {
+        metrics_->setText("No step to keep yet: move the setpoint in feedback control first.");
+        return false;
+    }
+    GhostRun ghost;
+    for (std::size_t i = recorder_.FirstAtOrAfter(metrics->stepTime); i < recorder_.size(); ++i) {
+        if (recorder_[i].ControlMode != ControlMode::Feedback) {
+            break;
+        }
+        ghost.times.push_back(recorder_[i].time - metrics->stepTime);
+        ghost.angles.push_back(recorder_[i].Angle);
+    }
+    const ModelState& s = simulation_.State();
+    ghost.label =
+        QString("Kp %1 Ki %2 Kd %3%4: overshoot %5 %, settling %6")
+            .arg(s.ProportionalGain)
+            .arg(s.IntegralGain)
+            .arg(s.DerivativeGain)
+            .arg(simulation_.Options().Classic() ? QString() : QString(", loop options"))
+            .arg(metrics->overshoot, 0, 'f', 1)
+            .arg(metrics->settlingTime ? Seconds(*metrics->settlingTime) : QString("not yet"));
+    static const QColor colours[] = {{0xE0, 0x80, 0x20},
+                                     {0x20, 0xA0, 0x60},
+                                     {0xA0, 0x40, 0xC0},
+                                     {0x80, 0x80, 0x20},
+                                     {0xD0, 0x40, 0x80}};
+    ghost.colour = colours[ghostsKept_++ % std::size(colours)];
+    std::vector<GhostRun> ghosts = plot_->Ghosts();
+    if (ghosts.size() >= kMostGhosts) {
+        ghosts.erase(ghosts.begin());
+    }
+    ghosts.push_back(std::move(ghost));
+    plot_->SetGhosts(std::move(ghosts));
+    ShowGhostList();
+    return true;
+}
+
+void TrendWindow::RemoveGhost(std::size_t index)
+{
+    std::vector<GhostRun> ghosts = plot_->Ghosts();
+    if (index < ghosts.size()) {
+        ghosts.erase(ghosts.begin() + static_cast<std::ptrdiff_t>(index));
+        plot_->SetGhosts(std::move(ghosts));
+        ShowGhostList();
+    }
+}
+
+void TrendWindow::ClearGhosts()
+{
+    plot_->SetGhosts({});
+    ShowGhostList();
+}
+
+void TrendWindow::ShowGhostList()
+{
+    while (QLayoutItem* item = ghostList_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const std::vector<GhostRun>& ghosts = plot_->Ghosts();
+    for (std::size_t i = 0; i < ghosts.size(); ++i) {
+        auto* remove = new QPushButton("\u2715 " + ghosts[i].label, this);
+        remove->setObjectName(QString("Ghost%1").arg(i));
+        remove->setToolTip("Removes this ghost run");
+        remove->setFlat(true);
+        QPalette palette = remove->palette();
+        palette.setColor(QPalette::ButtonText, ghosts[i].colour.darker(130));
+        remove->setPalette(palette);
+        connect(remove, &QPushButton::clicked, this, [this, i] { RemoveGhost(i); });
+        ghostList_->addWidget(remove);
+    }
 }
 
 QString TrendWindow::MetricsText() const

@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QMessageBox;
 
@@ -40,6 +41,14 @@ public:
     bool SaveImage(const QString& path);
 
     [[nodiscard]] TrendPlot& plot() { return *plot_; }
+    /// The most ghost runs kept at once.
+    static constexpr std::size_t kMostGhosts = 5;
+    /// "Keep": freezes the latest step response as a ghost run; returns
+    /// whether there was a step to keep. The oldest ghost goes beyond five.
+    bool KeepLatestStep();
+    /// Removes ghost `index`, counted from the oldest.
+    void RemoveGhost(std::size_t index);
+    void ClearGhosts();
     [[nodiscard]] QString MetricsText() const;
 
 private:
@@ -47,6 +56,7 @@ private:
     void AskAndSaveCsv();
     void AskAndSaveImage();
     void ReportFailure(const QString& path, const QString& reason);
+    void ShowGhostList();
 
     const TrendRecorder& recorder_;
     const Simulation& simulation_;
@@ -55,6 +65,8 @@ private:
     QCheckBox* terms_ = nullptr;
     QCheckBox* exportAll_ = nullptr;
     QLabel* metrics_ = nullptr;
+    QVBoxLayout* ghostList_ = nullptr;  // one removable line a ghost
+    int ghostsKept_ = 0;
     QMessageBox* failure_ = nullptr;
     int ticksSinceFrame_ = 0;
 };

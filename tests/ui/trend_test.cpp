@@ -145,6 +145,36 @@ TEST_F(TrendTest, WindowOpensWithTheRecentPastAndTheStepMetrics)
     EXPECT_EQ(form->recorder().size(), 351u);
 }
 
+TEST_F(TrendTest, KeptStepsBecomeGhostsUpToFiveEachRemovable)
+{
+    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    TrendWindow* trend = form->trendWindow();
+    for (int i = 0; i < 10; ++i) {
+        form->tickCycle().Tick();
+    }
+    EXPECT_FALSE(trend->KeepLatestStep());  // no step yet
+    Find<QScrollBar>("HScroll1")->setValue(1000);
+    for (int i = 0; i < 100; ++i) {
+        form->tickCycle().Tick();
+    }
+    QTest::mouseClick(trend->findChild<QPushButton*>("KeepGhost"), Qt::LeftButton);
+    ASSERT_EQ(trend->plot().Ghosts().size(), 1u);
+    const GhostRun& ghost = trend->plot().Ghosts().front();
+    EXPECT_EQ(ghost.times.front(), 0.0);  // from its step on
+    EXPECT_EQ(ghost.angles.size(), 100u);
+    EXPECT_EQ(ghost.angles.back(), state.Angle);
+    EXPECT_TRUE(ghost.label.startsWith("Kp 20 Ki 0 Kd 0: overshoot")) << ghost.label.toStdString();
+    for (int i = 0; i < 6; ++i) {
+        trend->KeepLatestStep();
+    }
+    EXPECT_EQ(trend->plot().Ghosts().size(), TrendWindow::kMostGhosts);
+    QTest::mouseClick(trend->findChild<QPushButton*>("Ghost0"), Qt::LeftButton);
+    EXPECT_EQ(trend->plot().Ghosts().size(), TrendWindow::kMostGhosts - 1);
+    QTest::mouseClick(trend->findChild<QPushButton*>("ClearGhosts"), Qt::LeftButton);
+    EXPECT_TRUE(trend->plot().Ghosts().empty());
+    EXPECT_EQ(trend->findChild<QPushButton*>("Ghost0"), nullptr);
+}
+
 class TrendExport : public TrendTest {
 protected:
     void SetUp() override
