@@ -55,6 +55,18 @@ Simulation PrepareExperiment(const Simulation& live, const std::array<int, 3>& g
     return s;
 }
 
+std::vector<float> ExperimentAngles(const Simulation& live, const std::array<int, 3>& gains,
+                                    const MapSettings& settings)
+{
+    Simulation s = PrepareExperiment(live, gains, settings.step);
+    std::vector<float> angles;
+    const std::uint64_t ticks = HorizonTicks(s, settings.horizon);
+    for (std::uint64_t i = 0; i < ticks && s.Step().Complete(); ++i) {
+        angles.push_back(s.State().Angle);
+    }
+    return angles;
+}
+
 MapCell RunCell(const Simulation& live, const std::array<int, 3>& gains,
                 const MapSettings& settings)
 {

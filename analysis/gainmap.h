@@ -49,6 +49,11 @@ std::uint64_t HorizonTicks(const Simulation& simulation, double horizon);
 /// with the scenario of that start and setup.
 Simulation PrepareExperiment(const Simulation& live, const std::array<int, 3>& gains, double step);
 
+/// The angle after each tick of a cell's experiment (rad), up to a fault or
+/// the horizon.
+std::vector<float> ExperimentAngles(const Simulation& live, const std::array<int, 3>& gains,
+                                    const MapSettings& settings);
+
 /// Runs one cell's experiment for the horizon and measures it as `--run
 /// --metrics` does.
 MapCell RunCell(const Simulation& live, const std::array<int, 3>& gains,

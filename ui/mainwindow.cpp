@@ -411,6 +411,12 @@ void MainWindow::OnTuningLabClicked()
     if (tuningLab_ == nullptr) {
         tuningLab_ = new TuningLab(simulation_, this);
         connect(tuningLab_, &TuningLab::gainsChosen, this, &MainWindow::OnGainsChosen);
+        connect(tuningLab_, &TuningLab::predicted, this, [this](const GhostRun& ghost) {
+            if (trendWindow_ == nullptr) {
+                trendWindow_ = new TrendWindow(recorder_, simulation_, this);
+            }
+            trendWindow_->AddGhost(ghost);
+        });
     }
     tuningLab_->Refresh();
     tuningLab_->show();

@@ -176,6 +176,12 @@ bool TrendWindow::KeepLatestStep()
                                      {0x80, 0x80, 0x20},
                                      {0xD0, 0x40, 0x80}};
     ghost.colour = colours[ghostsKept_++ % std::size(colours)];
+    AddGhost(std::move(ghost));
+    return true;
+}
+
+void TrendWindow::AddGhost(GhostRun ghost)
+{
     std::vector<GhostRun> ghosts = plot_->Ghosts();
     if (ghosts.size() >= kMostGhosts) {
         ghosts.erase(ghosts.begin());
@@ -183,7 +189,6 @@ bool TrendWindow::KeepLatestStep()
     ghosts.push_back(std::move(ghost));
     plot_->SetGhosts(std::move(ghosts));
     ShowGhostList();
-    return true;
 }
 
 void TrendWindow::RemoveGhost(std::size_t index)

@@ -6,6 +6,7 @@
 
 #include "core/simulation.h"
 #include "core/trendrecorder.h"
+#include "ui/trendplot.h"
 
 class QCheckBox;
 class QComboBox;
@@ -46,6 +47,8 @@ public:
     /// "Keep": freezes the latest step response as a ghost run; returns
     /// whether there was a step to keep. The oldest ghost goes beyond five.
     bool KeepLatestStep();
+    /// Adds `ghost` (a predicted response, say); the oldest goes beyond five.
+    void AddGhost(GhostRun ghost);
     /// Removes ghost `index`, counted from the oldest.
     void RemoveGhost(std::size_t index);
     void ClearGhosts();

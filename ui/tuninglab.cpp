@@ -344,7 +344,10 @@ TuningLab::TuningLab(const Simulation& simulation, QWidget* parent)
         map_->SetCurrent(GainsOf(simulation_), std::move(result.stable));
         map_->SetMap(std::move(result.cells), Settings());
     });
-    connect(map_, &GainMapView::cellChosen, this, &TuningLab::gainsChosen);
+    connect(map_, &GainMapView::cellChosen, this, [this](const std::array<int, 3>& gains) {
+        Predict(gains, "map cell");
+        emit gainsChosen(gains);
+    });
     Refresh();
 }
 
@@ -476,9 +479,31 @@ void TuningLab::RunRelayTest()
         auto* apply = new QPushButton("Apply", rules_);
         apply->setObjectName(QString("ApplyRule%1").arg(i));
         const std::array<int, 3> gains = row.rounded;
-        connect(apply, &QPushButton::clicked, this, [this, gains] { emit gainsChosen(gains); });
+        const QString rule = QString::fromStdString(row.rule);
+        connect(apply, &QPushButton::clicked, this, [this, gains, rule] {
+            Predict(gains, rule + " gains");
+            emit gainsChosen(gains);
+        });
         rules_->setCellWidget(i, 5, apply);
     }
+}
+
+void TuningLab::Predict(const std::array<int, 3>& gains, const QString& what)
+{
+    const MapSettings settings = Settings();
+    GhostRun ghost;
+    ghost.angles = ExperimentAngles(simulation_, gains, settings);
+    for (std::size_t i = 0; i < ghost.angles.size(); ++i) {
+        ghost.times.push_back(double(i + 1) * simulation_.State().IntegrationTime);
+    }
+    ghost.label = QString("Predicted for the %1 Kp %2 Ki %3 Kd %4 (a %5 rad step)")
+                      .arg(what)
+                      .arg(gains[0])
+                      .arg(gains[1])
+                      .arg(gains[2])
+                      .arg(settings.step, 0, 'g', 3);
+    ghost.colour = QColor(0x40, 0x90, 0xB0);
+    emit predicted(ghost);
 }
 
 QString TuningLab::RelayText() const

@@ -14,6 +14,7 @@
 #include "analysis/poles.h"
 #include "analysis/relay.h"
 #include "core/simulation.h"
+#include "ui/trendplot.h"
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -104,13 +105,16 @@ public:
     [[nodiscard]] QTableWidget& rules() { return *rules_; }
 
 signals:
-    /// A cell of the map was chosen: apply its gains.
+    /// A cell of the map or a rule was chosen: apply its gains.
     void gainsChosen(std::array<int, 3> gains);
+    /// The predicted response of the gains a click chose, to show as a ghost.
+    void predicted(const pidmodel::GhostRun& ghost);
 
 private:
     void CreateControls();
     void CreateRelayPane(QLayout& layout);
     void StartMap();
+    void Predict(const std::array<int, 3>& gains, const QString& what);
     [[nodiscard]] MapSettings Settings() const;
 
     const Simulation& simulation_;

@@ -5,6 +5,7 @@
 
 #include "tests/ui/uifixture.h"
 #include "ui/gainscrollbar.h"
+#include "ui/trendwindow.h"
 #include "ui/tuninglab.h"
 
 namespace pidmodel {
@@ -54,6 +55,12 @@ TEST_F(TuningLabTest, ClickOnACellAppliesItsGainsThroughTheScrollBars)
     EXPECT_LT(state.DerivativeGain, 20.0f);
     EXPECT_EQ(Find<GainScrollBar>("VScroll1")->GainValue(), int(state.ProportionalGain));
     EXPECT_EQ(form->recorder().markers().back().label.rfind("K", 0), 0u);
+    // Its predicted response waits on the trend as a ghost.
+    ASSERT_NE(form->trendWindow(), nullptr);
+    const auto& ghosts = form->trendWindow()->plot().Ghosts();
+    ASSERT_EQ(ghosts.size(), 1u);
+    EXPECT_TRUE(ghosts.back().label.startsWith("Predicted for the map cell"));
+    EXPECT_EQ(ghosts.back().angles.size(), 250u);  // 10 s of 0.04 s
 }
 
 TEST_F(TuningLabTest, RelayProposesGainsOnlyWhereTheExperimentHoldsUp)
