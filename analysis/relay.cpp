@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "analysis/poles.h"
-#include "core/plant.h"
 
 namespace pidmodel {
 namespace {
@@ -13,14 +12,6 @@ namespace {
 constexpr double kRepeatTolerance = 0.02;  // the last cycles agree to this fraction
 constexpr int kCyclesCompared = 3;
 constexpr double kLargestUltimateGain = 1e6;
-
-// The voltage that holds the arm at the setpoint against the loads, V.
-double HoldingVoltage(const ModelState& s)
-{
-    return (double{s.SpringLoad} * s.Setpoint +
-            double{s.GravityLoad} * std::cos(double{s.Setpoint})) /
-           s.MotorConstant;
-}
 
 // Peak-to-peak halves and periods of the cycles between up-switches.
 struct Cycles {
@@ -57,59 +48,35 @@ RelayResult RunRelay(const Simulation& live, const RelaySettings& settings)
 {
     RelayResult r;
     Simulation copy = live;
-    ModelState& s = copy.EditState();
-    s.Angle = s.Setpoint;
-    s.AngularVelocity = 0.0f;
-    const LoopOptions& o = live.Options();
-    LoopState sensor;
-    sensor.FillDelayLine(s.Angle);
-    if (o.noise) {
-        sensor.generator.seed(o.noise->seed);
-    }
-    const double d = settings.amplitude.value_or(s.DcVoltage);
+    copy.EditState().Angle = live.State().Setpoint;
+    copy.EditState().AngularVelocity = 0.0f;
+    const double d = settings.amplitude.value_or(live.State().DcVoltage);
     r.relayAmplitude = d;
-    const double holding = s.MotorConstant != 0.0f ? HoldingVoltage(s) : 0.0;
-    double direction = 1.0;
+    copy.SetRelay(RelayControl{static_cast<float>(d), static_cast<float>(settings.hysteresis)});
     std::vector<std::size_t> ups;
-    const double dt = s.IntegrationTime;
+    const double dt = live.State().IntegrationTime;
     const auto ticks = dt > 0.0 ? static_cast<std::size_t>(settings.longest / dt) : 0;
-    double time = 0.0;
+    float direction = copy.RelayDirection();
     for (std::size_t i = 0; i < ticks; ++i) {
-        double voltage = holding + direction * d;
-        if (o.voltageLimit) {
-            voltage = std::clamp(voltage, -double{*o.voltageLimit}, double{*o.voltageLimit});
-        }
-        s.AppliedVoltage = static_cast<float>(voltage);
-        try {
-            StepPlantWithLoad(s, o.loadTorque);
-        } catch (const ArithmeticFault& fault) {
-            r.note = std::string("the arm ran out of range (") + fault.what() + ")";
+        const StepOutcome outcome = copy.Step();
+        if (!outcome.Complete()) {
+            r.note = std::string("the arm ran out of range (") + outcome.fault->what() + ")";
             break;
         }
-        time += dt;
-        // The sensor: the delayed angle, with noise.
-        sensor.newest = (sensor.newest + 1) % int(sensor.angles.size());
-        sensor.angles[sensor.newest] = s.Angle;
-        const int size = static_cast<int>(sensor.angles.size());
-        double measured = sensor.angles[(sensor.newest - o.sensorDelay + size) % size];
-        if (o.noise && o.noise->sigma != 0.0f) {
-            measured += double{o.noise->sigma} * StandardNormal(sensor.generator);
+        r.times.push_back(copy.Time());
+        r.angles.push_back(copy.State().Angle);
+        if (copy.RelayDirection() == direction) {
+            continue;
         }
-        const double error = double{s.Setpoint} - measured;
-        r.times.push_back(time);
-        r.angles.push_back(s.Angle);
-        if (direction < 0.0 && error > settings.hysteresis) {
-            direction = 1.0;
+        direction = copy.RelayDirection();
+        r.switchTimes.push_back(copy.Time());
+        if (direction > 0.0f) {
             ups.push_back(r.times.size() - 1);
-            r.switchTimes.push_back(time);
             const Cycles cycles = MeasureCycles(r, ups);
             if (Repeats(cycles.periods) && Repeats(cycles.amplitudes)) {
                 r.regular = true;
                 break;
             }
-        } else if (direction > 0.0 && error < -settings.hysteresis) {
-            direction = -1.0;
-            r.switchTimes.push_back(time);
         }
     }
     const Cycles cycles = MeasureCycles(r, ups);
@@ -127,7 +94,8 @@ RelayResult RunRelay(const Simulation& live, const RelaySettings& settings)
     } else if (r.note.empty() && !r.regular) {
         r.note = "the cycle did not repeat within the time allowed: the estimate is rough";
     }
-    if (r.note.empty() && r.period > 0.0 && r.period < 4.5 * dt && o.sensorDelay == 0) {
+    if (r.note.empty() && r.period > 0.0 && r.period < 4.5 * dt &&
+        live.Options().sensorDelay == 0) {
         r.note =
             "the relay only chatters from tick to tick with a tiny swing: the sampled loop "
             "has almost no lag to make it oscillate, so Ku and Tu say little about it. "

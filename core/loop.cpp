@@ -11,8 +11,9 @@ namespace {
 constexpr float kIntegralGainThreshold = 0.01f;  // as the classic controller
 constexpr int kDelayLineLength = kLongestSensorDelay + 1;
 
-// The measured angle: the angle of `sensorDelay` ticks ago, with noise.
-void Measure(const ModelState& s, const LoopOptions& o, LoopState& loop)
+}  // namespace
+
+void MeasureAngle(const ModelState& s, const LoopOptions& o, LoopState& loop)
 {
     loop.newest = (loop.newest + 1) % kDelayLineLength;
     loop.angles[loop.newest] = s.Angle;
@@ -23,6 +24,8 @@ void Measure(const ModelState& s, const LoopOptions& o, LoopState& loop)
     }
     Store(loop.MeasuredAngle, measured, ModelField::MeasuredAngle);
 }
+
+namespace {
 
 // The back-calculation tracking time, s: as set, else √(Ti·Td) = √(Kd/Ki)
 // with a derivative, Ti = Kp/Ki without one, and 1/Ki with neither Kp nor Kd.
@@ -144,9 +147,26 @@ double StandardNormal(std::mt19937_64& generator)
     }
 }
 
+float ComputeRelayControl(ModelState& s, const LoopOptions& o, LoopState& loop,
+                          const RelayControl& relay, float direction)
+{
+    MeasureAngle(s, o, loop);
+    const double error = double{s.Setpoint} - loop.MeasuredAngle;
+    if (error > relay.hysteresis) {
+        direction = 1.0f;
+    } else if (error < -double{relay.hysteresis}) {
+        direction = -1.0f;
+    }
+    const double holding = s.MotorConstant != 0.0f ? double{Feedforward(s)} : 0.0;
+    Store(loop.RequestedVoltage, holding + double{direction} * relay.amplitude,
+          ModelField::RequestedVoltage);
+    s.AppliedVoltage = static_cast<float>(Limited(loop.RequestedVoltage, o));
+    return direction;
+}
+
 void ComputeLoopControl(ModelState& s, const LoopOptions& o, LoopState& loop)
 {
-    Measure(s, o, loop);
+    MeasureAngle(s, o, loop);
     if (s.ControlMode == ControlMode::Feedback) {
         Feedback(s, o, loop);
     } else {

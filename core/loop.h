@@ -76,6 +76,24 @@ struct LoopState {
 /// whose `log` and `sqrt` are correctly rounded.
 double StandardNormal(std::mt19937_64& generator);
 
+/// The relay that closes the loop in the relay experiment instead of the PID.
+struct RelayControl {
+    float amplitude = 9.0f;   ///< d, V, on top of the holding voltage
+    float hysteresis = 0.0f;  ///< ε, rad: the error must pass ±ε to switch
+};
+
+/// Measures the angle as the sensor options say (delayed, with noise) into
+/// `loop.MeasuredAngle`, taking the angle the latest plant step left.
+void MeasureAngle(const ModelState& state, const LoopOptions& options, LoopState& loop);
+
+/// One relay step: the voltage that holds the arm at the setpoint against
+/// the loads, (SpringLoad·Setpoint + GravityLoad·cos Setpoint) / Km (0 while
+/// Km is 0), plus `direction` × d, where the direction turns to +1 once the
+/// measured error passes +ε and to −1 once it passes −ε; limited as the
+/// options say. Returns the new direction.
+float ComputeRelayControl(ModelState& state, const LoopOptions& options, LoopState& loop,
+                          const RelayControl& relay, float direction);
+
 /// One control step with the loop options (see README "Numbers"): measures
 /// the angle (delayed, with noise), runs the PID law with the chosen
 /// derivative, filter, anti-windup and feedforward in feedback mode, or takes

@@ -17,7 +17,8 @@ enum class TrendEvent {
     MotorSwitch,
     MotorProperties,
     LoopOptions,
-    Kick
+    Kick,
+    Relay
 };
 
 /// The kind of a change and its short label, e.g. "Kp 16" or "Gravity on".

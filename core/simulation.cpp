@@ -43,7 +43,7 @@ std::string_view Simulation::MotorSwitchCaption() const
 
 StepOutcome Simulation::Step()
 {
-    const bool classic = options_.Classic();
+    const bool classic = options_.Classic() && !relay_;
     try {
         if (classic) {
             StepPlant(state_);
@@ -56,6 +56,9 @@ StepOutcome Simulation::Step()
     try {
         if (classic) {
             ComputeControl(state_);
+        } else if (relay_) {
+            relayDirection_ =
+                ComputeRelayControl(state_, options_, loop_, *relay_, relayDirection_);
         } else {
             ComputeLoopControl(state_, options_, loop_);
         }
@@ -182,6 +185,17 @@ std::optional<Marker> Simulation::SetLoopOptions(const LoopOptions& o)
     return Marker{TrendEvent::LoopOptions, o.Classic() ? "Classic loop" : "Loop options"};
 }
 
+Marker Simulation::SetRelay(std::optional<RelayControl> relay)
+{
+    if (relay && !relay_) {
+        loop_.FillDelayLine(state_.Angle);
+        loop_.MeasuredAngle = state_.Angle;
+        relayDirection_ = 1.0f;
+    }
+    relay_ = relay;
+    return {TrendEvent::Relay, relay ? "Relay test on" : "Relay test off"};
+}
+
 Marker Simulation::Kick(float radiansPerSecond)
 {
     Store(state_.AngularVelocity, double{state_.AngularVelocity} + radiansPerSecond,
@@ -200,7 +214,7 @@ void Simulation::RememberDrawing(LogicalPoint armEnd, LogicalPoint setpointMark)
 TrendSample SampleOf(const Simulation& simulation)
 {
     TrendSample sample = SampleOf(simulation.State(), simulation.Time(), simulation.Ticks());
-    if (!simulation.Options().Classic()) {
+    if (!simulation.Options().Classic() || simulation.Relay()) {
         sample.MeasuredAngle = simulation.Loop().MeasuredAngle;
         sample.RequestedVoltage = simulation.Loop().RequestedVoltage;
     }

@@ -118,6 +118,12 @@ public:
     /// changed. A new delay starts from the angle now, a new noise seed
     /// restarts the generator, a new filter starts from the D term now.
     std::optional<Marker> SetLoopOptions(const LoopOptions& options);
+    /// Closes the loop with a relay instead of the controller (the relay
+    /// experiment, played on the arm), or gives it back with nothing.
+    Marker SetRelay(std::optional<RelayControl> relay);
+    [[nodiscard]] const std::optional<RelayControl>& Relay() const { return relay_; }
+    /// The relay's direction after the latest tick: +1 or −1.
+    [[nodiscard]] float RelayDirection() const { return relayDirection_; }
     /// A kick: the angular velocity changes at once by `radiansPerSecond`.
     Marker Kick(float radiansPerSecond);
     [[nodiscard]] const LoopOptions& Options() const { return options_; }
@@ -137,6 +143,8 @@ private:
     bool gravityLoadChecked_ = false;
     LoopOptions options_;
     LoopState loop_;
+    std::optional<RelayControl> relay_;
+    float relayDirection_ = 1.0f;
 };
 
 /// The trend sample of the latest tick of `simulation`, with what the

@@ -411,6 +411,7 @@ void MainWindow::OnTuningLabClicked()
     if (tuningLab_ == nullptr) {
         tuningLab_ = new TuningLab(simulation_, this);
         connect(tuningLab_, &TuningLab::gainsChosen, this, &MainWindow::OnGainsChosen);
+        connect(tuningLab_, &TuningLab::relayOnArm, this, &MainWindow::OnRelayOnArm);
         connect(tuningLab_, &TuningLab::predicted, this, [this](const GhostRun& ghost) {
             if (trendWindow_ == nullptr) {
                 trendWindow_ = new TrendWindow(recorder_, simulation_, this);
@@ -435,6 +436,44 @@ void MainWindow::OnGainsChosen(const std::array<int, 3>& gains)
             OnGainChanged(gain, gains[i]);
         }
     }
+}
+
+void MainWindow::OnRelayOnArm(bool on)
+{
+    const float d = simulation_.State().DcVoltage;
+    Mark(simulation_.SetRelay(on ? std::optional(RelayControl{d, 0.0f}) : std::nullopt));
+    relayWatch_ = {};
+    relayWatch_.direction = simulation_.RelayDirection();
+    relayWatch_.low = relayWatch_.high = simulation_.State().Angle;
+}
+
+void MainWindow::WatchRelay()
+{
+    const float angle = simulation_.State().Angle;
+    RelayWatch& w = relayWatch_;
+    w.low = std::min(w.low, angle);
+    w.high = std::max(w.high, angle);
+    const float direction = simulation_.RelayDirection();
+    if (direction == w.direction) {
+        return;
+    }
+    w.direction = direction;
+    recorder_.Mark(TrendEvent::Relay, direction > 0.0f ? "Relay +" : "Relay \u2212");
+    if (direction < 0.0f) {
+        return;
+    }
+    const double now = simulation_.Time();
+    if (w.lastUp) {
+        const double amplitude = (double{w.high} - w.low) / 2;
+        const double period = now - *w.lastUp;
+        recorder_.Mark(TrendEvent::Relay, "Relay +, a " + FormatNumber(float(amplitude)) +
+                                              " rad, Tu " + FormatNumber(float(period)) + " s");
+        if (tuningLab_ != nullptr) {
+            tuningLab_->ShowLiveRelay(amplitude, period, simulation_.Relay()->amplitude);
+        }
+    }
+    w.lastUp = now;
+    w.low = w.high = angle;
 }
 
 void MainWindow::OnLoopOptionsClicked()
@@ -473,6 +512,9 @@ void MainWindow::OnKick(double radiansPerSecond)
 void MainWindow::OnTicked()
 {
     recorder_.Record(SampleOf(simulation_));
+    if (simulation_.Relay()) {
+        WatchRelay();
+    }
     PlayDueEvents();
     if (trendWindow_ != nullptr && trendWindow_->isVisible()) {
         trendWindow_->Advance();

@@ -97,6 +97,9 @@ private:
     void OnTicked();
     void OnTuningLabClicked();
     void OnGainsChosen(const std::array<int, 3>& gains);
+    void OnRelayOnArm(bool on);
+    // After a tick with the relay on the arm: marks its switchings and cycles.
+    void WatchRelay();
     void OnLoopOptionsClicked();
     void OnLoopOptionsChanged(const LoopOptions& options);
     void OnKick(double radiansPerSecond);
@@ -131,6 +134,14 @@ private:
     TrendWindow* trendWindow_ = nullptr;
     LoopOptionsWindow* loopWindow_ = nullptr;
     TuningLab* tuningLab_ = nullptr;
+    // The relay on the arm: its direction, the time of its latest up-switch,
+    // and the angle's extremes since then.
+    struct RelayWatch {
+        float direction = 1.0f;
+        std::optional<double> lastUp;
+        float low = 0.0f;
+        float high = 0.0f;
+    } relayWatch_;
     bool sceneActivated_ = false;
 };
 

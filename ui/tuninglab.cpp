@@ -409,11 +409,29 @@ void TuningLab::CreateRelayPane(QLayout& layout)
         "Ku = 4d / (\u03C0\u00B7\u221A(a\u00B2 \u2212 \u03B5\u00B2)), Tu its period.");
     connect(run, &QPushButton::clicked, this, &TuningLab::RunRelayTest);
     bar->addWidget(run, 0, Qt::AlignTop);
+    auto* onArm = new QPushButton("Show on the arm", this);
+    onArm->setObjectName("ShowRelayOnArm");
+    onArm->setCheckable(true);
+    onArm->setToolTip(
+        "Plays the relay experiment live on the main window, with the "
+        "switchings, the amplitude and the period marked on the trend");
+    connect(onArm, &QPushButton::toggled, this, [this, onArm](bool on) {
+        onArm->setText(on ? "Stop on the arm" : "Show on the arm");
+        liveRelay_->setVisible(on);
+        liveRelay_->setText("On the arm: waiting for the first whole cycle\u2026");
+        emit relayOnArm(on);
+    });
+    bar->addWidget(onArm, 0, Qt::AlignTop);
     relayText_ = new QLabel("Run the relay test to estimate the ultimate gain and period.", this);
     relayText_->setObjectName("RelayResult");
     relayText_->setWordWrap(true);
     bar->addWidget(relayText_, 1);
     static_cast<QVBoxLayout&>(layout).addLayout(bar);
+    liveRelay_ = new QLabel(this);
+    liveRelay_->setObjectName("LiveRelay");
+    liveRelay_->setWordWrap(true);
+    liveRelay_->hide();
+    static_cast<QVBoxLayout&>(layout).addWidget(liveRelay_);
     rules_ = new QTableWidget(0, 6, this);
     rules_->setObjectName("TuningRules");
     rules_->setHorizontalHeaderLabels(
@@ -504,6 +522,16 @@ void TuningLab::Predict(const std::array<int, 3>& gains, const QString& what)
                       .arg(settings.step, 0, 'g', 3);
     ghost.colour = QColor(0x40, 0x90, 0xB0);
     emit predicted(ghost);
+}
+
+void TuningLab::ShowLiveRelay(double amplitude, double period, double relayAmplitude)
+{
+    liveRelay_->setText(QString("On the arm: a = %1 rad, Tu = %2 s, so Ku = 4\u00B7d / "
+                                "(\u03C0\u00B7a) = 4\u00B7%3 / (\u03C0\u00B7%1) = %4 V/rad.")
+                            .arg(amplitude, 0, 'g', 4)
+                            .arg(period, 0, 'g', 4)
+                            .arg(relayAmplitude, 0, 'g', 4)
+                            .arg(4 * relayAmplitude / (std::numbers::pi * amplitude), 0, 'g', 4));
 }
 
 QString TuningLab::RelayText() const

@@ -102,6 +102,8 @@ public:
     /// of tuning rules.
     void RunRelayTest();
     [[nodiscard]] QString RelayText() const;
+    /// What the relay played on the arm measured for its latest cycle.
+    void ShowLiveRelay(double amplitude, double period, double relayAmplitude);
     [[nodiscard]] QTableWidget& rules() { return *rules_; }
 
 signals:
@@ -109,6 +111,8 @@ signals:
     void gainsChosen(std::array<int, 3> gains);
     /// The predicted response of the gains a click chose, to show as a ghost.
     void predicted(const pidmodel::GhostRun& ghost);
+    /// "Show on the arm": play the relay experiment live, or stop it.
+    void relayOnArm(bool on);
 
 private:
     void CreateControls();
@@ -126,6 +130,7 @@ private:
     QDoubleSpinBox* step_ = nullptr;
     QDoubleSpinBox* horizon_ = nullptr;
     QLabel* relayText_ = nullptr;
+    QLabel* liveRelay_ = nullptr;
     QTableWidget* rules_ = nullptr;
     QFutureWatcher<MapResult> watcher_;
     std::optional<Simulation> shown_;  // the setup the lab shows

@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include "tests/ui/uifixture.h"
@@ -86,6 +87,33 @@ TEST_F(TuningLabTest, RelayProposesGainsOnlyWhereTheExperimentHoldsUp)
     EXPECT_EQ(state.IntegralGain, rounded[1].toFloat());
     EXPECT_EQ(state.DerivativeGain, rounded[2].section(' ', 0, 0).toFloat());
     EXPECT_EQ(Find<GainScrollBar>("VScroll1")->GainValue(), int(state.ProportionalGain));
+}
+
+TEST_F(TuningLabTest, RelayPlaysOnTheArmWithItsCyclesMarked)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    LoopOptions delayed;
+    delayed.sensorDelay = 3;
+    simulation.SetLoopOptions(delayed);
+    auto* onArm = lab->findChild<QPushButton*>("ShowRelayOnArm");
+    ASSERT_NE(onArm, nullptr);
+    QTest::mouseClick(onArm, Qt::LeftButton);
+    ASSERT_TRUE(simulation.Relay().has_value());
+    for (int i = 0; i < 400; ++i) {
+        form->tickCycle().Tick();
+    }
+    int cycles = 0;
+    for (const TrendMarker& marker : form->recorder().markers()) {
+        cycles += marker.label.rfind("Relay +, a ", 0) == 0;
+    }
+    EXPECT_GE(cycles, 2);
+    const QString live = lab->findChild<QLabel*>("LiveRelay")->text();
+    EXPECT_TRUE(live.contains("Ku = 4\u00B7d / (\u03C0\u00B7a) = 4\u00B79 / (\u03C0\u00B7"))
+        << live.toStdString();
+    QTest::mouseClick(onArm, Qt::LeftButton);
+    EXPECT_FALSE(simulation.Relay().has_value());
+    EXPECT_EQ(form->recorder().markers().back().label, "Relay test off");
 }
 
 }  // namespace
