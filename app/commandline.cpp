@@ -13,6 +13,7 @@
 #include "analysis/gainmap.h"
 #include "analysis/poles.h"
 #include "analysis/relay.h"
+#include "scenario/challenge.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
 
@@ -28,6 +29,7 @@ const char* const kHelp =
     "       pid-controller-model --map FILE [--axes kp,kd] [--metric settling] [--step 1]\n"
     "                            [--horizon 10]\n"
     "       pid-controller-model --relay FILE [--amplitude d] [--hysteresis e]\n"
+    "       pid-controller-model --check CHALLENGE (--gains Kp,Ki,Kd | --answer ANSWER.json)\n"
     "       pid-controller-model --help | --version\n"
     "\n"
     "Runs the scenario FILE (JSON) without a window and writes the trend's CSV,\n"
@@ -59,6 +61,12 @@ const char* const kHelp =
     "                 poles, and the tuning rules with their predicted metrics\n"
     "  --amplitude d  the relay's amplitude, V (default the DC voltage)\n"
     "  --hysteresis e the relay's hysteresis, rad (default 0)\n"
+    "  --check FILE   grade a challenge: run its experiment with the student's gains\n"
+    "                 and print one line a goal with the measured value and the limit;\n"
+    "                 exit status 0 when every goal is met, 1 when one is not\n"
+    "  --gains P,I,D  the gains to grade, whole numbers 0 to 50\n"
+    "  --answer FILE  a saved setup (Ctrl+S) to grade: its gains, and its loop\n"
+    "                 options where the challenge allows them\n"
     "  --help         show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -73,6 +81,9 @@ struct Options {
     MapSettings mapSettings;
     std::optional<std::string> relay;
     RelaySettings relaySettings;
+    std::optional<std::string> check;
+    std::optional<std::array<int, 3>> gains;
+    std::optional<std::string> answer;
     RunLength length;
     std::optional<std::string> csv;
     bool metrics = false;
@@ -118,6 +129,27 @@ Options Parse(const std::vector<std::string>& arguments)
             options.map = value();
         } else if (option == "--relay") {
             options.relay = value();
+        } else if (option == "--check") {
+            options.check = value();
+        } else if (option == "--answer") {
+            options.answer = value();
+        } else if (option == "--gains") {
+            std::array<int, 3> gains{};
+            std::istringstream parts(value());
+            std::string part;
+            for (int i = 0; i < 3; ++i) {
+                if (!std::getline(parts, part, ',')) {
+                    throw UsageError{"--gains needs three whole numbers: Kp,Ki,Kd"};
+                }
+                gains[i] = ParseValue<int>(option, part);
+                if (gains[i] < kLowestGain || gains[i] > kHighestGain) {
+                    throw UsageError{"--gains are whole numbers from 0 to 50"};
+                }
+            }
+            if (std::getline(parts, part)) {
+                throw UsageError{"--gains needs three whole numbers: Kp,Ki,Kd"};
+            }
+            options.gains = gains;
         } else if (option == "--amplitude") {
             options.relaySettings.amplitude = ParseValue<double>(option, value());
         } else if (option == "--hysteresis") {
@@ -179,13 +211,16 @@ Options Parse(const std::vector<std::string>& arguments)
     if (options.length.ticks && *options.length.ticks > kMostRunTicks) {
         throw UsageError{"--ticks is at most " + std::to_string(kMostRunTicks)};
     }
-    const int commands =
-        bool(options.scenario) + bool(options.poles) + bool(options.map) + bool(options.relay);
+    const int commands = bool(options.scenario) + bool(options.poles) + bool(options.map) +
+                         bool(options.relay) + bool(options.check);
+    if (options.check && bool(options.gains) == bool(options.answer)) {
+        throw UsageError{"--check needs --gains Kp,Ki,Kd or --answer FILE"};
+    }
     if (!options.help && !options.version && commands == 0) {
-        throw UsageError{"--run FILE, --poles FILE, --map FILE or --relay FILE is missing"};
+        throw UsageError{"--run, --poles, --map, --relay or --check is missing"};
     }
     if (commands > 1) {
-        throw UsageError{"give one of --run, --poles, --map and --relay"};
+        throw UsageError{"give one of --run, --poles, --map, --relay and --check"};
     }
     return options;
 }
@@ -304,6 +339,35 @@ int PrintRelay(const std::string& path, const RelaySettings& settings, std::ostr
     return kExitDone;
 }
 
+int PrintCheck(const Options& options, std::ostream& out, std::ostream& err)
+{
+    const ScenarioRead read = ReadScenarioFile(QString::fromStdString(*options.check));
+    if (!read.scenario) {
+        err << kProgram << ": " << read.error.toStdString() << '\n';
+        return kExitUsage;
+    }
+    if (!read.scenario->challenge) {
+        err << kProgram << ": " << *options.check << " holds no \"challenge\"\n";
+        return kExitUsage;
+    }
+    ChallengeAnswer answer;
+    if (options.answer) {
+        const ScenarioRead saved = ReadScenarioFile(QString::fromStdString(*options.answer));
+        if (!saved.scenario) {
+            err << kProgram << ": " << saved.error.toStdString() << '\n';
+            return kExitUsage;
+        }
+        answer = AnswerOf(*read.scenario, *saved.scenario);
+    } else {
+        answer.gains = *options.gains;
+    }
+    const ChallengeReport report = CheckChallenge(*read.scenario, answer);
+    out << "Kp " << answer.gains[0] << ", Ki " << answer.gains[1] << ", Kd " << answer.gains[2]
+        << '\n'
+        << ReportText(report);
+    return report.AllMet() ? kExitDone : kExitFault;
+}
+
 int Run(const Options& options, std::ostream& out, std::ostream& err)
 {
     const ScenarioRead read = ReadScenarioFile(QString::fromStdString(*options.scenario));
@@ -380,6 +444,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
     if (options.relay) {
         return PrintRelay(*options.relay, options.relaySettings, out, err);
+    }
+    if (options.check) {
+        return PrintCheck(options, out, err);
     }
     return Run(options, out, err);
 }

@@ -10,7 +10,7 @@ namespace pidmodel {
 
 /// Exit statuses of the command line.
 inline constexpr int kExitDone = 0;
-inline constexpr int kExitFault = 1;  ///< an arithmetic fault stopped the run
+inline constexpr int kExitFault = 1;  ///< an arithmetic fault stopped the run; a goal not met
 inline constexpr int kExitUsage = 2;  ///< a wrong option, or a file that cannot be read or written
 
 /// Whether `arguments` (without the program name) ask for the command line

@@ -122,13 +122,17 @@ bool NeedsLoopColumns(const TrendSample& s)
 
 void WriteTrendCsvHeader(std::ostream& out, const TrendParameters& p, bool loopColumns)
 {
-    out << "# InertialMoment=" << ExactText(p.InertialMoment)
-        << " FrictionConstant=" << ExactText(p.FrictionConstant)
-        << " SpringConstant=" << ExactText(p.SpringConstant)
-        << " DcVoltage=" << ExactText(p.DcVoltage)
-        << " IntegrationTime=" << ExactText(p.IntegrationTime)
-        << " MotorConstant=" << ExactText(p.MotorConstant)
-        << " ProportionalGain=" << ExactText(p.ProportionalGain)
+    if (p.motorHidden) {
+        out << "# motor characteristics hidden";
+    } else {
+        out << "# InertialMoment=" << ExactText(p.InertialMoment)
+            << " FrictionConstant=" << ExactText(p.FrictionConstant)
+            << " SpringConstant=" << ExactText(p.SpringConstant)
+            << " DcVoltage=" << ExactText(p.DcVoltage)
+            << " IntegrationTime=" << ExactText(p.IntegrationTime)
+            << " MotorConstant=" << ExactText(p.MotorConstant);
+    }
+    out << " ProportionalGain=" << ExactText(p.ProportionalGain)
         << " IntegralGain=" << ExactText(p.IntegralGain)
         << " DerivativeGain=" << ExactText(p.DerivativeGain) << '\n';
     out << "time_s,setpoint_rad,angle_rad,angular_velocity_rad_per_s,applied_voltage_V,"

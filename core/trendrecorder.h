@@ -112,6 +112,7 @@ struct TrendParameters {
     float ProportionalGain = 0.0f;
     float IntegralGain = 0.0f;
     float DerivativeGain = 0.0f;
+    bool motorHidden = false;  ///< a challenge hides the motor characteristics
 };
 
 /// The motor characteristics and gains of `state`.

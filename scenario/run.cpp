@@ -87,6 +87,16 @@ std::string Joined(const std::optional<StepMetrics>& metrics, bool keys)
 
 }  // namespace
 
+std::optional<double> MetricValue(const std::optional<StepMetrics>& metrics, std::string_view key)
+{
+    for (const auto& [name, value] : Figures(metrics)) {
+        if (key == name && value != "null") {
+            return std::stod(value);
+        }
+    }
+    return std::nullopt;
+}
+
 std::string MetricsCsvHeader()
 {
     return Joined(std::nullopt, true);
@@ -132,7 +142,9 @@ RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::os
     result.eventsLeft = player.Pending();
     result.metrics = MeasureRun(samples, startAngle);
     const bool loopColumns = std::any_of(samples.begin(), samples.end(), NeedsLoopColumns);
-    WriteTrendCsvHeader(csv, ParametersOf(simulation.State()), loopColumns);
+    TrendParameters parameters = ParametersOf(simulation.State());
+    parameters.motorHidden = scenario.challenge && scenario.challenge->hideMotor;
+    WriteTrendCsvHeader(csv, parameters, loopColumns);
     for (const TrendSample& sample : samples) {
         WriteTrendCsvRow(csv, sample, loopColumns);
     }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/arithmeticfault.h"
@@ -46,6 +47,8 @@ struct RunResult {
 /// iae_rad_s, itae_rad_s2, effortAbs_Vs, effortSquared_V2s, peakVoltage_V and
 /// switchings; `null` where a figure is undefined, every one without a step.
 std::string MetricsJson(const std::optional<StepMetrics>& metrics);
+/// The figure under the `--metrics` key `key`, if defined.
+std::optional<double> MetricValue(const std::optional<StepMetrics>& metrics, std::string_view key);
 /// The same keys, comma-separated, for a CSV header.
 std::string MetricsCsvHeader();
 /// The same figures, comma-separated, `null` where undefined.

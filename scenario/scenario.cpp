@@ -365,6 +365,61 @@ ScenarioEvent ReadEvent(const QJsonValue& value, const QString& path)
     return event;
 }
 
+QString ReadText(const QJsonValue& value, const QString& path)
+{
+    if (!value.isString()) {
+        Fail(path, "expected a text, got " + Shown(value));
+    }
+    return value.toString();
+}
+
+Challenge ReadChallenge(const QJsonValue& value, const QString& path)
+{
+    const QJsonObject object = ObjectAt(value, path);
+    CheckKeys(object, path, {"title", "task", "goals", "allow", "hideMotor", "seconds"});
+    Challenge challenge;
+    if (object.contains("title")) {
+        challenge.title = ReadText(object["title"], Join(path, "title")).toStdString();
+    }
+    if (object.contains("task")) {
+        challenge.task = ReadText(object["task"], Join(path, "task")).toStdString();
+    }
+    if (object.contains("allow")) {
+        challenge.allows =
+            ReadChoice(object["allow"], Join(path, "allow"), "gains", ChallengeAllows::Gains,
+                       "gainsAndLoop", ChallengeAllows::GainsAndLoop);
+    }
+    if (object.contains("hideMotor")) {
+        challenge.hideMotor = ReadBool(object["hideMotor"], Join(path, "hideMotor"));
+    }
+    if (object.contains("seconds")) {
+        challenge.seconds = ReadNumber(object["seconds"], Join(path, "seconds"));
+        if (!(challenge.seconds > 0.0 && challenge.seconds <= 3600.0)) {
+            Fail(Join(path, "seconds"), Shown(object["seconds"]) + " is outside 0 to 3600 s");
+        }
+    }
+    const QString goalsPath = Join(path, "goals");
+    const QJsonObject goals = ObjectAt(object["goals"], goalsPath);
+    QStringList keys;
+    for (const std::string& key : ChallengeGoalKeys()) {
+        keys << QString::fromStdString(key);
+    }
+    CheckKeys(goals, goalsPath, keys);
+    if (goals.isEmpty()) {
+        Fail(goalsPath, "names no goal");
+    }
+    for (const QString& key : keys) {  // in the order of the keys
+        if (goals.contains(key)) {
+            const double limit = ReadNumber(goals[key], Join(goalsPath, key));
+            if (!(limit >= 0.0) || !std::isfinite(limit)) {
+                Fail(Join(goalsPath, key), Shown(goals[key]) + " is not a limit from 0 up");
+            }
+            challenge.goals.emplace_back(key.toStdString(), limit);
+        }
+    }
+    return challenge;
+}
+
 // Line and column (from 1) of byte `offset` of UTF-8 `text`.
 std::pair<int, int> LineAndColumn(const QByteArray& text, qsizetype offset)
 {
@@ -516,6 +571,14 @@ LoopOptions LoopChange::Over(LoopOptions o) const
     return o;
 }
 
+const std::vector<std::string>& ChallengeGoalKeys()
+{
+    static const std::vector<std::string> keys = {
+        "overshoot_pct", "riseTime_s",   "settlingTime_s",    "steadyStateError_rad", "iae_rad_s",
+        "itae_rad_s2",   "effortAbs_Vs", "effortSquared_V2s", "peakVoltage_V"};
+    return keys;
+}
+
 MotorProperties MotorChange::Over(MotorProperties properties) const
 {
     for (const MotorKey& key : kMotorKeys) {
@@ -541,7 +604,7 @@ ScenarioRead ReadScenario(const QByteArray& json, const QString& fileName)
     }
     try {
         const QJsonObject root = document.object();
-        CheckKeys(root, {}, ChangeKeysAnd({"events", "start"}));
+        CheckKeys(root, {}, ChangeKeysAnd({"events", "start", "challenge"}));
         Scenario scenario;
         if (root.contains("start")) {
             const QJsonObject start = ObjectAt(root["start"], "start");
@@ -555,6 +618,9 @@ ScenarioRead ReadScenario(const QByteArray& json, const QString& fileName)
             }
         }
         scenario.setup = ReadChange(root, {});
+        if (root.contains("challenge")) {
+            scenario.challenge = ReadChallenge(root["challenge"], "challenge");
+        }
         if (root.contains("events")) {
             if (!root["events"].isArray()) {
                 Fail("events", "expected a list, got " + Shown(root["events"]));
@@ -605,7 +671,7 @@ Scenario SetupOf(const Simulation& simulation)
                                 o.derivative,   o.derivativeFilter, o.feedforward,
                                 o.noise,        o.sensorDelay,      o.loadTorque};
     }
-    return {{}, setup, {}};
+    return {{}, setup, {}, std::nullopt};
 }
 
 QByteArray ScenarioJson(const Scenario& scenario)

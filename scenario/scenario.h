@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/arithmeticfault.h"
@@ -73,10 +75,30 @@ struct ScenarioStart {
     std::optional<float> AngularVelocity;  ///< rad/s
 };
 
+/// What a challenge lets the student change.
+enum class ChallengeAllows { Gains, GainsAndLoop };
+
+/// An exercise: a task, the goals its step response must meet, and what the
+/// student may change. The scenario around it is the experiment.
+struct Challenge {
+    std::string title;
+    std::string task;
+    /// Upper limits under the `--metrics` key names, in the file's order;
+    /// the steady-state error is limited in magnitude.
+    std::vector<std::pair<std::string, double>> goals;
+    ChallengeAllows allows = ChallengeAllows::Gains;
+    bool hideMotor = false;  ///< the dialog and the CSV do not show the motor properties
+    double seconds = 10.0;   ///< how long the experiment runs, s of model time
+};
+
+/// The goal keys a challenge may limit: the `--metrics` figures.
+const std::vector<std::string>& ChallengeGoalKeys();
+
 struct Scenario {
     ScenarioStart start;
     ScenarioChange setup;
     std::vector<ScenarioEvent> events;  ///< in the order of the file
+    std::optional<Challenge> challenge;
 };
 
 /// A scenario, or why it could not be read.

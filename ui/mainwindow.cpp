@@ -20,6 +20,7 @@
 #include "display/canvas.h"
 #include "display/scene.h"
 #include "display/tickcycle.h"
+#include "ui/challengepanel.h"
 #include "ui/faultadvice.h"
 #include "ui/fonts.h"
 #include "ui/gainscrollbar.h"
@@ -383,6 +384,7 @@ void MainWindow::OnChangeMotorPropertiesClicked()
     simulation_.OpenMotorProperties();
     if (!dialog_) {
         dialog_ = std::make_unique<MotorPropertiesDialog>(simulation_, this);
+        dialog_->SetHidden(challenge_ && challenge_->hideMotor);
     }
     const int result = dialog_->exec();
     if (result == QDialog::Rejected) {
@@ -399,6 +401,7 @@ void MainWindow::OnTrendClicked()
 {
     if (trendWindow_ == nullptr) {
         trendWindow_ = new TrendWindow(recorder_, simulation_, this);
+        ShowChallengeOnTrend();
     }
     trendWindow_->Refresh();
     trendWindow_->show();
@@ -415,6 +418,7 @@ void MainWindow::OnTuningLabClicked()
         connect(tuningLab_, &TuningLab::predicted, this, [this](const GhostRun& ghost) {
             if (trendWindow_ == nullptr) {
                 trendWindow_ = new TrendWindow(recorder_, simulation_, this);
+                ShowChallengeOnTrend();
             }
             trendWindow_->AddGhost(ghost);
         });
@@ -519,6 +523,11 @@ void MainWindow::OnTicked()
     if (trendWindow_ != nullptr && trendWindow_->isVisible()) {
         trendWindow_->Advance();
     }
+    constexpr std::uint64_t kTicksPerGoalCheck = 5;
+    if (challengePanel_ != nullptr && challengePanel_->isVisible() &&
+        simulation_.Ticks() % kTicksPerGoalCheck == 0) {
+        challengePanel_->ShowStep(MeasureLatestStep(recorder_));
+    }
 }
 
 bool MainWindow::OpenScenario(const QString& path)
@@ -529,6 +538,7 @@ bool MainWindow::OpenScenario(const QString& path)
             QString("The scenario was not opened and nothing changed: %1").arg(read.error));
         return false;
     }
+    ShowChallenge(read.scenario->challenge);
     ApplyStart(simulation_, read.scenario->start);
     ApplyScenarioChange(read.scenario->setup);
     player_ = ScenarioPlayer(read.scenario->events, simulation_);
@@ -546,6 +556,49 @@ bool MainWindow::SaveScenario(const QString& path)
                                 .arg(QDir::toNativeSeparators(path), *failure));
     }
     return !failure;
+}
+
+void MainWindow::ShowChallenge(const std::optional<Challenge>& challenge)
+{
+    challenge_ = challenge;
+    if (dialog_ && !dialog_->isVisible()) {
+        dialog_.reset();  // built afresh, hidden or not
+    }
+    ShowChallengeOnTrend();
+    if (!challenge) {
+        if (challengePanel_ != nullptr) {
+            challengePanel_->hide();
+        }
+        return;
+    }
+    if (challengePanel_ == nullptr) {
+        challengePanel_ = new ChallengePanel(this);
+    }
+    challengePanel_->SetChallenge(*challenge);
+    challengePanel_->show();
+    challengePanel_->raise();
+}
+
+void MainWindow::ShowChallengeOnTrend()
+{
+    if (trendWindow_ == nullptr) {
+        return;
+    }
+    trendWindow_->SetMotorHidden(challenge_ && challenge_->hideMotor);
+    std::optional<GoalEnvelope> envelope;
+    if (challenge_) {
+        envelope.emplace();
+        for (const auto& [key, limit] : challenge_->goals) {
+            if (key == "overshoot_pct") {
+                envelope->overshootPercent = limit;
+            } else if (key == "settlingTime_s") {
+                envelope->settlingTime = limit;
+            } else if (key == "riseTime_s") {
+                envelope->riseTime = limit;
+            }
+        }
+    }
+    trendWindow_->plot().SetEnvelope(envelope);
 }
 
 void MainWindow::PlayDueEvents()

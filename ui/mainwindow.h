@@ -23,6 +23,7 @@ class QScrollBar;
 namespace pidmodel {
 
 class Canvas;
+class ChallengePanel;
 class GainScrollBar;
 class Lamp;
 class LoopOptionsWindow;
@@ -49,6 +50,8 @@ public:
     [[nodiscard]] const TrendRecorder& recorder() const { return recorder_; }
     /// The trend window once it has been opened, else null.
     [[nodiscard]] TrendWindow* trendWindow() const { return trendWindow_; }
+    /// The challenge's panel while a challenge is open, else null.
+    [[nodiscard]] ChallengePanel* challengePanel() const { return challengePanel_; }
     /// The Tuning Lab once it has been opened, else null.
     [[nodiscard]] TuningLab* tuningLab() const { return tuningLab_; }
     /// The loop-options window once it has been opened, else null.
@@ -84,6 +87,10 @@ private:
     void ApplyScenarioChange(const ScenarioChange& change);
     void ShowChangedControls(const ScenarioChange& change);
     void PlayDueEvents();
+    // Opens the challenge a scenario carries, or closes the one open.
+    void ShowChallenge(const std::optional<Challenge>& challenge);
+    // The envelope and the hidden motor on the trend, as the challenge says.
+    void ShowChallengeOnTrend();
 
     // Handlers.
     void OnGainChanged(Gain gain, int value);
@@ -134,6 +141,8 @@ private:
     TrendWindow* trendWindow_ = nullptr;
     LoopOptionsWindow* loopWindow_ = nullptr;
     TuningLab* tuningLab_ = nullptr;
+    std::optional<Challenge> challenge_;
+    ChallengePanel* challengePanel_ = nullptr;
     // The relay on the arm: its direction, the time of its latest up-switch,
     // and the angle's extremes since then.
     struct RelayWatch {

@@ -176,8 +176,28 @@ void MotorPropertiesDialog::MarkOutOfRange(int field)
     fields_[field]->selectAll();
 }
 
+void MotorPropertiesDialog::SetHidden(bool hidden)
+{
+    hidden_ = hidden;
+    for (QLineEdit* field : fields_) {
+        field->setReadOnly(hidden);
+    }
+    if (hidden) {
+        for (QLineEdit* field : fields_) {
+            field->setText("hidden");
+        }
+    } else {
+        Load();
+    }
+}
+
 void MotorPropertiesDialog::Accept()
 {
+    if (hidden_) {
+        accepted_ = MotorPropertiesOf(simulation_.State());  // what the student cannot see stays
+        accept();
+        return;
+    }
     double values[kFieldCount] = {};
     for (int i = 0; i < kFieldCount; ++i) {
         values[i] = ParseNumber(fields_[i]->text().toStdString());

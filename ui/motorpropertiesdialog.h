@@ -26,6 +26,9 @@ public:
     /// "Accept": reads the six fields and hides the dialog with the result
     /// Accepted, unless a field holds a number beyond the single range.
     void Accept();
+    /// Shows the fields as "hidden" and keeps their values on "Accept" (a
+    /// challenge hides the motor from the student).
+    void SetHidden(bool hidden);
     /// The characteristics the latest "Accept" read.
     [[nodiscard]] const MotorProperties& AcceptedProperties() const { return accepted_; }
 
@@ -42,6 +45,7 @@ private:
     QPushButton* acceptButton_ = nullptr;
     QLabel* error_ = nullptr;
     MotorProperties accepted_;
+    bool hidden_ = false;
 };
 
 }  // namespace pidmodel

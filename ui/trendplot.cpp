@@ -96,6 +96,12 @@ void TrendPlot::SetMetrics(const std::optional<StepMetrics>& metrics)
     metrics_ = metrics;
 }
 
+void TrendPlot::SetEnvelope(std::optional<GoalEnvelope> envelope)
+{
+    envelope_ = envelope;
+    update();
+}
+
 void TrendPlot::SetGhosts(std::vector<GhostRun> ghosts)
 {
     ghosts_ = std::move(ghosts);
@@ -297,6 +303,9 @@ void TrendPlot::PaintPlot(QPainter& painter, const QRect& plot, const View& view
         }
         if (anglePlot && !view.byTick) {
             PaintGhosts(painter, plot, x, y);
+            if (metrics_ && envelope_) {
+                PaintEnvelope(painter, plot, x, y);
+            }
         }
         PaintCurves(painter, plot, view, x, y, series);
     } else {
@@ -456,6 +465,45 @@ void TrendPlot::PaintGhosts(QPainter& painter, const QRect& plot, const Scale& x
         painter.drawPolyline(line);
     }
     painter.restore();
+}
+
+void TrendPlot::PaintEnvelope(QPainter& painter, const QRect& plot, const Scale& x,
+                              const Scale& y) const
+{
+    const StepMetrics& m = *metrics_;
+    const GoalEnvelope& goals = *envelope_;
+    const double step = m.target - m.initial;
+    const QRectF area(plot);
+    if (goals.overshootPercent) {
+        // Between the target and the highest the response may go past it.
+        const double beyond = m.target + step * *goals.overshootPercent / 100.0;
+        const QRectF band(QPointF(x.Map(m.stepTime), y.Map(m.target)),
+                          QPointF(plot.right(), y.Map(beyond)));
+        painter.fillRect(band.normalized() & area, QColor(0xF0, 0xA0, 0x30, 0x38));
+        painter.setPen(QPen(QColor(0xC0, 0x70, 0x10), 1, Qt::DashLine));
+        const int row = ToPixel(y.Map(beyond));
+        painter.drawLine(ToPixel(x.Map(m.stepTime)), row, plot.right(), row);
+    }
+    if (goals.settlingTime) {
+        const double band = std::abs(step) * kSettlingBand;
+        const double from = m.stepTime + *goals.settlingTime;
+        const QRectF strip(QPointF(x.Map(from), y.Map(m.target + band)),
+                           QPointF(plot.right(), y.Map(m.target - band)));
+        painter.setPen(QPen(QColor(0x20, 0x80, 0x20), 1, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(strip.normalized() & area);
+        const int column = ToPixel(x.Map(from));
+        painter.drawLine(column, plot.top(), column, plot.bottom());
+        DrawLabel(painter, QRect(column + 3, plot.bottom() - 16, 120, 14),
+                  Qt::AlignLeft | Qt::AlignTop, "settled by here");
+    }
+    if (goals.riseTime) {
+        const int column = ToPixel(x.Map(m.stepTime + *goals.riseTime));
+        painter.setPen(QPen(QColor(0x30, 0x50, 0xC0), 1, Qt::DashDotLine));
+        painter.drawLine(column, plot.top(), column, plot.bottom());
+        DrawLabel(painter, QRect(column + 3, plot.bottom() - 30, 120, 14),
+                  Qt::AlignLeft | Qt::AlignTop, "risen by here");
+    }
 }
 
 void TrendPlot::PaintLimit(QPainter& painter, const QRect& plot, const Scale& y) const

@@ -25,6 +25,14 @@ struct GhostRun {
     QColor colour;
 };
 
+/// A challenge's goals drawn on the latest step: the overshoot allowed, the
+/// settling band from the settling-time limit on, and the rise-time limit.
+struct GoalEnvelope {
+    std::optional<double> overshootPercent;
+    std::optional<double> settlingTime;  ///< s from the step
+    std::optional<double> riseTime;      ///< s from the step
+};
+
 class TrendPlot : public QWidget {
     Q_OBJECT
 
@@ -40,6 +48,8 @@ public:
     void SetShowTerms(bool show);
     /// The step whose band and peak are drawn, if any.
     void SetMetrics(const std::optional<StepMetrics>& metrics);
+    /// The goal envelope to draw on the latest step, or none.
+    void SetEnvelope(std::optional<GoalEnvelope> envelope);
     /// The ghost runs to draw, oldest first.
     void SetGhosts(std::vector<GhostRun> ghosts);
     [[nodiscard]] const std::vector<GhostRun>& Ghosts() const { return ghosts_; }
@@ -102,6 +112,7 @@ private:
     void PaintNote(QPainter& painter, const QRect& plot, const QString& note) const;
     void PaintLimit(QPainter& painter, const QRect& plot, const Scale& y) const;
     void PaintGhosts(QPainter& painter, const QRect& plot, const Scale& x, const Scale& y) const;
+    void PaintEnvelope(QPainter& painter, const QRect& plot, const Scale& x, const Scale& y) const;
     // Draws `text` aligned in `box`, its layout kept for the next frames.
     void DrawLabel(QPainter& painter, const QRect& box, Qt::Alignment alignment,
                    const QString& text) const;
@@ -112,6 +123,7 @@ private:
     std::optional<StepMetrics> metrics_;
     bool showMeasured_ = false;
     std::vector<GhostRun> ghosts_;
+    std::optional<GoalEnvelope> envelope_;
     std::optional<float> voltageLimit_;
     mutable QHash<QString, QStaticText> labels_;
 };

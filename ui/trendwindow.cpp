@@ -237,7 +237,9 @@ bool TrendWindow::SaveCsv(const QString& path, bool all)
     const auto [first, last] =
         all ? std::pair<std::size_t, std::size_t>{0, recorder_.size()} : plot_->SamplesInView();
     std::ostringstream text;
-    WriteTrendCsv(text, recorder_, first, last, ParametersOf(simulation_.State()));
+    TrendParameters parameters = ParametersOf(simulation_.State());
+    parameters.motorHidden = motorHidden_;
+    WriteTrendCsv(text, recorder_, first, last, parameters);
     const std::string bytes = text.str();
     const auto failure = SaveWhole(path, [&](QIODevice& file) {
         return file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==

@@ -47,6 +47,8 @@ public:
     /// "Keep": freezes the latest step response as a ghost run; returns
     /// whether there was a step to keep. The oldest ghost goes beyond five.
     bool KeepLatestStep();
+    /// Hides the motor characteristics from the CSV (a challenge's).
+    void SetMotorHidden(bool hidden) { motorHidden_ = hidden; }
     /// Adds `ghost` (a predicted response, say); the oldest goes beyond five.
     void AddGhost(GhostRun ghost);
     /// Removes ghost `index`, counted from the oldest.
@@ -70,6 +72,7 @@ private:
     QLabel* metrics_ = nullptr;
     QVBoxLayout* ghostList_ = nullptr;  // one removable line a ghost
     int ghostsKept_ = 0;
+    bool motorHidden_ = false;
     QMessageBox* failure_ = nullptr;
     int ticksSinceFrame_ = 0;
 };

@@ -438,6 +438,70 @@ TEST_F(CommandLine, RelayPrintsItsEstimateThePolesAndTheRules)
     EXPECT_NE(err.str().find("sensor delay"), std::string::npos) << err.str();
 }
 
+std::string Example(const char* name)
+{
+    return std::string(PIDMODEL_SOURCE_DIR) + "/examples/" + name;
+}
+
+TEST_F(CommandLine, CheckGradesTheExampleChallenges)
+{
+    struct Grade {
+        const char* challenge;
+        const char* gains;
+        int status;
+    };
+    const Grade grades[] = {
+        {"challenge-quick-step.json", "10,0,10", kExitDone},
+        {"challenge-quick-step.json", "20,0,0", kExitFault},
+        {"challenge-gravity.json", "10,5,5", kExitDone},
+        {"challenge-gravity.json", "10,0,5", kExitFault},  // no integral: an error remains
+        {"challenge-hidden-motor.json", "10,0,20", kExitDone},
+        {"challenge-hidden-motor.json", "50,0,0", kExitFault},
+    };
+    for (const Grade& grade : grades) {
+        EXPECT_EQ(Run({"--check", Example(grade.challenge), "--gains", grade.gains}), grade.status)
+            << grade.challenge << " " << grade.gains << "\n"
+            << out.str();
+        EXPECT_NE(out.str().find(grade.status == kExitDone ? "goals met." : "NOT met"),
+                  std::string::npos)
+            << out.str();
+    }
+    // One line a goal with its value and limit.
+    Run({"--check", Example("challenge-gravity.json"), "--gains", "10,0,5"});
+    EXPECT_NE(out.str().find("steadyStateError_rad: "), std::string::npos);
+    EXPECT_NE(out.str().find("(limit 0.01) NOT met"), std::string::npos) << out.str();
+}
+
+TEST_F(CommandLine, CheckTakesTheGainsOfASavedAnswer)
+{
+    const std::string answer = File(R"({"gains": {"Proportional": 10, "Derivative": 10},
+                                        "motor": {"InertialMoment": 0.1}})",
+                                    "answer.json");
+    // The answer's motor is not the student's to change: only its gains count.
+    EXPECT_EQ(Run({"--check", Example("challenge-quick-step.json"), "--answer", answer}), kExitDone)
+        << out.str();
+    EXPECT_EQ(out.str().rfind("Kp 10, Ki 0, Kd 10\n", 0), 0u);
+}
+
+TEST_F(CommandLine, CheckRefusesBadFilesWithTwo)
+{
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {R"({"setpoint": 1})", "holds no \"challenge\""},
+        {R"({"challenge": {"goals": {"overshot_pct": 5}}})",
+         "challenge.goals.overshot_pct: unknown key"},
+        {R"({"challenge": {"goals": {}}})", "challenge.goals: names no goal"},
+        {R"({"challenge": {"goals": {"overshoot_pct": -1}}})", "is not a limit from 0 up"},
+        {R"({"challenge": {"allow": "all", "goals": {"overshoot_pct": 5}}})", "challenge.allow"},
+    };
+    for (const auto& [json, message] : bad) {
+        EXPECT_EQ(Run({"--check", File(json), "--gains", "20,0,0"}), kExitUsage) << json;
+        EXPECT_NE(err.str().find(message), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(Run({"--check", Example("challenge-quick-step.json"), "--gains", "60,0,0"}),
+              kExitUsage);
+    EXPECT_EQ(Run({"--check", Example("challenge-quick-step.json")}), kExitUsage);
+}
+
 TEST(ScenarioRun, SwitchSetInFeedbackSurvivesTheChangeOfMode)
 {
     // Off in feedback mode: on/off control then delivers nothing.

@@ -12,6 +12,7 @@
 #include "scenario/run.h"
 #include "scenario/scenario.h"
 #include "tests/ui/uifixture.h"
+#include "ui/challengepanel.h"
 #include "ui/gainscrollbar.h"
 #include "ui/trendwindow.h"
 
@@ -183,6 +184,34 @@ TEST_F(ScenarioWindow, KeysAndTheMenuOutsideTheArenaOpenAndSave)
     QContextMenuEvent event(QContextMenuEvent::Mouse, outside, form->canvas().mapToGlobal(outside));
     QApplication::sendEvent(&form->canvas(), &event);
     EXPECT_TRUE(menu);
+}
+
+TEST_F(ScenarioWindow, ChallengeShowsItsTaskHidesTheMotorAndGradesTheStepLive)
+{
+    ASSERT_TRUE(
+        form->OpenScenario(QString(PIDMODEL_SOURCE_DIR) + "/examples/challenge-hidden-motor.json"));
+    ChallengePanel* panel = form->challengePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->GoalsText().contains("No step yet"));
+    WithDialog([&](MotorPropertiesDialog& dialog) {
+        for (const char* field : {"Text1", "Text2", "Text6"}) {
+            EXPECT_EQ(dialog.findChild<QLineEdit*>(field)->text(), "hidden") << field;
+        }
+        ClickAccept(dialog);
+    });
+    form->tickCycle().Timer1().stop();
+    EXPECT_EQ(state.InertialMoment, 5.0f);  // accepting did not reveal or change them
+    EXPECT_EQ(state.MotorConstant, 2.0f);
+    Ticks(400);  // past the step at 1 s
+    EXPECT_TRUE(panel->GoalsText().contains("For the latest step"));
+    EXPECT_TRUE(panel->GoalsText().contains("overshoot_pct"));
+    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    const QString csv = dir.filePath("hidden.csv");
+    ASSERT_TRUE(form->trendWindow()->SaveCsv(csv, true));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readLine().startsWith("# motor characteristics hidden"));
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// Grading a challenge: its experiment run with the student's gains, each goal
+// measured against its limit.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scenario/scenario.h"
+
+namespace pidmodel {
+
+struct GoalResult {
+    std::string key;              ///< a `--metrics` key
+    double limit = 0.0;           ///< the largest value allowed
+    std::optional<double> value;  ///< measured; none when undefined (no rise, not settled)
+    bool met = false;
+};
+
+struct ChallengeReport {
+    std::vector<GoalResult> goals;
+    std::optional<ArithmeticFault> fault;  ///< the experiment stopped with it
+    [[nodiscard]] bool AllMet() const;
+};
+
+/// What the student hands in: gains, and loop options where the challenge allows them.
+struct ChallengeAnswer {
+    std::array<int, 3> gains{};
+    std::optional<LoopChange> loop;
+};
+
+/// The answer a saved setup gives: its gains (the challenge's where it names
+/// none) and, where the challenge allows them, its loop options.
+ChallengeAnswer AnswerOf(const Scenario& challenge, const Scenario& saved);
+
+/// Runs `challenge`'s scenario with the answer's gains (and loop options, if
+/// allowed) for the challenge's seconds and measures its latest step; a goal
+/// is met when its figure is defined and at most the limit (the steady-state
+/// error in magnitude).
+ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer& answer);
+
+/// The report as text: one line a goal with the measured value and the
+/// limit, then the verdict.
+std::string ReportText(const ChallengeReport& report);
+
+}  // namespace pidmodel
