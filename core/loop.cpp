@@ -11,6 +11,17 @@ namespace {
 constexpr float kIntegralGainThreshold = 0.01f;  // as the classic controller
 constexpr int kDelayLineLength = kLongestSensorDelay + 1;
 
+// The noise generator, counting what is drawn from it, so that a snapshot
+// can put it back where it was.
+struct CountingGenerator {
+    LoopState& loop;
+    std::uint64_t operator()()
+    {
+        ++loop.noiseDraws;
+        return loop.generator();
+    }
+};
+
 }  // namespace
 
 void MeasureAngle(const ModelState& s, const LoopOptions& o, LoopState& loop)
@@ -20,7 +31,8 @@ void MeasureAngle(const ModelState& s, const LoopOptions& o, LoopState& loop)
     const int then = (loop.newest - o.sensorDelay + kDelayLineLength) % kDelayLineLength;
     double measured = loop.angles[then];
     if (o.noise && o.noise->sigma != 0.0f) {
-        measured += double{o.noise->sigma} * StandardNormal(loop.generator);
+        CountingGenerator counting{loop};
+        measured += double{o.noise->sigma} * StandardNormal(counting);
     }
     Store(loop.MeasuredAngle, measured, ModelField::MeasuredAngle);
 }
@@ -129,22 +141,23 @@ bool LoopOptions::MeasuresOtherThanTheAngle() const
     return (noise && noise->sigma != 0.0f) || sensorDelay > 0;
 }
 
-void LoopState::FillDelayLine(float angle)
+void LoopMemory::FillDelayLine(float angle)
 {
     angles.fill(angle);
 }
 
-double StandardNormal(std::mt19937_64& generator)
+void LoopState::Seed(std::uint64_t seed)
 {
-    constexpr double kUnit = 0x1.0p-53;  // 53 random bits to a double in [0, 1)
-    for (;;) {
-        const double u = 2.0 * double(generator() >> 11) * kUnit - 1.0;
-        const double v = 2.0 * double(generator() >> 11) * kUnit - 1.0;
-        const double s = u * u + v * v;
-        if (s > 0.0 && s < 1.0) {
-            return u * std::sqrt(-2.0 * std::log(s) / s);
-        }
-    }
+    generator.seed(seed);
+    noiseSeed = seed;
+    noiseDraws = 0;
+}
+
+void LoopState::Restore(const LoopMemory& memory)
+{
+    static_cast<LoopMemory&>(*this) = memory;
+    generator.seed(memory.noiseSeed);
+    generator.discard(memory.noiseDraws);
 }
 
 float ComputeRelayControl(ModelState& s, const LoopOptions& o, LoopState& loop,

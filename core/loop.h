@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -54,8 +55,10 @@ struct LoopOptions {
     bool operator==(const LoopOptions&) const = default;
 };
 
-/// What the options keep from tick to tick, beside the model record.
-struct LoopState {
+/// What the options keep from tick to tick, beside the model record, but
+/// for the noise generator's own state: a snapshot keeps this, and the
+/// generator is rebuilt from its seed and the number of draws since.
+struct LoopMemory {
     float MeasuredAngle = 0.0f;          ///< rad, what the controller measured on the latest tick
     float RequestedVoltage = 0.0f;       ///< V, the controller's output before the limit
     float FilteredDerivative = 0.0f;     ///< V, the low-passed D term
@@ -63,10 +66,20 @@ struct LoopState {
     float MeasurementBeforeLast = 0.0f;  ///< rad, −measured angle of the tick before that
     std::array<float, kLongestSensorDelay + 1> angles{};  ///< the latest angles, a ring
     int newest = 0;                                       ///< index of the newest angle
-    std::mt19937_64 generator;  ///< for the noise; seeded when noise is chosen
+    std::uint64_t noiseSeed = 0;                          ///< the generator's latest seed
+    std::uint64_t noiseDraws = 0;                         ///< numbers drawn from it since
 
     /// Fills the delay line with `angle`, as if the arm had stood there.
     void FillDelayLine(float angle);
+};
+
+struct LoopState : LoopMemory {
+    std::mt19937_64 generator;  ///< for the noise; seeded when noise is chosen
+
+    /// Seeds the generator and starts counting its draws.
+    void Seed(std::uint64_t seed);
+    /// The memory `memory` holds, with the generator where it was then.
+    void Restore(const LoopMemory& memory);
 };
 
 /// The standard normal variate of two draws from `generator`, by the
@@ -74,7 +87,19 @@ struct LoopState {
 /// the same on every standard library): with u, v uniform on (−1, 1) and
 /// s = u² + v² in (0, 1), z = u·√(−2 ln s / s). The same on every platform
 /// whose `log` and `sqrt` are correctly rounded.
-double StandardNormal(std::mt19937_64& generator);
+template <class Generator>
+double StandardNormal(Generator& generator)
+{
+    constexpr double kUnit = 0x1.0p-53;  // 53 random bits to a double in [0, 1)
+    for (;;) {
+        const double u = 2.0 * double(generator() >> 11) * kUnit - 1.0;
+        const double v = 2.0 * double(generator() >> 11) * kUnit - 1.0;
+        const double s = u * u + v * v;
+        if (s > 0.0 && s < 1.0) {
+            return u * std::sqrt(-2.0 * std::log(s) / s);
+        }
+    }
+}
 
 /// The relay that closes the loop in the relay experiment instead of the PID.
 struct RelayControl {

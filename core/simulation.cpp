@@ -165,7 +165,7 @@ std::optional<Marker> Simulation::SetLoopOptions(const LoopOptions& o)
         return options.noise ? std::optional(options.noise->seed) : std::nullopt;
     };
     if (seed(o) && seed(o) != seed(was)) {
-        loop_.generator.seed(*seed(o));
+        loop_.Seed(*seed(o));
     }
     if (o.derivativeFilter && !was.derivativeFilter) {
         loop_.FilteredDerivative = state_.DerivativeTerm;
@@ -202,6 +202,26 @@ Marker Simulation::Kick(float radiansPerSecond)
           ModelField::AngularVelocity);
     return {TrendEvent::Kick, std::string("Kick ") + (radiansPerSecond >= 0.0f ? "+" : "") +
                                   FormatNumber(radiansPerSecond) + " rad/s"};
+}
+
+Simulation::Snapshot Simulation::Save() const
+{
+    return {state_,   time_, ticks_, motorSwitchOn_, springLoadChecked_, gravityLoadChecked_,
+            options_, loop_, relay_, relayDirection_};
+}
+
+void Simulation::Restore(const Snapshot& s)
+{
+    state_ = s.state;
+    time_ = s.time;
+    ticks_ = s.ticks;
+    motorSwitchOn_ = s.motorSwitchOn;
+    springLoadChecked_ = s.springLoadChecked;
+    gravityLoadChecked_ = s.gravityLoadChecked;
+    options_ = s.options;
+    loop_.Restore(s.loop);
+    relay_ = s.relay;
+    relayDirection_ = s.relayDirection;
 }
 
 void Simulation::RememberDrawing(LogicalPoint armEnd, LogicalPoint setpointMark)

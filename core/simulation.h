@@ -61,6 +61,21 @@ struct ModeChange {
 
 class Simulation {
 public:
+    /// Everything a tick depends on, but for the noise generator's state,
+    /// which `Restore` rebuilds from its seed and draws: about 450 bytes.
+    struct Snapshot {
+        ModelState state;
+        double time = 0.0;
+        std::uint64_t ticks = 0;
+        bool motorSwitchOn = true;
+        bool springLoadChecked = false;
+        bool gravityLoadChecked = false;
+        LoopOptions options;
+        LoopMemory loop;
+        std::optional<RelayControl> relay;
+        float relayDirection = 1.0f;
+    };
+
     /// The start-up state: `StartUp`'s defaults, model time 0, the motor
     /// switch on and both load boxes unchecked.
     Simulation();
@@ -129,6 +144,13 @@ public:
     [[nodiscard]] const LoopOptions& Options() const { return options_; }
     /// What the loop options keep: the measured angle, the requested voltage, ...
     [[nodiscard]] const LoopState& Loop() const { return loop_; }
+
+    /// The simulation as it is now, to come back to.
+    [[nodiscard]] Snapshot Save() const;
+    /// Goes back to `snapshot` exactly: the model, controller memory, loop
+    /// options, the noise generator's place, everything; ticks run from there
+    /// as they ran from it before.
+    void Restore(const Snapshot& snapshot);
 
     /// What the scene drew this tick: the arm end and the mark's inner end,
     /// logical units. The next tick erases them, and may erase again.

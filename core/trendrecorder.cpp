@@ -61,6 +61,26 @@ const TrendSample& TrendRecorder::operator[](std::size_t i) const
     return samples_[(first_ + i) % samples_.size()];
 }
 
+void TrendRecorder::DropAfter(std::size_t i)
+{
+    if (i + 1 >= count_) {
+        return;
+    }
+    // Into time order first, so that dropping is cutting the end.
+    std::rotate(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(first_),
+                samples_.end());
+    first_ = 0;
+    count_ = i + 1;
+    samples_.resize(count_);
+    const TrendSample& last = samples_.back();
+    time_ = last.time;
+    ticks_ = last.tick;
+    forwardFromTick_ = std::min(forwardFromTick_, ticks_);
+    const auto later = std::find_if(markers_.begin(), markers_.end(),
+                                    [&](const TrendMarker& m) { return m.tick > ticks_; });
+    markers_.erase(later, markers_.end());
+}
+
 std::size_t TrendRecorder::ForwardFrom() const
 {
     if (count_ == 0 || forwardFromTick_ <= (*this)[0].tick) {

@@ -84,6 +84,9 @@ public:
             at = at + 1 == samples_.size() ? 0 : at + 1;
         }
     }
+    /// Drops the samples after index `i` and the markers made after it: time
+    /// and the tick count go back to those of sample `i` (a branch).
+    void DropAfter(std::size_t i);
     /// Index of the first sample at or after `time` (size() if none), among
     /// the samples from `ForwardFrom()` on, whose times increase.
     [[nodiscard]] std::size_t FirstAtOrAfter(double time) const;
