@@ -18,7 +18,8 @@ enum class TrendEvent {
     MotorProperties,
     LoopOptions,
     Kick,
-    Relay
+    Relay,
+    Branch
 };
 
 /// The kind of a change and its short label, e.g. "Kp 16" or "Gravity on".

@@ -397,11 +397,72 @@ void MainWindow::OnChangeMotorPropertiesClicked()
     tickCycle_->ActivateScene();
 }
 
+void MainWindow::CreateTrendWindow()
+{
+    trendWindow_ = new TrendWindow(recorder_, simulation_, this);
+    connect(trendWindow_, &TrendWindow::branchRequested, this, &MainWindow::BranchAt);
+    ShowChallengeOnTrend();
+}
+
+void MainWindow::BranchAt(std::size_t index)
+{
+    if (index >= history_.size() || index >= recorder_.size()) {
+        return;
+    }
+    // The old future, as a ghost at its own times.
+    GhostRun future;
+    for (std::size_t i = index + 1; i < recorder_.size(); ++i) {
+        future.times.push_back(recorder_[i].time);
+        future.angles.push_back(recorder_[i].Angle);
+    }
+    future.atModelTime = true;
+    future.colour = QColor(0x80, 0x80, 0x80);
+    future.label = QString("Before the branch at %1 s").arg(recorder_[index].time, 0, 'f', 2);
+    simulation_.Restore(history_[index]);
+    recorder_.DropAfter(index);
+    history_.DropAfter(index);
+    simulation_.OpenMotorProperties();  // a fresh picture: nothing to erase
+    tickCycle_->ActivateScene();
+    ShowEveryControl();
+    Mark({TrendEvent::Branch, "Branch"});
+    if (trendWindow_ != nullptr) {
+        if (!future.times.empty()) {
+            trendWindow_->AddGhost(std::move(future));
+        }
+        trendWindow_->plot().SetCursor(std::nullopt);
+        trendWindow_->Refresh();
+    }
+}
+
+void MainWindow::ShowEveryControl()
+{
+    const ModelState& s = simulation_.State();
+    for (int i = 0; i < 3; ++i) {
+        const int gain = static_cast<int>(s.*kGainColumns[i].gain);
+        gainBars_[i]->SetGainValue(gain);
+        gainReadouts_[i]->setText(QString::fromStdString(FormatNumber(s.*kGainColumns[i].gain)));
+    }
+    {
+        const QSignalBlocker block(setpointBar_);
+        setpointBar_->setValue(
+            static_cast<int>(std::nearbyint(double{s.Setpoint} * kMilliradiansPerRadian)));
+    }
+    springLoadBox_->setChecked(simulation_.SpringLoadChecked());
+    gravityLoadBox_->setChecked(simulation_.GravityLoadChecked());
+    motorSwitch_->setText(QString::fromUtf8(simulation_.MotorSwitchCaption()));
+    ShowControlMode();
+    if (loopWindow_ != nullptr) {
+        loopWindow_->ShowOptions(simulation_.Options());
+    }
+    if (dialog_ && !dialog_->isVisible()) {
+        dialog_.reset();  // shows the restored motor next time
+    }
+}
+
 void MainWindow::OnTrendClicked()
 {
     if (trendWindow_ == nullptr) {
-        trendWindow_ = new TrendWindow(recorder_, simulation_, this);
-        ShowChallengeOnTrend();
+        CreateTrendWindow();
     }
     trendWindow_->Refresh();
     trendWindow_->show();
@@ -417,8 +478,7 @@ void MainWindow::OnTuningLabClicked()
         connect(tuningLab_, &TuningLab::relayOnArm, this, &MainWindow::OnRelayOnArm);
         connect(tuningLab_, &TuningLab::predicted, this, [this](const GhostRun& ghost) {
             if (trendWindow_ == nullptr) {
-                trendWindow_ = new TrendWindow(recorder_, simulation_, this);
-                ShowChallengeOnTrend();
+                CreateTrendWindow();
             }
             trendWindow_->AddGhost(ghost);
         });
@@ -516,6 +576,7 @@ void MainWindow::OnKick(double radiansPerSecond)
 void MainWindow::OnTicked()
 {
     recorder_.Record(SampleOf(simulation_));
+    history_.Keep(simulation_);
     if (simulation_.Relay()) {
         WatchRelay();
     }

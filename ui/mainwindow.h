@@ -9,6 +9,7 @@
 
 #include "core/marker.h"
 #include "core/simulation.h"
+#include "core/statehistory.h"
 #include "core/trendrecorder.h"
 #include "scenario/scenario.h"
 
@@ -62,6 +63,11 @@ public:
     /// trend. A file that cannot be read is reported in one message and
     /// changes nothing. Returns whether the file was read.
     bool OpenScenario(const QString& path);
+    /// Goes back to the exact state after recorded sample `index`: what came
+    /// after it becomes a ghost run on the trend, and the run goes on from there.
+    void BranchAt(std::size_t index);
+    /// The states kept beside the recorded samples.
+    [[nodiscard]] const StateHistory& history() const { return history_; }
     /// Writes the current setup (not the events) as a scenario to `path`;
     /// a failure is reported in one message. Returns whether it was written.
     bool SaveScenario(const QString& path);
@@ -86,6 +92,9 @@ private:
     // Applies a scenario's change and brings the controls it touched up to date.
     void ApplyScenarioChange(const ScenarioChange& change);
     void ShowChangedControls(const ScenarioChange& change);
+    // Every control as the simulation is, after going back to a kept state.
+    void ShowEveryControl();
+    void CreateTrendWindow();
     void PlayDueEvents();
     // Opens the challenge a scenario carries, or closes the one open.
     void ShowChallenge(const std::optional<Challenge>& challenge);
@@ -138,6 +147,7 @@ private:
     ScenarioPlayer player_;
     std::unique_ptr<MotorPropertiesDialog> dialog_;
     TrendRecorder recorder_;
+    StateHistory history_;
     TrendWindow* trendWindow_ = nullptr;
     LoopOptionsWindow* loopWindow_ = nullptr;
     TuningLab* tuningLab_ = nullptr;

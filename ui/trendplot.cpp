@@ -1,5 +1,7 @@
 #include "ui/trendplot.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygonF>
@@ -76,6 +78,7 @@ TrendPlot::TrendPlot(const TrendRecorder& recorder, QWidget* parent)
     : QWidget(parent), recorder_(recorder)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);  // the cursor keys
     setMinimumSize(360, 240);
 }
 
@@ -100,6 +103,92 @@ void TrendPlot::SetEnvelope(std::optional<GoalEnvelope> envelope)
 {
     envelope_ = envelope;
     update();
+}
+
+void TrendPlot::SetCursor(std::optional<std::size_t> index)
+{
+    cursor_ = index && *index < recorder_.size() ? index : std::nullopt;
+    update();
+}
+
+void TrendPlot::MoveCursor(std::optional<std::size_t> index)
+{
+    SetCursor(index);
+    emit cursorMoved(cursor_);
+}
+
+std::optional<std::size_t> TrendPlot::SampleAt(int column) const
+{
+    const View view = CurrentView();
+    if (view.last <= view.first) {
+        return std::nullopt;
+    }
+    const int left = kLeftMargin;
+    const int width = this->width() - kLeftMargin - kRightMargin;
+    const double x = view.low + (view.high - view.low) * (column - left) / std::max(width, 1);
+    std::size_t best = view.first;
+    for (std::size_t i = view.first; i < view.last; ++i) {
+        if (std::abs(XOf(view, recorder_[i]) - x) < std::abs(XOf(view, recorder_[best]) - x)) {
+            best = i;
+        }
+    }
+    return best;
+}
+
+void TrendPlot::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        setFocus();
+        MoveCursor(SampleAt(ToPixel(event->position().x())));
+    }
+}
+
+void TrendPlot::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() == Qt::LeftButton) {
+        MoveCursor(SampleAt(ToPixel(event->position().x())));
+    }
+}
+
+void TrendPlot::keyPressEvent(QKeyEvent* event)
+{
+    if (recorder_.size() == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const std::size_t last = recorder_.size() - 1;
+    const std::size_t at = cursor_.value_or(last);
+    // A second of model time from the cursor, in samples, at least one.
+    const auto second = [&](int direction) {
+        std::size_t i = at;
+        const double from = recorder_[at].time;
+        while (direction < 0 ? i > 0 : i < last) {
+            i += direction;
+            if (std::abs(recorder_[i].time - from) >= 1.0) {
+                break;
+            }
+        }
+        return i;
+    };
+    switch (event->key()) {
+        case Qt::Key_Left:
+            MoveCursor(at > 0 ? at - 1 : 0);
+            break;
+        case Qt::Key_Right:
+            MoveCursor(std::min(at + 1, last));
+            break;
+        case Qt::Key_PageUp:
+            MoveCursor(second(-1));
+            break;
+        case Qt::Key_PageDown:
+            MoveCursor(second(+1));
+            break;
+        case Qt::Key_Escape:
+            MoveCursor(std::nullopt);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+    }
 }
 
 void TrendPlot::SetGhosts(std::vector<GhostRun> ghosts)
@@ -184,6 +273,19 @@ void TrendPlot::Paint(QPainter& painter, const QRect& area) const
     PaintPlot(painter, top, view, true);
     PaintPlot(painter, bottom, view, false);
     PaintMarkers(painter, top, bottom, view);
+    PaintCursor(painter, top, bottom, view);
+}
+
+void TrendPlot::PaintCursor(QPainter& painter, const QRect& top, const QRect& bottom,
+                            const View& view) const
+{
+    if (!cursor_ || *cursor_ >= recorder_.size()) {
+        return;
+    }
+    const Scale x{view.low, view.high, double(top.left()), double(top.right())};
+    const int column = ToPixel(x.Map(XOf(view, recorder_[*cursor_])));
+    painter.setPen(QPen(QColor(0x10, 0x10, 0x10), 1));
+    painter.drawLine(column, top.top(), column, bottom.bottom());
 }
 
 TrendPlot::SeriesList TrendPlot::SeriesOf(bool anglePlot) const
@@ -448,12 +550,13 @@ void TrendPlot::PaintGhosts(QPainter& painter, const QRect& plot, const Scale& x
                             const Scale& y) const
 {
     // Aligned at the latest step, or, before there is one, at the left edge.
-    const double at = metrics_ ? metrics_->stepTime : x.low;
+    const double alignedAt = metrics_ ? metrics_->stepTime : x.low;
     painter.save();
     painter.setClipRect(plot.adjusted(1, 1, -1, -1));
     painter.setRenderHint(QPainter::Antialiasing, true);
     for (const GhostRun& ghost : ghosts_) {
         QPolygonF line;
+        const double at = ghost.atModelTime ? 0.0 : alignedAt;
         for (std::size_t i = 0; i < ghost.times.size(); ++i) {
             if (std::isfinite(ghost.angles[i])) {
                 line.append(QPointF(x.Map(at + ghost.times[i]), y.Map(ghost.angles[i])));

@@ -23,6 +23,7 @@ struct GhostRun {
     std::vector<float> angles;  ///< rad
     QString label;              ///< its gains, options and metrics
     QColor colour;
+    bool atModelTime = false;  ///< the times are model times (a branch's old future)
 };
 
 /// A challenge's goals drawn on the latest step: the overshoot allowed, the
@@ -50,6 +51,9 @@ public:
     void SetMetrics(const std::optional<StepMetrics>& metrics);
     /// The goal envelope to draw on the latest step, or none.
     void SetEnvelope(std::optional<GoalEnvelope> envelope);
+    /// The sample the cursor stands on (an index of the recorder), or none.
+    void SetCursor(std::optional<std::size_t> index);
+    [[nodiscard]] std::optional<std::size_t> Cursor() const { return cursor_; }
     /// The ghost runs to draw, oldest first.
     void SetGhosts(std::vector<GhostRun> ghosts);
     [[nodiscard]] const std::vector<GhostRun>& Ghosts() const { return ghosts_; }
@@ -79,9 +83,17 @@ public:
 
     [[nodiscard]] QSize sizeHint() const override { return {720, 440}; }
 
+signals:
+    /// The user moved the cursor: dragged on the chart, or with the keys
+    /// (arrows a tick, Page keys a second, Escape removes it).
+    void cursorMoved(std::optional<std::size_t> index);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Scale;
@@ -112,6 +124,11 @@ private:
     void PaintNote(QPainter& painter, const QRect& plot, const QString& note) const;
     void PaintLimit(QPainter& painter, const QRect& plot, const Scale& y) const;
     void PaintGhosts(QPainter& painter, const QRect& plot, const Scale& x, const Scale& y) const;
+    void PaintCursor(QPainter& painter, const QRect& top, const QRect& bottom,
+                     const View& view) const;
+    // The sample nearest to column `x` of the widget.
+    [[nodiscard]] std::optional<std::size_t> SampleAt(int x) const;
+    void MoveCursor(std::optional<std::size_t> index);
     void PaintEnvelope(QPainter& painter, const QRect& plot, const Scale& x, const Scale& y) const;
     // Draws `text` aligned in `box`, its layout kept for the next frames.
     void DrawLabel(QPainter& painter, const QRect& box, Qt::Alignment alignment,
@@ -124,6 +141,7 @@ private:
     bool showMeasured_ = false;
     std::vector<GhostRun> ghosts_;
     std::optional<GoalEnvelope> envelope_;
+    std::optional<std::size_t> cursor_;
     std::optional<float> voltageLimit_;
     mutable QHash<QString, QStaticText> labels_;
 };

@@ -78,6 +78,28 @@ TrendWindow::TrendWindow(const TrendRecorder& recorder, const Simulation& simula
     metrics_->setWordWrap(true);
     metrics_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(metrics_);
+    auto* cursorRow = new QHBoxLayout;
+    cursor_ = new QLabel(
+        "Press or drag on the chart to look back: arrows step a tick, Page keys "
+        "a second.",
+        this);
+    cursor_->setObjectName("CursorValues");
+    cursor_->setWordWrap(true);
+    branch_ = new QPushButton("Branch here", this);
+    branch_->setObjectName("BranchHere");
+    branch_->setToolTip(
+        "Goes back to the exact state at the cursor; what came after becomes "
+        "a ghost, and the run goes on from there");
+    branch_->setEnabled(false);
+    connect(branch_, &QPushButton::clicked, this, [this] {
+        if (const auto index = plot_->Cursor()) {
+            emit branchRequested(*index);
+        }
+    });
+    cursorRow->addWidget(cursor_, 1);
+    cursorRow->addWidget(branch_);
+    layout->addLayout(cursorRow);
+    connect(plot_, &TrendPlot::cursorMoved, this, &TrendWindow::ShowCursor);
     ghostList_ = new QVBoxLayout;
     ghostList_->setSpacing(0);
     layout->addLayout(ghostList_);
@@ -225,6 +247,33 @@ void TrendWindow::ShowGhostList()
         connect(remove, &QPushButton::clicked, this, [this, i] { RemoveGhost(i); });
         ghostList_->addWidget(remove);
     }
+}
+
+void TrendWindow::ShowCursor(std::optional<std::size_t> index)
+{
+    branch_->setEnabled(index.has_value());
+    if (!index) {
+        cursor_->setText("No cursor: press or drag on the chart to look back.");
+        return;
+    }
+    const TrendSample& s = recorder_[*index];
+    cursor_->setText(QString("At %1 s (tick %2): setpoint %3 rad, angle %4 rad, velocity %5 rad/s, "
+                             "voltage %6 V (P %7, I %8, D %9), %10")
+                         .arg(s.time, 0, 'f', 2)
+                         .arg(s.tick)
+                         .arg(s.Setpoint, 0, 'g', 5)
+                         .arg(s.Angle, 0, 'g', 5)
+                         .arg(s.AngularVelocity, 0, 'g', 4)
+                         .arg(s.AppliedVoltage, 0, 'g', 4)
+                         .arg(s.ProportionalTerm, 0, 'g', 4)
+                         .arg(s.IntegralTerm, 0, 'g', 4)
+                         .arg(s.DerivativeTerm, 0, 'g', 4)
+                         .arg(s.ControlMode == ControlMode::Feedback ? "feedback" : "on/off"));
+}
+
+QString TrendWindow::CursorText() const
+{
+    return cursor_->text();
 }
 
 QString TrendWindow::MetricsText() const

@@ -14,6 +14,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 class QLabel;
 class QMessageBox;
+class QPushButton;
 
 namespace pidmodel {
 
@@ -47,6 +48,9 @@ public:
     /// "Keep": freezes the latest step response as a ghost run; returns
     /// whether there was a step to keep. The oldest ghost goes beyond five.
     bool KeepLatestStep();
+    /// The values at the cursor, or why there are none.
+    [[nodiscard]] QString CursorText() const;
+
     /// Hides the motor characteristics from the CSV (a challenge's).
     void SetMotorHidden(bool hidden) { motorHidden_ = hidden; }
     /// Adds `ghost` (a predicted response, say); the oldest goes beyond five.
@@ -56,8 +60,13 @@ public:
     void ClearGhosts();
     [[nodiscard]] QString MetricsText() const;
 
+signals:
+    /// "Branch here": go back to the state after the sample at `index`.
+    void branchRequested(std::size_t index);
+
 private:
     void CreateToolBar(QHBoxLayout& bar);
+    void ShowCursor(std::optional<std::size_t> index);
     void AskAndSaveCsv();
     void AskAndSaveImage();
     void ReportFailure(const QString& path, const QString& reason);
@@ -70,6 +79,8 @@ private:
     QCheckBox* terms_ = nullptr;
     QCheckBox* exportAll_ = nullptr;
     QLabel* metrics_ = nullptr;
+    QLabel* cursor_ = nullptr;
+    QPushButton* branch_ = nullptr;
     QVBoxLayout* ghostList_ = nullptr;  // one removable line a ghost
     int ghostsKept_ = 0;
     bool motorHidden_ = false;

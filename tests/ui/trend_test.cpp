@@ -175,6 +175,51 @@ TEST_F(TrendTest, KeptStepsBecomeGhostsUpToFiveEachRemovable)
     EXPECT_EQ(trend->findChild<QPushButton*>("Ghost0"), nullptr);
 }
 
+// Going back and running on with no change gives the old run again, bit for bit.
+TEST_F(TrendTest, BranchingGoesBackExactlyAndTheOldFutureBecomesAGhost)
+{
+    for (int i = 0; i < 20; ++i) {
+        form->tickCycle().Tick();
+    }
+    Find<QScrollBar>("HScroll1")->setValue(1500);
+    ClickScrollBar(Find<QScrollBar>("VScroll3"), QStyle::SC_ScrollBarSubLine);
+    for (int i = 0; i < 80; ++i) {
+        form->tickCycle().Tick();
+    }
+    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    TrendWindow* trend = form->trendWindow();
+    std::vector<TrendSample> before;
+    for (std::size_t i = 0; i < form->recorder().size(); ++i) {
+        before.push_back(form->recorder()[i]);
+    }
+    TrendPlot& plot = trend->plot();
+    plot.setFocus();
+    // A second back from the latest sample, twice: 26 ticks each, as 25 steps
+    // of the single nearest 0.04 s fall just short of a second.
+    QTest::keyClick(&plot, Qt::Key_PageUp);
+    QTest::keyClick(&plot, Qt::Key_PageUp);
+    QTest::keyClick(&plot, Qt::Key_Right);
+    QTest::keyClick(&plot, Qt::Key_Left);
+    ASSERT_EQ(plot.Cursor(), std::optional<std::size_t>(47));
+    EXPECT_TRUE(trend->CursorText().contains("(tick 48)")) << trend->CursorText().toStdString();
+    QTest::mouseClick(trend->findChild<QPushButton*>("BranchHere"), Qt::LeftButton);
+    EXPECT_EQ(form->recorder().size(), 48u);
+    EXPECT_EQ(simulation.Ticks(), 48u);
+    ASSERT_EQ(plot.Ghosts().size(), 1u);
+    EXPECT_TRUE(plot.Ghosts().front().atModelTime);
+    EXPECT_EQ(plot.Ghosts().front().angles.size(), 52u);
+    for (int i = 0; i < 52; ++i) {
+        form->tickCycle().Tick();
+    }
+    ASSERT_EQ(form->recorder().size(), before.size());
+    for (std::size_t i = 48; i < before.size(); ++i) {
+        ASSERT_EQ(form->recorder()[i].Angle, before[i].Angle) << i;
+        ASSERT_EQ(form->recorder()[i].AppliedVoltage, before[i].AppliedVoltage) << i;
+        ASSERT_EQ(form->recorder()[i].time, before[i].time) << i;
+    }
+    EXPECT_EQ(Find<GainScrollBar>("VScroll3")->GainValue(), 1);
+}
+
 class TrendExport : public TrendTest {
 protected:
     void SetUp() override
