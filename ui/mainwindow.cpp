@@ -429,7 +429,7 @@ void MainWindow::BranchAt(std::size_t index)
         if (!future.times.empty()) {
             trendWindow_->AddGhost(std::move(future));
         }
-        trendWindow_->plot().SetCursor(std::nullopt);
+        trendWindow_->ClearCursor();
         trendWindow_->Refresh();
     }
 }

@@ -271,6 +271,12 @@ void TrendWindow::ShowCursor(std::optional<std::size_t> index)
                          .arg(s.ControlMode == ControlMode::Feedback ? "feedback" : "on/off"));
 }
 
+void TrendWindow::ClearCursor()
+{
+    plot_->SetCursor(std::nullopt);
+    ShowCursor(std::nullopt);
+}
+
 QString TrendWindow::CursorText() const
 {
     return cursor_->text();

@@ -48,6 +48,8 @@ public:
     /// "Keep": freezes the latest step response as a ghost run; returns
     /// whether there was a step to keep. The oldest ghost goes beyond five.
     bool KeepLatestStep();
+    /// Removes the cursor from the chart.
+    void ClearCursor();
     /// The values at the cursor, or why there are none.
     [[nodiscard]] QString CursorText() const;
 
