@@ -304,26 +304,24 @@ void MainWindow::showEvent(QShowEvent* event)
     }
 }
 
+void MainWindow::ShowMessage(QMessageBox*& box, const char* name, const QString& message)
+{
+    if (box == nullptr) {
+        box = new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+        box->setObjectName(name);
+    }
+    box->setText(message);
+    box->open();
+}
+
 void MainWindow::ShowFault(const QString& message)
 {
-    if (faultMessage_ == nullptr) {
-        faultMessage_ =
-            new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
-        faultMessage_->setObjectName("FaultMessage");
-    }
-    faultMessage_->setText(message);
-    faultMessage_->open();
+    ShowMessage(faultMessage_, "FaultMessage", message);
 }
 
 void MainWindow::ShowScenarioMessage(const QString& message)
 {
-    if (scenarioMessage_ == nullptr) {
-        scenarioMessage_ =
-            new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
-        scenarioMessage_->setObjectName("ScenarioMessage");
-    }
-    scenarioMessage_->setText(message);
-    scenarioMessage_->open();
+    ShowMessage(scenarioMessage_, "ScenarioMessage", message);
 }
 
 void MainWindow::Mark(Marker marker)

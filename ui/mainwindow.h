@@ -86,6 +86,8 @@ private:
     void ShowControlMode();
     void CreateScenarioActions();
     void CreateLoopActions();
+    // One warning box a purpose, made on first use and reused.
+    void ShowMessage(QMessageBox*& box, const char* name, const QString& message);
     void ShowFault(const QString& message);
     void ShowScenarioMessage(const QString& message);
     void Mark(Marker marker);
