@@ -421,7 +421,10 @@ void MainWindow::BranchAt(std::size_t index)
     history_.DropAfter(index);
     simulation_.OpenMotorProperties();  // a fresh picture: nothing to erase
     tickCycle_->ActivateScene();
-    ShowEveryControl();
+    ShowControls({true, true, true});
+    if (dialog_ && !dialog_->isVisible()) {
+        dialog_.reset();  // shows the restored motor next time
+    }
     Mark({TrendEvent::Branch, "Branch"});
     if (trendWindow_ != nullptr) {
         if (!future.times.empty()) {
@@ -432,13 +435,15 @@ void MainWindow::BranchAt(std::size_t index)
     }
 }
 
-void MainWindow::ShowEveryControl()
+void MainWindow::ShowControls(const std::array<bool, 3>& gainBars)
 {
     const ModelState& s = simulation_.State();
     for (int i = 0; i < 3; ++i) {
-        const int gain = static_cast<int>(s.*kGainColumns[i].gain);
-        gainBars_[i]->SetGainValue(gain);
-        gainReadouts_[i]->setText(QString::fromStdString(FormatNumber(s.*kGainColumns[i].gain)));
+        if (gainBars[i]) {
+            gainBars_[i]->SetGainValue(static_cast<int>(s.*kGainColumns[i].gain));
+            gainReadouts_[i]->setText(
+                QString::fromStdString(FormatNumber(s.*kGainColumns[i].gain)));
+        }
     }
     {
         const QSignalBlocker block(setpointBar_);
@@ -451,9 +456,6 @@ void MainWindow::ShowEveryControl()
     ShowControlMode();
     if (loopWindow_ != nullptr) {
         loopWindow_->ShowOptions(simulation_.Options());
-    }
-    if (dialog_ && !dialog_->isVisible()) {
-        dialog_.reset();  // shows the restored motor next time
     }
 }
 
@@ -673,7 +675,9 @@ void MainWindow::ApplyScenarioChange(const ScenarioChange& change)
     for (Marker& marker : applied.markers) {
         Mark(std::move(marker));
     }
-    ShowChangedControls(change);
+    // A gain the change leaves alone keeps its thumb where the user left it.
+    ShowControls({change.SetsGain(Gain::Proportional), change.SetsGain(Gain::Integral),
+                  change.SetsGain(Gain::Derivative)});
     if (change.motor) {
         // As after "Accept": a fresh picture, and a dialog that shows the new values.
         if (dialog_ && !dialog_->isVisible()) {
@@ -681,34 +685,12 @@ void MainWindow::ApplyScenarioChange(const ScenarioChange& change)
         }
         tickCycle_->ActivateScene();
     }
-    if (change.loop && loopWindow_ != nullptr) {
-        loopWindow_->ShowOptions(simulation_.Options());
-    }
     if (applied.kickFault) {
         ShowFault(DescribeFault(*applied.kickFault, simulation_.State(), FaultContext::Kick));
     }
     if (applied.fault) {
         ShowFault(DescribeFault(*applied.fault, simulation_.State(), FaultContext::FeedbackEntry));
     }
-}
-
-void MainWindow::ShowChangedControls(const ScenarioChange& change)
-{
-    for (int i = 0; i < 3; ++i) {
-        if (change.gains[i]) {
-            gainBars_[i]->SetGainValue(*change.gains[i]);
-            gainReadouts_[i]->setText(
-                QString::fromStdString(FormatNumber(simulation_.State().*kGainColumns[i].gain)));
-        }
-    }
-    if (change.setpointMilliradians) {
-        const QSignalBlocker block(setpointBar_);
-        setpointBar_->setValue(*change.setpointMilliradians);
-    }
-    springLoadBox_->setChecked(simulation_.SpringLoadChecked());
-    gravityLoadBox_->setChecked(simulation_.GravityLoadChecked());
-    motorSwitch_->setText(QString::fromUtf8(simulation_.MotorSwitchCaption()));
-    ShowControlMode();
 }
 
 void MainWindow::OnOpenScenario()

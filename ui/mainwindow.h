@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 #include "core/marker.h"
@@ -91,11 +92,12 @@ private:
     void ShowFault(const QString& message);
     void ShowScenarioMessage(const QString& message);
     void Mark(Marker marker);
-    // Applies a scenario's change and brings the controls it touched up to date.
+    // Applies a scenario's change and brings the controls up to date.
     void ApplyScenarioChange(const ScenarioChange& change);
-    void ShowChangedControls(const ScenarioChange& change);
-    // Every control as the simulation is, after going back to a kept state.
-    void ShowEveryControl();
+    // The controls as the simulation is: the gain bars named in `gainBars`
+    // (the others keep their thumbs), the setpoint bar, the boxes, the mode,
+    // the switch and the loop options.
+    void ShowControls(const std::array<bool, 3>& gainBars);
     void CreateTrendWindow();
     void PlayDueEvents();
     // Opens the challenge a scenario carries, or closes the one open.
