@@ -13,6 +13,7 @@
 #include "analysis/gainmap.h"
 #include "analysis/poles.h"
 #include "analysis/relay.h"
+#include "core/numbertext.h"
 #include "scenario/challenge.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
@@ -252,16 +253,6 @@ std::optional<Simulation> StartingSetup(const std::string& path, std::ostream& e
     return simulation;
 }
 
-std::string Number(double value)
-{
-    if (std::isinf(value)) {
-        return value > 0 ? "inf" : "-inf";
-    }
-    std::array<char, 32> buffer{};
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
-    return std::string(buffer.data(), end);
-}
-
 int PrintPoles(const std::string& path, std::ostream& out, std::ostream& err)
 {
     const auto simulation = StartingSetup(path, err);
@@ -270,9 +261,9 @@ int PrintPoles(const std::string& path, std::ostream& out, std::ostream& err)
     }
     const std::vector<Pole> poles = LoopPoles(*simulation);
     for (const Pole& pole : poles) {
-        out << Number(pole.z.real()) << ',' << Number(pole.z.imag()) << ','
-            << Number(pole.magnitude) << ',' << Number(pole.damping) << ','
-            << Number(pole.naturalFrequency) << '\n';
+        out << ExactText(pole.z.real()) << ',' << ExactText(pole.z.imag()) << ','
+            << ExactText(pole.magnitude) << ',' << ExactText(pole.damping) << ','
+            << ExactText(pole.naturalFrequency) << '\n';
     }
     out << "stable," << (Stable(poles) ? "yes" : "no") << '\n';
     return kExitDone;
@@ -294,11 +285,6 @@ int PrintMap(const std::string& path, const MapSettings& settings, std::ostream&
     return kExitDone;
 }
 
-std::string OptionalNumber(const std::optional<double>& value)
-{
-    return value ? Number(*value) : "null";
-}
-
 int PrintRelay(const std::string& path, const RelaySettings& settings, std::ostream& out,
                std::ostream& err)
 {
@@ -311,12 +297,12 @@ int PrintRelay(const std::string& path, const RelaySettings& settings, std::ostr
     if (!relay.note.empty()) {
         err << kProgram << ": " << relay.note << '\n';
     }
-    out << "{\n  \"amplitude_rad\": " << Number(relay.amplitude)
-        << ",\n  \"period_s\": " << Number(relay.period)
-        << ",\n  \"ultimateGain\": " << Number(relay.ultimateGain)
+    out << "{\n  \"amplitude_rad\": " << JsonNumber(relay.amplitude)
+        << ",\n  \"period_s\": " << JsonNumber(relay.period)
+        << ",\n  \"ultimateGain\": " << JsonNumber(relay.ultimateGain)
         << ",\n  \"regular\": " << (relay.regular ? "true" : "false")
-        << ",\n  \"polesUltimateGain\": " << OptionalNumber(poles.gain)
-        << ",\n  \"polesPeriod_s\": " << OptionalNumber(poles.period) << ",\n  \"rules\": [";
+        << ",\n  \"polesUltimateGain\": " << JsonNumber(poles.gain)
+        << ",\n  \"polesPeriod_s\": " << JsonNumber(poles.period) << ",\n  \"rules\": [";
     const std::vector<TuningRow> rows = relay.ultimateGain > 0.0 && relay.period > 0.0
                                             ? TuningRules(*live, relay.ultimateGain, relay.period)
                                             : std::vector<TuningRow>{};
@@ -329,9 +315,10 @@ int PrintRelay(const std::string& path, const RelaySettings& settings, std::ostr
         }
         predicted.erase(predicted.find_last_not_of(" \n") + 1);
         out << (i == 0 ? "\n" : ",\n") << "    {\"rule\": \"" << row.rule
-            << "\", \"Kp\": " << Number(row.kp) << ", \"Ki\": " << Number(row.ki)
-            << ", \"Kd\": " << Number(row.kd) << ",\n     \"rounded\": {\"Kp\": " << row.rounded[0]
-            << ", \"Ki\": " << row.rounded[1] << ", \"Kd\": " << row.rounded[2]
+            << "\", \"Kp\": " << JsonNumber(row.kp) << ", \"Ki\": " << JsonNumber(row.ki)
+            << ", \"Kd\": " << JsonNumber(row.kd)
+            << ",\n     \"rounded\": {\"Kp\": " << row.rounded[0] << ", \"Ki\": " << row.rounded[1]
+            << ", \"Kd\": " << row.rounded[2]
             << "}, \"clipped\": " << (row.clipped ? "true" : "false")
             << ",\n     \"predicted\": " << predicted << "}";
     }

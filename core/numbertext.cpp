@@ -252,4 +252,26 @@ double ParseNumber(std::string_view text)
     return ParseDecimal(reader);
 }
 
+namespace {
+
+template <class Real>
+std::string ShortestExactText(Real value)
+{
+    std::array<char, 40> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), result.ptr);
+}
+
+}  // namespace
+
+std::string ExactText(double value)
+{
+    return ShortestExactText(value);
+}
+
+std::string ExactText(float value)
+{
+    return ShortestExactText(value);
+}
+
 }  // namespace pidmodel

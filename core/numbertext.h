@@ -12,6 +12,11 @@ namespace pidmodel {
 /// "1E+07". Non-finite values read "Infinity", "-Infinity" and "NaN".
 std::string FormatNumber(float value);
 
+/// The shortest text that reads back as exactly `value`: "0.04", "1e+39",
+/// "inf", "nan". For the CSV and the files the program writes.
+std::string ExactText(double value);
+std::string ExactText(float value);
+
 /// The leading number of `text`, never failing: blanks, tabs and line feeds
 /// are skipped anywhere before or inside it; an optional sign, digits with at
 /// most one ".", an optional exponent "E"/"e" with optional sign; or "&H" hex

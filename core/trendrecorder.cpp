@@ -1,21 +1,10 @@
 #include "trendrecorder.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
+
+#include "numbertext.h"
 
 namespace pidmodel {
-namespace {
-
-template <class Real>
-std::string ExactText(Real value)
-{
-    std::array<char, 40> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), result.ptr);
-}
-
-}  // namespace
 
 TrendRecorder::TrendRecorder(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1))
 {

@@ -1,10 +1,10 @@
 #include "scenario/run.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
+#include <cmath>
 #include <vector>
 
+#include "core/numbertext.h"
 #include "core/trendrecorder.h"
 
 namespace pidmodel {
@@ -41,23 +41,11 @@ bool Finished(const Simulation& simulation, const RunLength& length, double time
     return simulation.Ticks() >= length.ticks.value_or(kDefaultRunTicks);
 }
 
-std::string Number(double value)
-{
-    std::array<char, 32> buffer{};
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
-    return std::string(buffer.data(), end);
-}
-
-std::string Number(const std::optional<double>& value)
-{
-    return value ? Number(*value) : "null";
-}
-
 // The figures of `metrics` under their keys, in the order of the keys.
 std::vector<std::pair<const char*, std::string>> Figures(const std::optional<StepMetrics>& metrics)
 {
     const auto figure = [&](auto read) -> std::string {
-        return metrics ? Number(read(*metrics)) : "null";
+        return metrics ? JsonNumber(read(*metrics)) : "null";
     };
     return {
         {"stepFrom_rad", figure([](const StepMetrics& m) { return m.initial; })},
@@ -86,6 +74,11 @@ std::string Joined(const std::optional<StepMetrics>& metrics, bool keys)
 }
 
 }  // namespace
+
+std::string JsonNumber(const std::optional<double>& value)
+{
+    return value && std::isfinite(*value) ? ExactText(*value) : "null";
+}
 
 std::optional<double> MetricValue(const std::optional<StepMetrics>& metrics, std::string_view key)
 {

@@ -47,6 +47,10 @@ struct RunResult {
 /// iae_rad_s, itae_rad_s2, effortAbs_Vs, effortSquared_V2s, peakVoltage_V and
 /// switchings; `null` where a figure is undefined, every one without a step.
 std::string MetricsJson(const std::optional<StepMetrics>& metrics);
+/// A number as JSON: its shortest exact text, or `null` when it is undefined
+/// or not finite (JSON has no infinity).
+std::string JsonNumber(const std::optional<double>& value);
+
 /// The figure under the `--metrics` key `key`, if defined.
 std::optional<double> MetricValue(const std::optional<StepMetrics>& metrics, std::string_view key);
 /// The same keys, comma-separated, for a CSV header.

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/numbertext.h"
+
 namespace pidmodel {
 namespace {
 
@@ -50,19 +52,12 @@ QString Join(const QString& path, const QString& key)
     return path.isEmpty() ? key : path + "." + key;
 }
 
-QString ShortestText(double value)
-{
-    std::array<char, 32> buffer{};
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
-    return QString::fromLatin1(buffer.data(), int(end - buffer.data()));
-}
-
 // A value as the file has it, for messages.
 QString Shown(const QJsonValue& value)
 {
     switch (value.type()) {
         case QJsonValue::Double:
-            return ShortestText(value.toDouble());
+            return QString::fromStdString(ExactText(value.toDouble()));
         case QJsonValue::String:
             return "\"" + value.toString() + "\"";
         case QJsonValue::Bool:
@@ -440,10 +435,9 @@ std::pair<int, int> LineAndColumn(const QByteArray& text, qsizetype offset)
 // A single as the shortest decimal that reads back as it, held in a double.
 double ShortestDouble(float value)
 {
-    std::array<char, 32> buffer{};
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    const std::string text = ExactText(value);
     double shortest = value;
-    std::from_chars(buffer.data(), end, shortest);
+    std::from_chars(text.data(), text.data() + text.size(), shortest);
     return shortest;
 }
 

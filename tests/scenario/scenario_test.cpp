@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -242,6 +243,24 @@ TEST_F(CommandLine, PolesComeOneALineLargestFirstThenTheVerdict)
              File(R"({"gains": {"Proportional": 40}, "loop": {"sensorDelay": 12}})", "late.json")}),
         kExitDone);
     EXPECT_NE(out.str().find("stable,no"), std::string::npos);
+}
+
+// JSON has no infinity: a figure that overflowed is undefined, and the text
+// still parses.
+TEST(Metrics, FiguresThatAreNotFiniteAreNullInJson)
+{
+    StepMetrics m;
+    m.target = 1.0;
+    m.effortSquared = std::numeric_limits<double>::infinity();
+    m.itae = std::numeric_limits<double>::quiet_NaN();
+    const std::string json = MetricsJson(m);
+    QJsonParseError error;
+    const QJsonObject parsed =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json;
+    EXPECT_TRUE(parsed["effortSquared_V2s"].isNull());
+    EXPECT_TRUE(parsed["itae_rad_s2"].isNull());
+    EXPECT_EQ(parsed["stepTo_rad"].toDouble(), 1.0);
 }
 
 TEST_F(CommandLine, FaultStopsTheRunWithItsTickAndKeepsTheRowsBefore)
