@@ -71,7 +71,7 @@ MapCell RunCell(const Simulation& live, const std::array<int, 3>& gains,
                 const MapSettings& settings)
 {
     Simulation s = PrepareExperiment(live, gains, settings.step);
-    const float startAngle = s.State().Angle;
+    const TrendSample start = SampleOf(s);
     const std::uint64_t ticks = HorizonTicks(s, settings.horizon);
     std::vector<TrendSample> samples;
     samples.reserve(ticks);
@@ -84,7 +84,7 @@ MapCell RunCell(const Simulation& live, const std::array<int, 3>& gains,
         }
         samples.push_back(SampleOf(s));
     }
-    cell.metrics = MeasureRun(samples, startAngle);
+    cell.metrics = MeasureRun(samples, start);
     cell.outcome =
         cell.metrics && cell.metrics->settlingTime ? CellOutcome::Settled : CellOutcome::Unsettled;
     return cell;

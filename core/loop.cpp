@@ -117,9 +117,10 @@ void Feedback(ModelState& s, const LoopOptions& o, LoopState& loop)
         s.IntegralTerm = integralBefore;  // saturated the way the error pushes: hold
         request();
     } else if (integrating && excess != 0.0 && o.antiWindup == AntiWindup::BackCalculation) {
-        Store(s.IntegralTerm,
-              s.IntegralTerm + double{s.IntegrationTime} / TrackingTime(s, o) * excess,
-              ModelField::IntegralTerm);
+        // The exact discretisation of dI/dt = (clamp(u) − u) / Tt over one
+        // tick: stable for every Tt > 0, where Δt/Tt alone overshoots past 2.
+        const double pull = -std::expm1(-double{s.IntegrationTime} / TrackingTime(s, o));
+        Store(s.IntegralTerm, s.IntegralTerm + pull * excess, ModelField::IntegralTerm);
     }
     s.ErrorBeforeLast = s.LastError;
     s.LastError = s.ControlError;

@@ -23,9 +23,57 @@ std::optional<double> FirstCrossing(std::span<const double> t, const std::vector
     return std::nullopt;
 }
 
-bool InBand(double y)
+// The last value, when the run lasts `kSettledHold` and its last
+// `kSettledHold` stays within `kRestBand` of `step` of it.
+std::optional<double> FinalValue(std::span<const double> t, std::span<const float> values,
+                                 double step)
 {
-    return std::fabs(y - 1.0) <= kSettlingBand;
+    if (t.back() - t.front() < kSettledHold) {
+        return std::nullopt;
+    }
+    const double last = values.back();
+    const double band = kRestBand * std::fabs(step);
+    const double from = t.back() - kSettledHold;
+    for (std::size_t i = t.size(); i-- > 0 && t[i] >= from;) {
+        if (std::fabs(double{values[i]} - last) > band) {
+            return std::nullopt;
+        }
+    }
+    return last;
+}
+
+// The output as a fraction of the way from `initial` to `towards`.
+std::vector<double> Normalised(std::span<const float> values, double initial, double towards)
+{
+    std::vector<double> y(values.size());
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        y[i] = (double{values[i]} - initial) / (towards - initial);
+    }
+    return y;
+}
+
+// Rise, overshoot and settling relative to the reference, the way to which
+// is not 0.
+void MeasureWay(StepMetrics& m, std::span<const double> t, const std::vector<double>& y)
+{
+    const auto rise10 = FirstCrossing(t, y, 0.1);
+    const auto rise90 = FirstCrossing(t, y, 0.9);
+    if (rise10 && rise90) {
+        m.riseStart = *rise10 - m.stepTime;
+        m.riseTime = *rise90 - *rise10;
+    }
+    const auto peak = std::max_element(y.begin(), y.end());
+    m.overshoot = std::max(0.0, (*peak - 1.0) * 100.0);
+    if (!m.finalValue) {
+        return;
+    }
+    std::size_t entry = y.size();  // start of the final stretch inside the band
+    while (entry > 0 && std::fabs(y[entry - 1] - 1.0) <= kSettlingBand) {
+        --entry;
+    }
+    if (entry < y.size()) {
+        m.settlingTime = t[entry] - m.stepTime;
+    }
 }
 
 }  // namespace
@@ -42,35 +90,25 @@ std::optional<StepMetrics> MeasureStep(std::span<const double> times, std::span<
         return std::nullopt;
     }
     const auto t = times.subspan(begin);
-    std::vector<double> y(t.size());  // the output as a fraction of the step
-    for (std::size_t i = 0; i < y.size(); ++i) {
-        y[i] = (double{values[begin + i]} - initial) / step;
-    }
+    const auto v = values.subspan(begin, t.size());
 
     StepMetrics m;
     m.stepTime = stepTime;
     m.initial = initial;
     m.target = target;
-    const auto rise10 = FirstCrossing(t, y, 0.1);
-    const auto rise90 = FirstCrossing(t, y, 0.9);
-    if (rise10 && rise90) {
-        m.riseTime = *rise90 - *rise10;
+    m.finalValue = FinalValue(t, v, step);
+    if (m.finalValue) {
+        m.steadyStateError = target - *m.finalValue;
     }
-    std::size_t peak = 0;
-    for (std::size_t i = 1; i < y.size(); ++i) {
-        peak = y[i] > y[peak] ? i : peak;
-    }
-    m.overshoot = std::max(0.0, (y[peak] - 1.0) * 100.0);
+    const double reference = m.Reference();
+    // The peak is sought in the direction of the way, or of the step when
+    // the response rests where it started.
+    const std::vector<double> y = Normalised(v, initial, reference != initial ? reference : target);
+    const auto peak = static_cast<std::size_t>(std::max_element(y.begin(), y.end()) - y.begin());
     m.peakTime = t[peak] - stepTime;
-    m.peakValue = values[begin + peak];
-
-    std::size_t entry = y.size();  // start of the final stretch inside the band
-    while (entry > 0 && InBand(y[entry - 1])) {
-        --entry;
-    }
-    if (entry < y.size() && t.back() - t[entry] >= kSettledHold) {
-        m.settlingTime = t[entry] - stepTime;
-        m.steadyStateError = target - double{values.back()};
+    m.peakValue = v[peak];
+    if (reference != initial) {
+        MeasureWay(m, t, y);
     }
     return m;
 }
@@ -78,12 +116,14 @@ std::optional<StepMetrics> MeasureStep(std::span<const double> times, std::span<
 void MeasureEffort(StepMetrics& m, const StepTrace& trace)
 {
     const std::size_t count = trace.times.size();
+    const auto error = [&](std::size_t i) { return std::fabs(m.target - double{trace.angles[i]}); };
     for (std::size_t i = 1; i < count; ++i) {
-        const double dt = trace.times[i] - trace.times[i - 1];
-        const double error = std::fabs(m.target - double{trace.angles[i]});
+        const double t0 = trace.times[i - 1];
+        const double t1 = trace.times[i];
+        const double dt = t1 - t0;
         const double voltage = trace.voltages[i - 1];
-        m.iae += error * dt;
-        m.itae += (trace.times[i] - m.stepTime) * error * dt;
+        m.iae += (error(i - 1) + error(i)) / 2 * dt;
+        m.itae += ((t0 - m.stepTime) * error(i - 1) + (t1 - m.stepTime) * error(i)) / 2 * dt;
         m.effortAbs += std::fabs(voltage) * dt;
         m.effortSquared += voltage * voltage * dt;
     }
@@ -97,29 +137,45 @@ void MeasureEffort(StepMetrics& m, const StepTrace& trace)
 
 namespace {
 
-// The step from sample `change` (whose setpoint is the target) on, up to the
-// next change of mode when `sameMode`, measured with its effort.
-template <class At>
-std::optional<StepMetrics> MeasureFrom(std::size_t change, std::size_t count, At at,
-                                       double stepTime, double initial, bool sameMode)
-{
+// The points of a step: its own, then the samples that follow.
+struct StepPoints {
     std::vector<double> times;
     std::vector<float> angles;
     std::vector<float> voltages;
     std::vector<ControlMode> modes;
-    for (std::size_t i = change; i < count; ++i) {
-        const TrendSample& sample = at(i);
-        if (sameMode && sample.ControlMode != at(change).ControlMode) {
-            break;
-        }
-        times.push_back(sample.time);
+
+    void Add(const TrendSample& sample, double time)
+    {
+        times.push_back(time);
         angles.push_back(sample.Angle);
         voltages.push_back(sample.AppliedVoltage);
         modes.push_back(sample.ControlMode);
     }
-    auto m = MeasureStep(times, angles, stepTime, initial, at(change).Setpoint);
+};
+
+// The step whose first point is `start` (a sample of its own, or sample
+// `change` when null), with the samples from `change` on, up to the next
+// change of mode when `sameMode`; measured with its effort.
+template <class At>
+std::optional<StepMetrics> MeasureFrom(const TrendSample* start, std::size_t change,
+                                       std::size_t count, At at, double initial, bool sameMode)
+{
+    StepPoints points;
+    const TrendSample& first = start != nullptr ? *start : at(change);
+    if (start != nullptr) {
+        points.Add(*start, start->time);
+    }
+    for (std::size_t i = change; i < count; ++i) {
+        const TrendSample& sample = at(i);
+        if (sameMode && sample.ControlMode != first.ControlMode) {
+            break;
+        }
+        points.Add(sample, sample.time);
+    }
+    const double target = count > change ? at(change).Setpoint : first.Setpoint;
+    auto m = MeasureStep(points.times, points.angles, first.time, initial, target);
     if (m) {
-        MeasureEffort(*m, {times, angles, voltages, modes});
+        MeasureEffort(*m, {points.times, points.angles, points.voltages, points.modes});
     }
     return m;
 }
@@ -140,31 +196,42 @@ std::size_t LatestChange(std::size_t from, std::size_t count, At at)
     return 0;
 }
 
+// The step of `count` samples read by `at`: the latest setpoint change from
+// `from` on, else, with a `start` before the first sample, the whole run.
+template <class At>
+std::optional<StepMetrics> MeasureSamples(std::size_t from, std::size_t count, At at,
+                                          const TrendSample* start)
+{
+    if (count == 0) {
+        return std::nullopt;
+    }
+    const std::size_t change = LatestChange(from, count, at);
+    if (change > 0) {
+        return MeasureFrom(nullptr, change, count, at, at(change - 1).Angle, true);
+    }
+    if (start == nullptr) {
+        return std::nullopt;
+    }
+    return MeasureFrom(start, 0, count, at, start->Angle, false);
+}
+
 }  // namespace
 
 std::optional<StepMetrics> MeasureLatestStep(const TrendRecorder& recorder)
 {
     const auto at = [&](std::size_t i) -> const TrendSample& { return recorder[i]; };
-    const std::size_t change = LatestChange(recorder.ForwardFrom(), recorder.size(), at);
-    if (change == 0) {
-        return std::nullopt;
-    }
-    return MeasureFrom(change, recorder.size(), at, recorder[change].time,
-                       recorder[change - 1].Angle, true);
+    const std::size_t from = recorder.ForwardFrom();
+    const auto& origin = recorder.Origin();
+    const bool whole =
+        origin && from == 0 && recorder.size() > 0 && recorder[0].tick == origin->tick + 1;
+    return MeasureSamples(from, recorder.size(), at, whole ? &*origin : nullptr);
 }
 
-std::optional<StepMetrics> MeasureRun(std::span<const TrendSample> samples, float startAngle)
+std::optional<StepMetrics> MeasureRun(std::span<const TrendSample> samples,
+                                      const TrendSample& start)
 {
     const auto at = [&](std::size_t i) -> const TrendSample& { return samples[i]; };
-    if (samples.empty()) {
-        return std::nullopt;
-    }
-    const std::size_t change = LatestChange(0, samples.size(), at);
-    if (change == 0) {
-        return MeasureFrom(0, samples.size(), at, 0.0, startAngle, false);
-    }
-    return MeasureFrom(change, samples.size(), at, samples[change].time, samples[change - 1].Angle,
-                       true);
+    return MeasureSamples(0, samples.size(), at, &start);
 }
 
 }  // namespace pidmodel

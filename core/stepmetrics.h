@@ -1,5 +1,11 @@
 // Step-response figures of a recorded trace: rise time, overshoot, settling
 // time, steady-state error, the error integrals and the actuator's effort.
+//
+// The figures follow the usual step-information definitions. A response that
+// has come to rest has a final value; rise time, overshoot and settling are
+// measured relative to it, and the steady-state error is the target less it.
+// A response that never comes to rest has no final value and no settling time;
+// its rise time and overshoot are measured against the target instead.
 #pragma once
 
 #include <cstddef>
@@ -15,56 +21,75 @@ struct StepMetrics {
     double stepTime = 0.0;               ///< model time of the step, s
     double initial = 0.0;                ///< the output before the step, rad
     double target = 0.0;                 ///< the new setpoint, rad
-    std::optional<double> riseTime;      ///< from 10 % to 90 % of the step, s
-    double overshoot = 0.0;              ///< peak beyond the target, percent of the step (≥ 0)
+    std::optional<double> finalValue;    ///< rad, where the response came to rest, if it did
+    std::optional<double> riseStart;     ///< s from the step: the output passed 10 % of the way
+    std::optional<double> riseTime;      ///< from 10 % to 90 % of the way, s
+    std::optional<double> overshoot;     ///< peak beyond the reference, percent of the way (≥ 0)
     double peakTime = 0.0;               ///< time of the peak, s from the step
     double peakValue = 0.0;              ///< output at the peak, rad
-    std::optional<double> settlingTime;  ///< last entry into the 2 % band, s from the step
-    std::optional<double> steadyStateError;  ///< target − final output once settled, rad
+    std::optional<double> settlingTime;  ///< last entry into the 2 % band of the final value, s
+    std::optional<double> steadyStateError;  ///< target − final value, rad
     double iae = 0.0;                        ///< ∫|e| dt, rad·s
     double itae = 0.0;                       ///< ∫(t − step)·|e| dt, rad·s²
     double effortAbs = 0.0;                  ///< ∫|V| dt, V·s
     double effortSquared = 0.0;              ///< ∫V² dt, V²·s
     double peakVoltage = 0.0;                ///< max |V|, V
     int switchings = 0;                      ///< changes of the voltage between two on/off ticks
+
+    /// What the figures are relative to: the final value once at rest, else the target, rad.
+    [[nodiscard]] double Reference() const { return finalValue.value_or(target); }
 };
 
-/// What a step's stretch of samples drove and did, for `MeasureEffort`.
+/// What a step's stretch of samples drove and did, for `MeasureEffort`. The
+/// first point is the step's own: its time is the step's, its voltage the one
+/// held over the tick that follows it.
 struct StepTrace {
     std::span<const double> times;       ///< s, increasing
     std::span<const float> angles;       ///< rad
-    std::span<const float> voltages;     ///< V applied after each tick
-    std::span<const ControlMode> modes;  ///< the mode after each tick
+    std::span<const float> voltages;     ///< V applied after each point
+    std::span<const ControlMode> modes;  ///< the mode after each point
 };
 
-/// Half-width of the settling band, as a fraction of the step.
+/// Half-width of the settling band, as a fraction of the way to the final value.
 inline constexpr double kSettlingBand = 0.02;
-/// How long (s) the output must have stayed in the band to count as settled.
+/// How long (s) the output must have stayed still to count as at rest.
 inline constexpr double kSettledHold = 1.0;
+/// The response is at rest when, over the last `kSettledHold` of the run,
+/// every sample lies within this fraction of the step of the last one.
+inline constexpr double kRestBand = 0.001;
 
 /// Measures the response `values` (rad) at `times` (s, increasing) to a step
 /// at `stepTime` from `initial` to `target`. Samples before the step are
 /// ignored. Returns nothing for a step of zero size or with no sample after
-/// it. The output counts as settled once it has stayed within the 2 % band
-/// for `kSettledHold` up to the last sample.
+/// it. The final value is the last sample's, when the run after the step
+/// lasts at least `kSettledHold` and its last `kSettledHold` stays within
+/// `kRestBand` of the step of it. Rise time runs from 10 % to 90 % of the
+/// way from `initial` to the reference (`StepMetrics::Reference`), the
+/// overshoot is the peak beyond it, and settling is the last entry into
+/// ±`kSettlingBand` of the way around the final value. A response that rests
+/// where it started has no rise time, overshoot or settling time.
 std::optional<StepMetrics> MeasureStep(std::span<const double> times, std::span<const float> values,
                                        double stepTime, double initial, double target);
 
-/// Adds to `m` the error integrals and the effort over `trace` (from the
-/// sample at the step on), by the rectangle rule over the ticks: the tick
-/// that ends at sample i lasts tᵢ − tᵢ₋₁, its error is the target less the
-/// angle at its end, and its voltage the one applied after sample i − 1.
+/// Adds to `m` the error integrals and the effort over `trace`. The angle is
+/// continuous, so the error integrals (error = target − angle) follow the
+/// trapezoid rule between the points; the voltage is held over each tick, so
+/// the effort integrals are exact sums of the held values: the tick from
+/// point i − 1 to point i carries the voltage applied after point i − 1.
 void MeasureEffort(StepMetrics& m, const StepTrace& trace);
 
 /// The latest setpoint change made in feedback mode since model time last
 /// failed to rise, measured up to the latest sample or the next change of
 /// mode: the step starts at the first sample with the new setpoint, from the
-/// angle of the sample before it. With effort.
+/// angle of the sample before it. With effort. When the recorder has an
+/// origin (an experiment opened) and keeps every sample since, and no such
+/// change was made since, the whole recording as in `MeasureRun`.
 std::optional<StepMetrics> MeasureLatestStep(const TrendRecorder& recorder);
 
 /// As `MeasureLatestStep` over `samples`; when the setpoint never changed, the
-/// whole run as a step at 0 s from `startAngle` (rad) to the setpoint, in
-/// either mode.
-std::optional<StepMetrics> MeasureRun(std::span<const TrendSample> samples, float startAngle);
+/// whole run as a step at `start`'s time from `start`'s angle to the setpoint,
+/// in either mode. `start` is the simulation before the first of `samples`.
+std::optional<StepMetrics> MeasureRun(std::span<const TrendSample> samples,
+                                      const TrendSample& start);
 
 }  // namespace pidmodel

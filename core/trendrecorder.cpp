@@ -47,7 +47,7 @@ void TrendRecorder::Mark(TrendEvent event, std::string label)
 
 const TrendSample& TrendRecorder::operator[](std::size_t i) const
 {
-    return samples_[(first_ + i) % samples_.size()];
+    return samples_[(first_ + i) % capacity_];
 }
 
 void TrendRecorder::DropAfter(std::size_t i)
@@ -91,6 +91,18 @@ std::size_t TrendRecorder::FirstAtOrAfter(double time) const
         }
     }
     return low;
+}
+
+void TrendRecorder::Restart(const TrendSample& origin)
+{
+    samples_.clear();
+    first_ = 0;
+    count_ = 0;
+    time_ = origin.time;
+    ticks_ = origin.tick;
+    forwardFromTick_ = ticks_ + 1;
+    markers_.clear();
+    origin_ = origin;
 }
 
 void TrendRecorder::DropOldMarkers()

@@ -3,8 +3,10 @@
 // recorder reads the model and never writes it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -75,13 +77,15 @@ public:
     [[nodiscard]] const TrendSample& operator[](std::size_t i) const;
     /// The markers no older than the oldest sample, the oldest first.
     [[nodiscard]] const std::vector<TrendMarker>& markers() const { return markers_; }
-    /// Calls `visit` with samples [first, last), the oldest first.
+    /// Calls `visit` with samples [first, last), the oldest first; nothing
+    /// for an empty range.
     template <class Visit>
     void ForEach(std::size_t first, std::size_t last, Visit&& visit) const
     {
-        for (std::size_t i = first, at = (first_ + first) % samples_.size(); i < last; ++i) {
+        last = std::min(last, count_);
+        for (std::size_t i = first, at = (first_ + first) % capacity_; i < last; ++i) {
             visit(samples_[at]);
-            at = at + 1 == samples_.size() ? 0 : at + 1;
+            at = at + 1 == capacity_ ? 0 : at + 1;
         }
     }
     /// Drops the samples after index `i` and the markers made after it: time
@@ -90,6 +94,12 @@ public:
     /// Index of the first sample at or after `time` (size() if none), among
     /// the samples from `ForwardFrom()` on, whose times increase.
     [[nodiscard]] std::size_t FirstAtOrAfter(double time) const;
+    /// Starts the recording afresh from `origin`, the simulation as an
+    /// experiment opens: no sample, no marker, model time and ticks those of
+    /// `origin`, which the latest step may then be measured from.
+    void Restart(const TrendSample& origin);
+    /// The sample the recording started from, if it was restarted.
+    [[nodiscard]] const std::optional<TrendSample>& Origin() const { return origin_; }
 
 private:
     void DropOldMarkers();
@@ -102,6 +112,7 @@ private:
     std::uint64_t ticks_ = 0;
     std::uint64_t forwardFromTick_ = 1;  // tick of the first sample of the forward stretch
     std::vector<TrendMarker> markers_;
+    std::optional<TrendSample> origin_;
 };
 
 /// The parameters written into an exported trend's comment line.

@@ -116,7 +116,7 @@ RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::os
     ApplyStart(simulation, scenario.start);
     NoteFault(result, ApplyChange(simulation, scenario.setup), 0);
     ScenarioPlayer player(scenario.events, simulation);
-    const float startAngle = simulation.State().Angle;
+    const TrendSample start = SampleOf(simulation);
     std::vector<TrendSample> samples;
     double timeBefore = simulation.Time();
     while (!Finished(simulation, length, timeBefore, result)) {
@@ -133,7 +133,7 @@ RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::os
     }
     result.ticks = simulation.Ticks();
     result.eventsLeft = player.Pending();
-    result.metrics = MeasureRun(samples, startAngle);
+    result.metrics = MeasureRun(samples, start);
     const bool loopColumns = std::any_of(samples.begin(), samples.end(), NeedsLoopColumns);
     TrendParameters parameters = ParametersOf(simulation.State());
     parameters.motorHidden = scenario.challenge && scenario.challenge->hideMotor;

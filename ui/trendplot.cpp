@@ -529,21 +529,40 @@ void TrendPlot::PaintMetrics(QPainter& painter, const QRect& plot, const Scale& 
                              const Scale& y) const
 {
     const StepMetrics& m = *metrics_;
-    const double band = std::abs(m.target - m.initial) * kSettlingBand;
-    const double from = std::max(x.Map(m.stepTime), double(plot.left()));
-    const QRectF strip(QPointF(from, y.Map(m.target + band)),
-                       QPointF(plot.right(), y.Map(m.target - band)));
-    painter.fillRect(strip.normalized() & QRectF(plot), QColor(0x30, 0xA0, 0x30, 0x40));
+    if (m.finalValue) {
+        // The settling band: ±2 % of the way, around the final value.
+        const double band = std::abs(*m.finalValue - m.initial) * kSettlingBand;
+        const double from = std::max(x.Map(m.stepTime), double(plot.left()));
+        const QRectF strip(QPointF(from, y.Map(*m.finalValue + band)),
+                           QPointF(plot.right(), y.Map(*m.finalValue - band)));
+        painter.fillRect(strip.normalized() & QRectF(plot), QColor(0x30, 0xA0, 0x30, 0x40));
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+    if (m.riseStart && m.riseTime) {
+        // Where the output passed 10 % and 90 % of the way.
+        painter.setPen(QPen(QColor(0x30, 0x50, 0xC0), 1.5));
+        const double way = m.Reference() - m.initial;
+        const double starts[] = {*m.riseStart, *m.riseStart + *m.riseTime};
+        const double fractions[] = {0.1, 0.9};
+        for (int i = 0; i < 2; ++i) {
+            const QPointF point(x.Map(m.stepTime + starts[i]),
+                                y.Map(m.initial + fractions[i] * way));
+            if (plot.contains(ToPixel(point))) {
+                painter.drawRect(QRectF(point - QPointF(3, 3), QSizeF(6, 6)));
+                DrawLabel(painter, QRect(ToPixel(point) + QPoint(6, -16), QSize(40, 14)),
+                          Qt::AlignLeft | Qt::AlignTop, i == 0 ? "10 %" : "90 %");
+            }
+        }
+    }
     const QPointF peak(x.Map(m.stepTime + m.peakTime), y.Map(m.peakValue));
     if (plot.contains(ToPixel(peak))) {
-        painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(QPen(QColor(0xC0, 0x00, 0x00), 1.5));
-        painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(peak, 4, 4);
         DrawLabel(painter, QRect(ToPixel(peak) + QPoint(7, 2), QSize(40, 14)),
                   Qt::AlignLeft | Qt::AlignTop, "peak");
-        painter.setRenderHint(QPainter::Antialiasing, false);
     }
+    painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
 void TrendPlot::PaintGhosts(QPainter& painter, const QRect& plot, const Scale& x,

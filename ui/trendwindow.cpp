@@ -39,13 +39,20 @@ QString Describe(const std::optional<StepMetrics>& m)
                        .arg(m->initial, 0, 'g', 4)
                        .arg(m->target, 0, 'g', 4)
                        .arg(Seconds(m->stepTime));
+    text += m->finalValue ? QString("at rest at %1 rad; ").arg(*m->finalValue, 0, 'g', 4)
+                          : QString("not at rest yet, so measured against the setpoint; ");
     text += m->riseTime ? "rise time " + Seconds(*m->riseTime) : QString("rise time —");
-    text += QString(", overshoot %1 %").arg(m->overshoot, 0, 'f', 1);
+    text += m->overshoot ? QString(", overshoot %1 %").arg(*m->overshoot, 0, 'f', 1)
+                         : QString(", overshoot —");
     if (m->settlingTime) {
-        text += ", settling time " + Seconds(*m->settlingTime) +
-                QString(", steady-state error %1 rad").arg(*m->steadyStateError, 0, 'g', 3);
+        text += ", settling time " + Seconds(*m->settlingTime);
+    } else if (m->finalValue) {
+        text += ", settling time —";
     } else {
         text += ", not settled yet";
+    }
+    if (m->steadyStateError) {
+        text += QString(", steady-state error %1 rad").arg(*m->steadyStateError, 0, 'g', 3);
     }
     text += QString(
                 ". Effort: \u222B|V| dt %1 V\u00B7s, \u222BV\u00B2 dt %2 V\u00B2\u00B7s, "
@@ -77,6 +84,14 @@ TrendWindow::TrendWindow(const TrendRecorder& recorder, const Simulation& simula
     metrics_->setObjectName("Metrics");
     metrics_->setWordWrap(true);
     metrics_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    metrics_->setToolTip(
+        "Step information of the latest setpoint step. Once the arm has come to rest (its "
+        "last second within 0.1 % of the step), its final value is the reference: rise time "
+        "from 10 % to 90 % of the way to it, overshoot beyond it, settling time the last "
+        "entry into \u00B12 % of the way around it (the green band), and steady-state error "
+        "the setpoint less it. Before it rests, rise time and overshoot are measured against "
+        "the setpoint and there is no settling time. IAE and ITAE integrate the error by the "
+        "trapezoid rule; the effort sums the voltage held over each tick.");
     layout->addWidget(metrics_);
     auto* cursorRow = new QHBoxLayout;
     cursor_ = new QLabel(
@@ -185,12 +200,13 @@ bool TrendWindow::KeepLatestStep()
     }
     const ModelState& s = simulation_.State();
     ghost.label =
-        QString("Kp %1 Ki %2 Kd %3%4: overshoot %5 %, settling %6")
+        QString("Kp %1 Ki %2 Kd %3%4: overshoot %5, settling %6")
             .arg(s.ProportionalGain)
             .arg(s.IntegralGain)
             .arg(s.DerivativeGain)
             .arg(simulation_.Options().Classic() ? QString() : QString(", loop options"))
-            .arg(metrics->overshoot, 0, 'f', 1)
+            .arg(metrics->overshoot ? QString("%1 %").arg(*metrics->overshoot, 0, 'f', 1)
+                                    : QString("\u2014"))
             .arg(metrics->settlingTime ? Seconds(*metrics->settlingTime) : QString("not yet"));
     static const QColor colours[] = {{0xE0, 0x80, 0x20},
                                      {0x20, 0xA0, 0x60},

@@ -311,12 +311,13 @@ void GainMapView::mouseMoveEvent(QMouseEvent* event)
         text += "the run faults";
     } else if (cell.metrics) {
         const StepMetrics& m = *cell.metrics;
-        text += QString("overshoot %1 %, settling %2, IAE %3 rad\u00B7s, effort %4 V\u00B7s")
-                    .arg(m.overshoot, 0, 'f', 1)
-                    .arg(m.settlingTime ? QString::number(*m.settlingTime, 'f', 2) + " s"
-                                        : QString("never"))
-                    .arg(m.iae, 0, 'g', 3)
-                    .arg(m.effortAbs, 0, 'g', 3);
+        text +=
+            QString("overshoot %1, settling %2, IAE %3 rad\u00B7s, effort %4 V\u00B7s")
+                .arg(m.overshoot ? QString("%1 %").arg(*m.overshoot, 0, 'f', 1) : QString("\u2014"))
+                .arg(m.settlingTime ? QString::number(*m.settlingTime, 'f', 2) + " s"
+                                    : QString("never"))
+                .arg(m.iae, 0, 'g', 3)
+                .arg(m.effortAbs, 0, 'g', 3);
     }
     QToolTip::showText(event->globalPosition().toPoint(), text, this);
 }
@@ -490,8 +491,8 @@ void TuningLab::RunRelayTest()
                     .arg(row.clipped ? " (clipped at 50)" : ""));
         const auto& m = row.predicted.metrics;
         cell(3, row.predicted.outcome == CellOutcome::Fault ? QString("fault")
-                : m ? QString("%1 %").arg(m->overshoot, 0, 'f', 1)
-                    : QString("\u2014"));
+                : m && m->overshoot ? QString("%1 %").arg(*m->overshoot, 0, 'f', 1)
+                                    : QString("\u2014"));
         cell(4, m && m->settlingTime ? QString("%1 s").arg(*m->settlingTime, 0, 'f', 2)
                                      : QString("not settled"));
         auto* apply = new QPushButton("Apply", rules_);

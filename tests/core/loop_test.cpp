@@ -47,7 +47,7 @@ double Overshoot(const Trace& run, double target)
     }
     const auto m = MeasureStep(run.times, angles, 0.0, 0.0, target);
     EXPECT_TRUE(m.has_value());
-    return m ? m->overshoot : 0.0;
+    return m ? m->overshoot.value_or(0.0) : 0.0;
 }
 
 TEST(LoopOptions, AllOffIsTheClassicModelBitForBit)
@@ -106,6 +106,28 @@ TEST(LoopOptions, AntiWindupCutsTheOvershootOfASaturatedStep)
     RecordProperty("overshoot_none_pct", std::to_string(none));
     RecordProperty("overshoot_clamp_pct", std::to_string(clamp));
     RecordProperty("overshoot_back_calculation_pct", std::to_string(back));
+}
+
+// Tracking times from far below the tick to far above it: each tick moves
+// the integral at most to the value that brings the request to the limit,
+// so it stays within the reach of P (at most 20 V here) and the limit, where
+// Δt/Tt beyond 2 once made it alternate and grow until it overflowed.
+TEST(LoopOptions, BackCalculationStaysBoundedForEveryTrackingTime)
+{
+    for (const float tracking : {0.0001f, 0.01f, 0.02f, 0.04f, 1.0f, 100.0f}) {
+        Simulation simulation = AtRest(10, 3, 0);
+        LoopOptions options;
+        options.voltageLimit = 4.0f;
+        options.antiWindup = AntiWindup::BackCalculation;
+        options.backCalculationTime = tracking;
+        simulation.SetLoopOptions(options);
+        simulation.SetSetpoint(2000);
+        const Trace run = Ticks(simulation, 1000);
+        for (std::size_t i = 0; i < run.states.size(); ++i) {
+            const float integral = run.states[i].IntegralTerm;
+            ASSERT_LE(std::fabs(integral), 24.0f) << tracking << " s, tick " << i;
+        }
+    }
 }
 
 TEST(LoopOptions, MeasurementDerivativeGivesNoKickAtTheSetpointStep)

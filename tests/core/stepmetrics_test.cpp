@@ -68,7 +68,8 @@ TEST_P(SecondOrderStep, MatchesTheAnalyticFigures)
     const double damped = omega * std::sqrt(1 - zeta * zeta);
     const double peakTime = std::numbers::pi / damped;
     const double overshoot = 100 * std::exp(-zeta * std::numbers::pi / std::sqrt(1 - zeta * zeta));
-    EXPECT_NEAR(m->overshoot, overshoot, 0.01);
+    ASSERT_TRUE(m->overshoot.has_value());
+    EXPECT_NEAR(*m->overshoot, overshoot, 0.01);
     EXPECT_NEAR(m->peakTime, peakTime, 2 * kDt);
     const double rise = Solve(unit, 0.9, 0, peakTime) - Solve(unit, 0.1, 0, peakTime);
     ASSERT_TRUE(m->riseTime.has_value());
@@ -95,40 +96,74 @@ INSTANTIATE_TEST_SUITE_P(Damped, SecondOrderStep,
                              return NumbersRowName(info.index, info.param.zeta, info.param.omega);
                          });
 
-TEST(StepMetrics, PureRampHasNoOvershootAndSettlesAtNinetyEightPercent)
+// Responses with known answers, each measured as a step from `initial` to
+// `target` over `duration` seconds. Times in s from the step; a missing
+// figure is NaN.
+struct KnownResponse {
+    const char* name;
+    std::function<double(double)> response;  // rad at t s from the step
+    double initial;
+    double target;
+    double duration;
+    double finalValue;
+    double riseTime;
+    double overshoot;
+    double settlingTime;
+};
+
+const double kNone = std::nan("");
+
+// ln 9 / 4: 10 % to 90 % of a first-order lag of rate 4; ln 50 / 4: into 2 %.
+const double kLagRise = std::log(9.0) / 4;
+const double kLagSettling = std::log(50.0) / 4;
+
+const KnownResponse kResponses[] = {
+    {"ramp to the target", [](double t) { return std::min(t / 2, 1.0); }, 0.0, 1.0, 12.0, 1.0,
+     0.8 * 2, 0.0, 0.98 * 2},
+    {"lag to an offset", [](double t) { return 0.85 * (1 - std::exp(-4 * t)); }, 0.0, 1.0, 10.0,
+     0.85, kLagRise, 0.0, kLagSettling},
+    {"downward lag to an offset", [](double t) { return 3 - 1.5 * (1 - std::exp(-4 * t)); }, 3.0,
+     1.0, 10.0, 1.5, kLagRise, 0.0, kLagSettling},
+    {"lag past the target", [](double t) { return 2.4 * (1 - std::exp(-4 * t)); }, 0.0, 2.0, 10.0,
+     2.4, kLagRise, 0.0, kLagSettling},
+    {"oscillation that never rests",
+     [](double t) { return 1.0 + 0.5 * std::sin(2 * std::numbers::pi * t); }, 0.0, 1.0, 20.0, kNone,
+     0.0, 50.0, kNone},
+    {"lag too short to come to rest", [](double t) { return 1 - std::exp(-4 * t); }, 0.0, 1.0, 0.9,
+     kNone, kLagRise, 0.0, kNone},
+    {"rest where it started", [](double) { return 0.25; }, 0.25, 1.0, 5.0, 0.25, kNone, kNone,
+     kNone},
+};
+
+void ExpectFigure(const std::optional<double>& measured, double expected, double tolerance,
+                  const char* what)
 {
-    const double duration = 2.0;
-    const Trace trace = Sample([&](double t) { return std::min(t / duration, 1.0); }, 5.0, 12.0);
-    const auto m = MeasureStep(trace.times, trace.values, 5.0, 0.0, 1.0);
-    ASSERT_TRUE(m.has_value());
-    ASSERT_TRUE(m->riseTime.has_value());
-    EXPECT_NEAR(*m->riseTime, 0.8 * duration, 2 * kDt);
-    EXPECT_EQ(m->overshoot, 0.0);
-    ASSERT_TRUE(m->settlingTime.has_value());
-    EXPECT_NEAR(*m->settlingTime, 0.98 * duration, 2 * kDt);
-    ASSERT_TRUE(m->steadyStateError.has_value());
-    EXPECT_NEAR(*m->steadyStateError, 0.0, 1e-6);
+    if (std::isnan(expected)) {
+        EXPECT_FALSE(measured.has_value()) << what << " " << measured.value_or(0.0);
+    } else {
+        ASSERT_TRUE(measured.has_value()) << what;
+        EXPECT_NEAR(*measured, expected, tolerance) << what;
+    }
 }
 
-TEST(StepMetrics, SustainedOscillationNeverSettles)
+class KnownStep : public ::testing::TestWithParam<KnownResponse> {};
+
+TEST_P(KnownStep, GivesTheFiguresOfTheDefinitions)
 {
-    const Trace trace =
-        Sample([](double t) { return 1.0 + 0.5 * std::sin(2 * std::numbers::pi * t); }, 0.0, 20.0);
-    const auto m = MeasureStep(trace.times, trace.values, 0.0, 0.0, 1.0);
+    const KnownResponse& r = GetParam();
+    const Trace trace = Sample(r.response, 4.0, r.duration);
+    const auto m = MeasureStep(trace.times, trace.values, 4.0, r.initial, r.target);
     ASSERT_TRUE(m.has_value());
-    EXPECT_FALSE(m->settlingTime.has_value());
-    EXPECT_FALSE(m->steadyStateError.has_value());
-    EXPECT_NEAR(m->overshoot, 50.0, 0.01);
+    ExpectFigure(m->finalValue, r.finalValue, 1e-5, "final value");
+    ExpectFigure(m->riseTime, r.riseTime, 2 * kDt, "rise time");
+    ExpectFigure(m->overshoot, r.overshoot, 0.01, "overshoot");
+    ExpectFigure(m->settlingTime, r.settlingTime, 2 * kDt, "settling time");
+    ExpectFigure(m->steadyStateError, std::isnan(r.finalValue) ? kNone : r.target - r.finalValue,
+                 1e-5, "steady-state error");
 }
 
-TEST(StepMetrics, ResponseThatStopsShortHasNoRiseTimeAndKeepsItsError)
-{
-    const Trace trace = Sample([](double t) { return 0.85 * (1 - std::exp(-4 * t)); }, 0.0, 10.0);
-    const auto m = MeasureStep(trace.times, trace.values, 0.0, 0.0, 1.0);
-    ASSERT_TRUE(m.has_value());
-    EXPECT_FALSE(m->riseTime.has_value());
-    EXPECT_FALSE(m->settlingTime.has_value());  // 15 % off: never in the 2 % band
-}
+INSTANTIATE_TEST_SUITE_P(Table, KnownStep, ::testing::ValuesIn(kResponses),
+                         [](const auto& info) { return RowName(info.param.name, info.index); });
 
 TEST(StepMetrics, StepOfZeroSizeOrWithoutSamplesHasNoFigures)
 {
@@ -137,16 +172,16 @@ TEST(StepMetrics, StepOfZeroSizeOrWithoutSamplesHasNoFigures)
     EXPECT_FALSE(MeasureStep(trace.times, trace.values, 5.0, 0.0, 1.0).has_value());
 }
 
-TEST(StepMetrics, SettledOffsetGivesTheSteadyStateError)
+// Rest is judged within 0.1 % of the step of the last sample, over the last second.
+TEST(StepMetrics, RestsOnlyWhenTheLastSecondStaysWithinTheRestBand)
 {
-    const Trace trace = Sample([](double t) { return 0.99 * (1 - std::exp(-5 * t)); }, 0.0, 10.0);
-    const auto m = MeasureStep(trace.times, trace.values, 0.0, 0.0, 2.0);
-    ASSERT_TRUE(m.has_value());
-    EXPECT_FALSE(m->settlingTime.has_value());  // 0.99 of 2 is 50 % of the step
-    const Trace close = Sample([](double t) { return 1.99 * (1 - std::exp(-5 * t)); }, 0.0, 10.0);
-    const auto settled = MeasureStep(close.times, close.values, 0.0, 0.0, 2.0);
-    ASSERT_TRUE(settled->steadyStateError.has_value());
-    EXPECT_NEAR(*settled->steadyStateError, 0.01, 1e-5);
+    const auto wobble = [](double amplitude) {
+        return [amplitude](double t) { return 1.0 + amplitude * std::sin(5 * t); };
+    };
+    const Trace still = Sample(wobble(0.4 * kRestBand), 0.0, 20.0);
+    const Trace moving = Sample(wobble(1.5 * kRestBand), 0.0, 20.0);
+    EXPECT_TRUE(MeasureStep(still.times, still.values, 0.0, 0.0, 1.0)->finalValue.has_value());
+    EXPECT_FALSE(MeasureStep(moving.times, moving.values, 0.0, 0.0, 1.0)->finalValue.has_value());
 }
 
 TEST(LatestStep, IsTheLastSetpointChangeInFeedbackMode)
@@ -175,45 +210,81 @@ TEST(LatestStep, IsTheLastSetpointChangeInFeedbackMode)
     EXPECT_NEAR(m->peakValue, 1.0, 1e-9);
 }
 
-// A constant 0.5 rad short of the target under 2 V for 1 s: the integrals
-// are the rectangles, ITAE weighting each tick by its end time.
-TEST(StepMetrics, EffortAndErrorIntegralsAreTheRectanglesOfTheTicks)
+// A ramp of the error from 1 to 0.5 rad under alternating 2 V for 1 s: the
+// error integrals are exact for a straight line by the trapezoid rule, and
+// the effort is the sum of the held voltages.
+TEST(StepMetrics, ErrorIntegralsByTheTrapezoidRuleAndEffortOfTheHeldVoltages)
 {
     std::vector<double> times;
+    std::vector<float> angles;
     for (int i = 0; i <= 10; ++i) {
         times.push_back(i / 10.0);
+        angles.push_back(static_cast<float>(0.05 * i));  // error 1 − 0.05 t·10
     }
-    const std::vector<float> angles(11, 0.5f);
-    const std::vector<float> voltages = {2, -2, 2, -2, 2, -2, 2, -2, 2, -2, 2};
+    const std::vector<float> voltages = {2, -2, 2, -2, 2, -2, 2, -2, 2, -2, 7};
     std::vector<ControlMode> modes(11, ControlMode::OnOff);
     modes[0] = ControlMode::Feedback;  // the first change does not count as a switching
     StepMetrics m;
     m.target = 1.0;
     MeasureEffort(m, {times, angles, voltages, modes});
-    EXPECT_NEAR(m.iae, 0.5, 1e-12);
-    EXPECT_NEAR(m.itae, 0.5 * 0.1 * 5.5, 1e-12);
-    EXPECT_NEAR(m.effortAbs, 2.0, 1e-12);
+    // ∫(1 − t/2) dt = 0.75 and ∫t(1 − t/2) dt = 1/2 − 1/6 over 0 to 1 s; the
+    // trapezoid rule is exact for the first and falls h²/12 short of the second.
+    EXPECT_NEAR(m.iae, 0.75, 1e-6);
+    EXPECT_NEAR(m.itae, 1.0 / 3 - 0.01 / 12, 1e-6);
+    EXPECT_NEAR(m.effortAbs, 2.0, 1e-12);  // the last voltage is held after the run
     EXPECT_NEAR(m.effortSquared, 4.0, 1e-12);
-    EXPECT_EQ(m.peakVoltage, 2.0);
+    EXPECT_EQ(m.peakVoltage, 7.0);
     EXPECT_EQ(m.switchings, 9);
 }
 
-TEST(LatestStep, RunWithoutASetpointChangeIsAStepFromTheStartAngle)
+// The start point is the step's own: the error integral runs from it, and
+// the first tick's voltage is the one the start held.
+TEST(LatestStep, RunWithoutASetpointChangeIsAStepFromTheStart)
 {
     ModelState s{};
     StartUp(s);
+    s.AppliedVoltage = -4.0f;
+    const TrendSample start = SampleOf(s, 0.0, 0);
     std::vector<TrendSample> samples;
     for (int i = 1; i <= 100; ++i) {
         s.Angle = static_cast<float>(1.0 - i / 100.0);  // towards the setpoint 0
+        s.AppliedVoltage = 0.0f;
         samples.push_back(SampleOf(s, i * 0.04, i));
     }
-    const auto m = MeasureRun(samples, 1.0f);
+    const auto m = MeasureRun(samples, start);
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->initial, 1.0);
     EXPECT_EQ(m->target, 0.0);
     EXPECT_EQ(m->stepTime, 0.0);
     ASSERT_TRUE(m->riseTime.has_value());
     EXPECT_NEAR(*m->riseTime, 80 * 0.04, 1e-6);  // the angles are singles
+    EXPECT_NEAR(m->iae, 0.5 * 4.0, 1e-6);        // the triangle under the error
+    EXPECT_NEAR(m->effortAbs, 4.0 * 0.04, 1e-9);
+}
+
+TEST(LatestStep, FromTheOriginOfARestartedRecordingWhenNoStepWasMade)
+{
+    TrendRecorder recorder;
+    ModelState s{};
+    StartUp(s);
+    s.Angle = 0.5f;
+    recorder.Restart(SampleOf(s, 0.0, 0));
+    for (int i = 0; i < 100; ++i) {
+        s.Angle = 0.0f;
+        recorder.Record(s);
+    }
+    const auto m = MeasureLatestStep(recorder);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->initial, 0.5);
+    EXPECT_EQ(m->stepTime, 0.0);
+    ASSERT_TRUE(m->finalValue.has_value());
+
+    TrendRecorder dropped(50);  // the origin's run is no longer whole
+    dropped.Restart(SampleOf(s, 0.0, 0));
+    for (int i = 0; i < 100; ++i) {
+        dropped.Record(s);
+    }
+    EXPECT_FALSE(MeasureLatestStep(dropped).has_value());
 }
 
 TEST(LatestStep, OnlyWhileModelTimeRunsForward)

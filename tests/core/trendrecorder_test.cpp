@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
+#include "core/stepmetrics.h"
 #include "core/trendrecorder.h"
 
 namespace pidmodel {
@@ -28,6 +30,36 @@ TEST_F(Recorder, AppendsOneSampleATickAtTheModelTime)
     EXPECT_EQ(recorder[0].Angle, 0.75f);
     EXPECT_EQ(recorder[0].AppliedVoltage, -3.0f);
     EXPECT_EQ(recorder[0].ControlMode, ControlMode::Feedback);
+}
+
+// Before the first sample (the window's trend may paint then), and after a
+// restart, every reader answers without touching a sample.
+TEST_F(Recorder, EveryReaderOfAnEmptyRecordingAnswers)
+{
+    TrendRecorder fresh;
+    TrendRecorder restarted;
+    restarted.Restart(SampleOf(state, 3.0, 7));
+    for (TrendRecorder* recorder : {&fresh, &restarted}) {
+        int visited = 0;
+        recorder->ForEach(0, 0, [&](const TrendSample&) { ++visited; });
+        recorder->ForEach(0, 10, [&](const TrendSample&) { ++visited; });
+        EXPECT_EQ(visited, 0);
+        EXPECT_EQ(recorder->ForwardFrom(), 0u);
+        EXPECT_EQ(recorder->FirstAtOrAfter(1.0), 0u);
+        EXPECT_FALSE(MeasureLatestStep(*recorder).has_value());
+        std::ostringstream csv;
+        WriteTrendCsv(csv, *recorder, 0, 10, ParametersOf(state));
+        const std::string text = csv.str();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);  // the header lines
+        recorder->DropAfter(0);
+        EXPECT_EQ(recorder->size(), 0u);
+        recorder->Mark(TrendEvent::Kick, "Kick");
+        EXPECT_EQ(recorder->markers().size(), 1u);
+    }
+    EXPECT_EQ(restarted.Time(), 3.0);
+    EXPECT_EQ(restarted.Ticks(), 7u);
+    restarted.Record(state);
+    EXPECT_EQ(restarted[0].tick, 8u);
 }
 
 TEST_F(Recorder, KeepsTheLatestSamplesOnceFull)
