@@ -7,12 +7,10 @@
 #include <cmath>
 #include <memory>
 
+#include "analysis/poles.h"
+#include "core/numbertext.h"
+
 namespace pidmodel {
-namespace {
-
-constexpr int kValues = kHighestGain - kLowestGain + 1;
-
-}  // namespace
 
 std::array<Gain, 2> AxisGains(MapAxes axes)
 {
@@ -27,26 +25,50 @@ std::array<Gain, 2> AxisGains(MapAxes axes)
     return {Gain::Proportional, Gain::Derivative};
 }
 
-std::uint64_t HorizonTicks(const Simulation& simulation, double horizon)
+std::optional<std::uint64_t> RequestedTicks(const Simulation& simulation, double horizon)
 {
     const double step = simulation.State().IntegrationTime;
-    if (!(step > 0.0)) {
-        return 0;
+    const double ticks = std::round(horizon / step);
+    if (!(step > 0.0) || !(ticks < 0x1p63)) {
+        return std::nullopt;  // also for a horizon that is not a number
     }
-    return static_cast<std::uint64_t>(std::max(1.0, std::round(std::min(horizon / step, 1e7))));
+    return std::max<std::uint64_t>(1, ticks > 0.0 ? static_cast<std::uint64_t>(ticks) : 0);
 }
 
-Simulation PrepareExperiment(const Simulation& live, const std::array<int, 3>& gains, double step)
+std::uint64_t HorizonTicks(const Simulation& simulation, double horizon)
+{
+    if (!(simulation.State().IntegrationTime > 0.0f)) {
+        return 0;
+    }
+    return std::min(RequestedTicks(simulation, horizon).value_or(kMostExperimentTicks),
+                    kMostExperimentTicks);
+}
+
+std::optional<std::string> HorizonBeyondBudget(const Simulation& simulation, double horizon)
+{
+    const auto ticks = RequestedTicks(simulation, horizon);
+    if (ticks && *ticks <= kMostExperimentTicks) {
+        return std::nullopt;
+    }
+    const double step = simulation.State().IntegrationTime;
+    return "the horizon of " + ExactText(horizon) + " s is " +
+           ExactText(std::max(1.0, std::round(horizon / step))) + " ticks at the step of " +
+           ExactText(simulation.State().IntegrationTime) + " s; an experiment runs at most " +
+           std::to_string(kMostExperimentTicks) + " ticks";
+}
+
+Simulation PrepareExperiment(const Simulation& live, const std::array<double, 3>& gains,
+                             double step)
 {
     const ModelState& l = live.State();
     Simulation s;
-    s.EditState().Angle = static_cast<float>(double{l.Setpoint} - step);
+    s.PlaceArm(static_cast<float>(double{l.Setpoint} - step), 0.0f);
     s.OpenMotorProperties();
     s.ApplyMotorProperties(MotorPropertiesOf(l));
     s.SetSpringLoad(live.SpringLoadChecked());
     s.SetGravityLoad(live.GravityLoadChecked());
     for (const Gain gain : {Gain::Proportional, Gain::Integral, Gain::Derivative}) {
-        s.SetGain(gain, gains[static_cast<int>(gain)]);
+        s.SetExactGain(gain, gains[static_cast<int>(gain)]);
     }
     s.SetSetpoint(static_cast<int>(std::nearbyint(double{l.Setpoint} * kMilliradiansPerRadian)));
     s.ChooseMode(l.ControlMode);
@@ -55,7 +77,7 @@ Simulation PrepareExperiment(const Simulation& live, const std::array<int, 3>& g
     return s;
 }
 
-std::vector<float> ExperimentAngles(const Simulation& live, const std::array<int, 3>& gains,
+std::vector<float> ExperimentAngles(const Simulation& live, const std::array<double, 3>& gains,
                                     const MapSettings& settings)
 {
     Simulation s = PrepareExperiment(live, gains, settings.step);
@@ -67,8 +89,8 @@ std::vector<float> ExperimentAngles(const Simulation& live, const std::array<int
     return angles;
 }
 
-MapCell RunCell(const Simulation& live, const std::array<int, 3>& gains,
-                const MapSettings& settings)
+MapCell RunExperiment(const Simulation& live, const std::array<double, 3>& gains,
+                      const MapSettings& settings)
 {
     Simulation s = PrepareExperiment(live, gains, settings.step);
     const TrendSample start = SampleOf(s);
@@ -76,7 +98,9 @@ MapCell RunCell(const Simulation& live, const std::array<int, 3>& gains,
     std::vector<TrendSample> samples;
     samples.reserve(ticks);
     MapCell cell;
-    cell.gains = gains;
+    for (int i = 0; i < 3; ++i) {
+        cell.gains[i] = static_cast<int>(std::nearbyint(std::clamp(gains[i], 0.0, 1e9)));
+    }
     for (std::uint64_t i = 0; i < ticks; ++i) {
         if (!s.Step().Complete()) {
             cell.outcome = CellOutcome::Fault;
@@ -90,7 +114,14 @@ MapCell RunCell(const Simulation& live, const std::array<int, 3>& gains,
     return cell;
 }
 
-std::vector<MapCell> ComputeMap(const Simulation& live, const MapSettings& settings, int threads)
+MapCell RunCell(const Simulation& live, const std::array<int, 3>& gains,
+                const MapSettings& settings)
+{
+    return RunExperiment(live, {double(gains[0]), double(gains[1]), double(gains[2])}, settings);
+}
+
+std::vector<MapCell> ComputeMap(const Simulation& live, const MapSettings& settings, int threads,
+                                const std::atomic<bool>* cancel)
 {
     std::unique_ptr<tbb::global_control> limit;
     if (threads > 0) {
@@ -100,17 +131,39 @@ std::vector<MapCell> ComputeMap(const Simulation& live, const MapSettings& setti
     const auto [rowGain, columnGain] = AxisGains(settings.axes);
     const float current[] = {live.State().ProportionalGain, live.State().IntegralGain,
                              live.State().DerivativeGain};
-    std::vector<MapCell> cells(kValues * kValues);
-    tbb::parallel_for(tbb::blocked_range<int>(0, kValues * kValues), [&](const auto& range) {
-        for (int index = range.begin(); index != range.end(); ++index) {
-            std::array<int, 3> gains = {static_cast<int>(current[0]), static_cast<int>(current[1]),
-                                        static_cast<int>(current[2])};
-            gains[static_cast<int>(rowGain)] = index / kValues;
-            gains[static_cast<int>(columnGain)] = index % kValues;
-            cells[index] = RunCell(live, gains, settings);
-        }
-    });
+    std::vector<MapCell> cells(kGainValues * kGainValues);
+    const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
+    tbb::parallel_for(
+        tbb::blocked_range<int>(0, kGainValues * kGainValues), [&](const auto& range) {
+            for (int index = range.begin(); index != range.end() && !cancelled(); ++index) {
+                std::array<int, 3> gains = {static_cast<int>(current[0]),
+                                            static_cast<int>(current[1]),
+                                            static_cast<int>(current[2])};
+                gains[static_cast<int>(rowGain)] = index / kGainValues;
+                gains[static_cast<int>(columnGain)] = index % kGainValues;
+                cells[index] = RunCell(live, gains, settings);
+            }
+        });
+    if (cancelled()) {
+        return {};
+    }
     return cells;
+}
+
+std::vector<bool> StableCells(const Simulation& live, MapAxes axes, const std::atomic<bool>* cancel)
+{
+    std::vector<bool> stable(kGainValues * kGainValues);
+    const auto [rowGain, columnGain] = AxisGains(axes);
+    Simulation copy = live;
+    for (int i = 0; i < kGainValues * kGainValues; ++i) {
+        if (cancel != nullptr && cancel->load()) {
+            return {};
+        }
+        copy.SetGain(rowGain, i / kGainValues);
+        copy.SetGain(columnGain, i % kGainValues);
+        stable[i] = Stable(LoopPoles(copy));
+    }
+    return stable;
 }
 
 }  // namespace pidmodel

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/simulation.h"
@@ -17,6 +19,13 @@ enum class MapAxes { ProportionalDerivative, ProportionalIntegral, IntegralDeriv
 
 /// What colours the map.
 enum class MapMetric { SettlingTime, Overshoot, Iae, Itae, Effort };
+
+/// Whole values each gain takes on the map: 0 to 50.
+inline constexpr int kGainValues = kHighestGain - kLowestGain + 1;
+
+/// The most ticks one experiment (a map cell, a rule's prediction) runs:
+/// 4000 s at the default step. A longer horizon is cut to it, and said so.
+inline constexpr std::uint64_t kMostExperimentTicks = 100'000;
 
 struct MapSettings {
     MapAxes axes = MapAxes::ProportionalDerivative;
@@ -37,32 +46,52 @@ struct MapCell {
 /// The two gains the axes name, in `Gain` order of the scroll bars.
 std::array<Gain, 2> AxisGains(MapAxes axes);
 
-/// Ticks an experiment runs: the horizon in whole steps of the integration
-/// time, at least 1 (and 0 for an integration time of 0 or below).
+/// Ticks an experiment of `horizon` s asks for: the horizon in whole steps of
+/// the integration time, at least 1, or nothing for an integration time of 0
+/// or below, or a horizon not finite or beyond 2⁶³ ticks.
+std::optional<std::uint64_t> RequestedTicks(const Simulation& simulation, double horizon);
+
+/// Ticks an experiment runs: the requested ticks cut to `kMostExperimentTicks`
+/// (0 for an integration time of 0 or below).
 std::uint64_t HorizonTicks(const Simulation& simulation, double horizon);
+
+/// Why an experiment of `horizon` s cannot run in full, or nothing when it
+/// can: "the horizon of 1e+09 s is 2.5e+10 ticks at the step of 0.04 s; an
+/// experiment runs at most 100000 ticks".
+std::optional<std::string> HorizonBeyondBudget(const Simulation& simulation, double horizon);
 
 /// The experiment of a cell, ready to run: a simulation at the start-up
 /// state with the arm at rest at Setpoint − step (rad, rounded once to
 /// single), then the setup of `live` applied as a user would click it
 /// (motor properties, loads, gains with `gains` in place of the live ones,
 /// setpoint, mode, motor switch, loop options). This is what `--run` does
-/// with the scenario of that start and setup.
-Simulation PrepareExperiment(const Simulation& live, const std::array<int, 3>& gains, double step);
+/// with the scenario of that start and setup. The gains may be fractional.
+Simulation PrepareExperiment(const Simulation& live, const std::array<double, 3>& gains,
+                             double step);
 
-/// The angle after each tick of a cell's experiment (rad), up to a fault or
-/// the horizon.
-std::vector<float> ExperimentAngles(const Simulation& live, const std::array<int, 3>& gains,
+/// The angle after each tick of an experiment (rad), up to a fault or the horizon.
+std::vector<float> ExperimentAngles(const Simulation& live, const std::array<double, 3>& gains,
                                     const MapSettings& settings);
 
-/// Runs one cell's experiment for the horizon and measures it as `--run
-/// --metrics` does.
+/// Runs one experiment for the horizon and measures it as `--run --metrics`
+/// does; the cell's whole gains are the rounded `gains`.
+MapCell RunExperiment(const Simulation& live, const std::array<double, 3>& gains,
+                      const MapSettings& settings);
+
+/// `RunExperiment` with whole gains.
 MapCell RunCell(const Simulation& live, const std::array<int, 3>& gains,
                 const MapSettings& settings);
 
 /// Every cell of the 51 × 51 map, in parallel: the first axis's gain is the
 /// row (0 to 50), the second the column. `threads` limits the threads
-/// (0: as many as the machine has).
+/// (0: as many as the machine has). When `cancel` becomes true the cells not
+/// yet begun are left out and the map comes back empty.
 std::vector<MapCell> ComputeMap(const Simulation& live, const MapSettings& settings,
-                                int threads = 0);
+                                int threads = 0, const std::atomic<bool>* cancel = nullptr);
+
+/// Which cells of the map's plane the linear view calls stable, in the
+/// order of `ComputeMap`; empty when `cancel` became true.
+std::vector<bool> StableCells(const Simulation& live, MapAxes axes,
+                              const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace pidmodel

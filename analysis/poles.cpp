@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
+
+#include "core/controller.h"
+#include "core/numbertext.h"
 
 namespace pidmodel {
 namespace {
-
-constexpr float kIntegralGainThreshold = 0.01f;  // as the controller
 
 // Indices of the state's parts in the Jacobian.
 struct Layout {
@@ -118,36 +120,178 @@ Eigen::MatrixXd TickJacobian(const Simulation& simulation)
     return j;
 }
 
-std::vector<Pole> LoopPoles(const Simulation& simulation)
+namespace {
+
+// The eigenvalues of `m`: first the zeros its rank deficiency gives, taken
+// off by J = U·Σ·Vᵀ → Σ·Vᵀ·U on the rank's part (the same nonzero
+// eigenvalues), again until the rest has full rank; then the eigen solver's.
+std::optional<std::vector<std::complex<double>>> Eigenvalues(Eigen::MatrixXd m)
 {
-    const Eigen::MatrixXd j = TickJacobian(simulation);
-    const Eigen::EigenSolver<Eigen::MatrixXd> solver(j, false);
-    const double dt = simulation.State().IntegrationTime;
-    std::vector<Pole> poles;
-    for (const std::complex<double>& z : solver.eigenvalues()) {
-        Pole pole;
-        pole.z = z;
-        pole.magnitude = std::abs(z);
-        if (pole.magnitude == 0.0) {
-            pole.damping = 1.0;
-            pole.naturalFrequency = std::numeric_limits<double>::infinity();
-        } else {
-            const std::complex<double> s = std::log(z) / dt;
-            pole.naturalFrequency = std::abs(s);
-            pole.damping = pole.naturalFrequency > 0.0 ? -s.real() / pole.naturalFrequency : 1.0;
+    std::vector<std::complex<double>> values;
+    while (m.rows() > 0) {
+        const Eigen::JacobiSVD<Eigen::MatrixXd> svd(m, Eigen::ComputeFullU | Eigen::ComputeFullV);
+        const Eigen::VectorXd& sigma = svd.singularValues();
+        const double tolerance =
+            double(m.rows()) * std::numeric_limits<double>::epsilon() * sigma(0);
+        const auto rank = static_cast<Eigen::Index>((sigma.array() > tolerance).count());
+        if (rank == m.rows()) {
+            break;
         }
-        poles.push_back(pole);
+        values.insert(values.end(), static_cast<std::size_t>(m.rows() - rank), 0.0);
+        const Eigen::MatrixXd reduced = sigma.head(rank).asDiagonal() *
+                                        svd.matrixV().leftCols(rank).transpose() *
+                                        svd.matrixU().leftCols(rank);
+        m = reduced;
+    }
+    if (m.rows() > 0) {
+        const Eigen::EigenSolver<Eigen::MatrixXd> solver(m, false);
+        if (solver.info() != Eigen::Success) {
+            return std::nullopt;
+        }
+        for (const std::complex<double>& z : solver.eigenvalues()) {
+            values.push_back(z);
+        }
+    }
+    return values;
+}
+
+Pole PoleAt(std::complex<double> z, double dt)
+{
+    Pole pole;
+    pole.z = z;
+    pole.magnitude = std::abs(z);
+    if (pole.magnitude == 0.0) {
+        pole.damping = 1.0;
+        pole.naturalFrequency = std::numeric_limits<double>::infinity();
+    } else {
+        const std::complex<double> s = std::log(z) / dt;
+        pole.naturalFrequency = std::abs(s);
+        pole.damping = pole.naturalFrequency > 0.0 ? -s.real() / pole.naturalFrequency : 1.0;
+    }
+    return pole;
+}
+
+// The poles, or why there are none.
+struct PoleSearch {
+    std::vector<Pole> poles;
+    std::optional<std::string> missing;
+};
+
+PoleSearch SearchPoles(const Simulation& simulation)
+{
+    Simulation trial = simulation;
+    trial.PlaceArm(simulation.State().Setpoint, 0.0f);
+    const StepOutcome outcome = trial.Step();
+    if (!outcome.Complete()) {
+        return {
+            {},
+            std::string("its tick faults at the operating point (") + outcome.fault->what() + ")"};
+    }
+    const Eigen::MatrixXd j = TickJacobian(simulation);
+    if (!j.allFinite()) {
+        return {{}, "its Jacobian is not finite"};
+    }
+    const auto values = Eigenvalues(j);
+    if (!values) {
+        return {{}, "its eigenvalues could not be computed"};
+    }
+    std::vector<Pole> poles;
+    for (const std::complex<double>& z : *values) {
+        poles.push_back(PoleAt(z, simulation.State().IntegrationTime));
     }
     std::sort(poles.begin(), poles.end(), [](const Pole& a, const Pole& b) {
         return a.magnitude != b.magnitude ? a.magnitude > b.magnitude : a.z.imag() > b.z.imag();
     });
-    return poles;
+    return {poles, std::nullopt};
+}
+
+}  // namespace
+
+std::optional<std::vector<Pole>> LoopPoles(const Simulation& simulation)
+{
+    PoleSearch search = SearchPoles(simulation);
+    if (search.missing) {
+        return std::nullopt;
+    }
+    return std::move(search.poles);
+}
+
+std::optional<std::string> PolesMissingReason(const Simulation& simulation)
+{
+    return SearchPoles(simulation).missing;
+}
+
+Eigen::VectorXd SetpointColumn(const Simulation& simulation)
+{
+    const ModelState& s = simulation.State();
+    const LoopOptions& o = simulation.Options();
+    const Layout l(o);
+    const double dt = s.IntegrationTime;
+    Eigen::VectorXd b = Eigen::VectorXd::Zero(l.size);
+    // The error rises one for one with the setpoint; the plant step does not
+    // see it within the tick.
+    const double integral = s.IntegralGain > kIntegralGainThreshold ? s.IntegralGain * dt : 0.0;
+    const double raw = l.lastMeasurement >= 0 ? 0.0 : double{s.DerivativeGain} / (dt + dt);
+    const double derivative = l.filtered >= 0 ? dt * raw / (double{*o.derivativeFilter} + dt) : raw;
+    const double feedforward =
+        o.feedforward
+            ? (double{s.SpringLoad} - double{s.GravityLoad} * std::sin(double{s.Setpoint})) /
+                  s.MotorConstant
+            : 0.0;
+    b(l.voltage) = integral + double{s.ProportionalGain} + derivative + feedforward;
+    b(l.integral) = integral;
+    b(l.lastError) = 1.0;
+    if (l.filtered >= 0) {
+        b(l.filtered) = derivative;
+    }
+    return b;
+}
+
+std::vector<double> LinearStepResponse(const Simulation& simulation, std::uint64_t ticks)
+{
+    if (!LoopPoles(simulation)) {
+        return {};
+    }
+    const Eigen::MatrixXd j = TickJacobian(simulation);
+    const Eigen::VectorXd b = SetpointColumn(simulation);
+    Eigen::VectorXd x = Eigen::VectorXd::Zero(b.size());
+    std::vector<double> angles = {0.0};
+    for (std::uint64_t k = 0; k < ticks; ++k) {
+        x = j * x + b;
+        angles.push_back(x(0));
+    }
+    return angles;
+}
+
+std::optional<StepMetrics> PredictStep(const Simulation& simulation, std::uint64_t ticks)
+{
+    if (!Stable(LoopPoles(simulation))) {
+        return std::nullopt;
+    }
+    const std::vector<double> response = LinearStepResponse(simulation, ticks);
+    std::vector<double> times;
+    std::vector<float> angles;
+    for (std::size_t k = 0; k < response.size(); ++k) {
+        times.push_back(double(k) * simulation.State().IntegrationTime);
+        angles.push_back(static_cast<float>(response[k]));
+    }
+    return MeasureStep(times, angles, 0.0, 0.0, 1.0);
 }
 
 bool Stable(const std::vector<Pole>& poles)
 {
     return std::all_of(poles.begin(), poles.end(),
                        [](const Pole& pole) { return pole.magnitude < 1.0 - kMarginalMagnitude; });
+}
+
+bool Stable(const std::optional<std::vector<Pole>>& poles)
+{
+    return poles && Stable(*poles);
+}
+
+double PairOvershoot(double damping)
+{
+    return 100 * std::exp(-damping * std::numbers::pi / std::sqrt(1 - damping * damping));
 }
 
 }  // namespace pidmodel

@@ -6,10 +6,13 @@
 #include <Eigen/Dense>
 
 #include <complex>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/simulation.h"
+#include "core/stepmetrics.h"
 
 namespace pidmodel {
 
@@ -37,8 +40,32 @@ std::vector<std::string> JacobianStateNames(const LoopOptions& options);
 /// drop out of it.
 Eigen::MatrixXd TickJacobian(const Simulation& simulation);
 
-/// The eigenvalues of `TickJacobian`, largest |z| first.
-std::vector<Pole> LoopPoles(const Simulation& simulation);
+/// The eigenvalues of `TickJacobian`, largest |z| first, or nothing when the
+/// setup has none (see `PolesMissingReason`). An eigenvalue that is zero by
+/// structure (a state the loop keeps that is a function of the others, such
+/// as the past errors of a controller without derivative) is exactly 0: the
+/// rank the matrix loses to it is taken off before the eigen solver runs, so
+/// rounding cannot split it into a spurious pair.
+std::optional<std::vector<Pole>> LoopPoles(const Simulation& simulation);
+
+/// Why the setup has no poles, or nothing when it has: its tick at the
+/// operating point faults, its Jacobian is not finite (an inertial moment or
+/// an integration time of 0), or the eigenvalues could not be computed.
+std::optional<std::string> PolesMissingReason(const Simulation& simulation);
+
+/// The column the setpoint adds to one tick of the linear view: the change of
+/// each state of `JacobianStateNames` per rad of setpoint, the state held.
+Eigen::VectorXd SetpointColumn(const Simulation& simulation);
+
+/// The angle's change after each of `ticks` ticks of the linear view (rad)
+/// for a 1 rad step of the setpoint from rest, x' = J·x + b with x = 0 at
+/// first; entry 0 is the step's own point. Empty when the setup has no poles.
+std::vector<double> LinearStepResponse(const Simulation& simulation, std::uint64_t ticks);
+
+/// The step figures of `LinearStepResponse` over `ticks` ticks, measured as
+/// the trend measures a step: what the linear view predicts with every pole
+/// and zero of the loop. Nothing when the setup has no poles or is unstable.
+std::optional<StepMetrics> PredictStep(const Simulation& simulation, std::uint64_t ticks);
 
 /// Poles this close to the unit circle count as on it: a loop without a
 /// restoring force (Kp = 0, no spring) keeps a pole at z = 1, which the
@@ -48,5 +75,12 @@ inline constexpr double kMarginalMagnitude = 1e-9;
 /// Whether every pole lies inside the unit circle, by more than
 /// `kMarginalMagnitude`.
 bool Stable(const std::vector<Pole>& poles);
+
+/// Whether `poles` exist and all lie inside the unit circle.
+bool Stable(const std::optional<std::vector<Pole>>& poles);
+
+/// The overshoot (percent) a lone pair of damping ratio ζ gives, for
+/// 0 < ζ < 1: 100·e^(−ζπ/√(1 − ζ²)).
+double PairOvershoot(double damping);
 
 }  // namespace pidmodel

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <numbers>
 
 #include "analysis/poles.h"
+#include "core/controller.h"
+#include "core/numbertext.h"
 
 namespace pidmodel {
 namespace {
@@ -32,6 +36,12 @@ Cycles MeasureCycles(const RelayResult& r, const std::vector<std::size_t>& upInd
     return cycles;
 }
 
+// Whether a gain of `value` gives its term: the integral acts above its threshold.
+bool Acts(Gain gain, double value)
+{
+    return gain == Gain::Integral ? value > kIntegralGainThreshold : value > 0.0;
+}
+
 bool Repeats(const std::vector<double>& values)
 {
     if (values.size() < kCyclesCompared) {
@@ -44,22 +54,43 @@ bool Repeats(const std::vector<double>& values)
 
 }  // namespace
 
-RelayResult RunRelay(const Simulation& live, const RelaySettings& settings)
+namespace {
+
+// Ticks of an experiment of `longest` s at the step `dt`, within the budget.
+std::uint64_t RelayTicks(double longest, double dt)
 {
-    RelayResult r;
-    Simulation copy = live;
-    copy.EditState().Angle = live.State().Setpoint;
-    copy.EditState().AngularVelocity = 0.0f;
-    const double d = settings.amplitude.value_or(live.State().DcVoltage);
+    if (!(dt > 0.0) || !(longest > 0.0)) {
+        return 0;
+    }
+    const double ticks = longest / dt;
+    return ticks < double(kMostRelayTicks) ? static_cast<std::uint64_t>(ticks) : kMostRelayTicks;
+}
+
+// The relay closed around a copy of `live` until its cycles repeat, with the
+// cycle's figures, but not yet judged.
+struct Trial {
+    RelayResult result;
+    std::vector<std::size_t> ups;  // indices of the up-switches
+    std::uint64_t ticks = 0;       // the ticks allowed
+    bool cut = false;              // the budget, not the seconds, bounded the ticks
+};
+
+Trial RunTrial(const Simulation& live, double d, double epsilon, double longest)
+{
+    Trial trial;
+    RelayResult& r = trial.result;
     r.relayAmplitude = d;
-    copy.SetRelay(RelayControl{static_cast<float>(d), static_cast<float>(settings.hysteresis)});
-    std::vector<std::size_t> ups;
+    Simulation copy = live;
+    copy.PlaceArm(live.State().Setpoint, 0.0f);
+    copy.SetRelay(RelayControl{static_cast<float>(d), static_cast<float>(epsilon)});
     const double dt = live.State().IntegrationTime;
-    const auto ticks = dt > 0.0 ? static_cast<std::size_t>(settings.longest / dt) : 0;
+    trial.ticks = RelayTicks(longest, dt);
+    trial.cut = trial.ticks == kMostRelayTicks && longest / dt > double(kMostRelayTicks);
     float direction = copy.RelayDirection();
-    for (std::size_t i = 0; i < ticks; ++i) {
+    for (std::uint64_t i = 0; i < trial.ticks; ++i) {
         const StepOutcome outcome = copy.Step();
         if (!outcome.Complete()) {
+            r.issue = RelayIssue::Fault;
             r.note = std::string("the arm ran out of range (") + outcome.fault->what() + ")";
             break;
         }
@@ -71,37 +102,114 @@ RelayResult RunRelay(const Simulation& live, const RelaySettings& settings)
         direction = copy.RelayDirection();
         r.switchTimes.push_back(copy.Time());
         if (direction > 0.0f) {
-            ups.push_back(r.times.size() - 1);
-            const Cycles cycles = MeasureCycles(r, ups);
+            trial.ups.push_back(r.times.size() - 1);
+            const Cycles cycles = MeasureCycles(r, trial.ups);
             if (Repeats(cycles.periods) && Repeats(cycles.amplitudes)) {
                 r.regular = true;
                 break;
             }
         }
     }
-    const Cycles cycles = MeasureCycles(r, ups);
+    const Cycles cycles = MeasureCycles(r, trial.ups);
     if (!cycles.periods.empty()) {
         r.period = cycles.periods.back();
         r.amplitude = cycles.amplitudes.back();
     }
-    if (r.amplitude > settings.hysteresis) {
-        r.ultimateGain = 4.0 * d /
-                         (std::numbers::pi * std::sqrt(r.amplitude * r.amplitude -
-                                                       settings.hysteresis * settings.hysteresis));
+    return trial;
+}
+
+// A cycle of a few ticks in a loop without a sensor delay: the relay only
+// switches from tick to tick.
+bool ChattersByTicks(const RelayResult& r, const Simulation& live)
+{
+    return r.period && *r.period < 4.5 * live.State().IntegrationTime &&
+           live.Options().sensorDelay == 0;
+}
+
+std::string CutNote(const Trial& trial)
+{
+    return trial.cut ? " (the experiment was cut at " + std::to_string(kMostRelayTicks) + " ticks)"
+                     : std::string();
+}
+
+// Degrees to a tenth, with a true minus sign: "−174.1°", "5°".
+std::string Degrees(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g\u00B0", std::abs(value));
+    return (value < 0.0 ? "\u2212" : "") + std::string(text);
+}
+
+// The point the cycle measured: its phase and gain, and whether it earns
+// the name of the ultimate point.
+void MeasurePoint(RelayResult& r, double epsilon)
+{
+    if (!r.amplitude || !(*r.amplitude > epsilon) || !(*r.amplitude > 0.0)) {
+        return;
     }
-    if (r.note.empty() && ups.size() < 2) {
-        r.note = "the relay did not switch back and forth: no cycle to measure";
-    } else if (r.note.empty() && !r.regular) {
-        r.note = "the cycle did not repeat within the time allowed: the estimate is rough";
+    r.phase = -180.0 + std::asin(epsilon / *r.amplitude) * 180.0 / std::numbers::pi;
+    r.pointGain = 4.0 * r.relayAmplitude / (std::numbers::pi * *r.amplitude);
+}
+
+bool AtUltimatePhase(const RelayResult& r)
+{
+    return r.phase && std::abs(*r.phase + 180.0) <= kUltimatePhaseTolerance;
+}
+
+// Sets the issue and its note, the first that applies.
+void Judge(RelayResult& r, const Trial& trial, const Simulation& live, double epsilon)
+{
+    if (r.issue != RelayIssue::None) {
+        return;
     }
-    if (r.note.empty() && r.period > 0.0 && r.period < 4.5 * dt &&
-        live.Options().sensorDelay == 0) {
-        r.note =
-            "the relay only chatters from tick to tick with a tiny swing: the sampled loop "
-            "has almost no lag to make it oscillate, so Ku and Tu say little about it. "
-            "Set a sensor delay in Loop Options and run it again";
+    if (trial.ups.size() < 2) {
+        r.issue = RelayIssue::NoCycle;
+        r.note = "the relay did not switch back and forth: no cycle to measure" + CutNote(trial);
+    } else if (r.chatter) {
+        r.issue = RelayIssue::Chatter;
+        r.note = epsilon > 0.0 && !ChattersByTicks(r, live)
+                     ? "the cycle comes from the relay's hysteresis alone: without it the relay "
+                       "only chatters from tick to tick, so the loop has almost no lag of its "
+                       "own and the measured point says little about it. Set a sensor delay in "
+                       "Loop Options and run it again"
+                     : "the relay only chatters from tick to tick with a tiny swing: the sampled "
+                       "loop has almost no lag to make it oscillate, so Ku and Tu say little "
+                       "about it. Set a sensor delay in Loop Options and run it again";
+    } else if (r.phase && !AtUltimatePhase(r)) {
+        r.issue = RelayIssue::PhaseAway;
+        r.note = "with a hysteresis of " + ExactText(epsilon) +
+                 " rad the cycle sits at a phase of " + Degrees(*r.phase) +
+                 " (\u2212180\u00B0 + arcsin(\u03B5/a)), more than " +
+                 Degrees(kUltimatePhaseTolerance) +
+                 " from \u2212180\u00B0: the measured point is not the ultimate one, so no rule "
+                 "is proposed. Run it with a smaller hysteresis";
+    } else if (!r.regular) {
+        r.issue = RelayIssue::Irregular;
+        r.note = "the cycle did not repeat within the time allowed: the estimate is rough" +
+                 CutNote(trial);
     }
-    return r;
+}
+
+}  // namespace
+
+RelayResult RunRelay(const Simulation& live, const RelaySettings& settings)
+{
+    const double d = settings.amplitude.value_or(live.State().DcVoltage);
+    const double epsilon = settings.hysteresis;
+    Trial trial = RunTrial(live, d, epsilon, settings.longest);
+    RelayResult& r = trial.result;
+    MeasurePoint(r, epsilon);
+    r.chatter = ChattersByTicks(r, live);
+    if (!r.chatter && epsilon > 0.0 && r.issue == RelayIssue::None && trial.ups.size() >= 2) {
+        // Whether the loop cycles without the hysteresis: if not, it alone makes the cycle.
+        const Trial bare = RunTrial(live, d, 0.0, settings.longest);
+        r.chatter = bare.ups.size() < 2 || ChattersByTicks(bare.result, live);
+    }
+    Judge(r, trial, live, epsilon);
+    if (r.issue == RelayIssue::None || r.issue == RelayIssue::Irregular) {
+        r.ultimateGain = r.pointGain;  // at the ultimate phase, from the loop's own cycle
+    }
+    return std::move(r);
 }
 
 PolesUltimate UltimateFromPoles(const Simulation& live)
@@ -109,9 +217,11 @@ PolesUltimate UltimateFromPoles(const Simulation& live)
     Simulation copy = live;
     copy.SetGain(Gain::Integral, 0);
     copy.SetGain(Gain::Derivative, 0);
+    // The largest pole at a Kp; a Kp whose setup has no poles counts as unstable.
     const auto largest = [&](double kp) {
-        copy.EditState().ProportionalGain = static_cast<float>(kp);
-        return LoopPoles(copy).front();
+        copy.SetExactGain(Gain::Proportional, kp);
+        const auto poles = LoopPoles(copy);
+        return poles ? poles->front() : Pole{{}, std::numeric_limits<double>::infinity(), 0, 0};
     };
     PolesUltimate result;
     double low = 0.0;
@@ -120,7 +230,8 @@ PolesUltimate UltimateFromPoles(const Simulation& live)
         low = high;
         high *= 2.0;
     }
-    if (largest(high).magnitude < 1.0) {
+    const Pole edge = largest(high);
+    if (edge.magnitude < 1.0 || !std::isfinite(edge.magnitude)) {
         return result;
     }
     for (int i = 0; i < 60; ++i) {
@@ -162,13 +273,17 @@ std::vector<TuningRow> TuningRules(const Simulation& live, double ku, double tu,
         row.kp = rule.kp * ku;
         row.ki = rule.ti > 0.0 ? row.kp / (rule.ti * tu) : 0.0;
         row.kd = row.kp * rule.td * tu;
-        const double exact[] = {row.kp, row.ki, row.kd};
+        const std::array<double, 3> exact = {row.kp, row.ki, row.kd};
         for (int i = 0; i < 3; ++i) {
             const double value = std::isfinite(exact[i]) ? std::nearbyint(exact[i]) : kHighestGain;
             row.clipped = row.clipped || value > kHighestGain;
             row.rounded[i] = static_cast<int>(std::clamp(value, 0.0, double{kHighestGain}));
+            row.termsChanged =
+                row.termsChanged || Acts(static_cast<Gain>(i), exact[i]) !=
+                                        Acts(static_cast<Gain>(i), double(row.rounded[i]));
         }
         row.predicted = RunCell(live, row.rounded, experiment);
+        row.exactPredicted = RunExperiment(live, exact, experiment);
         rows.push_back(row);
     }
     return rows;

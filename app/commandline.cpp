@@ -1,79 +1,35 @@
 #include "app/commandline.h"
 
-#include <QSaveFile>
+#include <QCommandLineParser>
+#include <QFileInfo>
 #include <QString>
+#include <QStringList>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <sstream>
 
 #include "analysis/gainmap.h"
 #include "analysis/poles.h"
 #include "analysis/relay.h"
+#include "app/options.h"
 #include "core/numbertext.h"
 #include "scenario/challenge.h"
+#include "scenario/jsonwriter.h"
 #include "scenario/run.h"
+#include "scenario/savefile.h"
 #include "scenario/scenario.h"
 
 namespace pidmodel {
 namespace {
 
 constexpr const char* kProgram = "pid-controller-model";
-
-const char* const kHelp =
-    "Usage: pid-controller-model                 opens the window\n"
-    "       pid-controller-model --run FILE [--ticks N | --seconds S] [--csv OUT] [--metrics]\n"
-    "       pid-controller-model --poles FILE\n"
-    "       pid-controller-model --map FILE [--axes kp,kd] [--metric settling] [--step 1]\n"
-    "                            [--horizon 10]\n"
-    "       pid-controller-model --relay FILE [--amplitude d] [--hysteresis e]\n"
-    "       pid-controller-model --check CHALLENGE (--gains Kp,Ki,Kd | --answer ANSWER.json)\n"
-    "       pid-controller-model --help | --version\n"
-    "\n"
-    "Runs the scenario FILE (JSON) without a window and writes the trend's CSV,\n"
-    "one row a tick, to standard output or to OUT.\n"
-    "\n"
-    "Options:\n"
-    "  --run FILE     the scenario to run: a starting setup and timed events\n"
-    "  --ticks N      run N ticks (default 250, 10 s at the default step)\n"
-    "  --seconds S    run until model time reaches S seconds\n"
-    "  --csv OUT      write the CSV to the file OUT instead of standard output\n"
-    "  --metrics      print the latest setpoint step's figures as JSON on standard\n"
-    "                 output, after the CSV (or alone with --csv OUT); a run whose\n"
-    "                 setpoint never changes is a step from the starting angle\n"
-    "  --poles FILE   print the poles of the sampled loop for the scenario's starting\n"
-    "                 setup, one a line as re,im,abs,damping,natural_frequency_rad_per_s,\n"
-    "                 largest |z| first, then stable,yes or stable,no\n"
-    "  --map FILE     print the gain map of the scenario's starting setup as CSV, one\n"
-    "                 row a cell: Kp,Ki,Kd, the --metrics figures, then outcome\n"
-    "                 (settled, unsettled or fault). Each cell is a step experiment:\n"
-    "                 the arm at rest at Setpoint - step, run for the horizon\n"
-    "  --axes A,B     the two gains the map spans: kp,kd (default), kp,ki or ki,kd\n"
-    "  --metric M     what colours the lab's map: settling (default), overshoot, iae,\n"
-    "                 itae or effort; the CSV holds every figure\n"
-    "  --step S       the step of each experiment, rad (default 1)\n"
-    "  --horizon H    how long each experiment runs, s of model time (default 10)\n"
-    "  --relay FILE   run the relay experiment from the scenario's starting setup and\n"
-    "                 print JSON: the amplitude, period and ultimate gain it measures,\n"
-    "                 whether the cycle repeats, the ultimate gain and period of the\n"
-    "                 poles, and the tuning rules with their predicted metrics\n"
-    "  --amplitude d  the relay's amplitude, V (default the DC voltage)\n"
-    "  --hysteresis e the relay's hysteresis, rad (default 0)\n"
-    "  --check FILE   grade a challenge: run its experiment with the student's gains\n"
-    "                 and print one line a goal with the measured value and the limit;\n"
-    "                 exit status 0 when every goal is met, 1 when one is not\n"
-    "  --gains P,I,D  the gains to grade, whole numbers 0 to 50\n"
-    "  --answer FILE  a saved setup (Ctrl+S) to grade: its gains, and its loop\n"
-    "                 options where the challenge allows them\n"
-    "  --help         show this text and exit\n"
-    "  --version      show the version and exit\n"
-    "\n"
-    "Exit status: 0 after a full run, 1 when an arithmetic fault stopped the run\n"
-    "(the rows up to the last tick that ran are written), 2 for a wrong option or\n"
-    "a file that cannot be read or written.\n";
 
 struct Options {
     std::optional<std::string> scenario;
@@ -96,122 +52,145 @@ struct UsageError {
     std::string message;
 };
 
+// The whole of `text` as a number of type `Number`, or the usage error.
 template <class Number>
 Number ParseValue(const std::string& option, const std::string& text)
 {
     Number value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        throw UsageError{option + " needs a number, not \"" + text + "\""};
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        throw UsageError{"--" + option + " needs a number, not \"" + text + "\""};
     }
     return value;
 }
 
-Options Parse(const std::vector<std::string>& arguments)
+// A finite single from `lowest` up (above it when `above`), as a scenario
+// file's values are: "--step needs a number of rad above 0, not \"nan\"".
+double ParseSingle(const std::string& option, const std::string& text, const char* unit, bool above)
 {
-    Options options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& option = arguments[i];
-        const auto value = [&]() -> const std::string& {
-            if (i + 1 >= arguments.size()) {
-                throw UsageError{option + " needs a value"};
-            }
-            return arguments[++i];
-        };
-        if (option == "--help" || option == "-h") {
-            options.help = true;
-        } else if (option == "--version") {
-            options.version = true;
-        } else if (option == "--run") {
-            options.scenario = value();
-        } else if (option == "--poles") {
-            options.poles = value();
-        } else if (option == "--map") {
-            options.map = value();
-        } else if (option == "--relay") {
-            options.relay = value();
-        } else if (option == "--check") {
-            options.check = value();
-        } else if (option == "--answer") {
-            options.answer = value();
-        } else if (option == "--gains") {
-            std::array<int, 3> gains{};
-            std::istringstream parts(value());
-            std::string part;
-            for (int i = 0; i < 3; ++i) {
-                if (!std::getline(parts, part, ',')) {
-                    throw UsageError{"--gains needs three whole numbers: Kp,Ki,Kd"};
-                }
-                gains[i] = ParseValue<int>(option, part);
-                if (gains[i] < kLowestGain || gains[i] > kHighestGain) {
-                    throw UsageError{"--gains are whole numbers from 0 to 50"};
-                }
-            }
-            if (std::getline(parts, part)) {
-                throw UsageError{"--gains needs three whole numbers: Kp,Ki,Kd"};
-            }
-            options.gains = gains;
-        } else if (option == "--amplitude") {
-            options.relaySettings.amplitude = ParseValue<double>(option, value());
-        } else if (option == "--hysteresis") {
-            options.relaySettings.hysteresis = ParseValue<double>(option, value());
-            if (!(options.relaySettings.hysteresis >= 0.0)) {
-                throw UsageError{"--hysteresis needs a number of rad from 0 up"};
-            }
-        } else if (option == "--axes") {
-            const std::string axes = value();
-            if (axes == "kp,kd") {
-                options.mapSettings.axes = MapAxes::ProportionalDerivative;
-            } else if (axes == "kp,ki") {
-                options.mapSettings.axes = MapAxes::ProportionalIntegral;
-            } else if (axes == "ki,kd") {
-                options.mapSettings.axes = MapAxes::IntegralDerivative;
-            } else {
-                throw UsageError{"--axes is kp,kd, kp,ki or ki,kd, not \"" + axes + "\""};
-            }
-        } else if (option == "--metric") {
-            const std::string metric = value();
-            const std::pair<const char*, MapMetric> metrics[] = {
-                {"settling", MapMetric::SettlingTime},
-                {"overshoot", MapMetric::Overshoot},
-                {"iae", MapMetric::Iae},
-                {"itae", MapMetric::Itae},
-                {"effort", MapMetric::Effort}};
-            const auto found = std::find_if(std::begin(metrics), std::end(metrics),
-                                            [&](const auto& m) { return metric == m.first; });
-            if (found == std::end(metrics)) {
-                throw UsageError{"--metric is settling, overshoot, iae, itae or effort"};
-            }
-            options.mapSettings.metric = found->second;
-        } else if (option == "--step") {
-            options.mapSettings.step = ParseValue<double>(option, value());
-        } else if (option == "--horizon") {
-            options.mapSettings.horizon = ParseValue<double>(option, value());
-            if (!(options.mapSettings.horizon > 0.0)) {
-                throw UsageError{"--horizon needs a number of seconds above 0"};
-            }
-        } else if (option == "--ticks") {
-            options.length.ticks = ParseValue<std::uint64_t>(option, value());
-        } else if (option == "--seconds") {
-            const double seconds = ParseValue<double>(option, value());
-            if (!std::isfinite(seconds) || seconds < 0.0) {
-                throw UsageError{"--seconds needs a number of seconds from 0 up"};
-            }
-            options.length.seconds = seconds;
-        } else if (option == "--csv") {
-            options.csv = value();
-        } else if (option == "--metrics") {
-            options.metrics = true;
-        } else {
-            throw UsageError{"unknown option \"" + option + "\""};
+    const double value = ParseValue<double>(option, text);
+    const bool inRange = above ? value > 0.0 : value >= 0.0;
+    if (!std::isfinite(static_cast<float>(value)) || !inRange) {
+        throw UsageError{"--" + option + " needs a number of " + unit +
+                         (above ? " above 0" : " from 0 up") +
+                         " within the range of a single, not \"" + text + "\""};
+    }
+    return value;
+}
+
+std::array<int, 3> ParseGains(const std::string& text)
+{
+    const QStringList parts = QString::fromStdString(text).split(',');
+    if (parts.size() != 3) {
+        throw UsageError{"--gains needs three whole numbers: Kp,Ki,Kd, not \"" + text + "\""};
+    }
+    std::array<int, 3> gains{};
+    for (int i = 0; i < 3; ++i) {
+        gains[i] = ParseValue<int>("gains", parts[i].toStdString());
+        if (gains[i] < kLowestGain || gains[i] > kHighestGain) {
+            throw UsageError{"--gains are whole numbers from 0 to 50, not \"" + text + "\""};
         }
     }
+    return gains;
+}
+
+MapAxes ParseAxes(const std::string& axes)
+{
+    const std::pair<const char*, MapAxes> choices[] = {{"kp,kd", MapAxes::ProportionalDerivative},
+                                                       {"kp,ki", MapAxes::ProportionalIntegral},
+                                                       {"ki,kd", MapAxes::IntegralDerivative}};
+    for (const auto& [name, value] : choices) {
+        if (axes == name) {
+            return value;
+        }
+    }
+    throw UsageError{"--axes is kp,kd, kp,ki or ki,kd, not \"" + axes + "\""};
+}
+
+MapMetric ParseMetric(const std::string& metric)
+{
+    const std::pair<const char*, MapMetric> choices[] = {{"settling", MapMetric::SettlingTime},
+                                                         {"overshoot", MapMetric::Overshoot},
+                                                         {"iae", MapMetric::Iae},
+                                                         {"itae", MapMetric::Itae},
+                                                         {"effort", MapMetric::Effort}};
+    for (const auto& [name, value] : choices) {
+        if (metric == name) {
+            return value;
+        }
+    }
+    throw UsageError{"--metric is settling, overshoot, iae, itae or effort, not \"" + metric +
+                     "\""};
+}
+
+// The parser's words for what it refused, in the program's own.
+UsageError ParserError(const QCommandLineParser& parser)
+{
+    if (!parser.unknownOptionNames().isEmpty()) {
+        const QString name = parser.unknownOptionNames().front();
+        return {"unknown option \"" + std::string(name.size() == 1 ? "-" : "--") +
+                name.toStdString() + "\""};
+    }
+    const QString text = parser.errorText();
+    const qsizetype open = text.indexOf('\'');
+    const qsizetype close = text.lastIndexOf('\'');
+    if (text.startsWith("Missing value") && open >= 0 && close > open) {
+        return {text.mid(open + 1, close - open - 1).toStdString() + " needs a value"};
+    }
+    return {parser.errorText().toStdString()};
+}
+
+// Reads the option `name` of the table, if given, through `read`.
+template <class Read>
+void IfSet(const QCommandLineParser& parser, const char* name, Read read)
+{
+    if (parser.isSet(name)) {
+        read(parser.value(name).toStdString());
+    }
+}
+
+void ReadLength(const QCommandLineParser& parser, Options& options)
+{
+    IfSet(parser, "ticks", [&](const std::string& value) {
+        options.length.ticks = ParseValue<std::uint64_t>("ticks", value);
+        if (*options.length.ticks > kMostRunTicks) {
+            throw UsageError{"--ticks is at most " + std::to_string(kMostRunTicks)};
+        }
+    });
+    IfSet(parser, "seconds", [&](const std::string& value) {
+        const double seconds = ParseValue<double>("seconds", value);
+        if (!std::isfinite(seconds) || seconds < 0.0) {
+            throw UsageError{"--seconds needs a number of seconds from 0 up"};
+        }
+        options.length.seconds = seconds;
+    });
     if (options.length.ticks && options.length.seconds) {
         throw UsageError{"give --ticks or --seconds, not both"};
     }
-    if (options.length.ticks && *options.length.ticks > kMostRunTicks) {
-        throw UsageError{"--ticks is at most " + std::to_string(kMostRunTicks)};
-    }
+}
+
+void ReadAnalysis(const QCommandLineParser& parser, Options& options)
+{
+    IfSet(parser, "axes", [&](const std::string& v) { options.mapSettings.axes = ParseAxes(v); });
+    IfSet(parser, "metric",
+          [&](const std::string& v) { options.mapSettings.metric = ParseMetric(v); });
+    IfSet(parser, "step", [&](const std::string& v) {
+        options.mapSettings.step = ParseSingle("step", v, "rad", true);
+    });
+    IfSet(parser, "horizon", [&](const std::string& v) {
+        options.mapSettings.horizon = ParseSingle("horizon", v, "seconds", true);
+    });
+    IfSet(parser, "amplitude", [&](const std::string& v) {
+        options.relaySettings.amplitude = ParseSingle("amplitude", v, "V", true);
+    });
+    IfSet(parser, "hysteresis", [&](const std::string& v) {
+        options.relaySettings.hysteresis = ParseSingle("hysteresis", v, "rad", false);
+    });
+    IfSet(parser, "gains", [&](const std::string& v) { options.gains = ParseGains(v); });
+}
+
+void CheckCommands(const Options& options)
+{
     const int commands = bool(options.scenario) + bool(options.poles) + bool(options.map) +
                          bool(options.relay) + bool(options.check);
     if (options.check && bool(options.gains) == bool(options.answer)) {
@@ -223,33 +202,88 @@ Options Parse(const std::vector<std::string>& arguments)
     if (commands > 1) {
         throw UsageError{"give one of --run, --poles, --map, --relay and --check"};
     }
+}
+
+Options Parse(const std::vector<std::string>& arguments)
+{
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    for (const CommandLineOption& option : CommandLineOptions()) {
+        QStringList names = {QString(option.name)};
+        if (option.shortName != nullptr) {
+            names.prepend(option.shortName);
+        }
+        parser.addOption(option.value != nullptr
+                             ? QCommandLineOption(names, option.help, option.value)
+                             : QCommandLineOption(names, option.help));
+    }
+    QStringList list = {kProgram};
+    for (const std::string& argument : arguments) {
+        list << QString::fromStdString(argument);
+    }
+    if (!parser.parse(list)) {
+        throw ParserError(parser);
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        throw UsageError{"unexpected \"" + parser.positionalArguments().front().toStdString() +
+                         "\": every value follows its option"};
+    }
+    Options options;
+    options.help = parser.isSet("help");
+    options.version = parser.isSet("version");
+    options.metrics = parser.isSet("metrics");
+    const std::pair<const char*, std::optional<std::string>*> files[] = {
+        {"run", &options.scenario}, {"poles", &options.poles}, {"map", &options.map},
+        {"relay", &options.relay},  {"check", &options.check}, {"answer", &options.answer},
+        {"csv", &options.csv}};
+    for (const auto& [name, file] : files) {
+        IfSet(parser, name, [file](const std::string& value) { *file = value; });
+    }
+    ReadLength(parser, options);
+    ReadAnalysis(parser, options);
+    CheckCommands(options);
     return options;
+}
+
+// Whether `a` and `b` name one file: the same device and inode.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes, std::ostream& err)
 {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush() ||
-        !file.commit()) {
-        err << kProgram << ": cannot write " << path << ": " << file.errorString().toStdString()
-            << '\n';
-        return false;
+    const auto failure = SaveWhole(QString::fromStdString(path), [&](QIODevice& file) {
+        return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    });
+    if (failure) {
+        err << kProgram << ": cannot write " << path << ": " << failure->toStdString() << '\n';
     }
-    return true;
+    return !failure;
+}
+
+std::optional<Scenario> ReadFile(const std::string& path, std::ostream& err)
+{
+    ScenarioRead read = ReadScenarioFile(QString::fromStdString(path));
+    if (!read.scenario) {
+        err << kProgram << ": " << read.error.toStdString() << '\n';
+    }
+    return std::move(read.scenario);
 }
 
 // The live setup a scenario file starts from, or the message why not.
 std::optional<Simulation> StartingSetup(const std::string& path, std::ostream& err)
 {
-    const ScenarioRead read = ReadScenarioFile(QString::fromStdString(path));
-    if (!read.scenario) {
-        err << kProgram << ": " << read.error.toStdString() << '\n';
+    const auto scenario = ReadFile(path, err);
+    if (!scenario) {
         return std::nullopt;
     }
     Simulation simulation;
-    ApplyStart(simulation, read.scenario->start);
-    ApplyChange(simulation, read.scenario->setup);
+    ApplyStart(simulation, scenario->start);
+    ApplyChange(simulation, scenario->setup);
     return simulation;
 }
 
@@ -259,13 +293,17 @@ int PrintPoles(const std::string& path, std::ostream& out, std::ostream& err)
     if (!simulation) {
         return kExitUsage;
     }
-    const std::vector<Pole> poles = LoopPoles(*simulation);
-    for (const Pole& pole : poles) {
+    const auto poles = LoopPoles(*simulation);
+    if (!poles) {
+        err << kProgram << ": the setup has no poles: " << *PolesMissingReason(*simulation) << '\n';
+        return kExitFault;
+    }
+    for (const Pole& pole : *poles) {
         out << ExactText(pole.z.real()) << ',' << ExactText(pole.z.imag()) << ','
             << ExactText(pole.magnitude) << ',' << ExactText(pole.damping) << ','
             << ExactText(pole.naturalFrequency) << '\n';
     }
-    out << "stable," << (Stable(poles) ? "yes" : "no") << '\n';
+    out << "stable," << (Stable(*poles) ? "yes" : "no") << '\n';
     return kExitDone;
 }
 
@@ -276,6 +314,10 @@ int PrintMap(const std::string& path, const MapSettings& settings, std::ostream&
     if (!live) {
         return kExitUsage;
     }
+    if (const auto beyond = HorizonBeyondBudget(*live, settings.horizon)) {
+        err << kProgram << ": --horizon: " << *beyond << '\n';
+        return kExitUsage;
+    }
     out << "Kp,Ki,Kd," << MetricsCsvHeader() << ",outcome\n";
     const char* const outcomes[] = {"settled", "unsettled", "fault"};
     for (const MapCell& cell : ComputeMap(*live, settings)) {
@@ -283,6 +325,21 @@ int PrintMap(const std::string& path, const MapSettings& settings, std::ostream&
             << MetricsCsv(cell.metrics) << ',' << outcomes[static_cast<int>(cell.outcome)] << '\n';
     }
     return kExitDone;
+}
+
+JsonValue RuleJson(const TuningRow& row)
+{
+    const JsonValue::Object rounded = {
+        {"Kp", row.rounded[0]}, {"Ki", row.rounded[1]}, {"Kd", row.rounded[2]}};
+    return JsonValue::Object{{"rule", row.rule},
+                             {"Kp", row.kp},
+                             {"Ki", row.ki},
+                             {"Kd", row.kd},
+                             {"rounded", rounded},
+                             {"clipped", row.clipped},
+                             {"termsChanged", row.termsChanged},
+                             {"predicted", MetricsObject(row.predicted.metrics)},
+                             {"exactPredicted", MetricsObject(row.exactPredicted.metrics)}};
 }
 
 int PrintRelay(const std::string& path, const RelaySettings& settings, std::ostream& out,
@@ -297,73 +354,65 @@ int PrintRelay(const std::string& path, const RelaySettings& settings, std::ostr
     if (!relay.note.empty()) {
         err << kProgram << ": " << relay.note << '\n';
     }
-    out << "{\n  \"amplitude_rad\": " << JsonNumber(relay.amplitude)
-        << ",\n  \"period_s\": " << JsonNumber(relay.period)
-        << ",\n  \"ultimateGain\": " << JsonNumber(relay.ultimateGain)
-        << ",\n  \"regular\": " << (relay.regular ? "true" : "false")
-        << ",\n  \"polesUltimateGain\": " << JsonNumber(poles.gain)
-        << ",\n  \"polesPeriod_s\": " << JsonNumber(poles.period) << ",\n  \"rules\": [";
-    const std::vector<TuningRow> rows = relay.ultimateGain > 0.0 && relay.period > 0.0
-                                            ? TuningRules(*live, relay.ultimateGain, relay.period)
-                                            : std::vector<TuningRow>{};
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const TuningRow& row = rows[i];
-        std::string predicted = MetricsJson(row.predicted.metrics);
-        for (std::size_t at = predicted.find('\n'); at != std::string::npos;
-             at = predicted.find('\n', at + 5)) {
-            predicted.replace(at, 1, "\n      ");
+    JsonValue::List rules;
+    if (relay.ProposesRules()) {
+        for (const TuningRow& row : TuningRules(*live, *relay.ultimateGain, *relay.period)) {
+            rules.push_back(RuleJson(row));
         }
-        predicted.erase(predicted.find_last_not_of(" \n") + 1);
-        out << (i == 0 ? "\n" : ",\n") << "    {\"rule\": \"" << row.rule
-            << "\", \"Kp\": " << JsonNumber(row.kp) << ", \"Ki\": " << JsonNumber(row.ki)
-            << ", \"Kd\": " << JsonNumber(row.kd)
-            << ",\n     \"rounded\": {\"Kp\": " << row.rounded[0] << ", \"Ki\": " << row.rounded[1]
-            << ", \"Kd\": " << row.rounded[2]
-            << "}, \"clipped\": " << (row.clipped ? "true" : "false")
-            << ",\n     \"predicted\": " << predicted << "}";
     }
-    out << (rows.empty() ? "]\n}\n" : "\n  ]\n}\n");
-    return kExitDone;
+    const JsonValue json =
+        JsonValue::Object{{"amplitude_rad", relay.amplitude},   {"period_s", relay.period},
+                          {"ultimateGain", relay.ultimateGain}, {"regular", relay.regular},
+                          {"polesUltimateGain", poles.gain},    {"polesPeriod_s", poles.period},
+                          {"phase_deg", relay.phase},           {"pointGain", relay.pointGain},
+                          {"chatter", relay.chatter},           {"rules", std::move(rules)}};
+    out << json.Text() << '\n';
+    return relay.issue == RelayIssue::Fault ? kExitFault : kExitDone;
 }
 
 int PrintCheck(const Options& options, std::ostream& out, std::ostream& err)
 {
-    const ScenarioRead read = ReadScenarioFile(QString::fromStdString(*options.check));
-    if (!read.scenario) {
-        err << kProgram << ": " << read.error.toStdString() << '\n';
+    const auto challenge = ReadFile(*options.check, err);
+    if (!challenge) {
         return kExitUsage;
     }
-    if (!read.scenario->challenge) {
+    if (!challenge->challenge) {
         err << kProgram << ": " << *options.check << " holds no \"challenge\"\n";
         return kExitUsage;
     }
     ChallengeAnswer answer;
     if (options.answer) {
-        const ScenarioRead saved = ReadScenarioFile(QString::fromStdString(*options.answer));
-        if (!saved.scenario) {
-            err << kProgram << ": " << saved.error.toStdString() << '\n';
+        const auto saved = ReadFile(*options.answer, err);
+        if (!saved) {
             return kExitUsage;
         }
-        answer = AnswerOf(*read.scenario, *saved.scenario);
+        answer = AnswerOf(*challenge, *saved);
     } else {
         answer.gains = *options.gains;
     }
-    const ChallengeReport report = CheckChallenge(*read.scenario, answer);
+    const ChallengeReport report = CheckChallenge(*challenge, answer);
     out << "Kp " << answer.gains[0] << ", Ki " << answer.gains[1] << ", Kd " << answer.gains[2]
         << '\n'
         << ReportText(report);
+    if (!report.Graded()) {
+        return kExitUsage;
+    }
     return report.AllMet() ? kExitDone : kExitFault;
 }
 
 int Run(const Options& options, std::ostream& out, std::ostream& err)
 {
-    const ScenarioRead read = ReadScenarioFile(QString::fromStdString(*options.scenario));
-    if (!read.scenario) {
-        err << kProgram << ": " << read.error.toStdString() << '\n';
+    if (options.csv && SameFile(*options.csv, *options.scenario)) {
+        err << kProgram << ": --csv " << *options.csv
+            << " is the scenario file itself: the run would overwrite its own input\n";
+        return kExitUsage;
+    }
+    const auto scenario = ReadFile(*options.scenario, err);
+    if (!scenario) {
         return kExitUsage;
     }
     std::ostringstream csv;
-    const RunResult result = RunScenario(*read.scenario, options.length, csv);
+    const RunResult result = RunScenario(*scenario, options.length, csv);
     if (options.csv) {
         if (!WriteFile(*options.csv, csv.str(), err)) {
             return kExitUsage;
@@ -394,6 +443,31 @@ int Run(const Options& options, std::ostream& out, std::ostream& err)
     return kExitDone;
 }
 
+int RunCommand(const Options& options, std::ostream& out, std::ostream& err)
+{
+    if (options.help) {
+        out << HelpText();
+        return kExitDone;
+    }
+    if (options.version) {
+        out << kProgram << ' ' << PIDMODEL_VERSION << '\n';
+        return kExitDone;
+    }
+    if (options.poles) {
+        return PrintPoles(*options.poles, out, err);
+    }
+    if (options.map) {
+        return PrintMap(*options.map, options.mapSettings, out, err);
+    }
+    if (options.relay) {
+        return PrintRelay(*options.relay, options.relaySettings, out, err);
+    }
+    if (options.check) {
+        return PrintCheck(options, out, err);
+    }
+    return Run(options, out, err);
+}
+
 }  // namespace
 
 bool WantsCommandLine(const std::vector<std::string>& arguments)
@@ -415,27 +489,13 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         err << kProgram << ": " << error.message << "\nTry \"" << kProgram << " --help\".\n";
         return kExitUsage;
     }
-    if (options.help) {
-        out << kHelp;
-        return kExitDone;
+    const int status = RunCommand(options, out, err);
+    if (!out.flush()) {
+        err << kProgram
+            << ": cannot write the output: " << DescribeStreamFailure(errno).toStdString() << '\n';
+        return kExitUsage;
     }
-    if (options.version) {
-        out << kProgram << ' ' << PIDMODEL_VERSION << '\n';
-        return kExitDone;
-    }
-    if (options.poles) {
-        return PrintPoles(*options.poles, out, err);
-    }
-    if (options.map) {
-        return PrintMap(*options.map, options.mapSettings, out, err);
-    }
-    if (options.relay) {
-        return PrintRelay(*options.relay, options.relaySettings, out, err);
-    }
-    if (options.check) {
-        return PrintCheck(options, out, err);
-    }
-    return Run(options, out, err);
+    return status;
 }
 
 }  // namespace pidmodel

@@ -9,8 +9,6 @@
 namespace pidmodel {
 namespace {
 
-// Below this integral gain the integral term is emptied at every tick.
-constexpr float kIntegralGainThreshold = 0.01f;
 // One turn, as the feedback-mode angle reduction takes it off.
 constexpr double kTurn = 6.2828;
 

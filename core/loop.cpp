@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "arithmeticfault.h"
+#include "controller.h"
 
 namespace pidmodel {
 namespace {
 
-constexpr float kIntegralGainThreshold = 0.01f;  // as the classic controller
 constexpr int kDelayLineLength = kLongestSensorDelay + 1;
 
 // The noise generator, counting what is drawn from it, so that a snapshot

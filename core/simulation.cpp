@@ -1,6 +1,7 @@
 #include "simulation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "controller.h"
@@ -75,6 +76,20 @@ Marker Simulation::SetGain(Gain gain, int value)
     const GainFacts& facts = kGains[static_cast<int>(gain)];
     state_.*facts.field = static_cast<float>(std::clamp(value, kLowestGain, kHighestGain));
     return {facts.event, std::string(facts.name) + " " + FormatNumber(state_.*facts.field)};
+}
+
+Marker Simulation::SetExactGain(Gain gain, double value)
+{
+    const GainFacts& facts = kGains[static_cast<int>(gain)];
+    const auto single = static_cast<float>(value);
+    state_.*facts.field = std::isfinite(single) && single > 0.0f ? single : 0.0f;
+    return {facts.event, std::string(facts.name) + " " + FormatNumber(state_.*facts.field)};
+}
+
+void Simulation::PlaceArm(float angle, float velocity)
+{
+    state_.Angle = angle;
+    state_.AngularVelocity = velocity;
 }
 
 Marker Simulation::SetSetpoint(int milliradians)

@@ -104,6 +104,13 @@ public:
 
     /// Sets a gain to `value`, a whole number clamped to 0 to 50 (V/rad for Kp).
     Marker SetGain(Gain gain, int value);
+    /// Sets a gain to `value` rounded once to single, any value from 0 up (a
+    /// rule's exact gain, or a search beyond the scroll bars); a value below
+    /// 0 or not finite counts as 0. The window's gains are whole (`SetGain`).
+    Marker SetExactGain(Gain gain, double value);
+    /// Puts the arm at `angle` (rad) moving at `velocity` (rad/s), as a
+    /// scenario's start or an experiment places it before its setup.
+    void PlaceArm(float angle, float velocity);
     /// Sets the setpoint to `milliradians` / 1000 rad, clamped to 0 to 10000.
     Marker SetSetpoint(int milliradians);
     /// Checks or unchecks "Spring Load": the spring coefficient in force is

@@ -234,4 +234,66 @@ std::optional<StepMetrics> MeasureRun(std::span<const TrendSample> samples,
     return MeasureSamples(0, samples.size(), at, &start);
 }
 
+namespace {
+
+template <double StepMetrics::*field>
+std::optional<double> Plain(const StepMetrics& m)
+{
+    return m.*field;
+}
+
+template <std::optional<double> StepMetrics::*field>
+std::optional<double> Optional(const StepMetrics& m)
+{
+    return m.*field;
+}
+
+std::optional<double> Switchings(const StepMetrics& m)
+{
+    return m.switchings;
+}
+
+constexpr MetricField kMetricFields[] = {
+    {"stepFrom_rad", "Step from", "rad", Plain<&StepMetrics::initial>},
+    {"stepTo_rad", "Step to", "rad", Plain<&StepMetrics::target>},
+    {"stepAt_s", "Step at", "s", Plain<&StepMetrics::stepTime>},
+    {"riseTime_s", "Rise time", "s", Optional<&StepMetrics::riseTime>},
+    {"overshoot_pct", "Overshoot", "%", Optional<&StepMetrics::overshoot>},
+    {"settlingTime_s", "Settling time", "s", Optional<&StepMetrics::settlingTime>},
+    {"steadyStateError_rad", "Steady-state error", "rad", Optional<&StepMetrics::steadyStateError>},
+    {"iae_rad_s", "IAE", "rad\u00B7s", Plain<&StepMetrics::iae>},
+    {"itae_rad_s2", "ITAE", "rad\u00B7s\u00B2", Plain<&StepMetrics::itae>},
+    {"effortAbs_Vs", "Effort \u222B|V| dt", "V\u00B7s", Plain<&StepMetrics::effortAbs>},
+    {"effortSquared_V2s", "Effort \u222BV\u00B2 dt", "V\u00B2\u00B7s",
+     Plain<&StepMetrics::effortSquared>},
+    {"peakVoltage_V", "Peak voltage", "V", Plain<&StepMetrics::peakVoltage>},
+    {"switchings", "Switchings", "", Switchings},
+};
+
+}  // namespace
+
+std::span<const MetricField> MetricFields()
+{
+    return kMetricFields;
+}
+
+const MetricField* FindMetric(std::string_view key)
+{
+    for (const MetricField& field : kMetricFields) {
+        if (field.key == key) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<double> MetricValue(const std::optional<StepMetrics>& metrics, std::string_view key)
+{
+    const MetricField* field = FindMetric(key);
+    if (!metrics || field == nullptr) {
+        return std::nullopt;
+    }
+    return field->read(*metrics);
+}
+
 }  // namespace pidmodel

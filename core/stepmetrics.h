@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "trendrecorder.h"
 
@@ -39,6 +40,26 @@ struct StepMetrics {
     /// What the figures are relative to: the final value once at rest, else the target, rad.
     [[nodiscard]] double Reference() const { return finalValue.value_or(target); }
 };
+
+/// One figure of a step, as `--metrics`, the map's CSV and challenge goals name it.
+struct MetricField {
+    std::string_view key;   ///< e.g. "overshoot_pct"
+    std::string_view name;  ///< as a person reads it: "Overshoot"
+    std::string_view unit;  ///< "%", "s", "rad", ...; empty for a count
+    std::optional<double> (*read)(const StepMetrics& metrics);
+};
+
+/// The figures in their documented order: stepFrom_rad, stepTo_rad,
+/// stepAt_s, riseTime_s, overshoot_pct, settlingTime_s, steadyStateError_rad,
+/// iae_rad_s, itae_rad_s2, effortAbs_Vs, effortSquared_V2s, peakVoltage_V,
+/// switchings.
+std::span<const MetricField> MetricFields();
+
+/// The field under `key`, or null.
+const MetricField* FindMetric(std::string_view key);
+
+/// The figure under `key` of `metrics`, if defined.
+std::optional<double> MetricValue(const std::optional<StepMetrics>& metrics, std::string_view key);
 
 /// What a step's stretch of samples drove and did, for `MeasureEffort`. The
 /// first point is the step's own: its time is the step's, its voltage the one

@@ -2,15 +2,53 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
+
+#include "core/numbertext.h"
 
 #include "scenario/run.h"
 
 namespace pidmodel {
+namespace {
+
+// A model time as a person reads it: to the microsecond, no trailing zeros.
+std::string ReadableTime(double seconds)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6f", seconds);
+    std::string text = buffer;
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') {
+        text.pop_back();
+    }
+    return text + " s";
+}
+
+// The model time the longest run reaches, s, when no event changes the
+// integration time its setup gives; nothing otherwise.
+std::optional<double> Reach(const Scenario& scenario)
+{
+    for (const ScenarioEvent& event : scenario.events) {
+        if (event.change.motor && event.change.motor->IntegrationTime) {
+            return std::nullopt;
+        }
+    }
+    Simulation simulation;
+    ApplyChange(simulation, scenario.setup);
+    const double step = simulation.State().IntegrationTime;
+    if (!(step > 0.0)) {
+        return std::nullopt;
+    }
+    return double(kMostRunTicks) * step;
+}
+
+}  // namespace
 
 bool ChallengeReport::AllMet() const
 {
-    return !fault &&
+    return Graded() && !fault &&
            std::all_of(goals.begin(), goals.end(), [](const GoalResult& goal) { return goal.met; });
 }
 
@@ -39,10 +77,24 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
         experiment.setup.loop = answer.loop;
     }
     const double seconds = challenge.challenge ? challenge.challenge->seconds : 10.0;
+    ChallengeReport report;
+    if (const auto reach = Reach(experiment); reach && *reach < seconds) {
+        report.notGraded = "at its integration time, the " + std::to_string(kMostRunTicks) +
+                           " ticks a run takes at most reach only " + ReadableTime(*reach) +
+                           " of the " + ReadableTime(seconds) +
+                           " the challenge runs: the experiment cannot be measured in full";
+        return report;
+    }
     std::ostringstream csv;
     RunResult run = RunScenario(experiment, {std::nullopt, seconds}, csv);
-    ChallengeReport report;
     report.fault = std::move(run.fault);
+    if (run.timeStalled) {
+        report.notGraded = "model time reached only " + ReadableTime(run.time) + " of the " +
+                           ReadableTime(seconds) + " the challenge runs, after " +
+                           std::to_string(run.ticks) +
+                           " ticks: the experiment was not measured in full";
+        return report;
+    }
     if (!challenge.challenge) {
         return report;
     }
@@ -54,18 +106,43 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
     return report;
 }
 
+std::string ValueBesideLimit(double value, double limit)
+{
+    const auto text = [](double number, int digits) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, number);
+        return std::string(buffer);
+    };
+    for (int digits = 4; digits < 17; ++digits) {
+        const std::string shown = text(value, digits);
+        const double read = std::strtod(shown.c_str(), nullptr);
+        if ((read <= limit) == (value <= limit) && (read == limit) == (value == limit)) {
+            return shown;
+        }
+    }
+    return ExactText(value);
+}
+
 std::string ReportText(const ChallengeReport& report)
 {
+    if (!report.Graded()) {
+        return "Not graded: " + report.notGraded + ".\n";
+    }
     std::ostringstream text;
     int met = 0;
     for (const GoalResult& goal : report.goals) {
         text << goal.key << ": ";
         if (goal.value) {
-            text << *goal.value;
+            // The steady-state error is limited in magnitude: its sign is shown, its
+            // size compared.
+            const double compared = std::abs(*goal.value);
+            const std::string shown = ValueBesideLimit(compared, goal.limit);
+            text << (*goal.value < 0.0 ? "-" : "") << shown;
         } else {
             text << "undefined";
         }
-        text << " (limit " << goal.limit << ") " << (goal.met ? "met" : "NOT met") << '\n';
+        text << " (limit " << ExactText(goal.limit) << ") " << (goal.met ? "met" : "NOT met")
+             << '\n';
         met += goal.met;
     }
     if (report.fault) {

@@ -21,6 +21,11 @@ struct GoalResult {
 struct ChallengeReport {
     std::vector<GoalResult> goals;
     std::optional<ArithmeticFault> fault;  ///< the experiment stopped with it
+    /// Why the experiment was not graded: its model time did not reach the
+    /// challenge's length (an integration time of 0 or one so small that the
+    /// run's tick bound came first). Empty when it was graded.
+    std::string notGraded;
+    [[nodiscard]] bool Graded() const { return notGraded.empty(); }
     [[nodiscard]] bool AllMet() const;
 };
 
@@ -41,7 +46,13 @@ ChallengeAnswer AnswerOf(const Scenario& challenge, const Scenario& saved);
 ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer& answer);
 
 /// The report as text: one line a goal with the measured value and the
-/// limit, then the verdict.
+/// limit, then the verdict; or why it was not graded.
 std::string ReportText(const ChallengeReport& report);
+
+/// `value` as a person reads it beside `limit`: 4 significant digits, or
+/// more where fewer would hide which side of the limit it lies on (a value
+/// over the limit never reads as the limit or below it), e.g. "5.155" or,
+/// for a value just over 5.1554, "5.15540001".
+std::string ValueBesideLimit(double value, double limit);
 
 }  // namespace pidmodel

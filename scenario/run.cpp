@@ -6,6 +6,7 @@
 
 #include "core/numbertext.h"
 #include "core/trendrecorder.h"
+#include "scenario/jsonwriter.h"
 
 namespace pidmodel {
 namespace {
@@ -41,38 +42,6 @@ bool Finished(const Simulation& simulation, const RunLength& length, double time
     return simulation.Ticks() >= length.ticks.value_or(kDefaultRunTicks);
 }
 
-// The figures of `metrics` under their keys, in the order of the keys.
-std::vector<std::pair<const char*, std::string>> Figures(const std::optional<StepMetrics>& metrics)
-{
-    const auto figure = [&](auto read) -> std::string {
-        return metrics ? JsonNumber(read(*metrics)) : "null";
-    };
-    return {
-        {"stepFrom_rad", figure([](const StepMetrics& m) { return m.initial; })},
-        {"stepTo_rad", figure([](const StepMetrics& m) { return m.target; })},
-        {"stepAt_s", figure([](const StepMetrics& m) { return m.stepTime; })},
-        {"riseTime_s", figure([](const StepMetrics& m) { return m.riseTime; })},
-        {"overshoot_pct", figure([](const StepMetrics& m) { return m.overshoot; })},
-        {"settlingTime_s", figure([](const StepMetrics& m) { return m.settlingTime; })},
-        {"steadyStateError_rad", figure([](const StepMetrics& m) { return m.steadyStateError; })},
-        {"iae_rad_s", figure([](const StepMetrics& m) { return m.iae; })},
-        {"itae_rad_s2", figure([](const StepMetrics& m) { return m.itae; })},
-        {"effortAbs_Vs", figure([](const StepMetrics& m) { return m.effortAbs; })},
-        {"effortSquared_V2s", figure([](const StepMetrics& m) { return m.effortSquared; })},
-        {"peakVoltage_V", figure([](const StepMetrics& m) { return m.peakVoltage; })},
-        {"switchings", metrics ? std::to_string(metrics->switchings) : "null"},
-    };
-}
-
-std::string Joined(const std::optional<StepMetrics>& metrics, bool keys)
-{
-    std::string text;
-    for (const auto& [key, value] : Figures(metrics)) {
-        text += (text.empty() ? "" : ",") + (keys ? std::string(key) : value);
-    }
-    return text;
-}
-
 }  // namespace
 
 std::string JsonNumber(const std::optional<double>& value)
@@ -80,33 +49,38 @@ std::string JsonNumber(const std::optional<double>& value)
     return value && std::isfinite(*value) ? ExactText(*value) : "null";
 }
 
-std::optional<double> MetricValue(const std::optional<StepMetrics>& metrics, std::string_view key)
+JsonValue MetricsObject(const std::optional<StepMetrics>& metrics)
 {
-    for (const auto& [name, value] : Figures(metrics)) {
-        if (key == name && value != "null") {
-            return std::stod(value);
-        }
+    JsonValue::Object object;
+    for (const MetricField& field : MetricFields()) {
+        object.emplace_back(std::string(field.key), MetricValue(metrics, field.key));
     }
-    return std::nullopt;
+    return object;
 }
 
 std::string MetricsCsvHeader()
 {
-    return Joined(std::nullopt, true);
+    std::string text;
+    for (const MetricField& field : MetricFields()) {
+        text += std::string(field.key) + ",";
+    }
+    text.pop_back();
+    return text;
 }
 
 std::string MetricsCsv(const std::optional<StepMetrics>& metrics)
 {
-    return Joined(metrics, false);
+    std::string text;
+    for (const MetricField& field : MetricFields()) {
+        text += JsonNumber(MetricValue(metrics, field.key)) + ",";
+    }
+    text.pop_back();
+    return text;
 }
 
 std::string MetricsJson(const std::optional<StepMetrics>& metrics)
 {
-    std::string json = "{";
-    for (const auto& [key, value] : Figures(metrics)) {
-        json += (json.size() > 1 ? ",\n  \"" : "\n  \"") + std::string(key) + "\": " + value;
-    }
-    return json + "\n}\n";
+    return MetricsObject(metrics).Text() + "\n";
 }
 
 RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::ostream& csv)
@@ -132,6 +106,7 @@ RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::os
         samples.push_back(SampleOf(simulation));
     }
     result.ticks = simulation.Ticks();
+    result.time = simulation.Time();
     result.eventsLeft = player.Pending();
     result.metrics = MeasureRun(samples, start);
     const bool loopColumns = std::any_of(samples.begin(), samples.end(), NeedsLoopColumns);

@@ -11,6 +11,7 @@
 
 #include "core/arithmeticfault.h"
 #include "core/stepmetrics.h"
+#include "scenario/jsonwriter.h"
 #include "scenario/scenario.h"
 
 namespace pidmodel {
@@ -32,6 +33,7 @@ struct RunLength {
 
 struct RunResult {
     std::uint64_t ticks = 0;               ///< ticks that ran to their end
+    double time = 0.0;                     ///< model time at the end, s
     std::optional<ArithmeticFault> fault;  ///< the fault that stopped the run
     /// Model time stopped rising (an integration time of 0 or below), or had
     /// not reached `seconds` after `kMostRunTicks`: the run ended there.
@@ -50,9 +52,9 @@ std::string MetricsJson(const std::optional<StepMetrics>& metrics);
 /// A number as JSON: its shortest exact text, or `null` when it is undefined
 /// or not finite (JSON has no infinity).
 std::string JsonNumber(const std::optional<double>& value);
+/// `metrics` as the JSON object `MetricsJson` prints.
+JsonValue MetricsObject(const std::optional<StepMetrics>& metrics);
 
-/// The figure under the `--metrics` key `key`, if defined.
-std::optional<double> MetricValue(const std::optional<StepMetrics>& metrics, std::string_view key);
 /// The same keys, comma-separated, for a CSV header.
 std::string MetricsCsvHeader();
 /// The same figures, comma-separated, `null` where undefined.

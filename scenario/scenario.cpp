@@ -1,15 +1,20 @@
 #include "scenario/scenario.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/numbertext.h"
@@ -630,13 +635,51 @@ ScenarioRead ReadScenario(const QByteArray& json, const QString& fileName)
     }
 }
 
+namespace {
+
+// Why `file` (open) is not one to read a scenario from, if it is not.
+std::optional<QString> NotReadable(const QFile& file)
+{
+    struct stat status {};
+    if (::fstat(file.handle(), &status) != 0) {
+        return QString("cannot be examined (%1)").arg(std::strerror(errno));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return QString("is a folder, not a scenario file");
+    }
+    if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode)) {
+        return QString("is a device, not a scenario file");
+    }
+    if (S_ISREG(status.st_mode) && status.st_size > kMostScenarioBytes) {
+        return QString("is %1 MiB, more than the %2 MiB a scenario file may hold")
+            .arg(double(status.st_size) / (1 << 20), 0, 'f', 1)
+            .arg(kMostScenarioBytes >> 20);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 ScenarioRead ReadScenarioFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (QFileInfo(path).isDir()) {
+        return {std::nullopt, QString("%1: is a folder, not a scenario file").arg(path)};
+    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         return {std::nullopt, QString("%1: cannot be read (%2)").arg(path, file.errorString())};
     }
-    return ReadScenario(file.readAll(), path);
+    if (const auto reason = NotReadable(file)) {
+        return {std::nullopt, QString("%1: %2").arg(path, *reason)};
+    }
+    // A pipe tells its size only by its end: one byte more than allowed says enough.
+    const QByteArray bytes = file.read(kMostScenarioBytes + 1);
+    if (bytes.size() > kMostScenarioBytes) {
+        return {std::nullopt, QString("%1: holds more than the %2 MiB a scenario file may hold")
+                                  .arg(path)
+                                  .arg(kMostScenarioBytes >> 20)};
+    }
+    return ReadScenario(bytes, path);
 }
 
 Scenario SetupOf(const Simulation& simulation)
@@ -699,12 +742,9 @@ QByteArray ScenarioJson(const Scenario& scenario)
 
 void ApplyStart(Simulation& simulation, const ScenarioStart& start)
 {
-    if (start.Angle) {
-        simulation.EditState().Angle = *start.Angle;
-    }
-    if (start.AngularVelocity) {
-        simulation.EditState().AngularVelocity = *start.AngularVelocity;
-    }
+    const ModelState& s = simulation.State();
+    simulation.PlaceArm(start.Angle.value_or(s.Angle),
+                        start.AngularVelocity.value_or(s.AngularVelocity));
 }
 
 AppliedChange ApplyChange(Simulation& simulation, const ScenarioChange& change)

@@ -110,7 +110,12 @@ struct ScenarioRead {
 /// Reads scenario JSON text; `fileName` names it in syntax errors. Every key
 /// is optional; unknown keys and wrong values are errors naming their path.
 ScenarioRead ReadScenario(const QByteArray& json, const QString& fileName);
-/// Reads the scenario file at `path`.
+/// The largest scenario file read, bytes: 16 MiB.
+inline constexpr qint64 kMostScenarioBytes = qint64{16} << 20;
+
+/// Reads the scenario file at `path`: a regular file or a pipe (so that
+/// /dev/stdin and a shell's <(...) work) of at most `kMostScenarioBytes`.
+/// A device, a folder or a larger file is refused with its reason.
 ScenarioRead ReadScenarioFile(const QString& path);
 
 /// The setup `simulation` is in, as a scenario with no events: the motor

@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "core/stepmetrics.h"
+#include "scenario/savefile.h"
 #include "ui/savedialog.h"
-#include "ui/savefile.h"
 #include "ui/trendplot.h"
 
 namespace pidmodel {

@@ -24,7 +24,6 @@
 namespace pidmodel {
 namespace {
 
-constexpr int kValues = kHighestGain - kLowestGain + 1;
 constexpr double kPlaneReach = 1.25;  // the z-plane shown: |Re|, |Im| up to this
 
 // The viridis scale at five stops, from its dark end to its light one.
@@ -67,20 +66,6 @@ std::array<int, 3> GainsOf(const Simulation& simulation)
     const ModelState& s = simulation.State();
     return {static_cast<int>(s.ProportionalGain), static_cast<int>(s.IntegralGain),
             static_cast<int>(s.DerivativeGain)};
-}
-
-// Which cells of the map's plane the linear view calls stable.
-std::vector<bool> StableCells(const Simulation& live, MapAxes axes)
-{
-    std::vector<bool> stable(kValues * kValues);
-    const auto [rowGain, columnGain] = AxisGains(axes);
-    Simulation copy = live;
-    for (int i = 0; i < kValues * kValues; ++i) {
-        copy.SetGain(rowGain, i / kValues);
-        copy.SetGain(columnGain, i % kValues);
-        stable[i] = Stable(LoopPoles(copy));
-    }
-    return stable;
 }
 
 }  // namespace
@@ -212,12 +197,13 @@ QRect GainMapView::MapArea() const
 int GainMapView::CellAt(QPoint position) const
 {
     const QRect area = MapArea();
-    if (!area.contains(position) || cells_.size() != std::size_t(kValues * kValues)) {
+    if (!area.contains(position) || cells_.size() != std::size_t(kGainValues * kGainValues)) {
         return -1;
     }
-    const int first = (position.x() - area.left()) * kValues / area.width();
-    const int second = (area.bottom() - position.y()) * kValues / area.height();
-    return std::clamp(first, 0, kValues - 1) * kValues + std::clamp(second, 0, kValues - 1);
+    const int first = (position.x() - area.left()) * kGainValues / area.width();
+    const int second = (area.bottom() - position.y()) * kGainValues / area.height();
+    return std::clamp(first, 0, kGainValues - 1) * kGainValues +
+           std::clamp(second, 0, kGainValues - 1);
 }
 
 void GainMapView::paintEvent(QPaintEvent*)
@@ -225,7 +211,7 @@ void GainMapView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
     const QRect area = MapArea();
-    if (cells_.size() != std::size_t(kValues * kValues)) {
+    if (cells_.size() != std::size_t(kGainValues * kGainValues)) {
         painter.drawText(area, Qt::AlignCenter, "Computing the map\u2026");
         return;
     }
@@ -237,30 +223,31 @@ void GainMapView::paintEvent(QPaintEvent*)
             high = std::max(high, *score);
         }
     }
-    const double cellSide = double(area.width()) / kValues;
+    const double cellSide = double(area.width()) / kGainValues;
     const auto cellRect = [&](int first, int second) {
         return QRectF(area.left() + first * cellSide, area.bottom() + 1 - (second + 1) * cellSide,
                       cellSide, cellSide);
     };
-    for (int i = 0; i < kValues * kValues; ++i) {
+    for (int i = 0; i < kGainValues * kGainValues; ++i) {
         const auto score = Score(cells_[i], settings_.metric);
         const QColor colour = cells_[i].outcome == CellOutcome::Fault ? kFaultColour
                               : !score                                ? kUnsettledColour
                               : high > low ? Viridis(1.0 - (*score - low) / (high - low))
                                            : Viridis(1.0);
-        painter.fillRect(cellRect(i / kValues, i % kValues), colour);
+        painter.fillRect(cellRect(i / kGainValues, i % kGainValues), colour);
     }
     // The linear stability boundary: edges between cells the poles disagree on.
     if (stable_.size() == cells_.size()) {
         painter.setPen(QPen(QColor(0xFF, 0x40, 0x40), 2));
-        for (int first = 0; first < kValues; ++first) {
-            for (int second = 0; second < kValues; ++second) {
-                const bool here = stable_[first * kValues + second];
+        for (int first = 0; first < kGainValues; ++first) {
+            for (int second = 0; second < kGainValues; ++second) {
+                const bool here = stable_[first * kGainValues + second];
                 const QRectF r = cellRect(first, second);
-                if (first + 1 < kValues && stable_[(first + 1) * kValues + second] != here) {
+                if (first + 1 < kGainValues &&
+                    stable_[(first + 1) * kGainValues + second] != here) {
                     painter.drawLine(r.topRight(), r.bottomRight());
                 }
-                if (second + 1 < kValues && stable_[first * kValues + second + 1] != here) {
+                if (second + 1 < kGainValues && stable_[first * kGainValues + second + 1] != here) {
                     painter.drawLine(r.topLeft(), r.topRight());
                 }
             }
@@ -342,6 +329,9 @@ TuningLab::TuningLab(const Simulation& simulation, QWidget* parent)
             return;
         }
         MapResult result = watcher_.result();
+        if (result.cells.empty()) {
+            return;  // cancelled
+        }
         map_->SetCurrent(GainsOf(simulation_), std::move(result.stable));
         map_->SetMap(std::move(result.cells), Settings());
     });
@@ -435,26 +425,41 @@ void TuningLab::CreateRelayPane(QLayout& layout)
     static_cast<QVBoxLayout&>(layout).addWidget(liveRelay_);
     rules_ = new QTableWidget(0, 6, this);
     rules_->setObjectName("TuningRules");
-    rules_->setHorizontalHeaderLabels(
-        {"Rule", "Kp, Ki, Kd", "Scroll bars", "Predicted overshoot", "Predicted settling", ""});
+    rules_->setHorizontalHeaderLabels({"Rule", "Kp, Ki, Kd", "Scroll bars",
+                                       "Predicted: overshoot, settling", "With the exact gains",
+                                       ""});
     rules_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     rules_->verticalHeader()->hide();
     rules_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     static_cast<QVBoxLayout&>(layout).addWidget(rules_);
 }
 
-void TuningLab::RunRelayTest()
+namespace {
+
+QString Figure(double value, const char* unit)
 {
-    const RelayResult relay = RunRelay(simulation_, {});
-    const PolesUltimate poles = UltimateFromPoles(simulation_);
-    QString text = QString(
-                       "Relay of \u00B1%1 V: amplitude a = %2 rad, period Tu = %3 s, so "
-                       "Ku = 4\u00B7%1 / (\u03C0\u00B7%2) = %4 V/rad%5.")
-                       .arg(relay.relayAmplitude, 0, 'g', 4)
-                       .arg(relay.amplitude, 0, 'g', 4)
-                       .arg(relay.period, 0, 'g', 4)
-                       .arg(relay.ultimateGain, 0, 'g', 4)
-                       .arg(relay.regular ? "" : " (the cycle did not repeat)");
+    return QString("%1 %2").arg(value, 0, 'g', 4).arg(unit);
+}
+
+// What the relay measured, and what it earns the name of.
+QString RelayDescription(const RelayResult& relay, const PolesUltimate& poles)
+{
+    QString text = QString("Relay of \u00B1%1 V").arg(relay.relayAmplitude, 0, 'g', 4);
+    if (relay.amplitude && relay.period && relay.phase && relay.pointGain) {
+        text += QString(
+                    ": a cycle of amplitude a = %1 and period %2%3, the point of the plant's "
+                    "response at phase %4\u00B0 with gain 4d/(\u03C0a) = %5.")
+                    .arg(Figure(*relay.amplitude, "rad"), Figure(*relay.period, "s"),
+                         relay.regular ? QString() : QString(" (the cycle did not repeat)"))
+                    .arg(*relay.phase, 0, 'f', 1)
+                    .arg(Figure(*relay.pointGain, "V/rad"));
+    } else {
+        text += ": no cycle to measure.";
+    }
+    if (relay.ultimateGain) {
+        text += QString(" That point lies at \u2212180\u00B0, so Ku = %1 and Tu = %2.")
+                    .arg(Figure(*relay.ultimateGain, "V/rad"), Figure(*relay.period, "s"));
+    }
     text += poles.gain
                 ? QString(" The poles give Ku = %1 V/rad%2.")
                       .arg(*poles.gain, 0, 'g', 4)
@@ -464,15 +469,35 @@ void TuningLab::RunRelayTest()
     if (!relay.note.empty()) {
         text += " Note: " + QString::fromStdString(relay.note) + ".";
     }
-    relayText_->setText(text);
+    return text;
+}
+
+// A predicted step's overshoot and settling, or what stops them.
+QString Prediction(const MapCell& cell)
+{
+    if (cell.outcome == CellOutcome::Fault) {
+        return "fault";
+    }
+    const auto& m = cell.metrics;
+    const QString overshoot =
+        m && m->overshoot ? QString("%1 %").arg(*m->overshoot, 0, 'f', 1) : QString("\u2014");
+    const QString settling = m && m->settlingTime ? QString("%1 s").arg(*m->settlingTime, 0, 'f', 2)
+                                                  : QString("not settled");
+    return overshoot + ", " + settling;
+}
+
+}  // namespace
+
+void TuningLab::RunRelayTest()
+{
+    const RelayResult relay = RunRelay(simulation_, {});
+    relayText_->setText(RelayDescription(relay, UltimateFromPoles(simulation_)));
     rules_->setRowCount(0);
-    if (!relay.note.empty() && relay.note.find("sensor delay") != std::string::npos) {
-        return;  // no gains from a chattering relay
+    if (!relay.ProposesRules()) {
+        return;  // no rule from a cycle that is not the loop's own, or not at −180°
     }
-    if (!(relay.ultimateGain > 0.0 && relay.period > 0.0)) {
-        return;
-    }
-    const std::vector<TuningRow> rows = TuningRules(simulation_, relay.ultimateGain, relay.period);
+    const std::vector<TuningRow> rows =
+        TuningRules(simulation_, *relay.ultimateGain, *relay.period, Settings());
     rules_->setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const TuningRow& row = rows[i];
@@ -484,17 +509,19 @@ void TuningLab::RunRelayTest()
                     .arg(row.kp, 0, 'g', 4)
                     .arg(row.ki, 0, 'g', 4)
                     .arg(row.kd, 0, 'g', 4));
-        cell(2, QString("%1, %2, %3%4")
+        cell(2, QString("%1, %2, %3%4%5")
                     .arg(row.rounded[0])
                     .arg(row.rounded[1])
                     .arg(row.rounded[2])
-                    .arg(row.clipped ? " (clipped at 50)" : ""));
-        const auto& m = row.predicted.metrics;
-        cell(3, row.predicted.outcome == CellOutcome::Fault ? QString("fault")
-                : m && m->overshoot ? QString("%1 %").arg(*m->overshoot, 0, 'f', 1)
-                                    : QString("\u2014"));
-        cell(4, m && m->settlingTime ? QString("%1 s").arg(*m->settlingTime, 0, 'f', 2)
-                                     : QString("not settled"));
+                    .arg(row.clipped ? " (clipped at 50)" : "")
+                    .arg(row.termsChanged ? " (rounding changes its terms)" : ""));
+        cell(3, Prediction(row.predicted));
+        cell(4, Prediction(row.exactPredicted));
+        if (row.termsChanged) {
+            rules_->item(i, 2)->setToolTip(
+                "Rounding to whole gains drops or adds a term: the scroll bars' controller "
+                "is another kind than the rule's.");
+        }
         auto* apply = new QPushButton("Apply", rules_);
         apply->setObjectName(QString("ApplyRule%1").arg(i));
         const std::array<int, 3> gains = row.rounded;
@@ -511,7 +538,8 @@ void TuningLab::Predict(const std::array<int, 3>& gains, const QString& what)
 {
     const MapSettings settings = Settings();
     GhostRun ghost;
-    ghost.angles = ExperimentAngles(simulation_, gains, settings);
+    ghost.angles = ExperimentAngles(
+        simulation_, {double(gains[0]), double(gains[1]), double(gains[2])}, settings);
     for (std::size_t i = 0; i < ghost.angles.size(); ++i) {
         ghost.times.push_back(double(i + 1) * simulation_.State().IntegrationTime);
     }
@@ -550,62 +578,135 @@ MapSettings TuningLab::Settings() const
     return settings;
 }
 
+namespace {
+
+// What the dominant pole (or pair) says on its own.
+QString DominantText(const Pole& dominant)
+{
+    if (dominant.z.imag() == 0.0) {
+        return dominant.z.real() < 0.0
+                   ? QString(
+                         " The dominant pole is real and negative (z = %1): that mode flips "
+                         "sign at every tick.")
+                         .arg(dominant.z.real(), 0, 'f', 4)
+                   : QString(" The dominant pole is real (z = %1): that mode does not oscillate.")
+                         .arg(dominant.z.real(), 0, 'f', 4);
+    }
+    const double zeta = dominant.damping;
+    if (zeta <= 0.0) {
+        return QString(
+                   " The dominant pair is complex and growing (damping ratio %1, natural "
+                   "frequency %2 rad/s): the arm swings ever wider.")
+            .arg(zeta, 0, 'f', 3)
+            .arg(dominant.naturalFrequency, 0, 'f', 3);
+    }
+    return QString(
+               " Dominant pair: damping ratio %1, natural frequency %2 rad/s; a lone pair so "
+               "damped would overshoot %3 %.")
+        .arg(zeta, 0, 'f', 3)
+        .arg(dominant.naturalFrequency, 0, 'f', 3)
+        .arg(PairOvershoot(std::min(zeta, 1.0 - 1e-12)), 0, 'f', 1);
+}
+
+// What the linear loop's own step response predicts, every pole and zero in it.
+QString PredictionText(const Simulation& simulation, std::uint64_t ticks)
+{
+    const auto m = PredictStep(simulation, ticks);
+    if (!m) {
+        return {};
+    }
+    QString text = " The linear loop's own step response (with its zeros) predicts";
+    text += m->overshoot ? QString(" an overshoot of %1 %").arg(*m->overshoot, 0, 'f', 1)
+                         : QString(" no overshoot figure");
+    text += m->settlingTime
+                ? QString(" and a settling time of %1 s.").arg(*m->settlingTime, 0, 'f', 2)
+                : QString(", not settled within the horizon.");
+    return text;
+}
+
+}  // namespace
+
 void TuningLab::Refresh()
 {
     if (shown_ && SameSetup(*shown_, simulation_)) {
         return;
     }
     shown_ = simulation_;
-    const std::vector<Pole> poles = LoopPoles(simulation_);
+    const auto poles = LoopPoles(simulation_);
     std::vector<std::complex<double>> locus;
     for (int kp = kLowestGain; kp <= kHighestGain; ++kp) {
         Simulation copy = simulation_;
         copy.SetGain(Gain::Proportional, kp);
-        for (const Pole& pole : LoopPoles(copy)) {
+        for (const Pole& pole : LoopPoles(copy).value_or(std::vector<Pole>{})) {
             locus.push_back(pole.z);
         }
     }
-    plane_->SetPoles(poles, std::move(locus), simulation_.State().IntegrationTime);
-    QString text = Stable(poles) ? QString(
-                                       "Stable: the largest |z| is %1, %2 inside the unit "
-                                       "circle.")
-                                       .arg(poles.front().magnitude, 0, 'f', 4)
-                                       .arg(1.0 - poles.front().magnitude, 0, 'f', 4)
-                                 : QString(
-                                       "Unstable: the largest |z| is %1, outside the unit "
-                                       "circle.")
-                                       .arg(poles.front().magnitude, 0, 'f', 4);
-    const Pole& dominant = poles.front();
-    if (dominant.z.imag() != 0.0 && dominant.damping > 0.0 && dominant.damping < 1.0) {
-        const double zeta = dominant.damping;
-        const double overshoot =
-            100 * std::exp(-zeta * std::numbers::pi / std::sqrt(1 - zeta * zeta));
-        text += QString(
-                    " Dominant pair: damping ratio %1, natural frequency %2 rad/s, "
-                    "predicted overshoot %3 %.")
-                    .arg(zeta, 0, 'f', 3)
-                    .arg(dominant.naturalFrequency, 0, 'f', 3)
-                    .arg(overshoot, 0, 'f', 1);
-    } else {
-        text += " The dominant pole is real: no overshoot is predicted.";
-    }
-    text += " The linear view leaves out the sensor noise and the voltage limit.";
-    readouts_->setText(text);
+    plane_->SetPoles(poles.value_or(std::vector<Pole>{}), std::move(locus),
+                     simulation_.State().IntegrationTime);
+    readouts_->setText(PoleText(poles));
     StartMap();
+}
+
+QString TuningLab::PoleText(const std::optional<std::vector<Pole>>& poles) const
+{
+    if (!poles || poles->empty()) {
+        return QString(
+                   "No poles: the setup has none, because %1. The linear view cannot judge "
+                   "it; the map shows what the model does.")
+            .arg(QString::fromStdString(
+                PolesMissingReason(simulation_).value_or("it has no state")));
+    }
+    const Pole& dominant = poles->front();
+    QString text = Stable(*poles)
+                       ? QString("Stable: the largest |z| is %1, %2 inside the unit circle.")
+                             .arg(dominant.magnitude, 0, 'f', 4)
+                             .arg(1.0 - dominant.magnitude, 0, 'f', 4)
+                       : QString("Unstable: the largest |z| is %1, outside the unit circle.")
+                             .arg(dominant.magnitude, 0, 'f', 4);
+    text += DominantText(dominant);
+    text += PredictionText(simulation_, HorizonTicks(simulation_, Settings().horizon));
+    text += " The linear view leaves out the sensor noise and the voltage limit.";
+    if (const auto cut = HorizonBeyondBudget(simulation_, Settings().horizon)) {
+        text += " The map is cut short: " + QString::fromStdString(*cut) + ".";
+    }
+    return text;
 }
 
 void TuningLab::StartMap()
 {
     if (watcher_.isRunning()) {
         mapStale_ = true;  // finished() starts it again
+        cancel_->store(true);
         return;
     }
     mapStale_ = false;
     const Simulation live = simulation_;
     const MapSettings settings = Settings();
-    watcher_.setFuture(QtConcurrent::run([live, settings] {
-        return MapResult{ComputeMap(live, settings), StableCells(live, settings.axes)};
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    watcher_.setFuture(QtConcurrent::run([live, settings, cancel = cancel_] {
+        return MapResult{ComputeMap(live, settings, 0, cancel.get()),
+                         StableCells(live, settings.axes, cancel.get())};
     }));
+}
+
+void TuningLab::CancelMap()
+{
+    mapStale_ = false;
+    cancel_->store(true);
+}
+
+void TuningLab::hideEvent(QHideEvent* event)
+{
+    // A map nobody sees is not worth the cores: the next showing computes it again.
+    CancelMap();
+    shown_.reset();
+    QWidget::hideEvent(event);
+}
+
+TuningLab::~TuningLab()
+{
+    CancelMap();
+    watcher_.waitForFinished();
 }
 
 QString TuningLab::Readouts() const

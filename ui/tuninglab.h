@@ -7,6 +7,8 @@
 #include <QFutureWatcher>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -90,6 +92,8 @@ class TuningLab : public QWidget {
 
 public:
     explicit TuningLab(const Simulation& simulation, QWidget* parent = nullptr);
+    /// Cancels the map being computed and waits for it to stop.
+    ~TuningLab() override;
 
     /// Brings the poles and the map up to the simulation's setup, if it
     /// changed since the last time: poles at once, the map in the background.
@@ -98,6 +102,10 @@ public:
     [[nodiscard]] GainMapView& map() { return *map_; }
     /// Waits for the map being computed, for tests.
     void WaitForMap();
+    /// Stops the map being computed: its cells not yet begun are left out.
+    void CancelMap();
+    /// Whether a map is being computed now.
+    [[nodiscard]] bool MapRunning() const { return watcher_.isRunning(); }
     /// Runs the relay experiment on a copy of the model and fills the table
     /// of tuning rules.
     void RunRelayTest();
@@ -114,9 +122,13 @@ signals:
     /// "Show on the arm": play the relay experiment live, or stop it.
     void relayOnArm(bool on);
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void CreateControls();
     void CreateRelayPane(QLayout& layout);
+    [[nodiscard]] QString PoleText(const std::optional<std::vector<Pole>>& poles) const;
     void StartMap();
     void Predict(const std::array<int, 3>& gains, const QString& what);
     [[nodiscard]] MapSettings Settings() const;
@@ -133,6 +145,7 @@ private:
     QLabel* liveRelay_ = nullptr;
     QTableWidget* rules_ = nullptr;
     QFutureWatcher<MapResult> watcher_;
+    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
     std::optional<Simulation> shown_;  // the setup the lab shows
     bool mapStale_ = false;
 };

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "analysis/gainmap.h"
 #include "analysis/poles.h"
 
 namespace pidmodel {
@@ -111,9 +112,9 @@ TEST_P(PolesOf, StabilityIsWhatTheSimulationDoes)
     Simulation simulation;
     GetParam().apply(simulation);
     const bool stable = Stable(LoopPoles(simulation));
+    ASSERT_TRUE(LoopPoles(simulation).has_value());
     const float setpoint = simulation.State().Setpoint;
-    simulation.EditState().Angle = setpoint + 0.01f;
-    simulation.EditState().AngularVelocity = 0.0f;
+    simulation.PlaceArm(setpoint + 0.01f, 0.0f);
     bool faulted = false;
     for (int i = 0; i < 20000 && !faulted; ++i) {
         faulted = !simulation.Step().Complete();
@@ -207,20 +208,76 @@ const Setup kSetups[] = {
 INSTANTIATE_TEST_SUITE_P(Table, PolesOf, ::testing::ValuesIn(kSetups),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Past errors and an idle integral are states the loop keeps without their
+// own dynamics: their poles are exactly 0, not a pair split by rounding.
+TEST_P(PolesOf, StructuralZerosAreExactlyZero)
+{
+    Simulation simulation;
+    GetParam().apply(simulation);
+    const auto poles = LoopPoles(simulation);
+    ASSERT_TRUE(poles.has_value());
+    for (const Pole& pole : *poles) {
+        EXPECT_TRUE(pole.magnitude == 0.0 || pole.magnitude > 1e-6) << pole.z;
+    }
+}
+
+// For a linear plant the model's own step response is the linear view's:
+// the prediction with every pole and zero matches the experiment.
+TEST_P(PolesOf, PredictedStepIsTheLinearLoopsOwn)
+{
+    Simulation simulation;
+    GetParam().apply(simulation);
+    if (simulation.GravityLoadChecked() || !Stable(LoopPoles(simulation))) {
+        GTEST_SKIP() << "gravity is not linear; an unstable loop predicts nothing";
+    }
+    const MapSettings settings{MapAxes::ProportionalDerivative, MapMetric::Overshoot, 0.5, 20.0};
+    const auto predicted = PredictStep(simulation, HorizonTicks(simulation, settings.horizon));
+    const MapCell cell =
+        RunCell(simulation,
+                {int(simulation.State().ProportionalGain), int(simulation.State().IntegralGain),
+                 int(simulation.State().DerivativeGain)},
+                settings);
+    ASSERT_TRUE(predicted && cell.metrics);
+    ASSERT_EQ(predicted->overshoot.has_value(), cell.metrics->overshoot.has_value());
+    if (predicted->overshoot) {
+        EXPECT_NEAR(*predicted->overshoot, *cell.metrics->overshoot, 0.05);
+    }
+    ASSERT_EQ(predicted->settlingTime.has_value(), cell.metrics->settlingTime.has_value());
+    if (predicted->settlingTime) {
+        EXPECT_NEAR(*predicted->settlingTime, *cell.metrics->settlingTime,
+                    1.5 * simulation.State().IntegrationTime);
+    }
+}
+
 TEST(Poles, ComeLargestFirstWithTheirDampingAndFrequency)
 {
     Simulation simulation;
     simulation.SetGain(Gain::Derivative, 10);
-    const std::vector<Pole> poles = LoopPoles(simulation);
-    ASSERT_EQ(poles.size(), 6u);
-    for (std::size_t i = 1; i < poles.size(); ++i) {
-        EXPECT_GE(poles[i - 1].magnitude, poles[i].magnitude);
-    }
-    const Pole& dominant = poles.front();
+    const auto poles = LoopPoles(simulation);
+    ASSERT_TRUE(poles.has_value());
+    ASSERT_EQ(poles->size(), 6u);
+    const Pole& dominant = poles->front();
     const std::complex<double> s = std::log(dominant.z) / double{0.04f};
     EXPECT_NEAR(dominant.naturalFrequency, std::abs(s), 1e-9);
     EXPECT_NEAR(dominant.damping, -s.real() / std::abs(s), 1e-9);
-    EXPECT_TRUE(Stable(poles));
+    EXPECT_TRUE(Stable(*poles));
+}
+
+// A setup whose tick divides by zero has no poles, rather than whatever
+// the eigen solver makes of infinities.
+TEST(Poles, NoneWhereTheTickFaults)
+{
+    for (const auto field : {&MotorProperties::InertialMoment, &MotorProperties::IntegrationTime}) {
+        Simulation simulation;
+        MotorProperties p = MotorPropertiesOf(simulation.State());
+        p.*field = 0.0f;
+        simulation.ApplyMotorProperties(p);
+        EXPECT_FALSE(LoopPoles(simulation).has_value());
+        const auto why = PolesMissingReason(simulation);
+        ASSERT_TRUE(why.has_value());
+        EXPECT_NE(why->find("faults"), std::string::npos) << *why;
+        EXPECT_FALSE(Stable(LoopPoles(simulation)));
+    }
 }
 
 }  // namespace

@@ -27,34 +27,86 @@ TEST(Relay, WithASensorDelayAgreesWithThePoles)
         const PolesUltimate poles = UltimateFromPoles(live);
         ASSERT_TRUE(relay.regular) << delay << ": " << relay.note;
         ASSERT_TRUE(poles.gain && poles.period);
-        EXPECT_NEAR(relay.ultimateGain, *poles.gain, 0.15 * *poles.gain) << delay;
-        EXPECT_NEAR(relay.period, *poles.period, 0.15 * *poles.period) << delay;
-        EXPECT_EQ(relay.ultimateGain, 4 * 9.0 / (std::numbers::pi * relay.amplitude));
+        ASSERT_TRUE(relay.ultimateGain && relay.period && relay.amplitude) << relay.note;
+        EXPECT_NEAR(*relay.ultimateGain, *poles.gain, 0.15 * *poles.gain) << delay;
+        EXPECT_NEAR(*relay.period, *poles.period, 0.15 * *poles.period) << delay;
+        EXPECT_EQ(*relay.ultimateGain, 4 * 9.0 / (std::numbers::pi * *relay.amplitude));
+        EXPECT_EQ(*relay.phase, -180.0);
+        EXPECT_FALSE(relay.chatter);
         EXPECT_TRUE(relay.note.empty()) << relay.note;
     }
 }
 
-TEST(Relay, HysteresisEntersTheUltimateGain)
+// With a hysteresis the cycle sits at −180° + arcsin(ε/a): the point it
+// measures is not the ultimate one once that is more than 5° away, and the
+// relay says so instead of naming it Ku.
+TEST(Relay, HysteresisMovesThePointOffTheUltimatePhase)
 {
-    RelaySettings settings;
-    settings.hysteresis = 0.05;
-    settings.amplitude = 5.0;
-    const RelayResult relay = RunRelay(Delayed(3), settings);
-    ASSERT_TRUE(relay.regular);
-    EXPECT_EQ(relay.relayAmplitude, 5.0);
-    EXPECT_DOUBLE_EQ(
-        relay.ultimateGain,
-        4 * 5.0 / (std::numbers::pi * std::sqrt(relay.amplitude * relay.amplitude - 0.05 * 0.05)));
+    struct Case {
+        int delay;
+        double hysteresis;
+        double amplitude;
+    };
+    for (const Case c : {Case{3, 0.05, 2.0}, Case{3, 0.05, 5.0}, Case{3, 0.001, 9.0}}) {
+        RelaySettings settings;
+        settings.hysteresis = c.hysteresis;
+        settings.amplitude = c.amplitude;
+        const RelayResult relay = RunRelay(Delayed(c.delay), settings);
+        ASSERT_TRUE(relay.regular && relay.amplitude && relay.phase) << relay.note;
+        EXPECT_DOUBLE_EQ(*relay.phase, -180.0 + std::asin(c.hysteresis / *relay.amplitude) * 180 /
+                                                    std::numbers::pi);
+        EXPECT_DOUBLE_EQ(*relay.pointGain, 4 * c.amplitude / (std::numbers::pi * *relay.amplitude));
+        const bool ultimate = std::abs(*relay.phase + 180.0) <= kUltimatePhaseTolerance;
+        EXPECT_EQ(relay.ultimateGain.has_value(), ultimate) << *relay.phase;
+        EXPECT_EQ(relay.ProposesRules(), ultimate);
+        if (!ultimate) {
+            EXPECT_EQ(relay.issue, RelayIssue::PhaseAway);
+            EXPECT_NE(relay.note.find("not the ultimate one"), std::string::npos) << relay.note;
+        }
+    }
 }
 
 TEST(Relay, ClassicLoopOnlyChattersAndSaysSo)
 {
     const Simulation live;
     const RelayResult relay = RunRelay(live, {});
+    EXPECT_TRUE(relay.chatter);
+    EXPECT_FALSE(relay.ultimateGain.has_value());
     EXPECT_NE(relay.note.find("sensor delay"), std::string::npos) << relay.note;
     const PolesUltimate poles = UltimateFromPoles(live);
     ASSERT_TRUE(poles.gain.has_value());
     EXPECT_GT(*poles.gain, 1000.0);  // stable up to a Kp of several thousand
+}
+
+// Without lag the relay chatters; a hysteresis alone then makes a slower
+// cycle, which is the hysteresis's and not the loop's.
+TEST(Relay, CycleOfTheHysteresisAloneIsChatter)
+{
+    for (const double amplitude : {2.0, 9.0}) {
+        RelaySettings settings;
+        settings.hysteresis = 0.05;
+        settings.amplitude = amplitude;
+        const RelayResult relay = RunRelay(Simulation{}, settings);
+        EXPECT_TRUE(relay.chatter) << amplitude;
+        EXPECT_EQ(relay.issue, RelayIssue::Chatter) << relay.note;
+        EXPECT_FALSE(relay.ultimateGain.has_value());
+        EXPECT_NE(relay.note.find("hysteresis alone"), std::string::npos) << relay.note;
+    }
+}
+
+// A step of 1e-38 s asks for 2e40 ticks: the experiment keeps to its budget.
+TEST(Relay, KeepsToItsBudgetOfTicks)
+{
+    Simulation live = Delayed(3);
+    MotorProperties p = MotorPropertiesOf(live.State());
+    p.IntegrationTime = 1e-38f;
+    live.ApplyMotorProperties(p);
+    RelaySettings settings;
+    settings.amplitude = 1e-30;
+    const RelayResult relay = RunRelay(live, settings);
+    EXPECT_LE(relay.times.size(), kMostRelayTicks);
+    EXPECT_FALSE(relay.ultimateGain.has_value());
+    EXPECT_NE(relay.note.find("cut at"), std::string::npos) << relay.note;
 }
 
 TEST(Relay, RulesFollowFromKuAndTu)
@@ -76,6 +128,24 @@ TEST(Relay, RulesFollowFromKuAndTu)
     EXPECT_TRUE(strong[0].clipped);
     EXPECT_EQ(strong[0].rounded[0], 50);
     EXPECT_EQ(pid.predicted.gains, pid.rounded);
+    EXPECT_FALSE(pid.termsChanged);
+}
+
+// Rounded to whole gains, Tyreus-Luyben PI (Kp 2.53, Ki 0.359) loses its
+// integral: the rule says so, and predicts both controllers.
+TEST(Relay, RoundingThatDropsATermIsFlaggedAndTheExactGainsPredicted)
+{
+    const Simulation live = Delayed(3);
+    const std::vector<TuningRow> rows = TuningRules(live, 8.1, 3.5);
+    const TuningRow& pi = rows[3];
+    ASSERT_EQ(pi.rule, "Tyreus-Luyben PI");
+    EXPECT_NEAR(pi.kp, 2.53, 0.01);
+    EXPECT_NEAR(pi.ki, 0.329, 0.01);
+    EXPECT_EQ(pi.rounded, (std::array{3, 0, 0}));
+    EXPECT_TRUE(pi.termsChanged);
+    ASSERT_TRUE(pi.exactPredicted.metrics && pi.predicted.metrics);
+    // The integral removes the offset the P controller keeps.
+    EXPECT_NE(pi.exactPredicted.metrics->iae, pi.predicted.metrics->iae);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "analysis/gainmap.h"
 #include "app/commandline.h"
+#include "scenario/challenge.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
 
@@ -440,11 +441,14 @@ TEST_F(CommandLine, RelayPrintsItsEstimateThePolesAndTheRules)
     const QJsonObject relay =
         QJsonDocument::fromJson(QByteArray::fromStdString(out.str()), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << out.str();
-    for (const char* key : {"amplitude_rad", "period_s", "ultimateGain", "regular",
-                            "polesUltimateGain", "polesPeriod_s", "rules"}) {
+    for (const char* key :
+         {"amplitude_rad", "period_s", "ultimateGain", "regular", "polesUltimateGain",
+          "polesPeriod_s", "phase_deg", "pointGain", "chatter", "rules"}) {
         EXPECT_TRUE(relay.contains(key)) << key;
     }
     EXPECT_TRUE(relay["regular"].toBool());
+    EXPECT_FALSE(relay["chatter"].toBool());
+    EXPECT_EQ(relay["phase_deg"].toDouble(), -180.0);
     EXPECT_NEAR(relay["ultimateGain"].toDouble(),
                 4 * 6.0 / (3.141592653589793 * relay["amplitude_rad"].toDouble()), 1e-9);
     const QJsonArray rules = relay["rules"].toArray();
@@ -453,8 +457,38 @@ TEST_F(CommandLine, RelayPrintsItsEstimateThePolesAndTheRules)
     EXPECT_EQ(first["rule"].toString(), "Ziegler-Nichols P");
     EXPECT_TRUE(first["rounded"].toObject().contains("Kd"));
     EXPECT_TRUE(first["predicted"].toObject().contains("settlingTime_s"));
+    EXPECT_TRUE(first["exactPredicted"].toObject().contains("settlingTime_s"));
+    EXPECT_TRUE(first.contains("termsChanged"));
+
+    // The classic loop only chatters: the JSON says so and proposes nothing.
     EXPECT_EQ(Run({"--relay", File("{}", "classic.json")}), kExitDone);
     EXPECT_NE(err.str().find("sensor delay"), std::string::npos) << err.str();
+    const QJsonObject chatter =
+        QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object();
+    EXPECT_TRUE(chatter["chatter"].toBool());
+    EXPECT_TRUE(chatter["ultimateGain"].isNull());
+    EXPECT_TRUE(chatter["rules"].toArray().isEmpty());
+
+    // A hysteresis that moves the point more than 5 degrees off -180: no Ku, no rule.
+    EXPECT_EQ(Run({"--relay", File(R"({"loop": {"sensorDelay": 3}})", "h.json"), "--amplitude", "2",
+                   "--hysteresis", "0.05"}),
+              kExitDone);
+    const QJsonObject away = QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object();
+    EXPECT_GT(away["phase_deg"].toDouble(), -175.0);
+    EXPECT_TRUE(away["ultimateGain"].isNull());
+    EXPECT_FALSE(away["pointGain"].isNull());
+    EXPECT_TRUE(away["rules"].toArray().isEmpty());
+
+    // A relay whose arm runs out of range is a fault.
+    EXPECT_EQ(Run({"--relay", File(R"({"motor": {"InertialMoment": 1e-30}})", "f.json")}),
+              kExitFault);
+}
+
+TEST_F(CommandLine, PolesOfASetupWhoseTickFaultsAreNone)
+{
+    EXPECT_EQ(Run({"--poles", File(R"({"motor": {"InertialMoment": 0}})")}), kExitFault);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("has no poles"), std::string::npos) << err.str();
 }
 
 std::string Example(const char* name)
@@ -489,6 +523,40 @@ TEST_F(CommandLine, CheckGradesTheExampleChallenges)
     Run({"--check", Example("challenge-gravity.json"), "--gains", "10,0,5"});
     EXPECT_NE(out.str().find("steadyStateError_rad: "), std::string::npos);
     EXPECT_NE(out.str().find("(limit 0.01) NOT met"), std::string::npos) << out.str();
+}
+
+// A run that never reaches the challenge's length is not graded.
+TEST_F(CommandLine, CheckDoesNotGradeWhatItNeverMeasured)
+{
+    for (const char* step : {"1e-6", "1e-30"}) {
+        const std::string challenge =
+            File(std::string(R"({"challenge": {"goals": {"overshoot_pct": 5}, "seconds": 3600},
+                                 "motor": {"IntegrationTime": )") +
+                     step + "}}",
+                 "slow.json");
+        EXPECT_EQ(Run({"--check", challenge, "--gains", "20,0,0"}), kExitUsage) << step;
+        EXPECT_NE(out.str().find("Not graded: "), std::string::npos) << out.str();
+        EXPECT_EQ(out.str().find(" met"), std::string::npos) << out.str();
+    }
+}
+
+// A value is read rounded, but never so that it seems to lie on the other
+// side of its limit, nor on it.
+TEST(Grading, ValueBesideItsLimitTellsTheSideItLiesOn)
+{
+    struct Row {
+        double value;
+        double limit;
+        const char* text;
+    };
+    const Row rows[] = {
+        {4.399999901, 6.0, "4.4"},          {13.51141, 20.0, "13.51"},
+        {5.15540001, 5.1554, "5.15540001"}, {5.1553999, 5.1554, "5.155"},
+        {5.1554, 5.1554, "5.1554"},         {0.000880023, 0.01, "0.00088"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(ValueBesideLimit(row.value, row.limit), row.text) << row.value;
+    }
 }
 
 TEST_F(CommandLine, CheckTakesTheGainsOfASavedAnswer)

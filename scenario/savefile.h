@@ -26,4 +26,8 @@ std::optional<QString> SaveWhole(const QString& path, const std::function<bool(Q
 QString DescribeWriteFailure(const QString& path, QFileDevice::FileError error,
                              const QString& systemText);
 
+/// Why a write to a stream (standard output) failed, in the same plain words,
+/// from the system's error number: "the disk is full", ...
+QString DescribeStreamFailure(int errorNumber);
+
 }  // namespace pidmodel

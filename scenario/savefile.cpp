@@ -1,9 +1,12 @@
-#include "ui/savefile.h"
+#include "scenario/savefile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStorageInfo>
+
+#include <cerrno>
+#include <cstring>
 
 namespace pidmodel {
 namespace {
@@ -58,6 +61,26 @@ QString DescribeWriteFailure(const QString& path, QFileDevice::FileError error,
         return QString("the system reported \u201c%1\u201d").arg(systemText);
     }
     return QString("the system gave no reason");
+}
+
+QString DescribeStreamFailure(int errorNumber)
+{
+    switch (errorNumber) {
+        case ENOSPC:
+        case EDQUOT:
+            return QString("the disk is full");
+        case EACCES:
+        case EPERM:
+            return QString("no permission to write there");
+        case EROFS:
+            return QString("the disk is read-only");
+        case EPIPE:
+            return QString("the reading end was closed");
+        case 0:
+            return QString("the system gave no reason");
+        default:
+            return QString("the system reported \u201c%1\u201d").arg(std::strerror(errorNumber));
+    }
 }
 
 std::optional<QString> SaveWhole(const QString& path, const std::function<bool(QIODevice&)>& write)

@@ -1,0 +1,184 @@
+#include "app/options.h"
+
+#include <sstream>
+#include <string_view>
+
+#include "analysis/gainmap.h"
+#include "analysis/relay.h"
+#include "scenario/run.h"
+#include "scenario/scenario.h"
+
+namespace pidmodel {
+namespace {
+
+constexpr CommandLineOption kOptions[] = {
+    {"run", nullptr, "FILE", "the scenario to run: a starting setup and timed events"},
+    {"ticks", nullptr, "N", "run N ticks (default 250, 10 s at the default step)"},
+    {"seconds", nullptr, "S", "run until model time reaches S seconds"},
+    {"csv", nullptr, "OUT",
+     "write the CSV to the file OUT instead of standard output; OUT may not be the scenario "
+     "file itself"},
+    {"metrics", nullptr, nullptr,
+     "print the latest setpoint step's figures as JSON on standard output, after the CSV (or "
+     "alone with --csv OUT); a run whose setpoint never changes is a step from the starting "
+     "angle"},
+    {"poles", nullptr, "FILE",
+     "print the poles of the sampled loop for the scenario's starting setup, one a line as "
+     "re,im,abs,damping,natural_frequency_rad_per_s, largest |z| first, then stable,yes or "
+     "stable,no; a setup whose tick faults has none (exit status 1)"},
+    {"map", nullptr, "FILE",
+     "print the gain map of the scenario's starting setup as CSV, one row a cell: Kp,Ki,Kd, "
+     "the --metrics figures, then outcome (settled, unsettled or fault). Each cell is a step "
+     "experiment: the arm at rest at Setpoint - step, run for the horizon"},
+    {"axes", nullptr, "A,B", "the two gains the map spans: kp,kd (default), kp,ki or ki,kd"},
+    {"metric", nullptr, "M",
+     "what colours the lab's map: settling (default), overshoot, iae, itae or effort; the CSV "
+     "holds every figure"},
+    {"step", nullptr, "S", "the step of each experiment, rad above 0 (default 1)"},
+    {"horizon", nullptr, "H",
+     "how long each experiment runs, s of model time above 0 (default 10)"},
+    {"relay", nullptr, "FILE",
+     "run the relay experiment from the scenario's starting setup and print JSON: the "
+     "amplitude and period of its cycle, the phase and gain of the point it measures, the "
+     "ultimate gain where that point lies within 5 degrees of -180, whether the cycle repeats "
+     "or only chatters, the ultimate gain and period of the poles, and the tuning rules with "
+     "the metrics of their rounded and exact gains"},
+    {"amplitude", nullptr, "d", "the relay's amplitude, V above 0 (default the DC voltage)"},
+    {"hysteresis", nullptr, "e", "the relay's hysteresis, rad from 0 up (default 0)"},
+    {"check", nullptr, "FILE",
+     "grade a challenge: run its experiment with the student's gains and print one line a "
+     "goal with the measured value and the limit"},
+    {"gains", nullptr, "P,I,D", "the gains to grade, three whole numbers 0 to 50"},
+    {"answer", nullptr, "FILE",
+     "a saved setup (Ctrl+S) to grade: its gains, and its loop options where the challenge "
+     "allows them"},
+    {"help", "h", nullptr, "show this text and exit"},
+    {"version", nullptr, nullptr, "show the version and exit"},
+};
+
+constexpr const char* kUsage[] = {
+    "pid-controller-model                 opens the window",
+    "pid-controller-model --run FILE [--ticks N | --seconds S] [--csv OUT] [--metrics]",
+    "pid-controller-model --poles FILE",
+    "pid-controller-model --map FILE [--axes kp,kd] [--metric settling] [--step 1] "
+    "[--horizon 10]",
+    "pid-controller-model --relay FILE [--amplitude d] [--hysteresis e]",
+    "pid-controller-model --check CHALLENGE (--gains Kp,Ki,Kd | --answer ANSWER.json)",
+    "pid-controller-model --help | --version",
+};
+
+constexpr std::string_view kWhat =
+    "Runs the scenario FILE (JSON) without a window and writes the trend's CSV, one row a "
+    "tick, to standard output or to OUT; or analyses its starting setup.";
+
+std::string Budgets()
+{
+    return "A scenario file is read up to " + std::to_string(kMostScenarioBytes >> 20) +
+           " MiB, from a file or a pipe (not a device or a folder). A run takes at most " +
+           std::to_string(kMostRunTicks) + " ticks; each map cell and rule prediction at most " +
+           std::to_string(kMostExperimentTicks) + " ticks (a longer --horizon is refused); " +
+           "the relay experiment at most " + std::to_string(kMostRelayTicks) + " ticks.";
+}
+
+constexpr std::string_view kExitStatus =
+    "Exit status: 0 after a full run and when every goal is met; 1 when an arithmetic fault "
+    "stopped the run (the rows up to the last tick that ran are written), when a goal is not "
+    "met, or when the setup has no poles; 2 for a wrong option, a file that cannot be read or "
+    "written, or a challenge whose experiment could not be graded.";
+
+// `text` in lines of at most `width` characters, each after `indent`.
+std::string Wrapped(std::string_view text, std::size_t indent, std::size_t width,
+                    std::string first = {})
+{
+    std::string out;
+    std::string line = first.empty() ? std::string(indent, ' ') : first;
+    line.resize(std::max(line.size(), indent), ' ');
+    std::istringstream words{std::string(text)};
+    bool empty = true;
+    for (std::string word; words >> word;) {
+        if (!empty && line.size() + 1 + word.size() > width) {
+            out += line + '\n';
+            line = std::string(indent, ' ');
+            empty = true;
+        }
+        line += (empty ? "" : " ") + word;
+        empty = false;
+    }
+    return out + line + '\n';
+}
+
+std::string OptionName(const CommandLineOption& option)
+{
+    std::string name = std::string("--") + option.name;
+    if (option.value != nullptr) {
+        name += std::string(" ") + option.value;
+    }
+    return name;
+}
+
+// roff's escapes for a text: backslashes and leading dots, and dashes as minus signs.
+std::string Roff(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\') {
+            out += "\\e";
+        } else if (c == '-') {
+            out += "\\-";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::span<const CommandLineOption> CommandLineOptions()
+{
+    return kOptions;
+}
+
+std::span<const char* const> CommandLineUsage()
+{
+    return kUsage;
+}
+
+std::string HelpText()
+{
+    constexpr std::size_t kWidth = 79;
+    constexpr std::size_t kColumn = 17;
+    std::string text;
+    for (std::size_t i = 0; i < std::size(kUsage); ++i) {
+        text += (i == 0 ? "Usage: " : "       ") + std::string(kUsage[i]) + '\n';
+    }
+    text += '\n' + Wrapped(kWhat, 0, kWidth) + "\nOptions:\n";
+    for (const CommandLineOption& option : kOptions) {
+        std::string name = "  " + OptionName(option);
+        if (name.size() + 1 > kColumn) {
+            text += name + '\n';
+            name.clear();
+        }
+        text += Wrapped(option.help, kColumn, kWidth, name);
+    }
+    text += '\n' + Wrapped(Budgets(), 0, kWidth);
+    text += '\n' + Wrapped(kExitStatus, 0, kWidth);
+    return text;
+}
+
+std::string ManPageSections()
+{
+    std::string roff = ".SH SYNOPSIS\n";
+    for (const char* usage : kUsage) {
+        roff += ".nf\n" + Roff(usage) + "\n.fi\n.br\n";
+    }
+    roff += ".SH OPTIONS\n";
+    for (const CommandLineOption& option : kOptions) {
+        roff += ".TP\n.B " + Roff(OptionName(option)) + "\n" + Roff(option.help) + "\n";
+    }
+    roff += ".SH LIMITS\n" + Roff(Budgets()) + "\n";
+    roff += ".SH EXIT STATUS\n" + Roff(kExitStatus) + "\n";
+    return roff;
+}
+
+}  // namespace pidmodel

@@ -1,0 +1,30 @@
+// The command line's options, listed once: the parser, `--help` and the man
+// page are made from this table.
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace pidmodel {
+
+struct CommandLineOption {
+    const char* name;       ///< without the dashes: "ticks"
+    const char* shortName;  ///< one letter, or null
+    const char* value;      ///< the value's name in the help ("N"), or null for a flag
+    const char* help;       ///< what it does, in sentences; wrapped where it is shown
+};
+
+/// Every option, in the order `--help` lists them.
+std::span<const CommandLineOption> CommandLineOptions();
+
+/// The usage lines, one a command, without the "Usage:" heading.
+std::span<const char* const> CommandLineUsage();
+
+/// The text `--help` prints: usage, what the program does, the options, the
+/// budgets and the exit statuses.
+std::string HelpText();
+
+/// The same as roff for the man page's SYNOPSIS, OPTIONS and EXIT STATUS.
+std::string ManPageSections();
+
+}  // namespace pidmodel
