@@ -94,7 +94,7 @@ RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::os
     std::vector<TrendSample> samples;
     double timeBefore = simulation.Time();
     while (!Finished(simulation, length, timeBefore, result)) {
-        for (const ScenarioChange& change : player.Due(simulation)) {
+        for (const Change& change : player.Due(simulation)) {
             NoteFault(result, ApplyChange(simulation, change), simulation.Ticks());
         }
         timeBefore = simulation.Time();

@@ -279,7 +279,7 @@ MotorChange ReadMotor(const QJsonValue& value, const QString& path)
     return motor;
 }
 
-void ReadGains(const QJsonValue& value, const QString& path, ScenarioChange& change)
+void ReadGains(const QJsonValue& value, const QString& path, Change& change)
 {
     const QJsonObject object = ObjectAt(value, path);
     CheckKeys(object, path, {kGainKeys[0], kGainKeys[1], kGainKeys[2]});
@@ -290,9 +290,9 @@ void ReadGains(const QJsonValue& value, const QString& path, ScenarioChange& cha
     }
 }
 
-ScenarioChange ReadChange(const QJsonObject& object, const QString& path)
+Change ReadChange(const QJsonObject& object, const QString& path)
 {
-    ScenarioChange change;
+    Change change;
     const auto has = [&](const char* key) { return object.contains(key); };
     const auto at = [&](const char* key) { return Join(path, key); };
     if (has("motor")) {
@@ -491,7 +491,7 @@ QJsonObject LoopJson(const LoopChange& loop)
     return object;
 }
 
-QJsonObject ChangeJson(const ScenarioChange& change)
+QJsonObject ChangeJson(const Change& change)
 {
     QJsonObject object;
     if (change.motor) {
@@ -538,54 +538,12 @@ QJsonObject ChangeJson(const ScenarioChange& change)
 
 }  // namespace
 
-LoopOptions LoopChange::Over(LoopOptions o) const
-{
-    if (voltageLimit) {
-        o.voltageLimit = *voltageLimit;
-    }
-    if (antiWindup) {
-        o.antiWindup = *antiWindup;
-    }
-    if (backCalculationTime) {
-        o.backCalculationTime = *backCalculationTime;
-    }
-    if (derivative) {
-        o.derivative = *derivative;
-    }
-    if (derivativeFilter) {
-        o.derivativeFilter = *derivativeFilter;
-    }
-    if (feedforward) {
-        o.feedforward = *feedforward;
-    }
-    if (noise) {
-        o.noise = *noise;
-    }
-    if (sensorDelay) {
-        o.sensorDelay = *sensorDelay;
-    }
-    if (loadTorque) {
-        o.loadTorque = *loadTorque;
-    }
-    return o;
-}
-
 const std::vector<std::string>& ChallengeGoalKeys()
 {
     static const std::vector<std::string> keys = {
         "overshoot_pct", "riseTime_s",   "settlingTime_s",    "steadyStateError_rad", "iae_rad_s",
         "itae_rad_s2",   "effortAbs_Vs", "effortSquared_V2s", "peakVoltage_V"};
     return keys;
-}
-
-MotorProperties MotorChange::Over(MotorProperties properties) const
-{
-    for (const MotorKey& key : kMotorKeys) {
-        if (const auto& value = this->*key.change) {
-            properties.*key.property = *value;
-        }
-    }
-    return properties;
 }
 
 ScenarioRead ReadScenario(const QByteArray& json, const QString& fileName)
@@ -685,7 +643,7 @@ ScenarioRead ReadScenarioFile(const QString& path)
 Scenario SetupOf(const Simulation& simulation)
 {
     const ModelState& s = simulation.State();
-    ScenarioChange setup;
+    Change setup;
     MotorChange motor;
     const MotorProperties properties = MotorPropertiesOf(s);
     for (const MotorKey& key : kMotorKeys) {
@@ -696,7 +654,7 @@ Scenario SetupOf(const Simulation& simulation)
     setup.gravityLoad = simulation.GravityLoadChecked();
     const float gains[] = {s.ProportionalGain, s.IntegralGain, s.DerivativeGain};
     for (int i = 0; i < 3; ++i) {
-        setup.gains[i] = static_cast<int>(gains[i]);
+        setup.gains[i] = static_cast<int>(gains[i]);  // the window's gains are whole
     }
     setup.setpointMilliradians =
         static_cast<int>(std::nearbyint(double{s.Setpoint} * kMilliradiansPerRadian));
@@ -704,9 +662,7 @@ Scenario SetupOf(const Simulation& simulation)
     setup.motorSwitch = simulation.MotorSwitchOn();
     const LoopOptions& o = simulation.Options();
     if (!o.Classic()) {
-        setup.loop = LoopChange{o.voltageLimit, o.antiWindup,       o.backCalculationTime,
-                                o.derivative,   o.derivativeFilter, o.feedforward,
-                                o.noise,        o.sensorDelay,      o.loadTorque};
+        setup.loop = WholeLoop(o);
     }
     return {{}, setup, {}, std::nullopt};
 }
@@ -738,91 +694,6 @@ QByteArray ScenarioJson(const Scenario& scenario)
         root["events"] = events;
     }
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
-}
-
-void ApplyStart(Simulation& simulation, const ScenarioStart& start)
-{
-    const ModelState& s = simulation.State();
-    simulation.PlaceArm(start.Angle.value_or(s.Angle),
-                        start.AngularVelocity.value_or(s.AngularVelocity));
-}
-
-AppliedChange ApplyChange(Simulation& simulation, const ScenarioChange& change)
-{
-    AppliedChange applied;
-    auto& markers = applied.markers;
-    if (change.motor) {
-        simulation.OpenMotorProperties();
-        markers.push_back(simulation.ApplyMotorProperties(
-            change.motor->Over(MotorPropertiesOf(simulation.State()))));
-    }
-    if (change.springLoad) {
-        markers.push_back(simulation.SetSpringLoad(*change.springLoad));
-    }
-    if (change.gravityLoad) {
-        markers.push_back(simulation.SetGravityLoad(*change.gravityLoad));
-    }
-    for (const Gain gain : {Gain::Proportional, Gain::Integral, Gain::Derivative}) {
-        if (const auto& value = change.gains[int(gain)]) {
-            markers.push_back(simulation.SetGain(gain, *value));
-        }
-    }
-    if (change.setpointMilliradians) {
-        markers.push_back(simulation.SetSetpoint(*change.setpointMilliradians));
-    }
-    if (change.mode) {
-        if (auto mode = simulation.ChooseMode(*change.mode)) {
-            markers.push_back(mode->marker);
-            applied.fault = mode->fault;
-        }
-    }
-    if (change.motorSwitch) {
-        if (auto flipped = simulation.SetMotorSwitch(*change.motorSwitch)) {
-            markers.push_back(*flipped);
-        }
-    }
-    if (change.loop) {
-        if (auto marker = simulation.SetLoopOptions(change.loop->Over(simulation.Options()))) {
-            markers.push_back(*marker);
-        }
-    }
-    if (change.kick) {
-        try {
-            markers.push_back(simulation.Kick(*change.kick));
-        } catch (const ArithmeticFault& fault) {
-            applied.kickFault = fault;
-        }
-    }
-    return applied;
-}
-
-ScenarioPlayer::ScenarioPlayer(std::vector<ScenarioEvent> events, const Simulation& simulation)
-    : events_(std::move(events)),
-      played_(events_.size(), false),
-      startTick_(simulation.Ticks()),
-      startTime_(simulation.Time())
-{
-}
-
-std::vector<ScenarioChange> ScenarioPlayer::Due(const Simulation& simulation)
-{
-    const std::uint64_t ticks = simulation.Ticks() - startTick_;
-    const double time = simulation.Time() - startTime_;
-    std::vector<ScenarioChange> due;
-    for (std::size_t i = 0; i < events_.size(); ++i) {
-        const ScenarioEvent& event = events_[i];
-        const bool now = event.tick ? *event.tick <= ticks : time >= event.at.value_or(0.0);
-        if (!played_[i] && now) {
-            played_[i] = true;
-            due.push_back(event.change);
-        }
-    }
-    return due;
-}
-
-std::size_t ScenarioPlayer::Pending() const
-{
-    return static_cast<std::size_t>(std::count(played_.begin(), played_.end(), false));
 }
 
 }  // namespace pidmodel

@@ -601,7 +601,7 @@ bool MainWindow::OpenScenario(const QString& path)
     }
     ShowChallenge(read.scenario->challenge);
     ApplyStart(simulation_, read.scenario->start);
-    ApplyScenarioChange(read.scenario->setup);
+    ApplyAndShow(read.scenario->setup);
     player_ = ScenarioPlayer(read.scenario->events, simulation_);
     PlayDueEvents();
     return true;
@@ -664,14 +664,14 @@ void MainWindow::ShowChallengeOnTrend()
 
 void MainWindow::PlayDueEvents()
 {
-    for (const ScenarioChange& change : player_.Due(simulation_)) {
-        ApplyScenarioChange(change);
+    for (const Change& change : player_.Due(simulation_)) {
+        ApplyAndShow(change);
     }
 }
 
-void MainWindow::ApplyScenarioChange(const ScenarioChange& change)
+void MainWindow::ApplyAndShow(const Change& change)
 {
-    AppliedChange applied = ApplyChange(simulation_, change);
+    AppliedChange applied = pidmodel::ApplyChange(simulation_, change);
     for (Marker& marker : applied.markers) {
         Mark(std::move(marker));
     }

@@ -93,7 +93,7 @@ private:
     void ShowScenarioMessage(const QString& message);
     void Mark(Marker marker);
     // Applies a scenario's change and brings the controls up to date.
-    void ApplyScenarioChange(const ScenarioChange& change);
+    void ApplyAndShow(const Change& change);
     // The controls as the simulation is: the gain bars named in `gainBars`
     // (the others keep their thumbs), the setpoint bar, the boxes, the mode,
     // the switch and the loop options.

@@ -85,7 +85,7 @@ TEST_F(LoopOptionsTest, AScenarioSetsTheOptionsTheWindowShows)
 {
     LoopOptionsWindow* window = Open();
     ASSERT_NE(window, nullptr);
-    ScenarioChange change;
+    Change change;
     change.loop = LoopChange{};
     change.loop->noise = SensorNoise{0.02f, 9};
     change.loop->antiWindup = AntiWindup::Clamp;

@@ -1,0 +1,93 @@
+// The one edit API of the simulation: a setup change (motor, loads, gains,
+// setpoint, mode, switch, loop options, kick) applied by one function in the
+// order a user would click it. The window, a scenario, a map cell, the relay
+// and a grader all change the setup through it.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "arithmeticfault.h"
+#include "loop.h"
+#include "marker.h"
+#include "simulation.h"
+
+namespace pidmodel {
+
+/// Motor characteristics a change sets; the absent ones stay as they are.
+struct MotorChange {
+    std::optional<float> InertialMoment;
+    std::optional<float> FrictionConstant;
+    std::optional<float> SpringConstant;
+    std::optional<float> DcVoltage;
+    std::optional<float> IntegrationTime;
+    std::optional<float> MotorConstant;
+
+    /// `properties` with the characteristics this change sets.
+    [[nodiscard]] MotorProperties Over(MotorProperties properties) const;
+    bool operator==(const MotorChange&) const = default;
+};
+
+/// Loop options a change sets; the absent ones stay as they are, and a
+/// `null` limit, filter, tracking time or noise turns that option off.
+struct LoopChange {
+    std::optional<std::optional<float>> voltageLimit;
+    std::optional<AntiWindup> antiWindup;
+    std::optional<std::optional<float>> backCalculationTime;
+    std::optional<DerivativeSource> derivative;
+    std::optional<std::optional<float>> derivativeFilter;
+    std::optional<bool> feedforward;
+    std::optional<std::optional<SensorNoise>> noise;
+    std::optional<int> sensorDelay;
+    std::optional<float> loadTorque;
+
+    /// `options` with the options this change sets.
+    [[nodiscard]] LoopOptions Over(LoopOptions options) const;
+    bool operator==(const LoopChange&) const = default;
+};
+
+/// The change that sets every option to what `options` holds.
+LoopChange WholeLoop(const LoopOptions& options);
+
+/// What changes at one moment: each part as one user action.
+struct Change {
+    std::optional<MotorChange> motor;  ///< "Accept" with the others unchanged
+    std::optional<bool> springLoad;    ///< "Spring Load" checked
+    std::optional<bool> gravityLoad;   ///< "Gravity Load" checked
+    /// By `Gain`: V/rad for Kp. The window and the files give whole numbers
+    /// 0 to 50 (`SetGain`); the analysis may give any value from 0 up.
+    std::array<std::optional<double>, 3> gains;
+    std::optional<int> setpointMilliradians;  ///< the setpoint bar's value, 0 to 10000
+    std::optional<ControlMode> mode;
+    std::optional<bool> motorSwitch;  ///< on; setting the state it has does nothing
+    std::optional<LoopChange> loop;   ///< loop options
+    std::optional<float> kick;        ///< rad/s added to the angular velocity at once
+
+    [[nodiscard]] bool SetsGain(Gain gain) const { return gains[int(gain)].has_value(); }
+    bool operator==(const Change&) const = default;
+};
+
+/// What applying a change did.
+struct AppliedChange {
+    std::vector<Marker> markers;               ///< one for each action taken
+    std::optional<ArithmeticFault> fault;      ///< choosing feedback failed (the mode changed)
+    std::optional<ArithmeticFault> kickFault;  ///< the kick overflowed the angular velocity
+};
+
+/// Applies `change` to `simulation` in the order a user would click it:
+/// motor characteristics ("Accept"), loads, gains, setpoint, mode, motor
+/// switch, then the loop options and the kick. A whole gain goes through
+/// `SetGain`, any other through `SetExactGain`.
+AppliedChange ApplyChange(Simulation& simulation, const Change& change);
+
+/// Where the arm starts, applied to the start-up state before the setup.
+struct ArmStart {
+    std::optional<float> Angle;            ///< rad
+    std::optional<float> AngularVelocity;  ///< rad/s
+};
+
+/// Puts the arm where `start` says; what it leaves out stays as it is.
+void ApplyStart(Simulation& simulation, const ArmStart& start);
+
+}  // namespace pidmodel

@@ -1,0 +1,58 @@
+// A scenario's timeline: changes placed after a number of ticks or at a
+// model time, handed out as their moments come.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "change.h"
+#include "simulation.h"
+
+namespace pidmodel {
+
+/// A change placed after a number of ticks or at a model time.
+struct ScenarioEvent {
+    std::optional<std::uint64_t> tick;  ///< applied after this many ticks have run
+    std::optional<double> at;  ///< s: at the first tick boundary at or past this model time
+    Change change;
+};
+
+/// Hands out a scenario's events as their moments come, counting ticks and
+/// model time from the moment it starts. One cursor a kind of moment (ticks,
+/// seconds) over the events sorted by it keeps a tick's cost independent of
+/// the number of events; events due at one boundary go out in file order.
+class ScenarioPlayer {
+public:
+    /// Where the player is: the events of each kind handed out so far. A
+    /// snapshot keeps it, so that a branch plays what follows again.
+    struct Position {
+        std::size_t ticksPlayed = 0;
+        std::size_t secondsPlayed = 0;
+        bool operator==(const Position&) const = default;
+    };
+
+    ScenarioPlayer() = default;
+    /// Starts `events` at the simulation's current tick and model time.
+    ScenarioPlayer(std::vector<ScenarioEvent> events, const Simulation& simulation);
+
+    /// The changes due at the tick boundary `simulation` is at, in file
+    /// order; each event is handed out once.
+    std::vector<Change> Due(const Simulation& simulation);
+    /// Events not yet handed out.
+    [[nodiscard]] std::size_t Pending() const;
+    [[nodiscard]] Position Where() const { return position_; }
+    /// Goes back (or on) to `position`, as it was at a snapshot.
+    void Seek(Position position) { position_ = position; }
+
+private:
+    std::vector<ScenarioEvent> events_;
+    std::vector<std::size_t> byTick_;     // indices of the tick events, by tick
+    std::vector<std::size_t> bySeconds_;  // indices of the timed events, by time
+    Position position_;
+    std::uint64_t startTick_ = 0;
+    double startTime_ = 0.0;
+};
+
+}  // namespace pidmodel
