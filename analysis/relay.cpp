@@ -9,6 +9,7 @@
 #include "analysis/poles.h"
 #include "core/controller.h"
 #include "core/numbertext.h"
+#include "core/relaycycles.h"
 
 namespace pidmodel {
 namespace {
@@ -17,39 +18,22 @@ constexpr double kRepeatTolerance = 0.02;  // the last cycles agree to this frac
 constexpr int kCyclesCompared = 3;
 constexpr double kLargestUltimateGain = 1e6;
 
-// Peak-to-peak halves and periods of the cycles between up-switches.
-struct Cycles {
-    std::vector<double> amplitudes;
-    std::vector<double> periods;
-};
-
-Cycles MeasureCycles(const RelayResult& r, const std::vector<std::size_t>& upIndices)
-{
-    Cycles cycles;
-    for (std::size_t k = 1; k < upIndices.size(); ++k) {
-        const auto first = r.angles.begin() + static_cast<std::ptrdiff_t>(upIndices[k - 1]);
-        const auto last = r.angles.begin() + static_cast<std::ptrdiff_t>(upIndices[k]);
-        const auto [low, high] = std::minmax_element(first, last);
-        cycles.amplitudes.push_back((double{*high} - *low) / 2);
-        cycles.periods.push_back(r.times[upIndices[k]] - r.times[upIndices[k - 1]]);
-    }
-    return cycles;
-}
-
 // Whether a gain of `value` gives its term: the integral acts above its threshold.
 bool Acts(Gain gain, double value)
 {
     return gain == Gain::Integral ? value > kIntegralGainThreshold : value > 0.0;
 }
 
-bool Repeats(const std::vector<double>& values)
+// Whether the last cycles agree, in `value`, to within the tolerance.
+bool Repeats(const std::vector<RelayCycle>& cycles, double RelayCycle::*value)
 {
-    if (values.size() < kCyclesCompared) {
+    if (cycles.size() < kCyclesCompared) {
         return false;
     }
-    const auto tail = values.end() - kCyclesCompared;
-    const auto [low, high] = std::minmax_element(tail, values.end());
-    return *high - *low <= kRepeatTolerance * std::abs(*high);
+    const auto tail = cycles.end() - kCyclesCompared;
+    const auto [low, high] = std::minmax_element(
+        tail, cycles.end(), [value](const auto& a, const auto& b) { return a.*value < b.*value; });
+    return (*high).*value - (*low).*value <= kRepeatTolerance * std::abs((*high).*value);
 }
 
 }  // namespace
@@ -70,9 +54,9 @@ std::uint64_t RelayTicks(double longest, double dt)
 // cycle's figures, but not yet judged.
 struct Trial {
     RelayResult result;
-    std::vector<std::size_t> ups;  // indices of the up-switches
-    std::uint64_t ticks = 0;       // the ticks allowed
-    bool cut = false;              // the budget, not the seconds, bounded the ticks
+    std::size_t ups = 0;      // up-switches
+    std::uint64_t ticks = 0;  // the ticks allowed
+    bool cut = false;         // the budget, not the seconds, bounded the ticks
 };
 
 Trial RunTrial(const Simulation& live, double d, double epsilon, double longest)
@@ -86,7 +70,7 @@ Trial RunTrial(const Simulation& live, double d, double epsilon, double longest)
     const double dt = live.State().IntegrationTime;
     trial.ticks = RelayTicks(longest, dt);
     trial.cut = trial.ticks == kMostRelayTicks && longest / dt > double(kMostRelayTicks);
-    float direction = copy.RelayDirection();
+    RelayCycles watch(copy.RelayDirection());
     for (std::uint64_t i = 0; i < trial.ticks; ++i) {
         const StepOutcome outcome = copy.Step();
         if (!outcome.Complete()) {
@@ -96,24 +80,21 @@ Trial RunTrial(const Simulation& live, double d, double epsilon, double longest)
         }
         r.times.push_back(copy.Time());
         r.angles.push_back(copy.State().Angle);
-        if (copy.RelayDirection() == direction) {
+        const auto turn = watch.Watch(copy.Time(), copy.State().Angle, copy.RelayDirection());
+        if (!turn) {
             continue;
         }
-        direction = copy.RelayDirection();
         r.switchTimes.push_back(copy.Time());
-        if (direction > 0.0f) {
-            trial.ups.push_back(r.times.size() - 1);
-            const Cycles cycles = MeasureCycles(r, trial.ups);
-            if (Repeats(cycles.periods) && Repeats(cycles.amplitudes)) {
-                r.regular = true;
-                break;
-            }
+        if (turn->cycle && Repeats(watch.Cycles(), &RelayCycle::period) &&
+            Repeats(watch.Cycles(), &RelayCycle::amplitude)) {
+            r.regular = true;
+            break;
         }
     }
-    const Cycles cycles = MeasureCycles(r, trial.ups);
-    if (!cycles.periods.empty()) {
-        r.period = cycles.periods.back();
-        r.amplitude = cycles.amplitudes.back();
+    trial.ups = watch.UpSwitches();
+    if (!watch.Cycles().empty()) {
+        r.period = watch.Cycles().back().period;
+        r.amplitude = watch.Cycles().back().amplitude;
     }
     return trial;
 }
@@ -162,7 +143,7 @@ void Judge(RelayResult& r, const Trial& trial, const Simulation& live, double ep
     if (r.issue != RelayIssue::None) {
         return;
     }
-    if (trial.ups.size() < 2) {
+    if (trial.ups < 2) {
         r.issue = RelayIssue::NoCycle;
         r.note = "the relay did not switch back and forth: no cycle to measure" + CutNote(trial);
     } else if (r.chatter) {
@@ -200,10 +181,10 @@ RelayResult RunRelay(const Simulation& live, const RelaySettings& settings)
     RelayResult& r = trial.result;
     MeasurePoint(r, epsilon);
     r.chatter = ChattersByTicks(r, live);
-    if (!r.chatter && epsilon > 0.0 && r.issue == RelayIssue::None && trial.ups.size() >= 2) {
+    if (!r.chatter && epsilon > 0.0 && r.issue == RelayIssue::None && trial.ups >= 2) {
         // Whether the loop cycles without the hysteresis: if not, it alone makes the cycle.
         const Trial bare = RunTrial(live, d, 0.0, settings.longest);
-        r.chatter = bare.ups.size() < 2 || ChattersByTicks(bare.result, live);
+        r.chatter = bare.ups < 2 || ChattersByTicks(bare.result, live);
     }
     Judge(r, trial, live, epsilon);
     if (r.issue == RelayIssue::None || r.issue == RelayIssue::Irregular) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/commandline.h"
-#include "core/simulation.h"
+#include "core/session.h"
 #include "scenario/savefile.h"
 #include "ui/mainwindow.h"
 
@@ -82,8 +82,8 @@ int main(int argc, char** argv)
     std::cerr << startMessages;
     QApplication::setApplicationName("PID Controller Model");
     QApplication::setDesktopFileName("pid-controller-model");
-    pidmodel::Simulation simulation;
-    pidmodel::MainWindow window(simulation);
+    pidmodel::Session session;
+    pidmodel::MainWindow window(session);
     window.show();
     return QApplication::exec();
 }

@@ -36,6 +36,37 @@ struct SensorNoise {
 /// The longest sensor delay, ticks.
 inline constexpr int kLongestSensorDelay = 50;
 
+/// The values a loop option's number may take: the scenario reader refuses
+/// any other, and the Loop Options window accepts exactly these.
+struct NumberRange {
+    double lowest = 0.0;        ///< the least allowed, or the bound it must lie above
+    bool lowestAllowed = true;  ///< false: the value must lie above `lowest`
+    double highest = 0.0;       ///< the most allowed
+    bool whole = false;         ///< whole numbers only
+    const char* unit = "";      ///< as shown beside the field
+
+    /// Whether `value` lies in the range (and is whole where it must be).
+    [[nodiscard]] bool Holds(double value) const
+    {
+        const bool low = lowestAllowed ? value >= lowest : value > lowest;
+        return low && value <= highest && (!whole || value == std::floor(value));
+    }
+};
+
+/// The largest single, the bound of every stored quantity.
+inline constexpr double kLargestSingle = 3.4028234663852886e38;
+/// The largest whole number a double holds exactly: the highest noise seed.
+inline constexpr double kLargestExactWhole = 9007199254740992.0;
+
+inline constexpr NumberRange kVoltageLimitRange{0.0, false, kLargestSingle, false, "V"};
+inline constexpr NumberRange kTrackingTimeRange{0.0, false, kLargestSingle, false, "s"};
+inline constexpr NumberRange kFilterTimeRange{0.0, false, kLargestSingle, false, "s"};
+inline constexpr NumberRange kNoiseSigmaRange{0.0, true, kLargestSingle, false, "rad"};
+inline constexpr NumberRange kNoiseSeedRange{0.0, true, kLargestExactWhole, true, ""};
+inline constexpr NumberRange kSensorDelayRange{0.0, true, kLongestSensorDelay, true, "ticks"};
+inline constexpr NumberRange kLoadTorqueRange{-kLargestSingle, true, kLargestSingle, false,
+                                              "N\u00B7m"};
+
 struct LoopOptions {
     std::optional<float> voltageLimit;  ///< V, > 0: the plant gets the voltage clamped to ±it
     AntiWindup antiWindup = AntiWindup::None;  ///< meaningful with a limit only

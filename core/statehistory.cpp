@@ -6,12 +6,12 @@ namespace pidmodel {
 
 StateHistory::StateHistory(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
 
-void StateHistory::Keep(const Simulation& simulation)
+void StateHistory::Keep(const Simulation& simulation, ScenarioPlayer::Position player)
 {
     if (states_.size() == capacity_) {
         states_.pop_front();
     }
-    states_.push_back(simulation.Save());
+    states_.push_back({simulation.Save(), player});
 }
 
 void StateHistory::DropAfter(std::size_t i)

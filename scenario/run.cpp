@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/numbertext.h"
+#include "core/session.h"
 #include "core/trendrecorder.h"
 #include "scenario/jsonwriter.h"
 
@@ -86,19 +87,18 @@ std::string MetricsJson(const std::optional<StepMetrics>& metrics)
 RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::ostream& csv)
 {
     RunResult result;
-    Simulation simulation;
-    ApplyStart(simulation, scenario.start);
-    NoteFault(result, ApplyChange(simulation, scenario.setup), 0);
-    ScenarioPlayer player(scenario.events, simulation);
+    Session session(Session::Keeping::Bare);
+    NoteFault(result, session.Open(scenario.start, scenario.setup, scenario.events), 0);
+    const Simulation& simulation = session.simulation();
     const TrendSample start = SampleOf(simulation);
     std::vector<TrendSample> samples;
     double timeBefore = simulation.Time();
     while (!Finished(simulation, length, timeBefore, result)) {
-        for (const Change& change : player.Due(simulation)) {
-            NoteFault(result, ApplyChange(simulation, change), simulation.Ticks());
+        for (const AppliedChange& applied : session.PlayDue()) {
+            NoteFault(result, applied, simulation.Ticks());
         }
         timeBefore = simulation.Time();
-        StepOutcome outcome = simulation.Step();
+        StepOutcome outcome = session.Tick();
         if (!outcome.Complete()) {
             result.fault = std::move(outcome.fault);
             break;
@@ -107,7 +107,7 @@ RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::os
     }
     result.ticks = simulation.Ticks();
     result.time = simulation.Time();
-    result.eventsLeft = player.Pending();
+    result.eventsLeft = session.player().Pending();
     result.metrics = MeasureRun(samples, start);
     const bool loopColumns = std::any_of(samples.begin(), samples.end(), NeedsLoopColumns);
     TrendParameters parameters = ParametersOf(simulation.State());

@@ -49,8 +49,6 @@ constexpr const char* kChangeKeys[] = {"motor",       "gains", "springLoad",
 constexpr const char* kLoopKeys[] = {"voltageLimit", "antiWindup",       "backCalculationTime",
                                      "derivative",   "derivativeFilter", "feedforward",
                                      "noise",        "sensorDelay",      "loadTorque"};
-// The largest tick count a double holds exactly.
-constexpr double kLatestTick = 9007199254740992.0;
 
 QString Join(const QString& path, const QString& key)
 {
@@ -161,30 +159,31 @@ Choice ReadChoice(const QJsonValue& value, const QString& path, const char* firs
     Fail(path, QString("expected \"%1\" or \"%2\", got %3").arg(first, second, Shown(value)));
 }
 
-float ReadPositive(const QJsonValue& value, const QString& path)
+float ReadPositive(const QJsonValue& value, const QString& path, const NumberRange& range)
 {
     const float number = ReadSingle(value, path);
-    if (!(number > 0.0f)) {
+    if (!range.Holds(number)) {
         Fail(path, Shown(value) + " must be above 0");
     }
     return number;
 }
 
 // A positive single, or null for the option off.
-std::optional<float> ReadPositiveOrNull(const QJsonValue& value, const QString& path)
+std::optional<float> ReadPositiveOrNull(const QJsonValue& value, const QString& path,
+                                        const NumberRange& range)
 {
     if (value.isNull()) {
         return std::nullopt;
     }
-    return ReadPositive(value, path);
+    return ReadPositive(value, path, range);
 }
 
-double ReadWhole(const QJsonValue& value, const QString& path, double lowest, double highest,
-                 const QString& range)
+double ReadWholeNumber(const QJsonValue& value, const QString& path, const NumberRange& range,
+                       const QString& described)
 {
     const double number = ReadNumber(value, path);
-    if (number != std::floor(number) || number < lowest || number > highest) {
-        Fail(path, Shown(value) + " is not a whole number " + range);
+    if (!range.Holds(number)) {
+        Fail(path, Shown(value) + " is not a whole number " + described);
     }
     return number;
 }
@@ -198,12 +197,12 @@ SensorNoise ReadNoise(const QJsonValue& value, const QString& path)
         Fail(path, "needs \"sigma\" (rad)");
     }
     noise.sigma = ReadSingle(object["sigma"], Join(path, "sigma"));
-    if (noise.sigma < 0.0f) {
+    if (!kNoiseSigmaRange.Holds(noise.sigma)) {
         Fail(Join(path, "sigma"), Shown(object["sigma"]) + " is below 0");
     }
     if (object.contains("seed")) {
         noise.seed = static_cast<std::uint64_t>(
-            ReadWhole(object["seed"], Join(path, "seed"), 0.0, kLatestTick, "from 0 up"));
+            ReadWholeNumber(object["seed"], Join(path, "seed"), kNoiseSeedRange, "from 0 up"));
     }
     return noise;
 }
@@ -220,7 +219,8 @@ LoopChange ReadLoop(const QJsonValue& value, const QString& path)
     const auto has = [&](const char* key) { return object.contains(key); };
     const auto at = [&](const char* key) { return Join(path, key); };
     if (has("voltageLimit")) {
-        loop.voltageLimit = ReadPositiveOrNull(object["voltageLimit"], at("voltageLimit"));
+        loop.voltageLimit =
+            ReadPositiveOrNull(object["voltageLimit"], at("voltageLimit"), kVoltageLimitRange);
     }
     if (has("antiWindup")) {
         const QJsonValue choice = object["antiWindup"];
@@ -232,8 +232,8 @@ LoopChange ReadLoop(const QJsonValue& value, const QString& path)
         }
     }
     if (has("backCalculationTime")) {
-        loop.backCalculationTime =
-            ReadPositiveOrNull(object["backCalculationTime"], at("backCalculationTime"));
+        loop.backCalculationTime = ReadPositiveOrNull(
+            object["backCalculationTime"], at("backCalculationTime"), kTrackingTimeRange);
     }
     if (has("derivative")) {
         loop.derivative =
@@ -241,8 +241,8 @@ LoopChange ReadLoop(const QJsonValue& value, const QString& path)
                        "measurement", DerivativeSource::Measurement);
     }
     if (has("derivativeFilter")) {
-        loop.derivativeFilter =
-            ReadPositiveOrNull(object["derivativeFilter"], at("derivativeFilter"));
+        loop.derivativeFilter = ReadPositiveOrNull(object["derivativeFilter"],
+                                                   at("derivativeFilter"), kFilterTimeRange);
     }
     if (has("feedforward")) {
         loop.feedforward = ReadBool(object["feedforward"], at("feedforward"));
@@ -253,8 +253,8 @@ LoopChange ReadLoop(const QJsonValue& value, const QString& path)
                          : std::optional<SensorNoise>(ReadNoise(object["noise"], at("noise")));
     }
     if (has("sensorDelay")) {
-        loop.sensorDelay = static_cast<int>(ReadWhole(object["sensorDelay"], at("sensorDelay"), 0.0,
-                                                      kLongestSensorDelay, "from 0 to 50"));
+        loop.sensorDelay = static_cast<int>(ReadWholeNumber(
+            object["sensorDelay"], at("sensorDelay"), kSensorDelayRange, "from 0 to 50"));
     }
     if (has("loadTorque")) {
         loop.loadTorque = ReadSingle(object["loadTorque"], at("loadTorque"));
@@ -350,7 +350,7 @@ ScenarioEvent ReadEvent(const QJsonValue& value, const QString& path)
     }
     if (object.contains("tick")) {
         const double tick = ReadNumber(object["tick"], Join(path, "tick"));
-        if (tick != std::floor(tick) || tick < 0.0 || tick > kLatestTick) {
+        if (tick != std::floor(tick) || tick < 0.0 || tick > kLargestExactWhole) {
             Fail(Join(path, "tick"), Shown(object["tick"]) + " is not a whole number of ticks");
         }
         event.tick = static_cast<std::uint64_t>(tick);

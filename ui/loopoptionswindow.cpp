@@ -11,6 +11,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "core/numbertext.h"
+#include "ui/numberfield.h"
+
 namespace pidmodel {
 namespace {
 
@@ -57,6 +60,21 @@ QDoubleSpinBox* Spin(QWidget* parent, const char* name, double low, double high,
     return spin;
 }
 
+NumberField* Field(QWidget* parent, const char* name, const NumberRange& range, double step,
+                   double value)
+{
+    auto* field = new NumberField(range, step, parent);
+    field->setObjectName(name);
+    field->SetValue(value);
+    field->setMinimumWidth(110);
+    return field;
+}
+
+QLabel* Unit(QWidget* parent, const NumberRange& range)
+{
+    return new QLabel(QString::fromUtf8(range.unit), parent);
+}
+
 QWidget* Row(QWidget* parent, std::initializer_list<QWidget*> widgets)
 {
     auto* row = new QWidget(parent);
@@ -92,10 +110,8 @@ LoopOptionsWindow::LoopOptionsWindow(QWidget* parent) : QWidget(parent, Qt::Wind
     CreateDisturbanceRows(*form);
     auto* reset = new QPushButton("Reset to classic", this);
     reset->setObjectName("ResetToClassic");
-    connect(reset, &QPushButton::clicked, this, [this] {
-        ShowOptions({});
-        Report();
-    });
+    connect(reset, &QPushButton::clicked, this,
+            [this] { Report([](LoopChange& c) { c = WholeLoop({}); }); });
     layout->addWidget(reset, 0, Qt::AlignRight);
     ShowWhatApplies();
 }
@@ -104,9 +120,9 @@ void LoopOptionsWindow::CreateLimitRows(QFormLayout& form)
 {
     limited_ = new QCheckBox("on", this);
     limited_->setObjectName("VoltageLimited");
-    limit_ = Spin(this, "VoltageLimit", 0.01, 1e6, 12.0, 2, "V");
+    limit_ = Field(this, "VoltageLimit", kVoltageLimitRange, 1.0, 12.0);
     Tip(kLimitTip, {limited_, limit_});
-    form.addRow("Voltage limit", Row(this, {limited_, limit_}));
+    form.addRow("Voltage limit", Row(this, {limited_, limit_, Unit(this, kVoltageLimitRange)}));
     antiWindup_ = new QComboBox(this);
     antiWindup_->setObjectName("AntiWindup");
     antiWindup_->addItems({"none", "clamp", "back-calculation"});
@@ -116,16 +132,27 @@ void LoopOptionsWindow::CreateLimitRows(QFormLayout& form)
     form.addRow("Anti-windup", Row(this, {antiWindup_, antiWindupNote_}));
     trackingSet_ = new QCheckBox("set", this);
     trackingSet_->setObjectName("TrackingTimeSet");
-    tracking_ = Spin(this, "TrackingTime", 0.001, 1e4, 1.0, 3, "s");
+    tracking_ = Field(this, "TrackingTime", kTrackingTimeRange, 0.1, 1.0);
     Tip(kTrackingTip, {trackingSet_, tracking_});
-    form.addRow("Tracking time", Row(this, {trackingSet_, tracking_}));
-    for (QCheckBox* box : {limited_, trackingSet_}) {
-        connect(box, &QCheckBox::toggled, this, &LoopOptionsWindow::Report);
-    }
-    for (QDoubleSpinBox* spin : {limit_, tracking_}) {
-        connect(spin, &QDoubleSpinBox::valueChanged, this, &LoopOptionsWindow::Report);
-    }
-    connect(antiWindup_, &QComboBox::currentIndexChanged, this, &LoopOptionsWindow::Report);
+    form.addRow("Tracking time",
+                Row(this, {trackingSet_, tracking_, Unit(this, kTrackingTimeRange)}));
+    connect(limited_, &QCheckBox::clicked, this, [this](bool on) {
+        Report([&](LoopChange& c) {
+            c.voltageLimit = on ? std::optional(float(limit_->Value())) : std::nullopt;
+        });
+    });
+    connect(limit_, &NumberField::edited, this,
+            [this](double v) { Report([&](LoopChange& c) { c.voltageLimit = float(v); }); });
+    connect(antiWindup_, &QComboBox::activated, this, [this](int index) {
+        Report([&](LoopChange& c) { c.antiWindup = static_cast<AntiWindup>(index); });
+    });
+    connect(trackingSet_, &QCheckBox::clicked, this, [this](bool on) {
+        Report([&](LoopChange& c) {
+            c.backCalculationTime = on ? std::optional(float(tracking_->Value())) : std::nullopt;
+        });
+    });
+    connect(tracking_, &NumberField::edited, this,
+            [this](double v) { Report([&](LoopChange& c) { c.backCalculationTime = float(v); }); });
 }
 
 void LoopOptionsWindow::CreateDerivativeRows(QFormLayout& form)
@@ -137,50 +164,67 @@ void LoopOptionsWindow::CreateDerivativeRows(QFormLayout& form)
     form.addRow("Derivative of", derivative_);
     filtered_ = new QCheckBox("on", this);
     filtered_->setObjectName("DerivativeFiltered");
-    filter_ = Spin(this, "DerivativeFilter", 0.001, 100.0, 0.1, 3, "s");
+    filter_ = Field(this, "DerivativeFilter", kFilterTimeRange, 0.05, 0.1);
     Tip(kFilterTip, {filtered_, filter_});
-    form.addRow("Derivative filter Tf", Row(this, {filtered_, filter_}));
+    form.addRow("Derivative filter Tf",
+                Row(this, {filtered_, filter_, Unit(this, kFilterTimeRange)}));
     feedforward_ = new QCheckBox("load feedforward", this);
     feedforward_->setObjectName("Feedforward");
     Tip(kFeedforwardTip, {feedforward_});
     form.addRow("Feedforward", feedforward_);
-    connect(derivative_, &QComboBox::currentIndexChanged, this, &LoopOptionsWindow::Report);
-    connect(filtered_, &QCheckBox::toggled, this, &LoopOptionsWindow::Report);
-    connect(filter_, &QDoubleSpinBox::valueChanged, this, &LoopOptionsWindow::Report);
-    connect(feedforward_, &QCheckBox::toggled, this, &LoopOptionsWindow::Report);
+    connect(derivative_, &QComboBox::activated, this, [this](int index) {
+        Report([&](LoopChange& c) { c.derivative = static_cast<DerivativeSource>(index); });
+    });
+    connect(filtered_, &QCheckBox::clicked, this, [this](bool on) {
+        Report([&](LoopChange& c) {
+            c.derivativeFilter = on ? std::optional(float(filter_->Value())) : std::nullopt;
+        });
+    });
+    connect(filter_, &NumberField::edited, this,
+            [this](double v) { Report([&](LoopChange& c) { c.derivativeFilter = float(v); }); });
+    connect(feedforward_, &QCheckBox::clicked, this,
+            [this](bool on) { Report([&](LoopChange& c) { c.feedforward = on; }); });
 }
 
 void LoopOptionsWindow::CreateSensorRows(QFormLayout& form)
 {
     noisy_ = new QCheckBox("on", this);
     noisy_->setObjectName("Noisy");
-    sigma_ = Spin(this, "NoiseSigma", 0.0, 10.0, 0.01, 4, "rad");
-    seed_ = new QSpinBox(this);
-    seed_->setObjectName("NoiseSeed");
-    seed_->setRange(0, 1 << 30);
-    seed_->setPrefix("seed ");
-    seed_->setKeyboardTracking(false);
+    sigma_ = Field(this, "NoiseSigma", kNoiseSigmaRange, 0.005, 0.01);
+    seed_ = Field(this, "NoiseSeed", kNoiseSeedRange, 1.0, 0.0);
     Tip(kNoiseTip, {noisy_, sigma_, seed_});
-    form.addRow("Sensor noise \u03C3", Row(this, {noisy_, sigma_, seed_}));
+    form.addRow("Sensor noise \u03C3", Row(this, {noisy_, sigma_, Unit(this, kNoiseSigmaRange),
+                                                  new QLabel("seed", this), seed_}));
     delay_ = new QSpinBox(this);
     delay_->setObjectName("SensorDelay");
-    delay_->setRange(0, kLongestSensorDelay);
+    delay_->setRange(int(kSensorDelayRange.lowest), int(kSensorDelayRange.highest));
     delay_->setSuffix(" ticks");
     delay_->setKeyboardTracking(false);
+    delaySeconds_ = new QLabel(this);
+    delaySeconds_->setObjectName("SensorDelaySeconds");
     Tip(kDelayTip, {delay_});
-    form.addRow("Sensor delay", delay_);
-    connect(noisy_, &QCheckBox::toggled, this, &LoopOptionsWindow::Report);
-    connect(sigma_, &QDoubleSpinBox::valueChanged, this, &LoopOptionsWindow::Report);
-    connect(seed_, &QSpinBox::valueChanged, this, &LoopOptionsWindow::Report);
-    connect(delay_, &QSpinBox::valueChanged, this, &LoopOptionsWindow::Report);
+    form.addRow("Sensor delay", Row(this, {delay_, delaySeconds_}));
+    const auto noise = [this] {
+        return SensorNoise{float(sigma_->Value()), static_cast<std::uint64_t>(seed_->Value())};
+    };
+    connect(noisy_, &QCheckBox::clicked, this, [this, noise](bool on) {
+        Report([&](LoopChange& c) { c.noise = on ? std::optional(noise()) : std::nullopt; });
+    });
+    for (NumberField* field : {sigma_, seed_}) {
+        connect(field, &NumberField::edited, this,
+                [this, noise] { Report([&](LoopChange& c) { c.noise = noise(); }); });
+    }
+    connect(delay_, &QSpinBox::valueChanged, this,
+            [this](int ticks) { Report([&](LoopChange& c) { c.sensorDelay = ticks; }); });
 }
 
 void LoopOptionsWindow::CreateDisturbanceRows(QFormLayout& form)
 {
-    loadTorque_ = Spin(this, "LoadTorque", -1e4, 1e4, 0.0, 3, "torque");
+    loadTorque_ = Field(this, "LoadTorque", kLoadTorqueRange, 0.1, 0.0);
     Tip(kLoadTip, {loadTorque_});
-    form.addRow("Load torque", loadTorque_);
-    connect(loadTorque_, &QDoubleSpinBox::valueChanged, this, &LoopOptionsWindow::Report);
+    form.addRow("Load torque", Row(this, {loadTorque_, Unit(this, kLoadTorqueRange)}));
+    connect(loadTorque_, &NumberField::edited, this,
+            [this](double v) { Report([&](LoopChange& c) { c.loadTorque = float(v); }); });
     kick_ = Spin(this, "KickSize", 0.001, 1e4, kDefaultKick, 3, "rad/s");
     auto* forward = new QPushButton("Kick +", this);
     forward->setObjectName("KickForward");
@@ -196,23 +240,23 @@ LoopOptions LoopOptionsWindow::Options() const
 {
     LoopOptions o;
     if (limited_->isChecked()) {
-        o.voltageLimit = static_cast<float>(limit_->value());
+        o.voltageLimit = static_cast<float>(limit_->Value());
     }
     o.antiWindup = static_cast<AntiWindup>(antiWindup_->currentIndex());
     if (trackingSet_->isChecked()) {
-        o.backCalculationTime = static_cast<float>(tracking_->value());
+        o.backCalculationTime = static_cast<float>(tracking_->Value());
     }
     o.derivative = static_cast<DerivativeSource>(derivative_->currentIndex());
     if (filtered_->isChecked()) {
-        o.derivativeFilter = static_cast<float>(filter_->value());
+        o.derivativeFilter = static_cast<float>(filter_->Value());
     }
     o.feedforward = feedforward_->isChecked();
     if (noisy_->isChecked()) {
-        o.noise = SensorNoise{static_cast<float>(sigma_->value()),
-                              static_cast<std::uint64_t>(seed_->value())};
+        o.noise = SensorNoise{static_cast<float>(sigma_->Value()),
+                              static_cast<std::uint64_t>(seed_->Value())};
     }
     o.sensorDelay = delay_->value();
-    o.loadTorque = static_cast<float>(loadTorque_->value());
+    o.loadTorque = static_cast<float>(loadTorque_->Value());
     return o;
 }
 
@@ -221,32 +265,33 @@ double LoopOptionsWindow::KickSize() const
     return kick_->value();
 }
 
-void LoopOptionsWindow::ShowOptions(const LoopOptions& o)
+void LoopOptionsWindow::ShowOptions(const LoopOptions& o, double integrationTime)
 {
-    showing_ = true;
+    const QSignalBlocker blocks[] = {QSignalBlocker(delay_)};
     limited_->setChecked(o.voltageLimit.has_value());
     if (o.voltageLimit) {
-        limit_->setValue(*o.voltageLimit);
+        limit_->SetValue(*o.voltageLimit);
     }
     antiWindup_->setCurrentIndex(static_cast<int>(o.antiWindup));
     trackingSet_->setChecked(o.backCalculationTime.has_value());
     if (o.backCalculationTime) {
-        tracking_->setValue(*o.backCalculationTime);
+        tracking_->SetValue(*o.backCalculationTime);
     }
     derivative_->setCurrentIndex(static_cast<int>(o.derivative));
     filtered_->setChecked(o.derivativeFilter.has_value());
     if (o.derivativeFilter) {
-        filter_->setValue(*o.derivativeFilter);
+        filter_->SetValue(*o.derivativeFilter);
     }
     feedforward_->setChecked(o.feedforward);
     noisy_->setChecked(o.noise.has_value());
     if (o.noise) {
-        sigma_->setValue(o.noise->sigma);
-        seed_->setValue(static_cast<int>(std::min<std::uint64_t>(o.noise->seed, 1 << 30)));
+        sigma_->SetValue(o.noise->sigma);
+        seed_->SetValue(static_cast<double>(o.noise->seed));
     }
     delay_->setValue(o.sensorDelay);
-    loadTorque_->setValue(o.loadTorque);
-    showing_ = false;
+    delaySeconds_->setText(QString("= %1 s").arg(QString::fromStdString(ExactText(
+        static_cast<float>(o.sensorDelay * double{static_cast<float>(integrationTime)})))));
+    loadTorque_->SetValue(o.loadTorque);
     ShowWhatApplies();
 }
 
@@ -262,12 +307,12 @@ void LoopOptionsWindow::ShowWhatApplies()
     seed_->setEnabled(noisy_->isChecked());
 }
 
-void LoopOptionsWindow::Report()
+void LoopOptionsWindow::Report(const std::function<void(LoopChange&)>& set)
 {
+    LoopChange change;
+    set(change);
     ShowWhatApplies();
-    if (!showing_) {
-        emit optionsChanged(Options());
-    }
+    emit optionsChanged(change);
 }
 
 }  // namespace pidmodel

@@ -6,6 +6,9 @@
 
 #include <QWidget>
 
+#include <functional>
+
+#include "core/change.h"
 #include "core/loop.h"
 
 class QCheckBox;
@@ -14,6 +17,10 @@ class QDoubleSpinBox;
 class QFormLayout;
 class QLabel;
 class QSpinBox;
+
+namespace pidmodel {
+class NumberField;
+}
 
 namespace pidmodel {
 
@@ -26,16 +33,18 @@ public:
 
     explicit LoopOptionsWindow(QWidget* parent = nullptr);
 
-    /// Shows `options` without reporting them as a change.
-    void ShowOptions(const LoopOptions& options);
+    /// Shows `options` without reporting them as a change, the delay also
+    /// in seconds of `integrationTime`.
+    void ShowOptions(const LoopOptions& options, double integrationTime = 0.04);
     /// The options the controls show.
     [[nodiscard]] LoopOptions Options() const;
     /// The kick's size, rad/s.
     [[nodiscard]] double KickSize() const;
 
 signals:
-    /// The user changed an option; `options` is the whole set.
-    void optionsChanged(const pidmodel::LoopOptions& options);
+    /// The user changed an option: `change` holds it alone (or, to reset,
+    /// every option at its classic value).
+    void optionsChanged(const pidmodel::LoopChange& change);
     /// The user asked for a kick of `radiansPerSecond`.
     void kickRequested(double radiansPerSecond);
 
@@ -44,26 +53,26 @@ private:
     void CreateDerivativeRows(QFormLayout& form);
     void CreateSensorRows(QFormLayout& form);
     void CreateDisturbanceRows(QFormLayout& form);
-    void Report();
+    void Report(const std::function<void(LoopChange&)>& set);
     void ShowWhatApplies();
 
     QCheckBox* limited_ = nullptr;
-    QDoubleSpinBox* limit_ = nullptr;
+    NumberField* limit_ = nullptr;
     QComboBox* antiWindup_ = nullptr;
     QCheckBox* trackingSet_ = nullptr;
-    QDoubleSpinBox* tracking_ = nullptr;
+    NumberField* tracking_ = nullptr;
     QLabel* antiWindupNote_ = nullptr;
     QComboBox* derivative_ = nullptr;
     QCheckBox* filtered_ = nullptr;
-    QDoubleSpinBox* filter_ = nullptr;
+    NumberField* filter_ = nullptr;
     QCheckBox* feedforward_ = nullptr;
     QCheckBox* noisy_ = nullptr;
-    QDoubleSpinBox* sigma_ = nullptr;
-    QSpinBox* seed_ = nullptr;
+    NumberField* sigma_ = nullptr;
+    NumberField* seed_ = nullptr;
     QSpinBox* delay_ = nullptr;
-    QDoubleSpinBox* loadTorque_ = nullptr;
+    QLabel* delaySeconds_ = nullptr;
+    NumberField* loadTorque_ = nullptr;
     QDoubleSpinBox* kick_ = nullptr;
-    bool showing_ = false;
 };
 
 }  // namespace pidmodel

@@ -98,8 +98,8 @@ Control* CreateWithText(QWidget* parent, const char* name, const QString& text, 
 
 }  // namespace
 
-MainWindow::MainWindow(Simulation& simulation, QWidget* parent)
-    : QWidget(parent), simulation_(simulation)
+MainWindow::MainWindow(Session& session, QWidget* parent)
+    : QWidget(parent), session_(session), simulation_(session.simulation())
 {
     setObjectName("Form1");
     setWindowTitle("PID Controller Model");
@@ -324,18 +324,27 @@ void MainWindow::ShowScenarioMessage(const QString& message)
     ShowMessage(scenarioMessage_, "ScenarioMessage", message);
 }
 
-void MainWindow::Mark(Marker marker)
+void MainWindow::Changed()
 {
-    recorder_.Mark(std::move(marker));
     // Every change of the setup makes a marker: the lab follows it within the frame.
     if (tuningLab_ != nullptr && tuningLab_->isVisible()) {
         tuningLab_->Refresh();
     }
 }
 
+AppliedChange MainWindow::Apply(const Change& change)
+{
+    AppliedChange applied = session_.Apply(change);
+    Changed();
+    ShowFaults(applied);
+    return applied;
+}
+
 void MainWindow::OnGainChanged(Gain gain, int value)
 {
-    Mark(simulation_.SetGain(gain, value));
+    Change change;
+    change.gains[static_cast<int>(gain)] = value;
+    Apply(change);
     const int i = static_cast<int>(gain);
     gainReadouts_[i]->setText(
         QString::fromStdString(FormatNumber(simulation_.State().*kGainColumns[i].gain)));
@@ -343,36 +352,39 @@ void MainWindow::OnGainChanged(Gain gain, int value)
 
 void MainWindow::OnSetpointChanged(int value)
 {
-    Mark(simulation_.SetSetpoint(value));
+    Change change;
+    change.setpointMilliradians = value;
+    Apply(change);
 }
 
 void MainWindow::OnSpringLoadClicked()
 {
-    Mark(simulation_.SetSpringLoad(springLoadBox_->isChecked()));
+    Change change;
+    change.springLoad = springLoadBox_->isChecked();
+    Apply(change);
 }
 
 void MainWindow::OnGravityLoadClicked()
 {
-    Mark(simulation_.SetGravityLoad(gravityLoadBox_->isChecked()));
+    Change change;
+    change.gravityLoad = gravityLoadBox_->isChecked();
+    Apply(change);
 }
 
 void MainWindow::OnModeChosen(ControlMode mode)
 {
-    auto change = simulation_.ChooseMode(mode);
+    Change change;
+    change.mode = mode;
+    Apply(change);
     // A failing entry into feedback has still changed the mode: the controls show it.
     ShowControlMode();
-    if (!change) {
-        return;
-    }
-    Mark(change->marker);
-    if (change->fault) {
-        ShowFault(DescribeFault(*change->fault, simulation_.State(), FaultContext::FeedbackEntry));
-    }
 }
 
 void MainWindow::OnMotorSwitchClicked()
 {
-    Mark(simulation_.FlipMotorSwitch());
+    Change change;
+    change.motorSwitch = !simulation_.MotorSwitchOn();
+    Apply(change);
     motorSwitch_->setText(QString::fromUtf8(simulation_.MotorSwitchCaption()));
 }
 
@@ -389,7 +401,9 @@ void MainWindow::OnChangeMotorPropertiesClicked()
         // The close box discards the dialog; the next opening builds it afresh.
         dialog_.reset();
     } else {
-        Mark(simulation_.ApplyMotorProperties(dialog_->AcceptedProperties()));
+        Change change;
+        change.motor = dialog_->AcceptedChange();
+        Apply(change);
     }
     activateWindow();
     tickCycle_->ActivateScene();
@@ -397,42 +411,42 @@ void MainWindow::OnChangeMotorPropertiesClicked()
 
 void MainWindow::CreateTrendWindow()
 {
-    trendWindow_ = new TrendWindow(recorder_, simulation_, this);
+    trendWindow_ = new TrendWindow(session_.recorder(), simulation_, this);
     connect(trendWindow_, &TrendWindow::branchRequested, this, &MainWindow::BranchAt);
     ShowChallengeOnTrend();
 }
 
 void MainWindow::BranchAt(std::size_t index)
 {
-    if (index >= history_.size() || index >= recorder_.size()) {
+    if (index >= session_.recorder().size()) {
         return;
     }
-    // The old future, as a ghost at its own times.
-    GhostRun future;
-    for (std::size_t i = index + 1; i < recorder_.size(); ++i) {
-        future.times.push_back(recorder_[i].time);
-        future.angles.push_back(recorder_[i].Angle);
+    const double at = session_.recorder()[index].time;
+    const auto future = session_.BranchAt(index);
+    if (!future) {
+        return;
     }
-    future.atModelTime = true;
-    future.colour = QColor(0x80, 0x80, 0x80);
-    future.label = QString("Before the branch at %1 s").arg(recorder_[index].time, 0, 'f', 2);
-    simulation_.Restore(history_[index]);
-    recorder_.DropAfter(index);
-    history_.DropAfter(index);
-    simulation_.OpenMotorProperties();  // a fresh picture: nothing to erase
-    tickCycle_->ActivateScene();
-    ShowControls({true, true, true});
-    if (dialog_ && !dialog_->isVisible()) {
-        dialog_.reset();  // shows the restored motor next time
-    }
-    Mark({TrendEvent::Branch, "Branch"});
+    ShowExperiment();
+    PlayDueEvents();
     if (trendWindow_ != nullptr) {
-        if (!future.times.empty()) {
-            trendWindow_->AddGhost(std::move(future));
+        if (!future->times.empty()) {
+            trendWindow_->AddGhost({future->times, future->angles,
+                                    QString("Before the branch at %1 s").arg(at, 0, 'f', 2),
+                                    QColor(0x80, 0x80, 0x80), true});
         }
         trendWindow_->ClearCursor();
         trendWindow_->Refresh();
     }
+}
+
+void MainWindow::ShowExperiment()
+{
+    tickCycle_->ActivateScene();
+    ShowControls({true, true, true});
+    if (dialog_ && !dialog_->isVisible()) {
+        dialog_.reset();  // shows the motor as it is now, next time
+    }
+    Changed();
 }
 
 void MainWindow::ShowControls(const std::array<bool, 3>& gainBars)
@@ -455,7 +469,7 @@ void MainWindow::ShowControls(const std::array<bool, 3>& gainBars)
     motorSwitch_->setText(QString::fromUtf8(simulation_.MotorSwitchCaption()));
     ShowControlMode();
     if (loopWindow_ != nullptr) {
-        loopWindow_->ShowOptions(simulation_.Options());
+        loopWindow_->ShowOptions(simulation_.Options(), simulation_.State().IntegrationTime);
     }
 }
 
@@ -505,46 +519,15 @@ void MainWindow::OnGainsChosen(const std::array<int, 3>& gains)
 void MainWindow::OnRelayOnArm(bool on)
 {
     const float d = simulation_.State().DcVoltage;
-    Mark(simulation_.SetRelay(on ? std::optional(RelayControl{d, 0.0f}) : std::nullopt));
-    relayWatch_ = {};
-    relayWatch_.direction = simulation_.RelayDirection();
-    relayWatch_.low = relayWatch_.high = simulation_.State().Angle;
-}
-
-void MainWindow::WatchRelay()
-{
-    const float angle = simulation_.State().Angle;
-    RelayWatch& w = relayWatch_;
-    w.low = std::min(w.low, angle);
-    w.high = std::max(w.high, angle);
-    const float direction = simulation_.RelayDirection();
-    if (direction == w.direction) {
-        return;
-    }
-    w.direction = direction;
-    recorder_.Mark(TrendEvent::Relay, direction > 0.0f ? "Relay +" : "Relay \u2212");
-    if (direction < 0.0f) {
-        return;
-    }
-    const double now = simulation_.Time();
-    if (w.lastUp) {
-        const double amplitude = (double{w.high} - w.low) / 2;
-        const double period = now - *w.lastUp;
-        recorder_.Mark(TrendEvent::Relay, "Relay +, a " + FormatNumber(float(amplitude)) +
-                                              " rad, Tu " + FormatNumber(float(period)) + " s");
-        if (tuningLab_ != nullptr) {
-            tuningLab_->ShowLiveRelay(amplitude, period, simulation_.Relay()->amplitude);
-        }
-    }
-    w.lastUp = now;
-    w.low = w.high = angle;
+    session_.SetRelay(on ? std::optional(RelayControl{d, 0.0f}) : std::nullopt);
+    Changed();
 }
 
 void MainWindow::OnLoopOptionsClicked()
 {
     if (loopWindow_ == nullptr) {
         loopWindow_ = new LoopOptionsWindow(this);
-        loopWindow_->ShowOptions(simulation_.Options());
+        loopWindow_->ShowOptions(simulation_.Options(), simulation_.State().IntegrationTime);
         connect(loopWindow_, &LoopOptionsWindow::optionsChanged, this,
                 &MainWindow::OnLoopOptionsChanged);
         connect(loopWindow_, &LoopOptionsWindow::kickRequested, this, &MainWindow::OnKick);
@@ -554,10 +537,13 @@ void MainWindow::OnLoopOptionsClicked()
     loopWindow_->activateWindow();
 }
 
-void MainWindow::OnLoopOptionsChanged(const LoopOptions& options)
+void MainWindow::OnLoopOptionsChanged(const LoopChange& loop)
 {
-    if (auto marker = simulation_.SetLoopOptions(options)) {
-        Mark(std::move(*marker));
+    Change change;
+    change.loop = loop;
+    Apply(change);
+    if (loopWindow_ != nullptr) {
+        loopWindow_->ShowOptions(simulation_.Options(), simulation_.State().IntegrationTime);
     }
     if (trendWindow_ != nullptr) {
         trendWindow_->Refresh();
@@ -566,19 +552,17 @@ void MainWindow::OnLoopOptionsChanged(const LoopOptions& options)
 
 void MainWindow::OnKick(double radiansPerSecond)
 {
-    try {
-        Mark(simulation_.Kick(static_cast<float>(radiansPerSecond)));
-    } catch (const ArithmeticFault& fault) {
-        ShowFault(DescribeFault(fault, simulation_.State(), FaultContext::Kick));
-    }
+    Change change;
+    change.kick = static_cast<float>(radiansPerSecond);
+    Apply(change);
 }
 
 void MainWindow::OnTicked()
 {
-    recorder_.Record(SampleOf(simulation_));
-    history_.Keep(simulation_);
-    if (simulation_.Relay()) {
-        WatchRelay();
+    const TickRecord record = session_.Record();
+    if (record.relay && record.relay->cycle && tuningLab_ != nullptr) {
+        tuningLab_->ShowLiveRelay(record.relay->cycle->amplitude, record.relay->cycle->period,
+                                  simulation_.Relay()->amplitude);
     }
     PlayDueEvents();
     if (trendWindow_ != nullptr && trendWindow_->isVisible()) {
@@ -587,7 +571,7 @@ void MainWindow::OnTicked()
     constexpr std::uint64_t kTicksPerGoalCheck = 5;
     if (challengePanel_ != nullptr && challengePanel_->isVisible() &&
         simulation_.Ticks() % kTicksPerGoalCheck == 0) {
-        challengePanel_->ShowStep(MeasureLatestStep(recorder_));
+        challengePanel_->ShowStep(MeasureLatestStep(session_.recorder()));
     }
 }
 
@@ -600,10 +584,15 @@ bool MainWindow::OpenScenario(const QString& path)
         return false;
     }
     ShowChallenge(read.scenario->challenge);
-    ApplyStart(simulation_, read.scenario->start);
-    ApplyAndShow(read.scenario->setup);
-    player_ = ScenarioPlayer(read.scenario->events, simulation_);
+    const AppliedChange applied =
+        session_.Open(read.scenario->start, read.scenario->setup, read.scenario->events);
+    ShowExperiment();
+    ShowFaults(applied);
     PlayDueEvents();
+    if (trendWindow_ != nullptr) {
+        trendWindow_->ClearCursor();
+        trendWindow_->Refresh();
+    }
     return true;
 }
 
@@ -664,27 +653,29 @@ void MainWindow::ShowChallengeOnTrend()
 
 void MainWindow::PlayDueEvents()
 {
-    for (const Change& change : player_.Due(simulation_)) {
-        ApplyAndShow(change);
+    for (const AppliedChange& applied : session_.PlayDue()) {
+        const auto made = [&](TrendEvent event) {
+            return std::any_of(applied.markers.begin(), applied.markers.end(),
+                               [event](const Marker& marker) { return marker.event == event; });
+        };
+        // The controls follow; a gain the scenario leaves alone keeps its
+        // thumb where the user left it.
+        ShowControls({made(TrendEvent::ProportionalGain), made(TrendEvent::IntegralGain),
+                      made(TrendEvent::DerivativeGain)});
+        if (made(TrendEvent::MotorProperties)) {
+            // As after "Accept": a fresh picture, and a dialog that shows the new values.
+            if (dialog_ && !dialog_->isVisible()) {
+                dialog_.reset();
+            }
+            tickCycle_->ActivateScene();
+        }
+        ShowFaults(applied);
+        Changed();
     }
 }
 
-void MainWindow::ApplyAndShow(const Change& change)
+void MainWindow::ShowFaults(const AppliedChange& applied)
 {
-    AppliedChange applied = pidmodel::ApplyChange(simulation_, change);
-    for (Marker& marker : applied.markers) {
-        Mark(std::move(marker));
-    }
-    // A gain the change leaves alone keeps its thumb where the user left it.
-    ShowControls({change.SetsGain(Gain::Proportional), change.SetsGain(Gain::Integral),
-                  change.SetsGain(Gain::Derivative)});
-    if (change.motor) {
-        // As after "Accept": a fresh picture, and a dialog that shows the new values.
-        if (dialog_ && !dialog_->isVisible()) {
-            dialog_.reset();
-        }
-        tickCycle_->ActivateScene();
-    }
     if (applied.kickFault) {
         ShowFault(DescribeFault(*applied.kickFault, simulation_.State(), FaultContext::Kick));
     }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/marker.h"
+#include "core/session.h"
 #include "core/simulation.h"
 #include "core/statehistory.h"
 #include "core/trendrecorder.h"
@@ -39,8 +40,8 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    /// The window over `simulation`, which it steps and changes.
-    explicit MainWindow(Simulation& simulation, QWidget* parent = nullptr);
+    /// The window over `session`, whose simulation it steps and changes.
+    explicit MainWindow(Session& session, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     [[nodiscard]] Canvas& canvas() { return *canvas_; }
@@ -49,7 +50,7 @@ public:
     /// The motor-properties dialog while it exists (shown or hidden), else null.
     [[nodiscard]] MotorPropertiesDialog* motorPropertiesDialog() const { return dialog_.get(); }
     /// The response recorded since start-up.
-    [[nodiscard]] const TrendRecorder& recorder() const { return recorder_; }
+    [[nodiscard]] const TrendRecorder& recorder() const { return session_.recorder(); }
     /// The trend window once it has been opened, else null.
     [[nodiscard]] TrendWindow* trendWindow() const { return trendWindow_; }
     /// The challenge's panel while a challenge is open, else null.
@@ -68,7 +69,7 @@ public:
     /// after it becomes a ghost run on the trend, and the run goes on from there.
     void BranchAt(std::size_t index);
     /// The states kept beside the recorded samples.
-    [[nodiscard]] const StateHistory& history() const { return history_; }
+    [[nodiscard]] const StateHistory& history() const { return session_.history(); }
     /// Writes the current setup (not the events) as a scenario to `path`;
     /// a failure is reported in one message. Returns whether it was written.
     bool SaveScenario(const QString& path);
@@ -91,9 +92,14 @@ private:
     void ShowMessage(QMessageBox*& box, const char* name, const QString& message);
     void ShowFault(const QString& message);
     void ShowScenarioMessage(const QString& message);
-    void Mark(Marker marker);
-    // Applies a scenario's change and brings the controls up to date.
-    void ApplyAndShow(const Change& change);
+    // After any change of the setup: the lab follows it.
+    void Changed();
+    // Applies the user's `change` through the session and reports its faults.
+    AppliedChange Apply(const Change& change);
+    void ShowFaults(const AppliedChange& applied);
+    // The picture, the controls and the dialog as the simulation is after an
+    // opening or a branch.
+    void ShowExperiment();
     // The controls as the simulation is: the gain bars named in `gainBars`
     // (the others keep their thumbs), the setpoint bar, the boxes, the mode,
     // the switch and the loop options.
@@ -118,15 +124,14 @@ private:
     void OnTuningLabClicked();
     void OnGainsChosen(const std::array<int, 3>& gains);
     void OnRelayOnArm(bool on);
-    // After a tick with the relay on the arm: marks its switchings and cycles.
-    void WatchRelay();
     void OnLoopOptionsClicked();
-    void OnLoopOptionsChanged(const LoopOptions& options);
+    void OnLoopOptionsChanged(const LoopChange& loop);
     void OnKick(double radiansPerSecond);
     void OnOpenScenario();
     void OnSaveScenario();
     void OnCanvasMenu(const QPoint& position);
 
+    Session& session_;
     Simulation& simulation_;
     Canvas* canvas_ = nullptr;
     TickCycle* tickCycle_ = nullptr;
@@ -148,23 +153,12 @@ private:
     QMessageBox* scenarioMessage_ = nullptr;
     QAction* openScenario_ = nullptr;
     QAction* saveScenario_ = nullptr;
-    ScenarioPlayer player_;
     std::unique_ptr<MotorPropertiesDialog> dialog_;
-    TrendRecorder recorder_;
-    StateHistory history_;
     TrendWindow* trendWindow_ = nullptr;
     LoopOptionsWindow* loopWindow_ = nullptr;
     TuningLab* tuningLab_ = nullptr;
     std::optional<Challenge> challenge_;
     ChallengePanel* challengePanel_ = nullptr;
-    // The relay on the arm: its direction, the time of its latest up-switch,
-    // and the angle's extremes since then.
-    struct RelayWatch {
-        float direction = 1.0f;
-        std::optional<double> lastUp;
-        float low = 0.0f;
-        float high = 0.0f;
-    } relayWatch_;
     bool sceneActivated_ = false;
 };
 

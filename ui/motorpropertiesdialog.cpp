@@ -25,23 +25,30 @@ struct Field {
     Twips fieldAt;
     Twips labelAt;
     float MotorProperties::*value;
+    std::optional<float> MotorChange::*change;
 };
 
 // In the dialog's numbering: Text1 to Text6.
 // clang-format off
 constexpr Field kFields[MotorPropertiesDialog::kFieldCount] = {
     {"Text1", "Inertial Moment", "Label1",
-     {600, 1320, 1815, 375}, {600, 1800, 2055, 375}, &MotorProperties::InertialMoment},
+     {600, 1320, 1815, 375}, {600, 1800, 2055, 375}, &MotorProperties::InertialMoment,
+     &MotorChange::InertialMoment},
     {"Text2", "Friction Constant", "Label2",
-     {600, 2280, 1815, 375}, {600, 2760, 2175, 375}, &MotorProperties::FrictionConstant},
+     {600, 2280, 1815, 375}, {600, 2760, 2175, 375}, &MotorProperties::FrictionConstant,
+     &MotorChange::FrictionConstant},
     {"Text3", "Spring Constant", "Label3",
-     {600, 3240, 1815, 375}, {600, 3840, 2535, 255}, &MotorProperties::SpringConstant},
+     {600, 3240, 1815, 375}, {600, 3840, 2535, 255}, &MotorProperties::SpringConstant,
+     &MotorChange::SpringConstant},
     {"Text4", "DC Voltage", "Label4",
-     {3840, 1320, 1815, 375}, {3840, 1800, 1815, 375}, &MotorProperties::DcVoltage},
+     {3840, 1320, 1815, 375}, {3840, 1800, 1815, 375}, &MotorProperties::DcVoltage,
+     &MotorChange::DcVoltage},
     {"Text5", "Integration Time", "Label5",
-     {3840, 2280, 1815, 375}, {3840, 2760, 1935, 375}, &MotorProperties::IntegrationTime},
+     {3840, 2280, 1815, 375}, {3840, 2760, 1935, 375}, &MotorProperties::IntegrationTime,
+     &MotorChange::IntegrationTime},
     {"Text6", "Motor Constant", "Label7",
-     {3840, 3240, 1815, 375}, {3960, 3840, 1935, 255}, &MotorProperties::MotorConstant},
+     {3840, 3240, 1815, 375}, {3960, 3840, 1935, 255}, &MotorProperties::MotorConstant,
+     &MotorChange::MotorConstant},
 };
 // clang-format on
 
@@ -151,7 +158,9 @@ void MotorPropertiesDialog::Load()
 {
     const MotorProperties current = MotorPropertiesOf(simulation_.State());
     for (const int i : kAcceptOrder) {
-        fields_[i]->setText(QString::fromStdString(FormatNumber(current.*kFields[i].value)));
+        shownValues_[i] = current.*kFields[i].value;
+        shownTexts_[i] = QString::fromStdString(FormatNumber(shownValues_[i]));
+        fields_[i]->setText(shownTexts_[i]);
     }
 }
 
@@ -195,12 +204,14 @@ void MotorPropertiesDialog::Accept()
 {
     if (hidden_) {
         accepted_ = MotorPropertiesOf(simulation_.State());  // what the student cannot see stays
+        change_ = {};
         accept();
         return;
     }
     double values[kFieldCount] = {};
     for (int i = 0; i < kFieldCount; ++i) {
-        values[i] = ParseNumber(fields_[i]->text().toStdString());
+        const bool edited = fields_[i]->text() != shownTexts_[i];
+        values[i] = edited ? ParseNumber(fields_[i]->text().toStdString()) : shownValues_[i];
         fields_[i]->setStyleSheet({});
     }
     error_->hide();
@@ -208,8 +219,15 @@ void MotorPropertiesDialog::Accept()
         MarkOutOfRange(bad);
         return;
     }
+    change_ = {};
     for (const int i : kAcceptOrder) {
         accepted_.*kFields[i].value = static_cast<float>(values[i]);
+        if (fields_[i]->text() != shownTexts_[i]) {
+            change_.*kFields[i].change = accepted_.*kFields[i].value;
+        }
+        // Shown as the user left it, and standing for what it gave.
+        shownTexts_[i] = fields_[i]->text();
+        shownValues_[i] = accepted_.*kFields[i].value;
     }
     accept();
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include "core/change.h"
 #include "core/simulation.h"
 
 class QLabel;
@@ -31,6 +32,10 @@ public:
     void SetHidden(bool hidden);
     /// The characteristics the latest "Accept" read.
     [[nodiscard]] const MotorProperties& AcceptedProperties() const { return accepted_; }
+    /// What the latest "Accept" changed: the fields whose text the user
+    /// edited. A field left as it was shown keeps the value it stands for,
+    /// which its text (7 significant digits) may not give back exactly.
+    [[nodiscard]] const MotorChange& AcceptedChange() const { return change_; }
 
 private:
     void CreateFields();
@@ -45,6 +50,10 @@ private:
     QPushButton* acceptButton_ = nullptr;
     QLabel* error_ = nullptr;
     MotorProperties accepted_;
+    MotorChange change_;
+    // What each field showed, and the value that text stands for.
+    QString shownTexts_[kFieldCount];
+    float shownValues_[kFieldCount] = {};
     bool hidden_ = false;
 };
 

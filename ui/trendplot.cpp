@@ -13,6 +13,8 @@
 #include <limits>
 
 #include "display/pixel.h"
+#include "ui/markerlayout.h"
+#include "ui/polylineclip.h"
 
 namespace pidmodel {
 namespace {
@@ -56,9 +58,11 @@ struct TrendPlot::Scale {
     double pixelLow = 0.0;
     double pixelHigh = 1.0;
 
-    [[nodiscard]] double Map(double value) const
+    [[nodiscard]] double Map(double value) const { return ClampPixel(Raw(value)); }
+    /// The pixel of `value`, unclamped: for curves, cut to the plot before drawing.
+    [[nodiscard]] double Raw(double value) const
     {
-        return ClampPixel(pixelLow + (value - low) * (pixelHigh - pixelLow) / (high - low));
+        return pixelLow + (value - low) * (pixelHigh - pixelLow) / (high - low);
     }
 };
 
@@ -332,6 +336,18 @@ ValueRange TrendPlot::RangeOf(const View& view, const SeriesList& series, bool a
         range.Add(metrics_->target);
         range.Add(metrics_->initial);
     }
+    if (anglePlot && !view.byTick) {
+        // The ghosts in view choose the axis too: none is drawn off it.
+        for (const GhostRun& ghost : ghosts_) {
+            const double at = GhostOrigin(ghost, view);
+            for (std::size_t i = 0; i < ghost.times.size(); ++i) {
+                const double x = at + ghost.times[i];
+                if (x >= view.low && x <= view.high) {
+                    range.Add(ghost.angles[i]);
+                }
+            }
+        }
+    }
     if (!anglePlot && voltageLimit_ && range.finite > 0) {
         range.Add(*voltageLimit_);
         range.Add(-double{*voltageLimit_});
@@ -474,13 +490,48 @@ void TrendPlot::PaintFrame(QPainter& painter, const QRect& plot, bool anglePlot)
               Qt::AlignLeft | Qt::AlignTop, anglePlot ? "rad" : "V");
 }
 
+double TrendPlot::GhostOrigin(const GhostRun& ghost, const View& view) const
+{
+    // Aligned at the latest step, or, before there is one, at the left edge.
+    if (ghost.atModelTime) {
+        return 0.0;
+    }
+    return metrics_ ? metrics_->stepTime : view.low;
+}
+
+void TrendPlot::DrawClipped(QPainter& painter, const QRect& plot,
+                            const std::vector<PlotPoint>& points)
+{
+    const PlotBox box{double(plot.left()), double(plot.top()), double(plot.right()),
+                      double(plot.bottom())};
+    const QPen pen = painter.pen();
+    for (const std::vector<PlotPoint>& clipped : ClipPolyline(points, box)) {
+        const std::vector<PlotPoint> part = Decimated(clipped);
+        QPolygonF line;
+        line.reserve(static_cast<int>(part.size()));
+        for (const PlotPoint& point : part) {
+            line.append(QPointF(point.x, point.y));
+        }
+        // A curve of more points than columns is a band: a hairline draws
+        // it alike, where a wide pen's stroker would take many frames.
+        const double columns = std::abs(part.back().x - part.front().x) + 1;
+        QPen thin = pen;
+        if (double(part.size()) > 1.5 * columns) {
+            thin.setWidthF(0);
+        }
+        painter.setPen(thin);
+        painter.drawPolyline(line);
+    }
+    painter.setPen(pen);
+}
+
 void TrendPlot::PaintCurves(QPainter& painter, const QRect& plot, const View& view, const Scale& x,
                             const Scale& y, const SeriesList& series) const
 {
     painter.save();
     painter.setClipRect(plot.adjusted(1, 1, -1, -1));
-    QPolygonF line;
-    line.reserve(static_cast<int>(std::min<std::size_t>(view.last - view.first, 1 << 20)));
+    std::vector<PlotPoint> line;
+    line.reserve(std::min<std::size_t>(view.last - view.first, 1 << 20));
     for (const Series* s : series) {
         painter.setPen(QPen(s->colour, 1, s->style));
         line.clear();
@@ -490,21 +541,20 @@ void TrendPlot::PaintCurves(QPainter& painter, const QRect& plot, const View& vi
         recorder_.ForEach(view.first, view.last, [&](const TrendSample& sample) {
             const float value = sample.*s->value;
             if (!std::isfinite(value)) {
-                painter.drawPolyline(line);
-                line.clear();
+                line.push_back({std::nan(""), std::nan("")});
                 previous = nullptr;
                 return;
             }
             const bool flat = previous != nullptr && previous->*s->value == value &&
-                              line.size() > 1 && line[line.size() - 2].y() == line.back().y();
+                              line.size() > 1 && line[line.size() - 2].y == line.back().y;
             if (flat) {
-                line.back().setX(x.Map(XOf(view, sample)));
+                line.back().x = x.Raw(XOf(view, sample));
             } else {
-                line.append(QPointF(x.Map(XOf(view, sample)), y.Map(value)));
+                line.push_back({x.Raw(XOf(view, sample)), y.Raw(value)});
             }
             previous = &sample;
         });
-        painter.drawPolyline(line);
+        DrawClipped(painter, plot, line);
     }
     painter.restore();
 }
@@ -568,23 +618,20 @@ void TrendPlot::PaintMetrics(QPainter& painter, const QRect& plot, const Scale& 
 void TrendPlot::PaintGhosts(QPainter& painter, const QRect& plot, const Scale& x,
                             const Scale& y) const
 {
-    // Aligned at the latest step, or, before there is one, at the left edge.
-    const double alignedAt = metrics_ ? metrics_->stepTime : x.low;
     painter.save();
     painter.setClipRect(plot.adjusted(1, 1, -1, -1));
     painter.setRenderHint(QPainter::Antialiasing, true);
+    const View view{0, 0, false, x.low, x.high};
     for (const GhostRun& ghost : ghosts_) {
-        QPolygonF line;
-        const double at = ghost.atModelTime ? 0.0 : alignedAt;
+        std::vector<PlotPoint> line;
+        const double at = GhostOrigin(ghost, view);
         for (std::size_t i = 0; i < ghost.times.size(); ++i) {
-            if (std::isfinite(ghost.angles[i])) {
-                line.append(QPointF(x.Map(at + ghost.times[i]), y.Map(ghost.angles[i])));
-            }
+            line.push_back({x.Raw(at + ghost.times[i]), y.Raw(ghost.angles[i])});
         }
         QColor colour = ghost.colour;
         colour.setAlpha(0x90);
-        painter.setPen(QPen(colour, 2.5));
-        painter.drawPolyline(line);
+        painter.setPen(QPen(colour, 2.5, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
+        DrawClipped(painter, plot, line);
     }
     painter.restore();
 }
@@ -685,36 +732,40 @@ void TrendPlot::DrawLabel(QPainter& painter, const QRect& box, Qt::Alignment ali
 void TrendPlot::PaintMarkers(QPainter& painter, const QRect& top, const QRect& bottom,
                              const View& view) const
 {
+    constexpr int kLabelRows = 4;
+    constexpr int kRowHeight = 14;
     const Scale x{view.low, view.high, double(top.left()), double(top.right())};
     const std::vector<TrendMarker>& markers = recorder_.markers();
-    // Where each line of labels ends, pixels: a label takes the first line free at its column.
-    std::array<int, 4> rowEnds;
-    rowEnds.fill(std::numeric_limits<int>::min());
+    // Markers made between the same two ticks share one line and one label.
+    std::vector<int> columns;
+    std::vector<int> widths;
+    QStringList labels;
     for (std::size_t i = 0; i < markers.size();) {
-        // Markers made between the same two ticks share one line and one label.
-        QStringList labels;
+        QStringList same;
         const TrendMarker& first = markers[i];
         for (; i < markers.size() && markers[i].tick == first.tick; ++i) {
-            labels << QString::fromStdString(markers[i].label);
+            same << QString::fromStdString(markers[i].label);
         }
         const double at = view.byTick ? double(first.tick) : first.time;
         if (at < view.low || (!view.byTick && first.tick < view.markersFrom)) {
             continue;
         }
-        const int column = ToPixel(x.Map(at));
+        columns.push_back(ToPixel(x.Map(at)));
+        labels << same.join(", ");
+        widths.push_back(painter.fontMetrics().horizontalAdvance(labels.back()) + 4);
+    }
+    const std::vector<LabelPlace> places =
+        PlaceLabels(columns, widths, top.left() + 1, top.right() - 1, kLabelRows);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
         painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DotLine));
-        painter.drawLine(column, top.top(), column, bottom.bottom());
-        const QString label = labels.join(", ");
-        const auto free = std::find_if(rowEnds.begin(), rowEnds.end(),
-                                       [column](int end) { return end <= column; });
-        const auto row =
-            free != rowEnds.end() ? free : std::min_element(rowEnds.begin(), rowEnds.end());
-        const int width = painter.fontMetrics().horizontalAdvance(label);
-        const int line = static_cast<int>(row - rowEnds.begin());
-        const QRect text(column + 3, top.top() + 2 + line * 14, width + 4, 14);
-        painter.setPen(QColor(0x40, 0x40, 0x40));
-        DrawLabel(painter, text, Qt::AlignLeft | Qt::AlignTop, label);
-        *row = column + 3 + width + 4;
+        painter.drawLine(columns[i], top.top(), columns[i], bottom.bottom());
+        if (places[i].shown) {
+            painter.setPen(QColor(0x40, 0x40, 0x40));
+            DrawLabel(painter,
+                      QRect(places[i].left, top.top() + 2 + places[i].row * kRowHeight, widths[i],
+                            kRowHeight),
+                      Qt::AlignLeft | Qt::AlignTop, labels[static_cast<int>(i)]);
+        }
     }
 }
 

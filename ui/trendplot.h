@@ -13,6 +13,7 @@
 #include "core/stepmetrics.h"
 #include "core/trendrecorder.h"
 #include "ui/plotaxis.h"
+#include "ui/polylineclip.h"
 
 namespace pidmodel {
 
@@ -124,6 +125,11 @@ private:
     void PaintNote(QPainter& painter, const QRect& plot, const QString& note) const;
     void PaintLimit(QPainter& painter, const QRect& plot, const Scale& y) const;
     void PaintGhosts(QPainter& painter, const QRect& plot, const Scale& x, const Scale& y) const;
+    // Where a ghost's times count from on the axis of `view`, s.
+    [[nodiscard]] double GhostOrigin(const GhostRun& ghost, const View& view) const;
+    // Draws the parts of the curve through `points` (pixels) that lie in `plot`.
+    static void DrawClipped(QPainter& painter, const QRect& plot,
+                            const std::vector<PlotPoint>& points);
     void PaintCursor(QPainter& painter, const QRect& top, const QRect& bottom,
                      const View& view) const;
     // The sample nearest to column `x` of the widget.

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "core/modelstate.h"
+#include "core/session.h"
 #include "display/canvas.h"
 #include "display/tickcycle.h"
 #include "ui/lamp.h"
@@ -28,7 +29,7 @@ class UiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form = std::make_unique<MainWindow>(simulation);
+        form = std::make_unique<MainWindow>(session);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->tickCycle().Timer1().stop();  // tests tick by hand
@@ -120,7 +121,8 @@ protected:
                form->findChild<Lamp*>("Shape1")->FillSolid() == !feedback;
     }
 
-    Simulation simulation;
+    Session session;
+    Simulation& simulation = session.simulation();
     // The record, for the checks and for set-ups no control reaches.
     ModelState& state = simulation.EditState();
     std::unique_ptr<MainWindow> form;

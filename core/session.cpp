@@ -1,0 +1,123 @@
+#include "session.h"
+
+#include "numbertext.h"
+
+namespace pidmodel {
+namespace {
+
+// The label of a relay's switching, with the cycle it completed.
+std::string RelayLabel(const RelaySwitch& turn)
+{
+    if (!turn.up) {
+        return "Relay \u2212";
+    }
+    if (!turn.cycle) {
+        return "Relay +";
+    }
+    return "Relay +, a " + FormatNumber(static_cast<float>(turn.cycle->amplitude)) + " rad, Tu " +
+           FormatNumber(static_cast<float>(turn.cycle->period)) + " s";
+}
+
+}  // namespace
+
+Session::Session(Keeping keeping)
+    : recorded_(keeping == Keeping::Recorded),
+      recorder_(recorded_ ? TrendRecorder::kDefaultCapacity : 1),
+      history_(recorded_ ? TrendRecorder::kDefaultCapacity : 1)
+{
+}
+
+TickRecord Session::Record()
+{
+    TickRecord record;
+    if (recorded_) {
+        recorder_.Record(SampleOf(simulation_));
+        history_.Keep(simulation_, player_.Where());
+    }
+    if (simulation_.Relay()) {
+        record.relay = relayWatch_.Watch(simulation_.Time(), simulation_.State().Angle,
+                                         simulation_.RelayDirection());
+        if (record.relay) {
+            Mark({TrendEvent::Relay, RelayLabel(*record.relay)});
+        }
+    }
+    return record;
+}
+
+StepOutcome Session::Tick()
+{
+    StepOutcome outcome = Step();
+    if (outcome.Complete()) {
+        Record();
+    }
+    return outcome;
+}
+
+std::vector<AppliedChange> Session::PlayDue()
+{
+    std::vector<AppliedChange> applied;
+    for (const Change& change : player_.Due(simulation_)) {
+        applied.push_back(Apply(change));
+    }
+    return applied;
+}
+
+AppliedChange Session::Apply(const Change& change)
+{
+    AppliedChange applied = ApplyChange(simulation_, change);
+    for (const Marker& marker : applied.markers) {
+        Mark(marker);
+    }
+    return applied;
+}
+
+void Session::Mark(Marker marker)
+{
+    if (recorded_) {
+        recorder_.Mark(std::move(marker));
+    }
+}
+
+void Session::SetRelay(std::optional<RelayControl> relay)
+{
+    Mark(simulation_.SetRelay(relay));
+    relayWatch_ = RelayCycles(simulation_.RelayDirection());
+}
+
+AppliedChange Session::Open(const ArmStart& start, const Change& setup,
+                            std::vector<ScenarioEvent> events)
+{
+    simulation_ = Simulation();
+    ApplyStart(simulation_, start);
+    AppliedChange applied = ApplyChange(simulation_, setup);
+    simulation_.OpenMotorProperties();  // a fresh picture
+    history_.Clear();
+    if (recorded_) {
+        // The recording starts where the experiment does, its setup marked at 0.
+        recorder_.Restart(SampleOf(simulation_));
+        for (const Marker& marker : applied.markers) {
+            recorder_.Mark(marker);
+        }
+    }
+    player_ = ScenarioPlayer(std::move(events), simulation_);
+    relayWatch_ = RelayCycles(simulation_.RelayDirection());
+    return applied;
+}
+
+std::optional<GhostTrace> Session::BranchAt(std::size_t index)
+{
+    if (index >= history_.size() || index >= recorder_.size()) {
+        return std::nullopt;
+    }
+    GhostTrace future = FutureAfter(recorder_, index);
+    simulation_.Restore(history_[index]);
+    player_.Seek(history_.Player(index));
+    recorder_.DropAfter(index);
+    history_.DropAfter(index);
+    simulation_.OpenMotorProperties();  // a fresh picture: nothing to erase
+    relayWatch_ = RelayCycles(simulation_.RelayDirection());
+    Mark({TrendEvent::Branch, "Branch"});
+    return future;
+}
+
+}  // namespace pidmodel

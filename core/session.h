@@ -1,0 +1,83 @@
+// The running world: the simulation with its recording, the states to branch
+// back to, the scenario playing and the relay's watch. The window's tick and
+// the headless run both go through it; every change of the setup goes
+// through `Apply`.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "change.h"
+#include "ghost.h"
+#include "relaycycles.h"
+#include "scenarioplayer.h"
+#include "simulation.h"
+#include "statehistory.h"
+#include "trendrecorder.h"
+
+namespace pidmodel {
+
+/// What a tick's bookkeeping saw beside the step.
+struct TickRecord {
+    std::optional<RelaySwitch> relay;  ///< the relay on the arm switched at this tick
+};
+
+class Session {
+public:
+    /// Whether the session keeps a recording and the states to branch to:
+    /// the window's does; experiments run by the thousand do not.
+    enum class Keeping { Recorded, Bare };
+
+    explicit Session(Keeping keeping = Keeping::Recorded);
+
+    [[nodiscard]] const Simulation& simulation() const { return simulation_; }
+    /// The simulation, for what draws it (its drawing memory) and for tests.
+    [[nodiscard]] Simulation& simulation() { return simulation_; }
+    [[nodiscard]] const TrendRecorder& recorder() const { return recorder_; }
+    [[nodiscard]] const StateHistory& history() const { return history_; }
+    [[nodiscard]] const ScenarioPlayer& player() const { return player_; }
+
+    /// The model part of one tick (see `Simulation::Step`).
+    StepOutcome Step() { return simulation_.Step(); }
+    /// What follows a step that ran to its end: the tick's sample, its state
+    /// (with the player's place) to branch back to, and the relay's watch,
+    /// whose switchings and cycles are marked.
+    TickRecord Record();
+    /// One tick, as a headless run takes it: the step, then `Record` when it ran to its end.
+    StepOutcome Tick();
+    /// The scenario's changes due at the boundary the simulation is at, applied and marked.
+    std::vector<AppliedChange> PlayDue();
+
+    /// Applies `change` (see `ApplyChange`) and marks each action on the trend.
+    AppliedChange Apply(const Change& change);
+    /// Marks `marker` on the trend (when recorded).
+    void Mark(Marker marker);
+    /// Closes the loop with a relay, or gives it back to the controller; the
+    /// watch of its cycles starts afresh.
+    void SetRelay(std::optional<RelayControl> relay);
+
+    /// Opens an experiment, as `--run` runs it: the start-up simulation at
+    /// model time 0, recording and states afresh from it, then `start`, then
+    /// `setup`, with `events` playing from then on (`PlayDue` plays those
+    /// due at once).
+    AppliedChange Open(const ArmStart& start, const Change& setup,
+                       std::vector<ScenarioEvent> events);
+
+    /// Goes back to the exact state after recorded sample `index`, the
+    /// scenario's player where it was then: what came after is returned, the
+    /// recording and the states after it dropped. Nothing for an index out
+    /// of range. As after the tick it goes back to, `PlayDue` comes next:
+    /// the events of that boundary play again as they played then.
+    std::optional<GhostTrace> BranchAt(std::size_t index);
+
+private:
+    bool recorded_;
+    Simulation simulation_;
+    TrendRecorder recorder_;
+    StateHistory history_;
+    ScenarioPlayer player_;
+    RelayCycles relayWatch_;
+};
+
+}  // namespace pidmodel

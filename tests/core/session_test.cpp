@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "core/session.h"
+#include "core/stepmetrics.h"
+
+namespace pidmodel {
+namespace {
+
+Change Setpoint(int milliradians)
+{
+    Change change;
+    change.setpointMilliradians = milliradians;
+    return change;
+}
+
+ScenarioEvent AtTick(std::uint64_t tick, Change change)
+{
+    return {tick, std::nullopt, std::move(change)};
+}
+
+// Ticks as the window takes them: the step, its record, then the events due.
+std::vector<float> TickOn(Session& session, int ticks)
+{
+    std::vector<float> angles;
+    for (int i = 0; i < ticks; ++i) {
+        EXPECT_TRUE(session.Step().Complete());
+        session.Record();
+        session.PlayDue();
+        angles.push_back(session.simulation().State().Angle);
+    }
+    return angles;
+}
+
+class Branching : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Change gains;
+        gains.gains[int(Gain::Derivative)] = 6;
+        Change kick;
+        kick.kick = 3.0f;
+        Change integral;
+        integral.gains[int(Gain::Integral)] = 4;
+        session.Open({}, gains,
+                     {AtTick(30, Setpoint(2000)), AtTick(60, kick),
+                      ScenarioEvent{std::nullopt, 3.0, integral}});
+        session.PlayDue();
+        before = TickOn(session, 120);
+    }
+
+    // Branches at sample `index` and runs on to the old end.
+    std::vector<float> Again(std::size_t index)
+    {
+        const auto future = session.BranchAt(index);
+        EXPECT_TRUE(future.has_value());
+        session.PlayDue();
+        return TickOn(session, static_cast<int>(before.size() - index - 1));
+    }
+
+    Session session;
+    std::vector<float> before;
+};
+
+// Events after the branch point play again, at their ticks, as they did:
+// the run goes on bit for bit, whether they had played or not.
+TEST_F(Branching, EventsAfterTheBranchPlayAgainAsTheyDid)
+{
+    for (const std::size_t index : {10u, 29u, 30u, 59u, 80u}) {
+        SetUp();
+        const std::vector<float> after = Again(index);
+        ASSERT_EQ(after.size(), before.size() - index - 1);
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            ASSERT_EQ(after[i], before[index + 1 + i]) << "branch at " << index << ", tick " << i;
+        }
+        EXPECT_EQ(session.player().Pending(), 0u);
+    }
+}
+
+// A tick count before the player's start counts as none, not as 2⁶⁴ − n.
+TEST(ScenarioPlayer, TicksBeforeItsStartPlayNothing)
+{
+    Simulation simulation;
+    for (int i = 0; i < 100; ++i) {
+        simulation.Step();
+    }
+    ScenarioPlayer player({AtTick(1000, Setpoint(1)), AtTick(2000, Setpoint(2))}, simulation);
+    simulation.Restore(Simulation().Save());  // back before the start
+    EXPECT_TRUE(player.Due(simulation).empty());
+    EXPECT_EQ(player.Pending(), 2u);
+}
+
+// Many events in any order: each goes out once, at its moment, and those of
+// one boundary in the order of the file.
+TEST(ScenarioPlayer, HandsOutEveryEventOnceInFileOrderAtItsMoment)
+{
+    std::mt19937 random(7);
+    std::vector<ScenarioEvent> events;
+    for (int i = 0; i < 20000; ++i) {
+        const int when = static_cast<int>(random() % 500);
+        events.push_back(i % 3 == 0 ? ScenarioEvent{std::nullopt, when * 0.04, Setpoint(i % 10000)}
+                                    : AtTick(when, Setpoint(i % 10000)));
+    }
+    Simulation simulation;
+    ScenarioPlayer player(events, simulation);
+    std::vector<bool> handedOut(events.size(), false);
+    for (int tick = 0; tick <= 510; ++tick) {
+        std::vector<int> expected;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const ScenarioEvent& e = events[i];
+            const bool due = e.tick ? *e.tick == std::uint64_t(tick)
+                                    : !handedOut[i] && simulation.Time() >= *e.at;
+            if (due) {
+                expected.push_back(int(i));
+            }
+        }
+        std::vector<int> got;
+        for (const Change& change : player.Due(simulation)) {
+            got.push_back(*change.setpointMilliradians);
+        }
+        std::vector<int> expectedSetpoints;
+        for (const int i : expected) {
+            expectedSetpoints.push_back(i % 10000);
+            handedOut[i] = true;
+        }
+        ASSERT_EQ(got, expectedSetpoints) << "tick " << tick;
+        simulation.Step();
+    }
+    EXPECT_EQ(player.Pending(), 0u);
+}
+
+// Opening starts from the start-up simulation at model time 0, whatever ran
+// before: the same experiment every time.
+TEST(SessionOpen, StartsFromStartUpWithTheRecordingAfresh)
+{
+    Change gravity;
+    gravity.gravityLoad = true;
+    gravity.motor = MotorChange{};
+    gravity.motor->IntegrationTime = 0.0004f;
+    Session used;
+    used.Apply(gravity);
+    TickOn(used, 50);
+    Session fresh;
+    for (Session* session : {&used, &fresh}) {
+        session->Open({0.5f, std::nullopt}, Setpoint(1000), {});
+    }
+    EXPECT_EQ(used.simulation().Time(), 0.0);
+    EXPECT_EQ(used.simulation().Ticks(), 0u);
+    EXPECT_EQ(used.recorder().size(), 0u);
+    EXPECT_EQ(used.history().size(), 0u);
+    EXPECT_FALSE(used.simulation().GravityLoadChecked());
+    const std::vector<float> a = TickOn(used, 100);
+    const std::vector<float> b = TickOn(fresh, 100);
+    EXPECT_EQ(a, b);
+    // Without a step since, the latest step is the whole experiment, from its start.
+    const auto step = MeasureLatestStep(used.recorder());
+    ASSERT_TRUE(step.has_value());
+    EXPECT_EQ(step->initial, 0.5);
+    EXPECT_EQ(step->stepTime, 0.0);
+}
+
+}  // namespace
+}  // namespace pidmodel

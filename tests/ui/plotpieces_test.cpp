@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <random>
+
+#include "core/trendrecorder.h"
+#include "ui/markerlayout.h"
+#include "ui/polylineclip.h"
+#include "ui/trendplot.h"
+
+namespace pidmodel {
+namespace {
+
+const PlotBox kBox{0, 0, 100, 50};
+
+bool InBox(const PlotPoint& p)
+{
+    constexpr double e = 1e-9;
+    return p.x >= kBox.left - e && p.x <= kBox.right + e && p.y >= kBox.top - e &&
+           p.y <= kBox.bottom + e;
+}
+
+struct ClipCase {
+    const char* name;
+    std::vector<PlotPoint> points;
+    std::vector<std::vector<PlotPoint>> parts;
+};
+
+TEST(ClipPolyline, KeepsWhatLiesInsideAndCutsAtTheEdges)
+{
+    const double nan = std::nan("");
+    const ClipCase cases[] = {
+        {"inside", {{10, 10}, {20, 20}, {30, 10}}, {{{10, 10}, {20, 20}, {30, 10}}}},
+        {"leaves and comes back",
+         {{50, 25}, {150, 25}, {50, 40}},
+         {{{50, 25}, {100, 25}}, {{100, 32.5}, {50, 40}}}},
+        {"crosses from far away", {{-1e300, 25}, {1e300, 25}}, {{{0, 25}, {100, 25}}}},
+        {"wholly outside", {{-10, -10}, {-20, 60}, {200, 200}}, {}},
+        {"broken by a nan",
+         {{10, 10}, {nan, 10}, {20, 20}, {30, 30}},
+         {{{10, 10}}, {{20, 20}, {30, 30}}}},
+        {"broken by infinity", {{10, 10}, {INFINITY, 10}, {20, 20}}, {{{10, 10}}, {{20, 20}}}},
+    };
+    for (const ClipCase& c : cases) {
+        EXPECT_EQ(ClipPolyline(c.points, kBox), c.parts) << c.name;
+    }
+}
+
+// Random curves far beyond the box: every part lies in it.
+TEST(ClipPolyline, EveryPartLiesInTheBox)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> far(-1e12, 1e12);
+    std::uniform_real_distribution<double> near(-20, 120);
+    for (int run = 0; run < 200; ++run) {
+        std::vector<PlotPoint> points;
+        for (int i = 0; i < 50; ++i) {
+            points.push_back(run % 2 ? PlotPoint{far(random), far(random)}
+                                     : PlotPoint{near(random), near(random)});
+        }
+        for (const auto& part : ClipPolyline(points, kBox)) {
+            for (const PlotPoint& p : part) {
+                ASSERT_TRUE(InBox(p)) << p.x << ", " << p.y;
+            }
+        }
+    }
+}
+
+// Hundreds of markers close together: no two labels on a row overlap, none
+// passes an edge, and those left out leave room for none.
+TEST(PlaceLabels, NeverOverlapsNorPassesTheEdges)
+{
+    std::mt19937 random(5);
+    std::vector<int> columns;
+    std::vector<int> widths;
+    for (int i = 0; i < 300; ++i) {
+        columns.push_back(static_cast<int>(random() % 700));
+        widths.push_back(20 + static_cast<int>(random() % 90));
+    }
+    std::sort(columns.begin(), columns.end());
+    const std::vector<LabelPlace> places = PlaceLabels(columns, widths, 0, 700, 4);
+    int shown = 0;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (!places[i].shown) {
+            continue;
+        }
+        ++shown;
+        EXPECT_GE(places[i].left, 0);
+        EXPECT_LE(places[i].left + widths[i], 700);
+        for (std::size_t j = 0; j < i; ++j) {
+            if (places[j].shown && places[j].row == places[i].row) {
+                const bool apart = places[i].left >= places[j].left + widths[j] ||
+                                   places[j].left >= places[i].left + widths[i];
+                EXPECT_TRUE(apart) << i << " and " << j;
+            }
+        }
+    }
+    EXPECT_GT(shown, 4);
+    // A label at the right edge goes left of its line.
+    const auto edge = PlaceLabels({695}, {60}, 0, 700, 4);
+    ASSERT_TRUE(edge[0].shown);
+    EXPECT_EQ(edge[0].left + 60 + 3, 695);
+}
+
+QImage PaintOf(const TrendPlot& plot)
+{
+    QImage image(720, 440, QImage::Format_RGB32);
+    QPainter painter(&image);
+    plot.Paint(painter, image.rect());
+    return image;
+}
+
+// The trend may be opened before the first tick has run.
+TEST(TrendPaint, PaintsAnEmptyRecording)
+{
+    TrendRecorder recorder;
+    TrendPlot plot(recorder);
+    plot.SetGhosts({{{0.0, 1.0}, {0.5f, 1.0f}, "ghost", Qt::gray, false}});
+    EXPECT_FALSE(PaintOf(plot).isNull());
+    EXPECT_EQ(plot.SamplesInView(), (std::pair<std::size_t, std::size_t>{0, 0}));
+}
+
+// An arm settled to within 1e-9 rad and ghosts a radian away: the axis takes
+// the ghosts in, and a frame paints in well under the 40 ms of a tick.
+TEST(TrendPaint, GhostsFarFromTheLiveCurveStayOnTheAxisAndPaintFast)
+{
+    TrendRecorder recorder;
+    ModelState state{};
+    StartUp(state);
+    for (int i = 0; i < 1500; ++i) {
+        state.Angle = static_cast<float>(0.5 + 1e-9 * std::sin(i));
+        state.Setpoint = 0.5f;
+        recorder.Record(state);
+    }
+    TrendPlot plot(recorder);
+    std::vector<GhostRun> ghosts;
+    for (int g = 0; g < 5; ++g) {
+        GhostRun ghost{{}, {}, "predicted", Qt::blue, false};
+        for (int i = 0; i < 2500; ++i) {
+            ghost.times.push_back(i * 0.004);
+            ghost.angles.push_back(static_cast<float>(g % 2 ? 1.5 : -0.5) * (i % 7));
+        }
+        ghosts.push_back(std::move(ghost));
+    }
+    plot.SetGhosts(std::move(ghosts));
+    PaintOf(plot);  // the first paint lays out the labels
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 5; ++i) {
+        PaintOf(plot);
+    }
+    EXPECT_LT(timer.elapsed() / 5, 100) << "ms a frame";  // 1.7 s before the curves were cut
+    RecordProperty("ms_per_frame", std::to_string(timer.elapsed() / 5));
+}
+
+}  // namespace
+}  // namespace pidmodel

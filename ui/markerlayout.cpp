@@ -1,0 +1,53 @@
+#include "ui/markerlayout.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace pidmodel {
+namespace {
+
+struct Span {
+    int left;
+    int right;
+};
+
+bool Clears(const std::vector<Span>& taken, Span span, int gap)
+{
+    return std::none_of(taken.begin(), taken.end(), [&](const Span& other) {
+        return span.left < other.right + gap && other.left < span.right + gap;
+    });
+}
+
+}  // namespace
+
+std::vector<LabelPlace> PlaceLabels(const std::vector<int>& columns, const std::vector<int>& widths,
+                                    int plotLeft, int plotRight, int rows, int gap)
+{
+    std::vector<std::vector<Span>> taken(static_cast<std::size_t>(std::max(rows, 0)));
+    std::vector<LabelPlace> places(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int width = widths[i];
+        const int right = columns[i] + gap;  // right of the line
+        const int left = columns[i] - gap - width;
+        std::vector<int> choices;
+        if (right + width <= plotRight) {
+            choices.push_back(right);
+        }
+        if (left >= plotLeft) {
+            choices.push_back(left);
+        }
+        for (std::size_t row = 0; row < taken.size() && !places[i].shown; ++row) {
+            for (const int start : choices) {
+                const Span span{start, start + width};
+                if (Clears(taken[row], span, gap)) {
+                    taken[row].push_back(span);
+                    places[i] = {true, static_cast<int>(row), start};
+                    break;
+                }
+            }
+        }
+    }
+    return places;
+}
+
+}  // namespace pidmodel

@@ -1,0 +1,52 @@
+// A field for one number of the model, exact both ways: it shows the value
+// it is given in its shortest exact text and never rewrites it, accepts
+// exactly the values of its range, steps with its arrows, and reports only
+// what the user changed.
+#pragma once
+
+#include <QAbstractSpinBox>
+
+#include "core/loop.h"
+
+namespace pidmodel {
+
+class NumberField : public QAbstractSpinBox {
+    Q_OBJECT
+
+public:
+    /// A field over `range` whose arrows add or take `step`.
+    NumberField(const NumberRange& range, double step, QWidget* parent = nullptr);
+
+    /// Shows `value` (a single, or a whole number for a whole range) without
+    /// reporting it as the user's.
+    void SetValue(double value);
+    /// The value shown: the one given, or the user's latest.
+    [[nodiscard]] double Value() const { return value_; }
+    [[nodiscard]] const NumberRange& Range() const { return range_; }
+
+    /// The text a value is shown in.
+    [[nodiscard]] QString TextOf(double value) const;
+
+signals:
+    /// The user set `value`: by typing it (on Return or leaving the field)
+    /// or with the arrows. Never for a value set by `SetValue`.
+    void edited(double value);
+
+protected:
+    void stepBy(int steps) override;
+    [[nodiscard]] StepEnabled stepEnabled() const override;
+    QValidator::State validate(QString& input, int& position) const override;
+    void fixup(QString& input) const override;
+
+private:
+    // The value `text` gives, if it gives one in the range.
+    [[nodiscard]] std::optional<double> Parse(const QString& text) const;
+    void Commit();
+    void Edit(double value);
+
+    NumberRange range_;
+    double step_;
+    double value_ = 0.0;
+};
+
+}  // namespace pidmodel
