@@ -1,3 +1,4 @@
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -99,6 +100,71 @@ TEST_F(LoopOptionsTest, AScenarioSetsTheOptionsTheWindowShows)
     EXPECT_TRUE(window->findChild<QCheckBox*>("Noisy")->isChecked());
     EXPECT_EQ(window->findChild<QComboBox*>("AntiWindup")->currentIndex(), 1);
     EXPECT_EQ(window->Options(), simulation.Options());
+}
+
+// Values beyond what a spin box of fixed decimals could show: opened from a
+// file, then one other option ticked on and off. Nothing the user did not
+// touch changes, bit for bit; the noise generator goes on where it was.
+TEST_F(LoopOptionsTest, TogglingOneOptionLeavesEveryOtherAsItWas)
+{
+    struct Hostile {
+        const char* name;
+        const char* loop;
+    };
+    const Hostile rows[] = {
+        {"below the old ranges",
+         R"({"voltageLimit": 0.001, "derivativeFilter": 1000, "loadTorque": 0.0004,
+             "antiWindup": "backCalculation", "backCalculationTime": 0.0004,
+             "noise": {"sigma": 4e-5, "seed": 1099511627776}})"},
+        {"beyond their decimals",
+         R"({"voltageLimit": 3.456, "derivativeFilter": 0.0004,
+             "noise": {"sigma": 0.0123456, "seed": 5000000000}})"},
+        {"extremes", R"({"voltageLimit": 3e38, "loadTorque": -1e-30, "sensorDelay": 50,
+                         "noise": {"sigma": 0, "seed": 9007199254740992}})"},
+    };
+    LoopOptionsWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    QTemporaryDir dir;
+    for (const Hostile& row : rows) {
+        const QString path = dir.filePath("loop.json");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("{\"loop\": ") + row.loop + "}");
+        file.close();
+        ASSERT_TRUE(form->OpenScenario(path)) << row.name;
+        for (int i = 0; i < 5; ++i) {
+            form->tickCycle().Tick();
+        }
+        const LoopOptions before = simulation.Options();
+        const std::uint64_t draws = simulation.Loop().noiseDraws;
+        auto* feedforward = window->findChild<QCheckBox*>("Feedforward");
+        QTest::mouseClick(feedforward, Qt::LeftButton);
+        EXPECT_TRUE(simulation.Options().feedforward) << row.name;
+        QTest::mouseClick(feedforward, Qt::LeftButton);
+        EXPECT_EQ(simulation.Options(), before) << row.name;
+        EXPECT_EQ(simulation.Loop().noiseDraws, draws) << row.name << ": reseeded";
+        EXPECT_EQ(window->Options(), before) << row.name << ": shown otherwise";
+    }
+}
+
+// Each option the user edits in the window arrives alone, as typed.
+TEST_F(LoopOptionsTest, AnEditedFieldSendsItsValueExactly)
+{
+    LoopOptionsWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window->findChild<QCheckBox*>("VoltageLimited"), Qt::LeftButton);
+    auto* limit = window->findChild<QAbstractSpinBox*>("VoltageLimit");
+    ASSERT_NE(limit, nullptr);
+    limit->setFocus();
+    QTest::keyClick(limit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(limit, "0.0015");
+    QTest::keyClick(limit, Qt::Key_Return);
+    ASSERT_TRUE(simulation.Options().voltageLimit.has_value());
+    EXPECT_EQ(*simulation.Options().voltageLimit, 0.0015f);
+    QTest::keyClick(limit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(limit, "-3");  // outside the range: refused, the value stays
+    QTest::keyClick(limit, Qt::Key_Return);
+    EXPECT_EQ(*simulation.Options().voltageLimit, 0.0015f);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <string_view>
+
 #include "tests/ui/uifixture.h"
 
 namespace pidmodel {
@@ -32,6 +34,41 @@ TEST_F(MotorPropertiesDialogTest, OpensFrozenWithTheCurrentValues)
         }
         ClickAccept(dialog);
     });
+}
+
+// Values whose 7-digit text reads back as another single: opened, one other
+// field edited, accepted. Every field the user left alone keeps its value,
+// bit for bit.
+TEST_F(MotorPropertiesDialogTest, AcceptKeepsEveryFieldTheUserLeftAlone)
+{
+    const float hostile[] = {0.123456789f,    1.00000012f,    3.4028234e38f,
+                             1.17549435e-38f, -7.654321e-12f, 16777217.0f};
+    MotorProperties p = MotorPropertiesOf(state);
+    p.InertialMoment = hostile[0];
+    p.FrictionConstant = hostile[1];
+    p.SpringConstant = hostile[2];
+    p.DcVoltage = hostile[3];
+    p.IntegrationTime = hostile[4];
+    p.MotorConstant = hostile[5];
+    simulation.ApplyMotorProperties(p);
+    for (const char* edited : {"Text2", "Text6"}) {
+        const MotorProperties before = MotorPropertiesOf(state);
+        WithDialog([&](MotorPropertiesDialog& dialog) {
+            Type(dialog, edited, "0.5");
+            ClickAccept(dialog);
+        });
+        form->tickCycle().Timer1().stop();
+        const MotorProperties after = MotorPropertiesOf(state);
+        const float MotorProperties::*fields[] = {
+            &MotorProperties::InertialMoment,  &MotorProperties::FrictionConstant,
+            &MotorProperties::SpringConstant,  &MotorProperties::DcVoltage,
+            &MotorProperties::IntegrationTime, &MotorProperties::MotorConstant};
+        const char* names[] = {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6"};
+        for (int i = 0; i < 6; ++i) {
+            const float expected = std::string_view(names[i]) == edited ? 0.5f : before.*fields[i];
+            EXPECT_EQ(after.*fields[i], expected) << names[i] << " after editing " << edited;
+        }
+    }
 }
 
 TEST_F(MotorPropertiesDialogTest, AcceptStoresTheFieldsAndRestartsFromAFreshPicture)

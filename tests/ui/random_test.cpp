@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -150,6 +151,38 @@ protected:
         }
     }
 
+    // Opens a file from the window, hostile or not: a device, a folder, a file
+    // beyond the size read, one that is not JSON, or an example. What cannot
+    // be read is reported in one message, dismissed here.
+    void OpenAFile()
+    {
+        const QString huge = exports.filePath("huge.json");
+        if (!QFile::exists(huge)) {
+            QFile file(huge);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(17 << 20, ' '));
+        }
+        const QString examples = QString(PIDMODEL_SOURCE_DIR) + "/examples/";
+        const QString paths[] = {"/dev/zero",
+                                 "/dev/urandom",
+                                 exports.path(),
+                                 huge,
+                                 examples + "step-response.json",
+                                 examples + "challenge-gravity.json",
+                                 examples + "noise-filter.json",
+                                 QString(PIDMODEL_SOURCE_DIR) + "/README.md"};
+        const QString& path = paths[Pick(std::size(paths))];
+        const bool opened = form->OpenScenario(path);
+        auto* message = form->findChild<QMessageBox*>("ScenarioMessage");
+        EXPECT_EQ(opened, path.endsWith(".json") && path.startsWith(examples))
+            << path.toStdString();
+        if (!opened) {
+            ASSERT_TRUE(message != nullptr && message->isVisible()) << path.toStdString();
+            message->accept();
+        }
+        form->tickCycle().Timer1().stop();
+    }
+
     // Dismisses a fault report; returns whether there was one.
     bool DismissFault()
     {
@@ -163,7 +196,7 @@ protected:
 
     void RunOneEvent()
     {
-        switch (Pick(14)) {
+        switch (Pick(15)) {
             case 0:
             case 1:
                 ClickSomething();
@@ -193,6 +226,11 @@ protected:
             case 10:
                 if (Pick(20) == 0) {
                     Export();
+                }
+                break;
+            case 11:
+                if (Pick(30) == 0) {
+                    OpenAFile();
                 }
                 break;
             default:
@@ -225,6 +263,12 @@ TEST_F(RandomEvents, ProgramSurvivesThousandsOfRandomEvents)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(60);
+    // The trend and the lab open at once, before the first tick, and paint.
+    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    form->activateWindow();
+    QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier);
+    ASSERT_NE(form->trendWindow(), nullptr);
+    form->trendWindow()->plot().repaint();
     int faults = 0;
     int events = 0;
     int disagreements = 0;

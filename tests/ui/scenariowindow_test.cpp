@@ -9,6 +9,7 @@
 
 #include <sstream>
 
+#include "core/stepmetrics.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
 #include "tests/ui/uifixture.h"
@@ -119,6 +120,77 @@ TEST_F(ScenarioWindow, OpeningAppliesTheSetupAndPlaysTheEventsWithMarkers)
     const std::vector<std::string> expected = {"Spring on",  "Kp 30",          "Kd 4",
                                                "Setpoint 1", "On/off control", "Motor off"};
     EXPECT_EQ(MarkerLabels(), expected);
+}
+
+// After gravity and a fine step, opening a file gives the experiment --run
+// gives: from start-up at model time 0, recording afresh, kept ghosts kept.
+TEST_F(ScenarioWindow, OpeningGivesTheExperimentTheCommandLineRuns)
+{
+    QTest::mouseClick(Find<QCheckBox>("Check2"), Qt::LeftButton);
+    WithDialog([&](MotorPropertiesDialog& dialog) {
+        Type(dialog, "Text5", "0.0004");
+        ClickAccept(dialog);
+    });
+    form->tickCycle().Timer1().stop();
+    Ticks(30);
+    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    form->trendWindow()->AddGhost({{0.1, 0.2}, {0.5f, 0.6f}, "kept", Qt::red, false});
+    const QString example = QString(PIDMODEL_SOURCE_DIR) + "/examples/noise-filter.json";
+    ASSERT_TRUE(form->OpenScenario(example));
+    EXPECT_EQ(simulation.Time(), 0.0);
+    EXPECT_FALSE(simulation.GravityLoadChecked());
+    EXPECT_EQ(state.IntegrationTime, 0.04f);
+    EXPECT_EQ(form->recorder().size(), 0u);
+    EXPECT_EQ(form->history().size(), 0u);
+    EXPECT_EQ(form->trendWindow()->plot().Ghosts().size(), 1u);
+    Ticks(600);
+    const QString windowCsv = dir.filePath("window.csv");
+    ASSERT_TRUE(form->trendWindow()->SaveCsv(windowCsv, true));
+    const ScenarioRead read = ReadScenarioFile(example);
+    ASSERT_TRUE(read.scenario);
+    std::ostringstream fileCsv;
+    RunScenario(*read.scenario, {600, {}}, fileCsv);
+    QFile file(windowCsv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), fileCsv.str());
+}
+
+// A jump of the arm at an opening is not a setpoint step.
+TEST_F(ScenarioWindow, OpeningWithAStartMakesNoStepOfTheJump)
+{
+    Ticks(40);
+    ASSERT_TRUE(form->OpenScenario(File(R"({"start": {"Angle": 0.5}, "setpoint": 0.5})")));
+    Ticks(60);
+    const auto step = MeasureLatestStep(form->recorder());
+    EXPECT_FALSE(step.has_value());  // at rest at its setpoint from the start
+    ASSERT_TRUE(form->OpenScenario(File(R"({"start": {"Angle": 0}, "setpoint": 0.5})")));
+    Ticks(60);
+    const auto run = MeasureLatestStep(form->recorder());
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(run->initial, 0.0);  // from the file's start, not the arm before it
+    EXPECT_EQ(run->stepTime, 0.0);
+}
+
+// Events at 1000 and 2000 ticks from the opening, a branch before both and
+// one between them: each plays at its tick, and the run goes on as before.
+TEST_F(ScenarioWindow, BranchPlaysTheEventsAfterItAgainAtTheirTicks)
+{
+    ASSERT_TRUE(form->OpenScenario(File(R"({"events": [
+        {"tick": 1000, "setpoint": 2}, {"tick": 2000, "setpoint": 5}]})")));
+    Ticks(2200);
+    std::vector<float> before;
+    for (std::size_t i = 0; i < form->recorder().size(); ++i) {
+        before.push_back(form->recorder()[i].Angle);
+    }
+    for (const std::size_t at : {1500u, 600u}) {
+        form->BranchAt(at);
+        EXPECT_EQ(state.Setpoint, at < 1000 ? 0.0f : 2.0f);
+        Ticks(static_cast<int>(before.size() - at - 1));
+        ASSERT_EQ(form->recorder().size(), before.size());
+        for (std::size_t i = at; i < before.size(); ++i) {
+            ASSERT_EQ(form->recorder()[i].Angle, before[i]) << "branch at " << at << ", tick " << i;
+        }
+    }
 }
 
 TEST_F(ScenarioWindow, BadFileIsReportedOnceAndChangesNothing)

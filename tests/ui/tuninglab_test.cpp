@@ -1,8 +1,11 @@
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include "tests/ui/uifixture.h"
 #include "ui/gainscrollbar.h"
@@ -40,6 +43,31 @@ TEST_F(TuningLabTest, ShowsThePolesAndFollowsTheSetpointWithGravity)
     EXPECT_NE(lab->Readouts(), level);  // the poles move with the setpoint
     lab->WaitForMap();
     EXPECT_EQ(lab->map().Cells().size(), 51u * 51u);
+}
+
+// A step of 1 us asks the map for 250 million ticks a cell: it is cut to its
+// budget and says so, and closing the lab or the program stops it at once.
+TEST_F(TuningLabTest, MapKeepsToItsBudgetAndStopsWithTheLab)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("fine.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"motor": {"IntegrationTime": 1e-6}})");
+    file.close();
+    ASSERT_TRUE(form->OpenScenario(file.fileName()));
+    EXPECT_TRUE(lab->Readouts().contains("The map is cut short")) << lab->Readouts().toStdString();
+    EXPECT_TRUE(lab->MapRunning());
+    QElapsedTimer stopping;
+    stopping.start();
+    lab->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lab->MapRunning(); }, 5000));
+    RecordProperty("ms_to_stop", std::to_string(stopping.elapsed()));
+    lab->show();  // and again: the program closes with the map running
+    stopping.restart();
+    form.reset();
+    EXPECT_LT(stopping.elapsed(), 5000);
 }
 
 TEST_F(TuningLabTest, ClickOnACellAppliesItsGainsThroughTheScrollBars)
