@@ -396,8 +396,10 @@ void TuningLab::CreateRelayPane(QLayout& layout)
     auto* run = new QPushButton("Relay test", this);
     run->setObjectName("RelayTest");
     run->setToolTip(
-        "The loop closed by a relay of \u00B1d around the holding voltage: "
-        "Ku = 4d / (\u03C0\u00B7\u221A(a\u00B2 \u2212 \u03B5\u00B2)), Tu its period.");
+        "The loop closed by a relay of \u00B1d around the holding voltage: its cycle of "
+        "amplitude a measures the plant's point of gain 4d/(\u03C0a) at the phase "
+        "\u2212180\u00B0 + arcsin(\u03B5/a); at \u2212180\u00B0 that gain is Ku, and the "
+        "cycle's period Tu.");
     connect(run, &QPushButton::clicked, this, &TuningLab::RunRelayTest);
     bar->addWidget(run, 0, Qt::AlignTop);
     auto* onArm = new QPushButton("Show on the arm", this);

@@ -2,7 +2,8 @@
 """An independent model of the simulator, written from its description alone:
 single-precision stores of double-precision right-hand sides, the plant step,
 the controller, the mode switches and the motor switch, and the scenario rules.
-It checks the program's --run output value for value, bit for bit.
+It checks the program's --run output value for value, bit for bit, and its
+--metrics against the step figures as the README defines them.
 
 Usage: model.py PROGRAM [RANDOM_SCENARIOS]"""
 
@@ -134,6 +135,7 @@ def run(scenario, ticks):
     voltage, P, I, D, mode)."""
     m = Model()
     m.apply(scenario)
+    start = (0.0, m.setpoint, m.angle, m.voltage, "Feedback" if m.feedback else "OnOff")
     events = [dict(e, played=False) for e in scenario.get("events", [])]
     rows = []
     count = 0
@@ -152,7 +154,95 @@ def run(scenario, ticks):
         count += 1
         rows.append((m.time, m.setpoint, m.angle, m.velocity, m.voltage, m.p, m.i, m.d,
                      "Feedback" if m.feedback else "OnOff"))
-    return rows
+    return rows, start
+
+
+REST_HOLD = 1.0     # s: how long the run after the step must last, and stay still
+REST_BAND = 0.001   # of the step: how still
+SETTLING_BAND = 0.02
+
+
+def crossing(points, initial, way, level):
+    """The first time the angle reaches `level` of the way, interpolated."""
+    previous = None
+    for t, angle, _, _ in points:
+        y = (angle - initial) / way
+        if y >= level:
+            if previous is None or previous[1] == y:
+                return t
+            return previous[0] + (level - previous[1]) * (t - previous[0]) / (y - previous[1])
+        previous = (t, y)
+    return None
+
+
+def step_figures(points, initial, target, step_time):
+    """The README's step figures of `points` (time, angle, voltage, mode), the
+    first the step's own."""
+    step = target - initial
+    if step == 0:
+        return None
+    f = {"stepFrom_rad": initial, "stepTo_rad": target, "stepAt_s": step_time}
+    last_t, last_angle = points[-1][0], points[-1][1]
+    final = None
+    if last_t - points[0][0] >= REST_HOLD and all(
+            abs(a - last_angle) <= REST_BAND * abs(step)
+            for t, a, _, _ in points if t >= last_t - REST_HOLD):
+        final = last_angle
+    reference = final if final is not None else target
+    way = reference - initial
+    f["riseTime_s"] = f["overshoot_pct"] = f["settlingTime_s"] = None
+    f["steadyStateError_rad"] = target - final if final is not None else None
+    if way != 0:
+        t10, t90 = crossing(points, initial, way, 0.1), crossing(points, initial, way, 0.9)
+        if t10 is not None and t90 is not None:
+            f["riseTime_s"] = t90 - t10
+        peak = max((a - initial) / way for _, a, _, _ in points)
+        f["overshoot_pct"] = max(0.0, (peak - 1.0) * 100.0)
+        if final is not None:
+            entry = None
+            for t, a, _, _ in reversed(points):
+                if abs((a - initial) / way - 1.0) > SETTLING_BAND:
+                    break
+                entry = t
+            f["settlingTime_s"] = entry - step_time if entry is not None else None
+    iae = itae = absolute = squared = 0.0
+    for (t0, a0, v0, _), (t1, a1, _, _) in zip(points, points[1:]):
+        e0, e1 = abs(target - a0), abs(target - a1)
+        iae += (e0 + e1) / 2 * (t1 - t0)
+        itae += ((t0 - step_time) * e0 + (t1 - step_time) * e1) / 2 * (t1 - t0)
+        absolute += abs(v0) * (t1 - t0)
+        squared += v0 * v0 * (t1 - t0)
+    f.update({"iae_rad_s": iae, "itae_rad_s2": itae, "effortAbs_Vs": absolute,
+              "effortSquared_V2s": squared,
+              "peakVoltage_V": max(abs(v) for _, _, v, _ in points),
+              "switchings": sum(1 for p, q in zip(points, points[1:])
+                                if p[3] == q[3] == "OnOff" and p[2] != q[2])})
+    return f
+
+
+def latest_step(rows, start):
+    """The latest setpoint change between two feedback ticks, or the whole run
+    from `start` (time, setpoint, angle, voltage, mode) when there is none."""
+    for i in range(len(rows) - 1, 0, -1):
+        now, before = rows[i], rows[i - 1]
+        if now[1] != before[1] and now[8] == before[8] == "Feedback":
+            points = []
+            for row in rows[i:]:
+                if row[8] != now[8]:
+                    break
+                points.append((row[0], row[2], row[4], row[8]))
+            return step_figures(points, before[2], now[1], now[0])
+    if not rows:
+        return None
+    points = [(start[0], start[2], start[3], start[4])]
+    points += [(row[0], row[2], row[4], row[8]) for row in rows]
+    return step_figures(points, start[2], rows[0][1], start[0])
+
+
+def close(a, b):
+    if a is None or b is None:
+        return a is None and b is None
+    return abs(a - b) <= 1e-9 * max(1.0, abs(a), abs(b))
 
 
 def random_scenario(rng):
@@ -209,12 +299,14 @@ def compare(program, scenario, ticks, folder):
     with open(path, "w") as file:
         json.dump(scenario, file)
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
-    done = subprocess.run([program, "--run", path, "--ticks", str(ticks)],
+    done = subprocess.run([program, "--run", path, "--ticks", str(ticks), "--metrics"],
                           capture_output=True, text=True, env=env)
     if done.returncode not in (0, 1):
         return "exit status %d: %s" % (done.returncode, done.stderr)
-    lines = done.stdout.splitlines()[2:]
-    expected = run(scenario, ticks)
+    output = done.stdout.splitlines()
+    split = output.index("{")
+    lines, metrics = output[2:split], json.loads("\n".join(output[split:]))
+    expected, start = run(scenario, ticks)
     if len(lines) != len(expected):
         return "%d rows, the model has %d" % (len(lines), len(expected))
     for number, (line, row) in enumerate(zip(lines, expected), start=1):
@@ -224,6 +316,11 @@ def compare(program, scenario, ticks, folder):
             return "tick %d: %s, the model has %s" % (number, line, row)
     if (done.returncode == 1) != (len(expected) < ticks):
         return "exit status %d after %d rows" % (done.returncode, len(expected))
+    figures = latest_step(expected, start)
+    for key, value in metrics.items():
+        wanted = figures[key] if figures is not None else None
+        if not close(value, wanted):
+            return "%s is %s, the model has %s" % (key, value, wanted)
     return None
 
 
