@@ -205,8 +205,20 @@ PolesUltimate UltimateFromPoles(const Simulation& live)
         return poles ? poles->front() : Pole{{}, std::numeric_limits<double>::infinity(), 0, 0};
     };
     PolesUltimate result;
-    double low = 0.0;
-    double high = 1.0;
+    // The least Kp on a grid of ratio 1.5 from 0.001 up that makes the loop
+    // stable: a load that pushes away (gravity above the horizontal) needs
+    // some Kp before the loop is stable at all, and Ku is where it stops being so.
+    std::optional<double> stable;
+    for (double kp = 1e-3; kp < kLargestUltimateGain && !stable; kp *= 1.5) {
+        if (largest(kp).magnitude < 1.0) {
+            stable = kp;
+        }
+    }
+    if (!stable) {
+        return result;
+    }
+    double low = *stable;
+    double high = 2.0 * low;
     while (largest(high).magnitude < 1.0 && high < kLargestUltimateGain) {
         low = high;
         high *= 2.0;

@@ -70,7 +70,9 @@ struct RelayResult {
 RelayResult RunRelay(const Simulation& live, const RelaySettings& settings);
 
 /// The ultimate gain and period the poles give: the Kp (Ki and Kd 0) at
-/// which the largest |z| reaches 1, and 2π over the frequency of that pole.
+/// which the largest |z| reaches 1 as Kp grows from the least that makes the
+/// loop stable, and 2π over the frequency of that pole. None for a loop that
+/// no Kp makes stable.
 struct PolesUltimate {
     std::optional<double> gain;    ///< none when the loop stays stable up to 1e6
     std::optional<double> period;  ///< s; none for a real pole crossing at z = 1

@@ -443,6 +443,12 @@ QString Figure(double value, const char* unit)
     return QString("%1 %2").arg(value, 0, 'g', 4).arg(unit);
 }
 
+// Degrees to a tenth, with a true minus sign.
+QString Degrees(double value)
+{
+    return QString::number(value, 'f', 1).replace('-', QChar(0x2212)) + "\u00B0";
+}
+
 // What the relay measured, and what it earns the name of.
 QString RelayDescription(const RelayResult& relay, const PolesUltimate& poles)
 {
@@ -450,11 +456,10 @@ QString RelayDescription(const RelayResult& relay, const PolesUltimate& poles)
     if (relay.amplitude && relay.period && relay.phase && relay.pointGain) {
         text += QString(
                     ": a cycle of amplitude a = %1 and period %2%3, the point of the plant's "
-                    "response at phase %4\u00B0 with gain 4d/(\u03C0a) = %5.")
+                    "response at phase %4 with gain 4d/(\u03C0a) = %5.")
                     .arg(Figure(*relay.amplitude, "rad"), Figure(*relay.period, "s"),
-                         relay.regular ? QString() : QString(" (the cycle did not repeat)"))
-                    .arg(*relay.phase, 0, 'f', 1)
-                    .arg(Figure(*relay.pointGain, "V/rad"));
+                         relay.regular ? QString() : QString(" (the cycle did not repeat)"),
+                         Degrees(*relay.phase), Figure(*relay.pointGain, "V/rad"));
     } else {
         text += ": no cycle to measure.";
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "analysis/poles.h"
 #include "analysis/relay.h"
 
 namespace pidmodel {
@@ -107,6 +108,26 @@ TEST(Relay, KeepsToItsBudgetOfTicks)
     EXPECT_LE(relay.times.size(), kMostRelayTicks);
     EXPECT_FALSE(relay.ultimateGain.has_value());
     EXPECT_NE(relay.note.find("cut at"), std::string::npos) << relay.note;
+}
+
+// Gravity at 1 rad pushes the arm away: small Kp leave the loop unstable, and
+// the ultimate gain is where it stops being stable again, not at Kp 0.
+TEST(Relay, PolesUltimateGainIsTheUpperEdgeOfTheStableGains)
+{
+    Simulation live = Delayed(3);
+    live.SetGravityLoad(true);
+    live.SetSetpoint(1000);
+    const PolesUltimate poles = UltimateFromPoles(live);
+    ASSERT_TRUE(poles.gain.has_value());
+    const double pushing = 5.0 * std::sin(1.0);  // g·sin θ / Km, V/rad
+    EXPECT_GT(*poles.gain, pushing);
+    for (const auto& [kp, stable] :
+         {std::pair{0.9 * pushing, false}, std::pair{0.99 * *poles.gain, true},
+          std::pair{1.01 * *poles.gain, false}}) {
+        Simulation copy = live;
+        copy.SetExactGain(Gain::Proportional, kp);
+        EXPECT_EQ(Stable(LoopPoles(copy)), stable) << kp;
+    }
 }
 
 TEST(Relay, RulesFollowFromKuAndTu)

@@ -70,6 +70,27 @@ TEST_F(TuningLabTest, MapKeepsToItsBudgetAndStopsWithTheLab)
     EXPECT_LT(stopping.elapsed(), 5000);
 }
 
+// Kp 30, Kd 2 and a 3-tick delay: the loop is unstable through its complex
+// dominant pair, which the verdict names; a stable loop gets the prediction
+// of its own step response beside the lone pair's.
+TEST_F(TuningLabTest, VerdictNamesTheDominantPairAndPredictsWithTheZeros)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    EXPECT_TRUE(lab->Readouts().contains("The linear loop's own step response"))
+        << lab->Readouts().toStdString();
+    simulation.SetGain(Gain::Proportional, 30);
+    simulation.SetGain(Gain::Derivative, 2);
+    LoopOptions delayed;
+    delayed.sensorDelay = 3;
+    simulation.SetLoopOptions(delayed);
+    lab->Refresh();
+    const QString verdict = lab->Readouts();
+    EXPECT_TRUE(verdict.startsWith("Unstable")) << verdict.toStdString();
+    EXPECT_TRUE(verdict.contains("complex and growing")) << verdict.toStdString();
+    EXPECT_FALSE(verdict.contains("is real")) << verdict.toStdString();
+}
+
 TEST_F(TuningLabTest, ClickOnACellAppliesItsGainsThroughTheScrollBars)
 {
     TuningLab* lab = Open();
