@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "analysis/poles.h"
+#include "core/change.h"
 #include "core/numbertext.h"
 
 namespace pidmodel {
@@ -60,20 +61,13 @@ std::optional<std::string> HorizonBeyondBudget(const Simulation& simulation, dou
 Simulation PrepareExperiment(const Simulation& live, const std::array<double, 3>& gains,
                              double step)
 {
-    const ModelState& l = live.State();
-    Simulation s;
-    s.PlaceArm(static_cast<float>(double{l.Setpoint} - step), 0.0f);
-    s.OpenMotorProperties();
-    s.ApplyMotorProperties(MotorPropertiesOf(l));
-    s.SetSpringLoad(live.SpringLoadChecked());
-    s.SetGravityLoad(live.GravityLoadChecked());
-    for (const Gain gain : {Gain::Proportional, Gain::Integral, Gain::Derivative}) {
-        s.SetExactGain(gain, gains[static_cast<int>(gain)]);
+    Change setup = SetupChange(live);
+    for (int i = 0; i < 3; ++i) {
+        setup.gains[i] = gains[i];
     }
-    s.SetSetpoint(static_cast<int>(std::nearbyint(double{l.Setpoint} * kMilliradiansPerRadian)));
-    s.ChooseMode(l.ControlMode);
-    s.SetMotorSwitch(live.MotorSwitchOn());
-    s.SetLoopOptions(live.Options());
+    Simulation s;
+    s.PlaceArm(static_cast<float>(double{live.State().Setpoint} - step), 0.0f);
+    ApplyChange(s, setup);
     return s;
 }
 
@@ -148,6 +142,27 @@ std::vector<MapCell> ComputeMap(const Simulation& live, const MapSettings& setti
         return {};
     }
     return cells;
+}
+
+std::optional<double> CellScore(const MapCell& cell, MapMetric metric)
+{
+    if (!cell.metrics || cell.outcome == CellOutcome::Fault) {
+        return std::nullopt;
+    }
+    const StepMetrics& m = *cell.metrics;
+    switch (metric) {
+        case MapMetric::SettlingTime:
+            return m.settlingTime;
+        case MapMetric::Overshoot:
+            return m.overshoot;
+        case MapMetric::Iae:
+            return m.iae;
+        case MapMetric::Itae:
+            return m.itae;
+        case MapMetric::Effort:
+            return m.effortAbs;
+    }
+    return std::nullopt;
 }
 
 std::vector<bool> StableCells(const Simulation& live, MapAxes axes, const std::atomic<bool>* cancel)

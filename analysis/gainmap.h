@@ -89,6 +89,9 @@ MapCell RunCell(const Simulation& live, const std::array<int, 3>& gains,
 std::vector<MapCell> ComputeMap(const Simulation& live, const MapSettings& settings,
                                 int threads = 0, const std::atomic<bool>* cancel = nullptr);
 
+/// The value `metric` colours `cell` by, or nothing (a fault, or undefined).
+std::optional<double> CellScore(const MapCell& cell, MapMetric metric);
+
 /// Which cells of the map's plane the linear view calls stable, in the
 /// order of `ComputeMap`; empty when `cancel` became true.
 std::vector<bool> StableCells(const Simulation& live, MapAxes axes,

@@ -278,6 +278,19 @@ std::optional<StepMetrics> PredictStep(const Simulation& simulation, std::uint64
     return MeasureStep(times, angles, 0.0, 0.0, 1.0);
 }
 
+std::vector<std::complex<double>> KpLocus(const Simulation& simulation)
+{
+    std::vector<std::complex<double>> locus;
+    Simulation copy = simulation;
+    for (int kp = kLowestGain; kp <= kHighestGain; ++kp) {
+        copy.SetGain(Gain::Proportional, kp);
+        for (const Pole& pole : LoopPoles(copy).value_or(std::vector<Pole>{})) {
+            locus.push_back(pole.z);
+        }
+    }
+    return locus;
+}
+
 bool Stable(const std::vector<Pole>& poles)
 {
     return std::all_of(poles.begin(), poles.end(),

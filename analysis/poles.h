@@ -67,6 +67,10 @@ std::vector<double> LinearStepResponse(const Simulation& simulation, std::uint64
 /// and zero of the loop. Nothing when the setup has no poles or is unstable.
 std::optional<StepMetrics> PredictStep(const Simulation& simulation, std::uint64_t ticks);
 
+/// The poles as Kp runs over the scroll bar's whole values, 0 to 50, the
+/// rest of the setup as it is: the root locus the z-plane draws.
+std::vector<std::complex<double>> KpLocus(const Simulation& simulation);
+
 /// Poles this close to the unit circle count as on it: a loop without a
 /// restoring force (Kp = 0, no spring) keeps a pole at z = 1, which the
 /// eigen solver gives to within rounding on either side.

@@ -5,27 +5,19 @@
 namespace pidmodel {
 namespace {
 
-struct MotorField {
-    std::optional<float> MotorChange::*change;
-    float MotorProperties::*property;
-};
-
 constexpr MotorField kMotorFields[] = {
-    {&MotorChange::InertialMoment, &MotorProperties::InertialMoment},
-    {&MotorChange::FrictionConstant, &MotorProperties::FrictionConstant},
-    {&MotorChange::SpringConstant, &MotorProperties::SpringConstant},
-    {&MotorChange::DcVoltage, &MotorProperties::DcVoltage},
-    {&MotorChange::IntegrationTime, &MotorProperties::IntegrationTime},
-    {&MotorChange::MotorConstant, &MotorProperties::MotorConstant},
+    {"InertialMoment", "Inertial Moment", "kg\u00B7m\u00B2", &MotorProperties::InertialMoment,
+     &MotorChange::InertialMoment},
+    {"FrictionConstant", "Friction Constant", "N\u00B7m\u00B7s/rad",
+     &MotorProperties::FrictionConstant, &MotorChange::FrictionConstant},
+    {"SpringConstant", "Spring Constant", "N\u00B7m/rad", &MotorProperties::SpringConstant,
+     &MotorChange::SpringConstant},
+    {"DcVoltage", "DC Voltage", "V", &MotorProperties::DcVoltage, &MotorChange::DcVoltage},
+    {"IntegrationTime", "Integration Time", "s", &MotorProperties::IntegrationTime,
+     &MotorChange::IntegrationTime},
+    {"MotorConstant", "Motor Constant", "N\u00B7m/V", &MotorProperties::MotorConstant,
+     &MotorChange::MotorConstant},
 };
-
-template <class Value>
-void SetIf(const std::optional<Value>& change, Value& option)
-{
-    if (change) {
-        option = *change;
-    }
-}
 
 Marker SetGainValue(Simulation& simulation, Gain gain, double value)
 {
@@ -35,6 +27,11 @@ Marker SetGainValue(Simulation& simulation, Gain gain, double value)
 }
 
 }  // namespace
+
+std::span<const MotorField> MotorFields()
+{
+    return kMotorFields;
+}
 
 MotorProperties MotorChange::Over(MotorProperties properties) const
 {
@@ -46,24 +43,45 @@ MotorProperties MotorChange::Over(MotorProperties properties) const
     return properties;
 }
 
-LoopOptions LoopChange::Over(LoopOptions o) const
+LoopOptions LoopChange::Over(LoopOptions options) const
 {
-    SetIf(voltageLimit, o.voltageLimit);
-    SetIf(antiWindup, o.antiWindup);
-    SetIf(backCalculationTime, o.backCalculationTime);
-    SetIf(derivative, o.derivative);
-    SetIf(derivativeFilter, o.derivativeFilter);
-    SetIf(feedforward, o.feedforward);
-    SetIf(noise, o.noise);
-    SetIf(sensorDelay, o.sensorDelay);
-    SetIf(loadTorque, o.loadTorque);
-    return o;
+    VisitLoopFields([&](const char*, auto option, auto change, const NumberRange*) {
+        if (const auto& value = this->*change) {
+            options.*option = *value;
+        }
+    });
+    return options;
 }
 
-LoopChange WholeLoop(const LoopOptions& o)
+LoopChange WholeLoop(const LoopOptions& options)
 {
-    return {o.voltageLimit, o.antiWindup, o.backCalculationTime, o.derivative, o.derivativeFilter,
-            o.feedforward,  o.noise,      o.sensorDelay,         o.loadTorque};
+    LoopChange change;
+    VisitLoopFields([&](const char*, auto option, auto member, const NumberRange*) {
+        change.*member = options.*option;
+    });
+    return change;
+}
+
+Change SetupChange(const Simulation& simulation)
+{
+    const ModelState& s = simulation.State();
+    Change setup;
+    setup.motor.emplace();
+    const MotorProperties properties = MotorPropertiesOf(s);
+    for (const MotorField& field : kMotorFields) {
+        (*setup.motor).*field.change = properties.*field.property;
+    }
+    setup.springLoad = simulation.SpringLoadChecked();
+    setup.gravityLoad = simulation.GravityLoadChecked();
+    setup.gains = {s.ProportionalGain, s.IntegralGain, s.DerivativeGain};
+    setup.setpointMilliradians =
+        static_cast<int>(std::nearbyint(double{s.Setpoint} * kMilliradiansPerRadian));
+    setup.mode = s.ControlMode;
+    setup.motorSwitch = simulation.MotorSwitchOn();
+    if (!simulation.Options().Classic()) {
+        setup.loop = WholeLoop(simulation.Options());
+    }
+    return setup;
 }
 
 AppliedChange ApplyChange(Simulation& simulation, const Change& change)

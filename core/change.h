@@ -6,6 +6,8 @@
 
 #include <array>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "arithmeticfault.h"
@@ -29,6 +31,19 @@ struct MotorChange {
     bool operator==(const MotorChange&) const = default;
 };
 
+/// One motor characteristic, listed once: its scenario key and CSV name,
+/// its label in the dialog, its unit, and where it lives.
+struct MotorField {
+    std::string_view key;    ///< "InertialMoment"
+    std::string_view label;  ///< "Inertial Moment"
+    std::string_view unit;   ///< "kg·m²"
+    float MotorProperties::*property;
+    std::optional<float> MotorChange::*change;
+};
+
+/// The six, in the dialog's order (Text1 to Text6) and the CSV's.
+std::span<const MotorField> MotorFields();
+
 /// Loop options a change sets; the absent ones stay as they are, and a
 /// `null` limit, filter, tracking time or noise turns that option off.
 struct LoopChange {
@@ -49,6 +64,32 @@ struct LoopChange {
 
 /// The change that sets every option to what `options` holds.
 LoopChange WholeLoop(const LoopOptions& options);
+
+/// Calls `visit(key, option, change, range)` for each loop option, in the
+/// files' order: its scenario key, its member of `LoopOptions`, its member
+/// of `LoopChange`, and the range of its number (null for a choice or a
+/// switch; the noise's is that of its σ). The loop options are listed here
+/// once: the reader, the writer and `Over` are driven by this list.
+template <class Visit>
+void VisitLoopFields(Visit&& visit)
+{
+    visit("voltageLimit", &LoopOptions::voltageLimit, &LoopChange::voltageLimit,
+          &kVoltageLimitRange);
+    visit("antiWindup", &LoopOptions::antiWindup, &LoopChange::antiWindup, nullptr);
+    visit("backCalculationTime", &LoopOptions::backCalculationTime,
+          &LoopChange::backCalculationTime, &kTrackingTimeRange);
+    visit("derivative", &LoopOptions::derivative, &LoopChange::derivative, nullptr);
+    visit("derivativeFilter", &LoopOptions::derivativeFilter, &LoopChange::derivativeFilter,
+          &kFilterTimeRange);
+    visit("feedforward", &LoopOptions::feedforward, &LoopChange::feedforward, nullptr);
+    visit("noise", &LoopOptions::noise, &LoopChange::noise, &kNoiseSigmaRange);
+    visit("sensorDelay", &LoopOptions::sensorDelay, &LoopChange::sensorDelay, &kSensorDelayRange);
+    visit("loadTorque", &LoopOptions::loadTorque, &LoopChange::loadTorque, &kLoadTorqueRange);
+}
+
+/// The names a choice has in the files, by its value.
+inline constexpr const char* kAntiWindupNames[] = {"none", "clamp", "backCalculation"};
+inline constexpr const char* kDerivativeNames[] = {"error", "measurement"};
 
 /// What changes at one moment: each part as one user action.
 struct Change {
@@ -74,6 +115,12 @@ struct AppliedChange {
     std::optional<ArithmeticFault> fault;      ///< choosing feedback failed (the mode changed)
     std::optional<ArithmeticFault> kickFault;  ///< the kick overflowed the angular velocity
 };
+
+/// The setup `simulation` is in, as the change that gives it from the
+/// start-up state: the motor characteristics, loads, gains (exact), setpoint,
+/// mode, motor switch and, unless classic, the loop options. Two setups are
+/// the same exactly when their changes compare equal.
+Change SetupChange(const Simulation& simulation);
 
 /// Applies `change` to `simulation` in the order a user would click it:
 /// motor characteristics ("Accept"), loads, gains, setpoint, mode, motor

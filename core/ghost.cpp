@@ -1,6 +1,39 @@
 #include "ghost.h"
 
+#include <cstdio>
+
+#include "numbertext.h"
+
 namespace pidmodel {
+
+void GhostShelf::Add(Ghost ghost)
+{
+    ghost.serial = added_++;
+    if (ghosts_.size() >= kMost) {
+        ghosts_.erase(ghosts_.begin());
+    }
+    ghosts_.push_back(std::move(ghost));
+}
+
+void GhostShelf::Remove(std::size_t index)
+{
+    if (index < ghosts_.size()) {
+        ghosts_.erase(ghosts_.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+}
+
+std::string KeptLabel(const ModelState& s, bool loopOptions, const StepMetrics& step)
+{
+    const auto fixed = [](double value, const char* format) {
+        char text[48];
+        std::snprintf(text, sizeof text, format, value);
+        return std::string(text);
+    };
+    return "Kp " + FormatNumber(s.ProportionalGain) + " Ki " + FormatNumber(s.IntegralGain) +
+           " Kd " + FormatNumber(s.DerivativeGain) + (loopOptions ? ", loop options" : "") +
+           ": overshoot " + (step.overshoot ? fixed(*step.overshoot, "%.1f %%") : "\u2014") +
+           ", settling " + (step.settlingTime ? fixed(*step.settlingTime, "%.2f s") : "not yet");
+}
 
 GhostTrace FutureAfter(const TrendRecorder& recorder, std::size_t index)
 {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "stepmetrics.h"
@@ -17,6 +18,42 @@ struct GhostTrace {
     std::vector<float> angles;  ///< rad
     bool atModelTime = false;   ///< the times are model times (a branch's old future)
 };
+
+/// What a ghost is: it tells its colour, and where its times count from.
+enum class GhostKind {
+    Kept,       ///< a latest step frozen by "Keep"
+    Predicted,  ///< an experiment of the lab's, for gains it chose
+    Branch      ///< what came after a branch point, at its model times
+};
+
+struct Ghost {
+    GhostTrace trace;
+    std::string label;  ///< its gains, options and figures
+    GhostKind kind = GhostKind::Kept;
+    int serial = 0;  ///< counts the ghosts kept so far: their colours cycle by it
+};
+
+/// The ghosts kept to compare with, the oldest first.
+class GhostShelf {
+public:
+    /// The most ghosts kept at once; the oldest goes beyond.
+    static constexpr std::size_t kMost = 5;
+
+    /// Keeps `ghost`, numbering it; the oldest goes beyond `kMost`.
+    void Add(Ghost ghost);
+    /// Removes ghost `index`, counted from the oldest; nothing if there is none.
+    void Remove(std::size_t index);
+    void Clear() { ghosts_.clear(); }
+    [[nodiscard]] const std::vector<Ghost>& All() const { return ghosts_; }
+
+private:
+    std::vector<Ghost> ghosts_;
+    int added_ = 0;
+};
+
+/// The label of the latest step kept from `state` with `options`: its gains,
+/// whether loop options were on, its overshoot and settling time.
+std::string KeptLabel(const ModelState& state, bool loopOptions, const StepMetrics& step);
 
 /// The samples recorded after `index`, at their model times: what a branch
 /// at `index` leaves behind. Empty when nothing came after.

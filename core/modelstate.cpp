@@ -5,23 +5,29 @@ namespace pidmodel {
 void StartUp(ModelState& state)
 {
     // The motor switch starts on, matching the caption "TURN OFF".
-    state.OnOffVoltage = 9.0f;
+    state.OnOffVoltage = kStartDcVoltage;
     state.ControlMode = ControlMode::Feedback;
     // Gains and motor characteristics.
     state.IntegralGain = 0.0f;
     state.DerivativeGain = 0.0f;
-    state.ProportionalGain = 20.0f;
+    state.ProportionalGain = kStartProportionalGain;
     state.MotorConstant = 1.0f;
     state.FrictionConstant = 1.0f;
     state.InertialMoment = 2.0f;
-    state.IntegrationTime = 0.04f;
-    state.DcVoltage = 9.0f;
+    state.IntegrationTime = kStartIntegrationTime;
+    state.DcVoltage = kStartDcVoltage;
     state.SpringConstant = 2.0f;
     // Drawing memory, loads and the arm.
     state.FreshFrame = 0;
     state.GravityLoad = 0.0f;
     state.SpringLoad = 0.0f;
     state.Angle = 1.0f;
+}
+
+MotorProperties MotorPropertiesOf(const ModelState& s)
+{
+    return {s.InertialMoment, s.FrictionConstant, s.SpringConstant,
+            s.DcVoltage,      s.IntegrationTime,  s.MotorConstant};
 }
 
 }  // namespace pidmodel

@@ -22,12 +22,12 @@ struct ModelState {
     float AngularVelocity = 0.0f;      ///< ω, rad/s
     float AngularAcceleration = 0.0f;  ///< α of the latest plant step, rad/s²
     float AppliedVoltage = 0.0f;       ///< V the next plant step applies
-    float MotorConstant = 0.0f;        ///< Km, torque per volt
-    float FrictionConstant = 0.0f;     ///< b, torque per rad/s
-    float InertialMoment = 0.0f;       ///< J
-    float SpringConstant = 0.0f;       ///< torque per rad, dialog value
-    float SpringLoad = 0.0f;           ///< spring coefficient in force, torque per rad
-    float GravityLoad = 0.0f;          ///< gravity coefficient in force (0 or 5), torque
+    float MotorConstant = 0.0f;        ///< Km, N·m/V
+    float FrictionConstant = 0.0f;     ///< b, N·m·s/rad
+    float InertialMoment = 0.0f;       ///< J, kg·m²
+    float SpringConstant = 0.0f;       ///< N·m/rad, dialog value
+    float SpringLoad = 0.0f;           ///< spring coefficient in force, N·m/rad
+    float GravityLoad = 0.0f;          ///< gravity torque in force (0 or 5), N·m
     float IntegrationTime = 0.0f;      ///< Δt of one tick, s
     float DcVoltage = 0.0f;            ///< supply of the on/off controller, V
     float OnOffVoltage = 0.0f;         ///< what the on/off source delivers now, V
@@ -48,8 +48,30 @@ struct ModelState {
     float PointerAngle = 0.0f;      ///< result of the latest pointer conversion, rad
 };
 
+/// Start-up values that other parts name too: the integration time (the
+/// single nearest to 0.04 s), Kp (V/rad) and the DC voltage (V).
+inline constexpr float kStartIntegrationTime = 0.04f;
+inline constexpr float kStartProportionalGain = 20.0f;
+inline constexpr float kStartDcVoltage = 9.0f;
+
 /// Writes the start-up defaults: the arm at rest at 1 rad, setpoint 0,
 /// feedback control with Kp = 20, no loads, the on/off source at 9 V.
 void StartUp(ModelState& state);
+
+/// The six motor characteristics that "Change Motor Properties" edits, SI
+/// units throughout.
+struct MotorProperties {
+    float InertialMoment = 0.0f;    ///< J, kg·m²
+    float FrictionConstant = 0.0f;  ///< b, N·m·s/rad
+    float SpringConstant = 0.0f;    ///< N·m/rad
+    float DcVoltage = 0.0f;         ///< V
+    float IntegrationTime = 0.0f;   ///< s
+    float MotorConstant = 0.0f;     ///< Km, N·m/V
+
+    bool operator==(const MotorProperties&) const = default;
+};
+
+/// The motor characteristics `state` holds.
+MotorProperties MotorPropertiesOf(const ModelState& state);
 
 }  // namespace pidmodel

@@ -1,6 +1,9 @@
 #include "session.h"
 
+#include <cstdio>
+
 #include "numbertext.h"
+#include "stepmetrics.h"
 
 namespace pidmodel {
 namespace {
@@ -104,12 +107,29 @@ AppliedChange Session::Open(const ArmStart& start, const Change& setup,
     return applied;
 }
 
+bool Session::KeepGhost()
+{
+    const auto step = MeasureLatestStep(recorder_);
+    if (!step) {
+        return false;
+    }
+    ghosts_.Add({StepTrace(recorder_, *step),
+                 KeptLabel(simulation_.State(), !simulation_.Options().Classic(), *step),
+                 GhostKind::Kept});
+    return true;
+}
+
 std::optional<GhostTrace> Session::BranchAt(std::size_t index)
 {
     if (index >= history_.size() || index >= recorder_.size()) {
         return std::nullopt;
     }
     GhostTrace future = FutureAfter(recorder_, index);
+    if (!future.times.empty()) {
+        char label[64];
+        std::snprintf(label, sizeof label, "Before the branch at %.2f s", recorder_[index].time);
+        ghosts_.Add({future, label, GhostKind::Branch});
+    }
     simulation_.Restore(history_[index]);
     player_.Seek(history_.Player(index));
     recorder_.DropAfter(index);

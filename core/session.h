@@ -37,6 +37,12 @@ public:
     [[nodiscard]] const TrendRecorder& recorder() const { return recorder_; }
     [[nodiscard]] const StateHistory& history() const { return history_; }
     [[nodiscard]] const ScenarioPlayer& player() const { return player_; }
+    /// The ghosts kept on the trend to compare with.
+    [[nodiscard]] const GhostShelf& ghosts() const { return ghosts_; }
+    [[nodiscard]] GhostShelf& ghosts() { return ghosts_; }
+    /// "Keep": the latest step's response becomes a ghost; false when there
+    /// is no step to keep.
+    bool KeepGhost();
 
     /// The model part of one tick (see `Simulation::Step`).
     StepOutcome Step() { return simulation_.Step(); }
@@ -65,8 +71,8 @@ public:
                        std::vector<ScenarioEvent> events);
 
     /// Goes back to the exact state after recorded sample `index`, the
-    /// scenario's player where it was then: what came after is returned, the
-    /// recording and the states after it dropped. Nothing for an index out
+    /// scenario's player where it was then: what came after is returned and
+    /// kept as a ghost, the recording and the states after it dropped. Nothing for an index out
     /// of range. As after the tick it goes back to, `PlayDue` comes next:
     /// the events of that boundary play again as they played then.
     std::optional<GhostTrace> BranchAt(std::size_t index);
@@ -78,6 +84,7 @@ private:
     StateHistory history_;
     ScenarioPlayer player_;
     RelayCycles relayWatch_;
+    GhostShelf ghosts_;
 };
 
 }  // namespace pidmodel

@@ -26,12 +26,6 @@ constexpr GainFacts kGains[] = {
 
 }  // namespace
 
-MotorProperties MotorPropertiesOf(const ModelState& s)
-{
-    return {s.InertialMoment, s.FrictionConstant, s.SpringConstant,
-            s.DcVoltage,      s.IntegrationTime,  s.MotorConstant};
-}
-
 Simulation::Simulation()
 {
     StartUp(state_);

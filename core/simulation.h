@@ -27,19 +27,6 @@ inline constexpr double kMilliradiansPerRadian = 1000.0;
 /// The gravity coefficient in force while "Gravity Load" is checked, torque.
 inline constexpr float kGravityTorque = 5.0f;
 
-/// The six motor characteristics that "Change Motor Properties" edits.
-struct MotorProperties {
-    float InertialMoment = 0.0f;    ///< J
-    float FrictionConstant = 0.0f;  ///< b, torque per rad/s
-    float SpringConstant = 0.0f;    ///< torque per rad
-    float DcVoltage = 0.0f;         ///< V
-    float IntegrationTime = 0.0f;   ///< s
-    float MotorConstant = 0.0f;     ///< Km, torque per volt
-};
-
-/// The motor characteristics `state` holds.
-MotorProperties MotorPropertiesOf(const ModelState& state);
-
 /// How one tick ended.
 struct StepOutcome {
     enum class Failure { None, Plant, Control };

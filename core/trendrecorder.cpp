@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "change.h"
 #include "numbertext.h"
 
 namespace pidmodel {
@@ -115,9 +116,7 @@ void TrendRecorder::DropOldMarkers()
 
 TrendParameters ParametersOf(const ModelState& s)
 {
-    return {s.InertialMoment,   s.FrictionConstant, s.SpringConstant,
-            s.DcVoltage,        s.IntegrationTime,  s.MotorConstant,
-            s.ProportionalGain, s.IntegralGain,     s.DerivativeGain};
+    return {MotorPropertiesOf(s), s.ProportionalGain, s.IntegralGain, s.DerivativeGain};
 }
 
 TrendSample SampleOf(const ModelState& s, double time, std::uint64_t tick)
@@ -146,12 +145,11 @@ void WriteTrendCsvHeader(std::ostream& out, const TrendParameters& p, bool loopC
     if (p.motorHidden) {
         out << "# motor characteristics hidden";
     } else {
-        out << "# InertialMoment=" << ExactText(p.InertialMoment)
-            << " FrictionConstant=" << ExactText(p.FrictionConstant)
-            << " SpringConstant=" << ExactText(p.SpringConstant)
-            << " DcVoltage=" << ExactText(p.DcVoltage)
-            << " IntegrationTime=" << ExactText(p.IntegrationTime)
-            << " MotorConstant=" << ExactText(p.MotorConstant);
+        const char* separator = "# ";
+        for (const MotorField& field : MotorFields()) {
+            out << separator << field.key << '=' << ExactText(p.motor.*field.property);
+            separator = " ";
+        }
     }
     out << " ProportionalGain=" << ExactText(p.ProportionalGain)
         << " IntegralGain=" << ExactText(p.IntegralGain)

@@ -117,12 +117,7 @@ private:
 
 /// The parameters written into an exported trend's comment line.
 struct TrendParameters {
-    float InertialMoment = 0.0f;
-    float FrictionConstant = 0.0f;
-    float SpringConstant = 0.0f;
-    float DcVoltage = 0.0f;
-    float IntegrationTime = 0.0f;
-    float MotorConstant = 0.0f;
+    MotorProperties motor;
     float ProportionalGain = 0.0f;
     float IntegralGain = 0.0f;
     float DerivativeGain = 0.0f;

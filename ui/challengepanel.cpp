@@ -5,12 +5,20 @@
 
 #include <cmath>
 
+#include "display/livesession.h"
 #include "scenario/run.h"
 
 namespace pidmodel {
 
-ChallengePanel::ChallengePanel(QWidget* parent) : QWidget(parent, Qt::Window)
+ChallengePanel::ChallengePanel(LiveSession& live, QWidget* parent) : QWidget(parent, Qt::Window)
 {
+    // The goals follow the run, at every fifth tick: often enough to read.
+    constexpr std::uint64_t kTicksPerGoalCheck = 5;
+    connect(&live, &LiveSession::ticked, this, [this, &live] {
+        if (isVisible() && live.simulation().Ticks() % kTicksPerGoalCheck == 0) {
+            ShowStep(MeasureLatestStep(live.recorder()));
+        }
+    });
     setObjectName("ChallengePanel");
     setWindowTitle("Challenge \u2013 PID Controller Model");
     auto* layout = new QVBoxLayout(this);

@@ -12,11 +12,14 @@ class QLabel;
 
 namespace pidmodel {
 
+class LiveSession;
+
 class ChallengePanel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ChallengePanel(QWidget* parent = nullptr);
+    /// A window of its own that follows the latest step of `live`.
+    explicit ChallengePanel(LiveSession& live, QWidget* parent = nullptr);
 
     void SetChallenge(const Challenge& challenge);
     /// Shows each goal against the latest step's figures (none: no step yet).

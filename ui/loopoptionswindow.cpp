@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/numbertext.h"
+#include "display/livesession.h"
 #include "ui/numberfield.h"
 
 namespace pidmodel {
@@ -96,7 +97,8 @@ void Tip(const char* tip, std::initializer_list<QWidget*> widgets)
 
 }  // namespace
 
-LoopOptionsWindow::LoopOptionsWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+LoopOptionsWindow::LoopOptionsWindow(LiveSession& live, QWidget* parent)
+    : QWidget(parent, Qt::Window), live_(live)
 {
     setObjectName("LoopOptions");
     setWindowTitle("Loop Options \u2013 PID Controller Model");
@@ -113,7 +115,21 @@ LoopOptionsWindow::LoopOptionsWindow(QWidget* parent) : QWidget(parent, Qt::Wind
     connect(reset, &QPushButton::clicked, this,
             [this] { Report([](LoopChange& c) { c = WholeLoop({}); }); });
     layout->addWidget(reset, 0, Qt::AlignRight);
-    ShowWhatApplies();
+    connect(kickForward_, &QPushButton::clicked, this, [this] { Kick(KickSize()); });
+    connect(kickBackward_, &QPushButton::clicked, this, [this] { Kick(-KickSize()); });
+    const auto show = [this] {
+        ShowOptions(live_.simulation().Options(), live_.simulation().State().IntegrationTime);
+    };
+    connect(&live_, &LiveSession::changed, this, show);
+    connect(&live_, &LiveSession::restarted, this, show);
+    show();
+}
+
+void LoopOptionsWindow::Kick(double radiansPerSecond)
+{
+    Change change;
+    change.kick = static_cast<float>(radiansPerSecond);
+    live_.Apply(change);
 }
 
 void LoopOptionsWindow::CreateLimitRows(QFormLayout& form)
@@ -226,14 +242,12 @@ void LoopOptionsWindow::CreateDisturbanceRows(QFormLayout& form)
     connect(loadTorque_, &NumberField::edited, this,
             [this](double v) { Report([&](LoopChange& c) { c.loadTorque = float(v); }); });
     kick_ = Spin(this, "KickSize", 0.001, 1e4, kDefaultKick, 3, "rad/s");
-    auto* forward = new QPushButton("Kick +", this);
-    forward->setObjectName("KickForward");
-    auto* backward = new QPushButton("Kick \u2212", this);
-    backward->setObjectName("KickBackward");
-    Tip(kKickTip, {kick_, forward, backward});
-    form.addRow("Kick", Row(this, {kick_, forward, backward}));
-    connect(forward, &QPushButton::clicked, this, [this] { emit kickRequested(KickSize()); });
-    connect(backward, &QPushButton::clicked, this, [this] { emit kickRequested(-KickSize()); });
+    kickForward_ = new QPushButton("Kick +", this);
+    kickForward_->setObjectName("KickForward");
+    kickBackward_ = new QPushButton("Kick \u2212", this);
+    kickBackward_->setObjectName("KickBackward");
+    Tip(kKickTip, {kick_, kickForward_, kickBackward_});
+    form.addRow("Kick", Row(this, {kick_, kickForward_, kickBackward_}));
 }
 
 LoopOptions LoopOptionsWindow::Options() const
@@ -309,10 +323,11 @@ void LoopOptionsWindow::ShowWhatApplies()
 
 void LoopOptionsWindow::Report(const std::function<void(LoopChange&)>& set)
 {
-    LoopChange change;
-    set(change);
+    Change change;
+    change.loop.emplace();
+    set(*change.loop);
     ShowWhatApplies();
-    emit optionsChanged(change);
+    live_.Apply(change);
 }
 
 }  // namespace pidmodel

@@ -16,11 +16,13 @@ class QComboBox;
 class QDoubleSpinBox;
 class QFormLayout;
 class QLabel;
+class QPushButton;
 class QSpinBox;
 
 namespace pidmodel {
+class LiveSession;
 class NumberField;
-}
+}  // namespace pidmodel
 
 namespace pidmodel {
 
@@ -31,7 +33,9 @@ public:
     /// The kick's size until the user sets another, rad/s.
     static constexpr double kDefaultKick = 2.0;
 
-    explicit LoopOptionsWindow(QWidget* parent = nullptr);
+    /// A window of its own over `live`: it shows the session's options and
+    /// applies the user's edits to it.
+    explicit LoopOptionsWindow(LiveSession& live, QWidget* parent = nullptr);
 
     /// Shows `options` without reporting them as a change, the delay also
     /// in seconds of `integrationTime`.
@@ -41,19 +45,16 @@ public:
     /// The kick's size, rad/s.
     [[nodiscard]] double KickSize() const;
 
-signals:
-    /// The user changed an option: `change` holds it alone (or, to reset,
-    /// every option at its classic value).
-    void optionsChanged(const pidmodel::LoopChange& change);
-    /// The user asked for a kick of `radiansPerSecond`.
-    void kickRequested(double radiansPerSecond);
-
 private:
     void CreateLimitRows(QFormLayout& form);
     void CreateDerivativeRows(QFormLayout& form);
     void CreateSensorRows(QFormLayout& form);
     void CreateDisturbanceRows(QFormLayout& form);
+    // Applies the option `set` puts into a change of its own.
     void Report(const std::function<void(LoopChange&)>& set);
+    void Kick(double radiansPerSecond);
+
+    LiveSession& live_;
     void ShowWhatApplies();
 
     QCheckBox* limited_ = nullptr;
@@ -73,6 +74,8 @@ private:
     QLabel* delaySeconds_ = nullptr;
     NumberField* loadTorque_ = nullptr;
     QDoubleSpinBox* kick_ = nullptr;
+    QPushButton* kickForward_ = nullptr;
+    QPushButton* kickBackward_ = nullptr;
 };
 
 }  // namespace pidmodel

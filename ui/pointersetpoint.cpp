@@ -1,7 +1,6 @@
 #include "ui/pointersetpoint.h"
 
 #include <QMouseEvent>
-#include <QScrollBar>
 
 #include "core/arithmeticfault.h"
 #include "display/canvas.h"
@@ -9,9 +8,8 @@
 
 namespace pidmodel {
 
-PointerSetpoint::PointerSetpoint(Simulation& simulation, Canvas& canvas, QScrollBar& setpointBar,
-                                 QObject* parent)
-    : QObject(parent), simulation_(simulation), canvas_(canvas), setpointBar_(setpointBar)
+PointerSetpoint::PointerSetpoint(Simulation& simulation, Canvas& canvas, QObject* parent)
+    : QObject(parent), simulation_(simulation), canvas_(canvas)
 {
     canvas_.installEventFilter(this);
 }
@@ -22,7 +20,7 @@ void PointerSetpoint::SetpointFromPointer(QPointF logical)
         const auto value =
             simulation_.PointAt(static_cast<float>(logical.x()), static_cast<float>(logical.y()));
         if (value) {
-            setpointBar_.setValue(*value);
+            emit pointedAt(*value);
         }
     } catch (const ArithmeticFault& fault) {
         emit faulted(DescribeFault(fault, simulation_.State(), FaultContext::Pointer));

@@ -1,14 +1,12 @@
 // Pointing at the target angle: a press with any button inside the arena, or
-// a drag with the left button alone, writes the pointer's angle about the hub
-// into the setpoint scroll bar.
+// a drag with the left button alone, turns the pointer's position into an
+// angle about the hub, as the setpoint bar's value in mrad.
 #pragma once
 
 #include <QObject>
 #include <QPointF>
 
 #include "core/simulation.h"
-
-class QScrollBar;
 
 namespace pidmodel {
 
@@ -19,14 +17,15 @@ class PointerSetpoint : public QObject {
 
 public:
     /// Watches the pointer events of `canvas`.
-    PointerSetpoint(Simulation& simulation, Canvas& canvas, QScrollBar& setpointBar,
-                    QObject* parent = nullptr);
+    PointerSetpoint(Simulation& simulation, Canvas& canvas, QObject* parent = nullptr);
 
-    /// Converts a logical point and writes the scroll value, if the point
+    /// Converts a logical point and reports its scroll value, if the point
     /// lies inside the arena.
     void SetpointFromPointer(QPointF logical);
 
 signals:
+    /// The pointer points at `milliradians`, the setpoint bar's value.
+    void pointedAt(int milliradians);
     /// The conversion failed; `message` says so.
     void faulted(const QString& message);
 
@@ -36,7 +35,6 @@ protected:
 private:
     Simulation& simulation_;
     Canvas& canvas_;
-    QScrollBar& setpointBar_;
 };
 
 }  // namespace pidmodel

@@ -68,9 +68,11 @@ QString Describe(const std::optional<StepMetrics>& m)
 
 }  // namespace
 
-TrendWindow::TrendWindow(const TrendRecorder& recorder, const Simulation& simulation,
-                         QWidget* parent)
-    : QWidget(parent, Qt::Window), recorder_(recorder), simulation_(simulation)
+TrendWindow::TrendWindow(LiveSession& live, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      live_(live),
+      recorder_(live.recorder()),
+      simulation_(live.simulation())
 {
     setObjectName("TrendWindow");
     setWindowTitle("Trend \u2013 PID Controller Model");
@@ -108,7 +110,7 @@ TrendWindow::TrendWindow(const TrendRecorder& recorder, const Simulation& simula
     branch_->setEnabled(false);
     connect(branch_, &QPushButton::clicked, this, [this] {
         if (const auto index = plot_->Cursor()) {
-            emit branchRequested(*index);
+            live_.BranchAt(*index);
         }
     });
     cursorRow->addWidget(cursor_, 1);
@@ -120,6 +122,22 @@ TrendWindow::TrendWindow(const TrendRecorder& recorder, const Simulation& simula
     layout->addLayout(ghostList_);
     CreateToolBar(*bar);
     resize(760, 560);
+    connect(&live_, &LiveSession::ticked, this, [this] {
+        if (isVisible()) {
+            Advance();
+        }
+    });
+    connect(&live_, &LiveSession::changed, this, [this] {
+        if (isVisible()) {
+            Refresh();
+        }
+    });
+    connect(&live_, &LiveSession::restarted, this, [this] {
+        ClearCursor();
+        Refresh();
+    });
+    connect(&live_, &LiveSession::ghostsChanged, this, &TrendWindow::ShowGhosts);
+    ShowGhosts();
     Refresh();
 }
 
@@ -185,68 +203,55 @@ void TrendWindow::Refresh()
 
 bool TrendWindow::KeepLatestStep()
 {
-    const auto metrics = MeasureLatestStep(recorder_);
-    if (!metrics) {
+    if (!live_.KeepGhost()) {
         metrics_->setText("No step to keep yet: move the setpoint in feedback control first.");
         return false;
     }
-    GhostRun ghost;
-    for (std::size_t i = recorder_.FirstAtOrAfter(metrics->stepTime); i < recorder_.size(); ++i) {
-        if (recorder_[i].ControlMode != ControlMode::Feedback) {
-            break;
-        }
-        ghost.times.push_back(recorder_[i].time - metrics->stepTime);
-        ghost.angles.push_back(recorder_[i].Angle);
-    }
-    const ModelState& s = simulation_.State();
-    ghost.label =
-        QString("Kp %1 Ki %2 Kd %3%4: overshoot %5, settling %6")
-            .arg(s.ProportionalGain)
-            .arg(s.IntegralGain)
-            .arg(s.DerivativeGain)
-            .arg(simulation_.Options().Classic() ? QString() : QString(", loop options"))
-            .arg(metrics->overshoot ? QString("%1 %").arg(*metrics->overshoot, 0, 'f', 1)
-                                    : QString("\u2014"))
-            .arg(metrics->settlingTime ? Seconds(*metrics->settlingTime) : QString("not yet"));
-    static const QColor colours[] = {{0xE0, 0x80, 0x20},
-                                     {0x20, 0xA0, 0x60},
-                                     {0xA0, 0x40, 0xC0},
-                                     {0x80, 0x80, 0x20},
-                                     {0xD0, 0x40, 0x80}};
-    ghost.colour = colours[ghostsKept_++ % std::size(colours)];
-    AddGhost(std::move(ghost));
     return true;
-}
-
-void TrendWindow::AddGhost(GhostRun ghost)
-{
-    std::vector<GhostRun> ghosts = plot_->Ghosts();
-    if (ghosts.size() >= kMostGhosts) {
-        ghosts.erase(ghosts.begin());
-    }
-    ghosts.push_back(std::move(ghost));
-    plot_->SetGhosts(std::move(ghosts));
-    ShowGhostList();
 }
 
 void TrendWindow::RemoveGhost(std::size_t index)
 {
-    std::vector<GhostRun> ghosts = plot_->Ghosts();
-    if (index < ghosts.size()) {
-        ghosts.erase(ghosts.begin() + static_cast<std::ptrdiff_t>(index));
-        plot_->SetGhosts(std::move(ghosts));
-        ShowGhostList();
-    }
+    live_.RemoveGhost(index);
 }
 
 void TrendWindow::ClearGhosts()
 {
-    plot_->SetGhosts({});
-    ShowGhostList();
+    live_.ClearGhosts();
 }
 
-void TrendWindow::ShowGhostList()
+namespace {
+
+// A ghost's colour: the kept ones cycle through five, a prediction is teal,
+// the past before a branch grey.
+QColor GhostColour(const Ghost& ghost)
 {
+    static const QColor kept[] = {{0xE0, 0x80, 0x20},
+                                  {0x20, 0xA0, 0x60},
+                                  {0xA0, 0x40, 0xC0},
+                                  {0x80, 0x80, 0x20},
+                                  {0xD0, 0x40, 0x80}};
+    switch (ghost.kind) {
+        case GhostKind::Predicted:
+            return {0x40, 0x90, 0xB0};
+        case GhostKind::Branch:
+            return {0x80, 0x80, 0x80};
+        case GhostKind::Kept:
+            break;
+    }
+    return kept[static_cast<std::size_t>(ghost.serial) % std::size(kept)];
+}
+
+}  // namespace
+
+void TrendWindow::ShowGhosts()
+{
+    std::vector<GhostRun> runs;
+    for (const Ghost& ghost : live_.ghosts().All()) {
+        runs.push_back({ghost.trace.times, ghost.trace.angles, QString::fromStdString(ghost.label),
+                        GhostColour(ghost), ghost.trace.atModelTime});
+    }
+    plot_->SetGhosts(std::move(runs));
     while (QLayoutItem* item = ghostList_->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -6,6 +6,7 @@
 
 #include "core/simulation.h"
 #include "core/trendrecorder.h"
+#include "display/livesession.h"
 #include "ui/trendplot.h"
 
 class QCheckBox;
@@ -24,9 +25,9 @@ class TrendWindow : public QWidget {
     Q_OBJECT
 
 public:
-    /// A window of its own, kept with `parent` (it closes when the program ends).
-    TrendWindow(const TrendRecorder& recorder, const Simulation& simulation,
-                QWidget* parent = nullptr);
+    /// A window of its own over `live`, kept with `parent` (it closes when
+    /// the program ends). It follows the session by itself.
+    explicit TrendWindow(LiveSession& live, QWidget* parent = nullptr);
 
     /// Repaints the chart at every `kTicksPerFrame`-th tick: 12.5 frames a
     /// second at the 40 ms tick, which scrolls smoothly at a fraction of the cost.
@@ -44,7 +45,7 @@ public:
 
     [[nodiscard]] TrendPlot& plot() { return *plot_; }
     /// The most ghost runs kept at once.
-    static constexpr std::size_t kMostGhosts = 5;
+    static constexpr std::size_t kMostGhosts = GhostShelf::kMost;
     /// "Keep": freezes the latest step response as a ghost run; returns
     /// whether there was a step to keep. The oldest ghost goes beyond five.
     bool KeepLatestStep();
@@ -55,16 +56,10 @@ public:
 
     /// Hides the motor characteristics from the CSV (a challenge's).
     void SetMotorHidden(bool hidden) { motorHidden_ = hidden; }
-    /// Adds `ghost` (a predicted response, say); the oldest goes beyond five.
-    void AddGhost(GhostRun ghost);
     /// Removes ghost `index`, counted from the oldest.
     void RemoveGhost(std::size_t index);
     void ClearGhosts();
     [[nodiscard]] QString MetricsText() const;
-
-signals:
-    /// "Branch here": go back to the state after the sample at `index`.
-    void branchRequested(std::size_t index);
 
 private:
     void CreateToolBar(QHBoxLayout& bar);
@@ -72,8 +67,10 @@ private:
     void AskAndSaveCsv();
     void AskAndSaveImage();
     void ReportFailure(const QString& path, const QString& reason);
-    void ShowGhostList();
+    // The session's ghosts, on the chart and in the list.
+    void ShowGhosts();
 
+    LiveSession& live_;
     const TrendRecorder& recorder_;
     const Simulation& simulation_;
     TrendPlot* plot_ = nullptr;
@@ -84,7 +81,6 @@ private:
     QLabel* cursor_ = nullptr;
     QPushButton* branch_ = nullptr;
     QVBoxLayout* ghostList_ = nullptr;  // one removable line a ghost
-    int ghostsKept_ = 0;
     bool motorHidden_ = false;
     QMessageBox* failure_ = nullptr;
     int ticksSinceFrame_ = 0;

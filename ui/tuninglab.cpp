@@ -19,46 +19,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "display/pixel.h"
+#include "core/ghost.h"
+#include "display/livesession.h"
+#include "ui/gainmapview.h"
+#include "ui/zplane.h"
 
 namespace pidmodel {
 namespace {
-
-constexpr double kPlaneReach = 1.25;  // the z-plane shown: |Re|, |Im| up to this
-
-// The viridis scale at five stops, from its dark end to its light one.
-QColor Viridis(double t)
-{
-    static const QColor stops[] = {
-        {68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}, {253, 231, 37}};
-    t = std::clamp(t, 0.0, 1.0) * 4.0;
-    const int i = std::min(3, static_cast<int>(t));
-    const double f = t - i;
-    const auto mix = [f](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * f)); };
-    return {mix(stops[i].red(), stops[i + 1].red()), mix(stops[i].green(), stops[i + 1].green()),
-            mix(stops[i].blue(), stops[i + 1].blue())};
-}
-
-const QColor kFaultColour(0x20, 0x20, 0x20);
-const QColor kUnsettledColour(0xB0, 0xB0, 0xB0);
-
-// Whether two simulations hold the same setup: what the poles and the map
-// depend on.
-bool SameSetup(const Simulation& a, const Simulation& b)
-{
-    const ModelState& x = a.State();
-    const ModelState& y = b.State();
-    const MotorProperties p = MotorPropertiesOf(x);
-    const MotorProperties q = MotorPropertiesOf(y);
-    return p.InertialMoment == q.InertialMoment && p.FrictionConstant == q.FrictionConstant &&
-           p.SpringConstant == q.SpringConstant && p.DcVoltage == q.DcVoltage &&
-           p.IntegrationTime == q.IntegrationTime && p.MotorConstant == q.MotorConstant &&
-           x.SpringLoad == y.SpringLoad && x.GravityLoad == y.GravityLoad &&
-           x.ProportionalGain == y.ProportionalGain && x.IntegralGain == y.IntegralGain &&
-           x.DerivativeGain == y.DerivativeGain && x.Setpoint == y.Setpoint &&
-           x.ControlMode == y.ControlMode && a.MotorSwitchOn() == b.MotorSwitchOn() &&
-           a.SpringLoadChecked() == b.SpringLoadChecked() && a.Options() == b.Options();
-}
 
 // The current whole gains of `simulation`.
 std::array<int, 3> GainsOf(const Simulation& simulation)
@@ -70,255 +37,8 @@ std::array<int, 3> GainsOf(const Simulation& simulation)
 
 }  // namespace
 
-ZPlane::ZPlane(QWidget* parent) : QWidget(parent)
-{
-    setObjectName("ZPlane");
-    setMinimumSize(260, 260);
-}
-
-void ZPlane::SetPoles(std::vector<Pole> poles, std::vector<std::complex<double>> locus,
-                      double integrationTime)
-{
-    poles_ = std::move(poles);
-    locus_ = std::move(locus);
-    integrationTime_ = integrationTime;
-    update();
-}
-
-void ZPlane::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double side = std::min(width(), height()) - 16;
-    const QPointF centre(width() / 2.0, height() / 2.0);
-    const double scale = side / (2 * kPlaneReach);
-    const auto at = [&](std::complex<double> z) {
-        return ClampPixel(QPointF(centre.x() + z.real() * scale, centre.y() - z.imag() * scale));
-    };
-    painter.setPen(QColor(0xE0, 0xE0, 0xE0));
-    painter.drawLine(at({-kPlaneReach, 0}), at({kPlaneReach, 0}));
-    painter.drawLine(at({0, -kPlaneReach}), at({0, kPlaneReach}));
-    // Constant damping ratio (spirals) and natural frequency (closed curves).
-    const double dt = integrationTime_ > 0.0 ? integrationTime_ : 0.04;
-    for (int tenth = 1; tenth <= 9; ++tenth) {
-        const double zeta = tenth / 10.0;
-        const double wd = std::sqrt(1 - zeta * zeta);
-        QPainterPath upper, lower;
-        for (int i = 0; i <= 60; ++i) {
-            const double wn = std::numbers::pi / (dt * wd) * i / 60.0;
-            const std::complex<double> z = std::exp(std::complex(-zeta * wn, wn * wd) * dt);
-            i == 0 ? upper.moveTo(at(z)) : upper.lineTo(at(z));
-            i == 0 ? lower.moveTo(at(std::conj(z))) : lower.lineTo(at(std::conj(z)));
-        }
-        painter.drawPath(upper);
-        painter.drawPath(lower);
-    }
-    for (int k = 1; k <= 10; ++k) {
-        const double wn = k * std::numbers::pi / (10 * dt);
-        QPainterPath curve;
-        for (int i = 0; i <= 40; ++i) {
-            const double angle = std::numbers::pi / 2 * i / 40.0;
-            const std::complex<double> z =
-                std::exp(std::complex(-std::cos(angle), std::sin(angle)) * wn * dt);
-            i == 0 ? curve.moveTo(at(z)) : curve.lineTo(at(z));
-        }
-        for (int i = 40; i >= 0; --i) {
-            const double angle = std::numbers::pi / 2 * i / 40.0;
-            curve.lineTo(
-                at(std::conj(std::exp(std::complex(-std::cos(angle), std::sin(angle)) * wn * dt))));
-        }
-        painter.drawPath(curve);
-    }
-    painter.setPen(QPen(Qt::black, 1.2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(centre, scale, scale);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x60, 0x80, 0xD0, 0x50));
-    for (const std::complex<double>& z : locus_) {
-        painter.drawEllipse(at(z), 1.6, 1.6);
-    }
-    painter.setPen(QPen(QColor(0xC0, 0x10, 0x10), 2));
-    for (const Pole& pole : poles_) {
-        const QPointF p = at(pole.z);
-        painter.drawLine(p + QPointF(-5, -5), p + QPointF(5, 5));
-        painter.drawLine(p + QPointF(-5, 5), p + QPointF(5, -5));
-    }
-}
-
-GainMapView::GainMapView(QWidget* parent) : QWidget(parent)
-{
-    setObjectName("GainMap");
-    setMouseTracking(true);
-    setMinimumSize(300, 300);
-}
-
-void GainMapView::SetMap(std::vector<MapCell> cells, const MapSettings& settings)
-{
-    cells_ = std::move(cells);
-    settings_ = settings;
-    update();
-}
-
-void GainMapView::SetCurrent(const std::array<int, 3>& gains, std::vector<bool> stable)
-{
-    current_ = gains;
-    stable_ = std::move(stable);
-    update();
-}
-
-std::optional<double> GainMapView::Score(const MapCell& cell, MapMetric metric)
-{
-    if (!cell.metrics || cell.outcome == CellOutcome::Fault) {
-        return std::nullopt;
-    }
-    const StepMetrics& m = *cell.metrics;
-    switch (metric) {
-        case MapMetric::SettlingTime:
-            return m.settlingTime;
-        case MapMetric::Overshoot:
-            return m.overshoot;
-        case MapMetric::Iae:
-            return m.iae;
-        case MapMetric::Itae:
-            return m.itae;
-        case MapMetric::Effort:
-            return m.effortAbs;
-    }
-    return std::nullopt;
-}
-
-QRect GainMapView::MapArea() const
-{
-    const int side = std::min(width() - 110, height() - 40);
-    return {36, 8, side, side};
-}
-
-int GainMapView::CellAt(QPoint position) const
-{
-    const QRect area = MapArea();
-    if (!area.contains(position) || cells_.size() != std::size_t(kGainValues * kGainValues)) {
-        return -1;
-    }
-    const int first = (position.x() - area.left()) * kGainValues / area.width();
-    const int second = (area.bottom() - position.y()) * kGainValues / area.height();
-    return std::clamp(first, 0, kGainValues - 1) * kGainValues +
-           std::clamp(second, 0, kGainValues - 1);
-}
-
-void GainMapView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    const QRect area = MapArea();
-    if (cells_.size() != std::size_t(kGainValues * kGainValues)) {
-        painter.drawText(area, Qt::AlignCenter, "Computing the map\u2026");
-        return;
-    }
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (const MapCell& cell : cells_) {
-        if (const auto score = Score(cell, settings_.metric)) {
-            low = std::min(low, *score);
-            high = std::max(high, *score);
-        }
-    }
-    const double cellSide = double(area.width()) / kGainValues;
-    const auto cellRect = [&](int first, int second) {
-        return QRectF(area.left() + first * cellSide, area.bottom() + 1 - (second + 1) * cellSide,
-                      cellSide, cellSide);
-    };
-    for (int i = 0; i < kGainValues * kGainValues; ++i) {
-        const auto score = Score(cells_[i], settings_.metric);
-        const QColor colour = cells_[i].outcome == CellOutcome::Fault ? kFaultColour
-                              : !score                                ? kUnsettledColour
-                              : high > low ? Viridis(1.0 - (*score - low) / (high - low))
-                                           : Viridis(1.0);
-        painter.fillRect(cellRect(i / kGainValues, i % kGainValues), colour);
-    }
-    // The linear stability boundary: edges between cells the poles disagree on.
-    if (stable_.size() == cells_.size()) {
-        painter.setPen(QPen(QColor(0xFF, 0x40, 0x40), 2));
-        for (int first = 0; first < kGainValues; ++first) {
-            for (int second = 0; second < kGainValues; ++second) {
-                const bool here = stable_[first * kGainValues + second];
-                const QRectF r = cellRect(first, second);
-                if (first + 1 < kGainValues &&
-                    stable_[(first + 1) * kGainValues + second] != here) {
-                    painter.drawLine(r.topRight(), r.bottomRight());
-                }
-                if (second + 1 < kGainValues && stable_[first * kGainValues + second + 1] != here) {
-                    painter.drawLine(r.topLeft(), r.topRight());
-                }
-            }
-        }
-    }
-    const auto [rowGain, columnGain] = AxisGains(settings_.axes);
-    painter.setPen(QPen(Qt::white, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(
-        cellRect(current_[int(rowGain)], current_[int(columnGain)]).adjusted(-3, -3, 3, 3));
-    const char* names[] = {"Kp", "Ki", "Kd"};
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(area.left(), area.bottom() + 4, area.width(), 16), Qt::AlignCenter,
-                     QString("%1 0 to 50 \u2192").arg(names[int(rowGain)]));
-    painter.save();
-    painter.translate(area.left() - 6, area.bottom());
-    painter.rotate(-90);
-    painter.drawText(QRect(0, -16, area.height(), 16), Qt::AlignCenter,
-                     QString("%1 0 to 50 \u2192").arg(names[int(columnGain)]));
-    painter.restore();
-    // The legend: best (light) to worst (dark), then the two outcomes without a figure.
-    const QRect legend(area.right() + 8, area.top() + 12, 12, area.height() / 2);
-    for (int y = 0; y < legend.height(); ++y) {
-        painter.fillRect(QRect(legend.left(), legend.top() + y, legend.width(), 1),
-                         Viridis(1.0 - double(y) / legend.height()));
-    }
-    painter.drawText(QPoint(legend.left() - 2, legend.bottom() + 14),
-                     std::isfinite(low) ? QString::number(high, 'g', 3) : QString());
-    painter.drawText(QPoint(legend.left() - 2, legend.top() - 2),
-                     std::isfinite(low) ? QString::number(low, 'g', 3) : QString());
-    painter.fillRect(QRect(legend.left(), legend.bottom() + 22, 12, 12), kUnsettledColour);
-    painter.drawText(QPoint(legend.left(), legend.bottom() + 48), "not settled");
-    painter.fillRect(QRect(legend.left(), legend.bottom() + 54, 12, 12), kFaultColour);
-    painter.drawText(QPoint(legend.left(), legend.bottom() + 80), "fault");
-}
-
-void GainMapView::mouseMoveEvent(QMouseEvent* event)
-{
-    const int index = CellAt(event->position().toPoint());
-    if (index < 0) {
-        QToolTip::hideText();
-        return;
-    }
-    const MapCell& cell = cells_[index];
-    QString text =
-        QString("Kp %1, Ki %2, Kd %3: ").arg(cell.gains[0]).arg(cell.gains[1]).arg(cell.gains[2]);
-    if (cell.outcome == CellOutcome::Fault) {
-        text += "the run faults";
-    } else if (cell.metrics) {
-        const StepMetrics& m = *cell.metrics;
-        text +=
-            QString("overshoot %1, settling %2, IAE %3 rad\u00B7s, effort %4 V\u00B7s")
-                .arg(m.overshoot ? QString("%1 %").arg(*m.overshoot, 0, 'f', 1) : QString("\u2014"))
-                .arg(m.settlingTime ? QString::number(*m.settlingTime, 'f', 2) + " s"
-                                    : QString("never"))
-                .arg(m.iae, 0, 'g', 3)
-                .arg(m.effortAbs, 0, 'g', 3);
-    }
-    QToolTip::showText(event->globalPosition().toPoint(), text, this);
-}
-
-void GainMapView::mousePressEvent(QMouseEvent* event)
-{
-    const int index = CellAt(event->position().toPoint());
-    if (index >= 0 && event->button() == Qt::LeftButton) {
-        emit cellChosen(cells_[index].gains);
-    }
-}
-
-TuningLab::TuningLab(const Simulation& simulation, QWidget* parent)
-    : QWidget(parent, Qt::Window), simulation_(simulation)
+TuningLab::TuningLab(LiveSession& live, QWidget* parent)
+    : QWidget(parent, Qt::Window), live_(live), simulation_(live.simulation())
 {
     setObjectName("TuningLab");
     setWindowTitle("Tuning Lab \u2013 PID Controller Model");
@@ -335,9 +55,20 @@ TuningLab::TuningLab(const Simulation& simulation, QWidget* parent)
         map_->SetCurrent(GainsOf(simulation_), std::move(result.stable));
         map_->SetMap(std::move(result.cells), Settings());
     });
-    connect(map_, &GainMapView::cellChosen, this, [this](const std::array<int, 3>& gains) {
-        Predict(gains, "map cell");
-        emit gainsChosen(gains);
+    connect(map_, &GainMapView::cellChosen, this,
+            [this](const std::array<int, 3>& gains) { Choose(gains, "map cell"); });
+    const auto follow = [this] {
+        if (isVisible()) {
+            Refresh();
+        }
+    };
+    connect(&live_, &LiveSession::changed, this, follow);
+    connect(&live_, &LiveSession::restarted, this, follow);
+    connect(&live_, &LiveSession::ticked, this, [this](const TickRecord& record) {
+        if (record.relay && record.relay->cycle && simulation_.Relay()) {
+            ShowLiveRelay(record.relay->cycle->amplitude, record.relay->cycle->period,
+                          simulation_.Relay()->amplitude);
+        }
     });
     Refresh();
 }
@@ -412,7 +143,8 @@ void TuningLab::CreateRelayPane(QLayout& layout)
         onArm->setText(on ? "Stop on the arm" : "Show on the arm");
         liveRelay_->setVisible(on);
         liveRelay_->setText("On the arm: waiting for the first whole cycle\u2026");
-        emit relayOnArm(on);
+        live_.SetRelay(on ? std::optional(RelayControl{simulation_.State().DcVoltage, 0.0f})
+                          : std::nullopt);
     });
     bar->addWidget(onArm, 0, Qt::AlignTop);
     relayText_ = new QLabel("Run the relay test to estimate the ultimate gain and period.", this);
@@ -533,31 +265,39 @@ void TuningLab::RunRelayTest()
         apply->setObjectName(QString("ApplyRule%1").arg(i));
         const std::array<int, 3> gains = row.rounded;
         const QString rule = QString::fromStdString(row.rule);
-        connect(apply, &QPushButton::clicked, this, [this, gains, rule] {
-            Predict(gains, rule + " gains");
-            emit gainsChosen(gains);
-        });
+        connect(apply, &QPushButton::clicked, this,
+                [this, gains, rule] { Choose(gains, rule + " gains"); });
         rules_->setCellWidget(i, 5, apply);
     }
 }
 
-void TuningLab::Predict(const std::array<int, 3>& gains, const QString& what)
+void TuningLab::Choose(const std::array<int, 3>& gains, const QString& what)
 {
     const MapSettings settings = Settings();
-    GhostRun ghost;
-    ghost.angles = ExperimentAngles(
-        simulation_, {double(gains[0]), double(gains[1]), double(gains[2])}, settings);
-    for (std::size_t i = 0; i < ghost.angles.size(); ++i) {
-        ghost.times.push_back(double(i + 1) * simulation_.State().IntegrationTime);
-    }
+    Ghost ghost;
+    ghost.trace = ExperimentTrace(
+        ExperimentAngles(simulation_, {double(gains[0]), double(gains[1]), double(gains[2])},
+                         settings),
+        simulation_.State().IntegrationTime);
     ghost.label = QString("Predicted for the %1 Kp %2 Ki %3 Kd %4 (a %5 rad step)")
                       .arg(what)
                       .arg(gains[0])
                       .arg(gains[1])
                       .arg(gains[2])
-                      .arg(settings.step, 0, 'g', 3);
-    ghost.colour = QColor(0x40, 0x90, 0xB0);
-    emit predicted(ghost);
+                      .arg(settings.step, 0, 'g', 3)
+                      .toStdString();
+    ghost.kind = GhostKind::Predicted;
+    live_.AddGhost(std::move(ghost));
+    // As if the user moved the scroll bars: they move, and the trend marks it.
+    Change change;
+    const ModelState& s = simulation_.State();
+    const float now[] = {s.ProportionalGain, s.IntegralGain, s.DerivativeGain};
+    for (int i = 0; i < 3; ++i) {
+        if (now[i] != float(gains[i])) {
+            change.gains[i] = gains[i];
+        }
+    }
+    live_.Apply(change);
 }
 
 void TuningLab::ShowLiveRelay(double amplitude, double period, double relayAmplitude)
@@ -635,20 +375,13 @@ QString PredictionText(const Simulation& simulation, std::uint64_t ticks)
 
 void TuningLab::Refresh()
 {
-    if (shown_ && SameSetup(*shown_, simulation_)) {
+    const Change setup = SetupChange(simulation_);
+    if (shown_ && *shown_ == setup) {
         return;
     }
-    shown_ = simulation_;
+    shown_ = setup;
     const auto poles = LoopPoles(simulation_);
-    std::vector<std::complex<double>> locus;
-    for (int kp = kLowestGain; kp <= kHighestGain; ++kp) {
-        Simulation copy = simulation_;
-        copy.SetGain(Gain::Proportional, kp);
-        for (const Pole& pole : LoopPoles(copy).value_or(std::vector<Pole>{})) {
-            locus.push_back(pole.z);
-        }
-    }
-    plane_->SetPoles(poles.value_or(std::vector<Pole>{}), std::move(locus),
+    plane_->SetPoles(poles.value_or(std::vector<Pole>{}), KpLocus(simulation_),
                      simulation_.State().IntegrationTime);
     readouts_->setText(PoleText(poles));
     StartMap();

@@ -15,8 +15,8 @@
 #include "analysis/gainmap.h"
 #include "analysis/poles.h"
 #include "analysis/relay.h"
+#include "core/change.h"
 #include "core/simulation.h"
-#include "ui/trendplot.h"
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -25,60 +25,9 @@ class QTableWidget;
 
 namespace pidmodel {
 
-/// The z-plane: the unit circle, lines of constant damping ratio and natural
-/// frequency mapped by z = e^{sΔt}, the locus of the poles as Kp runs over
-/// 0 to 50, and the poles.
-class ZPlane : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit ZPlane(QWidget* parent = nullptr);
-    void SetPoles(std::vector<Pole> poles, std::vector<std::complex<double>> locus,
-                  double integrationTime);
-    [[nodiscard]] QSize sizeHint() const override { return {340, 340}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::vector<Pole> poles_;
-    std::vector<std::complex<double>> locus_;
-    double integrationTime_ = 0.04;
-};
-
-/// The gain map as a heat map, with the current gains and the linear
-/// stability boundary over it; hover shows a cell, a click chooses it.
-class GainMapView : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit GainMapView(QWidget* parent = nullptr);
-    void SetMap(std::vector<MapCell> cells, const MapSettings& settings);
-    /// The gains in force, marked, and which cells the poles call stable.
-    void SetCurrent(const std::array<int, 3>& gains, std::vector<bool> stable);
-    [[nodiscard]] const std::vector<MapCell>& Cells() const { return cells_; }
-    [[nodiscard]] QSize sizeHint() const override { return {400, 400}; }
-    /// The value a cell is coloured by, or nothing (fault, unsettled).
-    [[nodiscard]] static std::optional<double> Score(const MapCell& cell, MapMetric metric);
-
-signals:
-    /// The user clicked a cell: its Kp, Ki and Kd.
-    void cellChosen(std::array<int, 3> gains);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    [[nodiscard]] QRect MapArea() const;
-    [[nodiscard]] int CellAt(QPoint position) const;
-
-    std::vector<MapCell> cells_;
-    MapSettings settings_;
-    std::array<int, 3> current_{};
-    std::vector<bool> stable_;
-};
+class GainMapView;
+class LiveSession;
+class ZPlane;
 
 /// What the lab computes in the background: the map's cells and which of
 /// them the linear view calls stable.
@@ -91,7 +40,9 @@ class TuningLab : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TuningLab(const Simulation& simulation, QWidget* parent = nullptr);
+    /// A window of its own over `live`: it follows the session's setup, and
+    /// a gain it chooses goes to the session as the user's change.
+    explicit TuningLab(LiveSession& live, QWidget* parent = nullptr);
     /// Cancels the map being computed and waits for it to stop.
     ~TuningLab() override;
 
@@ -114,14 +65,6 @@ public:
     void ShowLiveRelay(double amplitude, double period, double relayAmplitude);
     [[nodiscard]] QTableWidget& rules() { return *rules_; }
 
-signals:
-    /// A cell of the map or a rule was chosen: apply its gains.
-    void gainsChosen(std::array<int, 3> gains);
-    /// The predicted response of the gains a click chose, to show as a ghost.
-    void predicted(const pidmodel::GhostRun& ghost);
-    /// "Show on the arm": play the relay experiment live, or stop it.
-    void relayOnArm(bool on);
-
 protected:
     void hideEvent(QHideEvent* event) override;
 
@@ -130,9 +73,12 @@ private:
     void CreateRelayPane(QLayout& layout);
     [[nodiscard]] QString PoleText(const std::optional<std::vector<Pole>>& poles) const;
     void StartMap();
-    void Predict(const std::array<int, 3>& gains, const QString& what);
+    // Applies `gains` (a cell's or a rule's, named by `what`) and puts their
+    // predicted response on the trend as a ghost.
+    void Choose(const std::array<int, 3>& gains, const QString& what);
     [[nodiscard]] MapSettings Settings() const;
 
+    LiveSession& live_;
     const Simulation& simulation_;
     ZPlane* plane_ = nullptr;
     GainMapView* map_ = nullptr;
@@ -146,7 +92,7 @@ private:
     QTableWidget* rules_ = nullptr;
     QFutureWatcher<MapResult> watcher_;
     std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
-    std::optional<Simulation> shown_;  // the setup the lab shows
+    std::optional<Change> shown_;  // the setup the lab shows
     bool mapStale_ = false;
 };
 

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"LimitNotAboveZero", R"({"loop": {"voltageLimit": 0}})",
                 "loop.voltageLimit: 0 must be above 0"},
         BadFile{"AntiWindupUnknown", R"({"loop": {"antiWindup": "sometimes"}})",
-                "loop.antiWindup: expected \"none\" or \"clamp\""},
+                "loop.antiWindup: expected \"none\", \"clamp\" or \"backCalculation\""},
         BadFile{"DelayTooLong", R"({"events": [{"tick": 3, "loop": {"sensorDelay": 51}}]})",
                 "events[0].loop.sensorDelay: 51 is not a whole number from 0 to 50"},
         BadFile{"NoiseBelowZero", R"({"loop": {"noise": {"sigma": -1}}})",

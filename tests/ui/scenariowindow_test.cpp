@@ -134,7 +134,7 @@ TEST_F(ScenarioWindow, OpeningGivesTheExperimentTheCommandLineRuns)
     form->tickCycle().Timer1().stop();
     Ticks(30);
     QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
-    form->trendWindow()->AddGhost({{0.1, 0.2}, {0.5f, 0.6f}, "kept", Qt::red, false});
+    form->live().AddGhost({{{0.1, 0.2}, {0.5f, 0.6f}, false}, "kept", GhostKind::Kept});
     const QString example = QString(PIDMODEL_SOURCE_DIR) + "/examples/noise-filter.json";
     ASSERT_TRUE(form->OpenScenario(example));
     EXPECT_EQ(simulation.Time(), 0.0);

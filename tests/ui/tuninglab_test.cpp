@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "tests/ui/uifixture.h"
+#include "ui/gainmapview.h"
 #include "ui/gainscrollbar.h"
 #include "ui/trendwindow.h"
 #include "ui/tuninglab.h"

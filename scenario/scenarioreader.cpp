@@ -1,4 +1,5 @@
 #include "scenario/scenario.h"
+#include "scenario/scenariokeys.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,10 +13,8 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "core/numbertext.h"
 
@@ -26,29 +25,6 @@ namespace {
 struct ReadError {
     QString message;
 };
-
-struct MotorKey {
-    const char* name;
-    std::optional<float> MotorChange::*change;
-    float MotorProperties::*property;
-};
-
-constexpr MotorKey kMotorKeys[] = {
-    {"InertialMoment", &MotorChange::InertialMoment, &MotorProperties::InertialMoment},
-    {"FrictionConstant", &MotorChange::FrictionConstant, &MotorProperties::FrictionConstant},
-    {"SpringConstant", &MotorChange::SpringConstant, &MotorProperties::SpringConstant},
-    {"DcVoltage", &MotorChange::DcVoltage, &MotorProperties::DcVoltage},
-    {"IntegrationTime", &MotorChange::IntegrationTime, &MotorProperties::IntegrationTime},
-    {"MotorConstant", &MotorChange::MotorConstant, &MotorProperties::MotorConstant},
-};
-
-constexpr const char* kGainKeys[] = {"Proportional", "Integral", "Derivative"};
-constexpr const char* kChangeKeys[] = {"motor",       "gains", "springLoad",
-                                       "gravityLoad", "mode",  "setpoint",
-                                       "motorSwitch", "loop",  "kick"};
-constexpr const char* kLoopKeys[] = {"voltageLimit", "antiWindup",       "backCalculationTime",
-                                     "derivative",   "derivativeFilter", "feedforward",
-                                     "noise",        "sensorDelay",      "loadTorque"};
 
 QString Join(const QString& path, const QString& key)
 {
@@ -207,58 +183,83 @@ SensorNoise ReadNoise(const QJsonValue& value, const QString& path)
     return noise;
 }
 
+// Each kind of loop option's value, read into its member of `LoopChange`.
+void ReadInto(std::optional<std::optional<float>>& into, const QJsonValue& value,
+              const QString& path, const NumberRange* range)
+{
+    into = ReadPositiveOrNull(value, path, *range);
+}
+
+void ReadInto(std::optional<float>& into, const QJsonValue& value, const QString& path,
+              const NumberRange* range)
+{
+    const float number = ReadSingle(value, path);
+    if (!range->Holds(number)) {
+        Fail(path, Shown(value) + " is outside the range of the option");
+    }
+    into = number;
+}
+
+void ReadInto(std::optional<int>& into, const QJsonValue& value, const QString& path,
+              const NumberRange* range)
+{
+    into = static_cast<int>(ReadWholeNumber(
+        value, path, *range, QString("from %1 to %2").arg(range->lowest).arg(range->highest)));
+}
+
+void ReadInto(std::optional<bool>& into, const QJsonValue& value, const QString& path,
+              const NumberRange*)
+{
+    into = ReadBool(value, path);
+}
+
+void ReadInto(std::optional<std::optional<SensorNoise>>& into, const QJsonValue& value,
+              const QString& path, const NumberRange*)
+{
+    into = value.isNull() ? std::optional<SensorNoise>() : std::optional(ReadNoise(value, path));
+}
+
+// A choice among `names`, by its index.
+template <class Choice, std::size_t count>
+void ReadChoiceInto(std::optional<Choice>& into, const QJsonValue& value, const QString& path,
+                    const char* const (&names)[count])
+{
+    QStringList quoted;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (value == QJsonValue(names[i])) {
+            into = static_cast<Choice>(i);
+            return;
+        }
+        quoted << QString("\"%1\"").arg(names[i]);
+    }
+    const QString last = quoted.takeLast();
+    Fail(path, "expected " + quoted.join(", ") + " or " + last + ", got " + Shown(value));
+}
+
+void ReadInto(std::optional<AntiWindup>& into, const QJsonValue& value, const QString& path,
+              const NumberRange*)
+{
+    ReadChoiceInto(into, value, path, kAntiWindupNames);
+}
+
+void ReadInto(std::optional<DerivativeSource>& into, const QJsonValue& value, const QString& path,
+              const NumberRange*)
+{
+    ReadChoiceInto(into, value, path, kDerivativeNames);
+}
+
 LoopChange ReadLoop(const QJsonValue& value, const QString& path)
 {
     const QJsonObject object = ObjectAt(value, path);
     QStringList keys;
-    for (const char* key : kLoopKeys) {
-        keys << key;
-    }
+    VisitLoopFields([&](const char* key, auto, auto, const NumberRange*) { keys << key; });
     CheckKeys(object, path, keys);
     LoopChange loop;
-    const auto has = [&](const char* key) { return object.contains(key); };
-    const auto at = [&](const char* key) { return Join(path, key); };
-    if (has("voltageLimit")) {
-        loop.voltageLimit =
-            ReadPositiveOrNull(object["voltageLimit"], at("voltageLimit"), kVoltageLimitRange);
-    }
-    if (has("antiWindup")) {
-        const QJsonValue choice = object["antiWindup"];
-        if (choice == QJsonValue("backCalculation")) {
-            loop.antiWindup = AntiWindup::BackCalculation;
-        } else {
-            loop.antiWindup = ReadChoice(choice, at("antiWindup"), "none", AntiWindup::None,
-                                         "clamp", AntiWindup::Clamp);
+    VisitLoopFields([&](const char* key, auto, auto member, const NumberRange* range) {
+        if (object.contains(key)) {
+            ReadInto(loop.*member, object[key], Join(path, key), range);
         }
-    }
-    if (has("backCalculationTime")) {
-        loop.backCalculationTime = ReadPositiveOrNull(
-            object["backCalculationTime"], at("backCalculationTime"), kTrackingTimeRange);
-    }
-    if (has("derivative")) {
-        loop.derivative =
-            ReadChoice(object["derivative"], at("derivative"), "error", DerivativeSource::Error,
-                       "measurement", DerivativeSource::Measurement);
-    }
-    if (has("derivativeFilter")) {
-        loop.derivativeFilter = ReadPositiveOrNull(object["derivativeFilter"],
-                                                   at("derivativeFilter"), kFilterTimeRange);
-    }
-    if (has("feedforward")) {
-        loop.feedforward = ReadBool(object["feedforward"], at("feedforward"));
-    }
-    if (has("noise")) {
-        loop.noise = object["noise"].isNull()
-                         ? std::optional<SensorNoise>()
-                         : std::optional<SensorNoise>(ReadNoise(object["noise"], at("noise")));
-    }
-    if (has("sensorDelay")) {
-        loop.sensorDelay = static_cast<int>(ReadWholeNumber(
-            object["sensorDelay"], at("sensorDelay"), kSensorDelayRange, "from 0 to 50"));
-    }
-    if (has("loadTorque")) {
-        loop.loadTorque = ReadSingle(object["loadTorque"], at("loadTorque"));
-    }
+    });
     return loop;
 }
 
@@ -266,14 +267,15 @@ MotorChange ReadMotor(const QJsonValue& value, const QString& path)
 {
     const QJsonObject object = ObjectAt(value, path);
     QStringList keys;
-    for (const MotorKey& key : kMotorKeys) {
-        keys << key.name;
+    for (const MotorField& field : MotorFields()) {
+        keys << QString::fromUtf8(field.key);
     }
     CheckKeys(object, path, keys);
     MotorChange motor;
-    for (const MotorKey& key : kMotorKeys) {
-        if (object.contains(key.name)) {
-            motor.*key.change = ReadSingle(object[key.name], Join(path, key.name));
+    for (const MotorField& field : MotorFields()) {
+        const QString key = QString::fromUtf8(field.key);
+        if (object.contains(key)) {
+            motor.*field.change = ReadSingle(object[key], Join(path, key));
         }
     }
     return motor;
@@ -283,6 +285,7 @@ void ReadGains(const QJsonValue& value, const QString& path, Change& change)
 {
     const QJsonObject object = ObjectAt(value, path);
     CheckKeys(object, path, {kGainKeys[0], kGainKeys[1], kGainKeys[2]});
+    static_assert(std::size(kGainKeys) == 3);
     for (int i = 0; i < 3; ++i) {
         if (object.contains(kGainKeys[i])) {
             change.gains[i] = ReadGain(object[kGainKeys[i]], Join(path, kGainKeys[i]));
@@ -437,105 +440,6 @@ std::pair<int, int> LineAndColumn(const QByteArray& text, qsizetype offset)
     return {line, column};
 }
 
-// A single as the shortest decimal that reads back as it, held in a double.
-double ShortestDouble(float value)
-{
-    const std::string text = ExactText(value);
-    double shortest = value;
-    std::from_chars(text.data(), text.data() + text.size(), shortest);
-    return shortest;
-}
-
-QJsonValue PositiveOrNull(const std::optional<float>& value)
-{
-    return value ? QJsonValue(ShortestDouble(*value)) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonObject LoopJson(const LoopChange& loop)
-{
-    QJsonObject object;
-    if (loop.voltageLimit) {
-        object["voltageLimit"] = PositiveOrNull(*loop.voltageLimit);
-    }
-    if (loop.antiWindup) {
-        const char* names[] = {"none", "clamp", "backCalculation"};
-        object["antiWindup"] = names[int(*loop.antiWindup)];
-    }
-    if (loop.backCalculationTime) {
-        object["backCalculationTime"] = PositiveOrNull(*loop.backCalculationTime);
-    }
-    if (loop.derivative) {
-        object["derivative"] =
-            *loop.derivative == DerivativeSource::Error ? "error" : "measurement";
-    }
-    if (loop.derivativeFilter) {
-        object["derivativeFilter"] = PositiveOrNull(*loop.derivativeFilter);
-    }
-    if (loop.feedforward) {
-        object["feedforward"] = *loop.feedforward;
-    }
-    if (loop.noise) {
-        if (*loop.noise) {
-            object["noise"] = QJsonObject{{"sigma", ShortestDouble((*loop.noise)->sigma)},
-                                          {"seed", double((*loop.noise)->seed)}};
-        } else {
-            object["noise"] = QJsonValue(QJsonValue::Null);
-        }
-    }
-    if (loop.sensorDelay) {
-        object["sensorDelay"] = *loop.sensorDelay;
-    }
-    if (loop.loadTorque) {
-        object["loadTorque"] = ShortestDouble(*loop.loadTorque);
-    }
-    return object;
-}
-
-QJsonObject ChangeJson(const Change& change)
-{
-    QJsonObject object;
-    if (change.motor) {
-        QJsonObject motor;
-        for (const MotorKey& key : kMotorKeys) {
-            if (const auto& value = *change.motor.*key.change) {
-                motor[key.name] = ShortestDouble(*value);
-            }
-        }
-        object["motor"] = motor;
-    }
-    QJsonObject gains;
-    for (int i = 0; i < 3; ++i) {
-        if (change.gains[i]) {
-            gains[kGainKeys[i]] = *change.gains[i];
-        }
-    }
-    if (!gains.isEmpty()) {
-        object["gains"] = gains;
-    }
-    if (change.springLoad) {
-        object["springLoad"] = *change.springLoad;
-    }
-    if (change.gravityLoad) {
-        object["gravityLoad"] = *change.gravityLoad;
-    }
-    if (change.setpointMilliradians) {
-        object["setpoint"] = *change.setpointMilliradians / kMilliradiansPerRadian;
-    }
-    if (change.mode) {
-        object["mode"] = *change.mode == ControlMode::Feedback ? "feedback" : "onoff";
-    }
-    if (change.motorSwitch) {
-        object["motorSwitch"] = *change.motorSwitch ? "on" : "off";
-    }
-    if (change.loop) {
-        object["loop"] = LoopJson(*change.loop);
-    }
-    if (change.kick) {
-        object["kick"] = ShortestDouble(*change.kick);
-    }
-    return object;
-}
-
 }  // namespace
 
 const std::vector<std::string>& ChallengeGoalKeys()
@@ -638,62 +542,6 @@ ScenarioRead ReadScenarioFile(const QString& path)
                                   .arg(kMostScenarioBytes >> 20)};
     }
     return ReadScenario(bytes, path);
-}
-
-Scenario SetupOf(const Simulation& simulation)
-{
-    const ModelState& s = simulation.State();
-    Change setup;
-    MotorChange motor;
-    const MotorProperties properties = MotorPropertiesOf(s);
-    for (const MotorKey& key : kMotorKeys) {
-        motor.*key.change = properties.*key.property;
-    }
-    setup.motor = motor;
-    setup.springLoad = simulation.SpringLoadChecked();
-    setup.gravityLoad = simulation.GravityLoadChecked();
-    const float gains[] = {s.ProportionalGain, s.IntegralGain, s.DerivativeGain};
-    for (int i = 0; i < 3; ++i) {
-        setup.gains[i] = static_cast<int>(gains[i]);  // the window's gains are whole
-    }
-    setup.setpointMilliradians =
-        static_cast<int>(std::nearbyint(double{s.Setpoint} * kMilliradiansPerRadian));
-    setup.mode = s.ControlMode;
-    setup.motorSwitch = simulation.MotorSwitchOn();
-    const LoopOptions& o = simulation.Options();
-    if (!o.Classic()) {
-        setup.loop = WholeLoop(o);
-    }
-    return {{}, setup, {}, std::nullopt};
-}
-
-QByteArray ScenarioJson(const Scenario& scenario)
-{
-    QJsonObject root = ChangeJson(scenario.setup);
-    QJsonObject start;
-    if (scenario.start.Angle) {
-        start["Angle"] = ShortestDouble(*scenario.start.Angle);
-    }
-    if (scenario.start.AngularVelocity) {
-        start["AngularVelocity"] = ShortestDouble(*scenario.start.AngularVelocity);
-    }
-    if (!start.isEmpty()) {
-        root["start"] = start;
-    }
-    if (!scenario.events.empty()) {
-        QJsonArray events;
-        for (const ScenarioEvent& event : scenario.events) {
-            QJsonObject object = ChangeJson(event.change);
-            if (event.tick) {
-                object["tick"] = static_cast<double>(*event.tick);
-            } else {
-                object["at"] = event.at.value_or(0.0);
-            }
-            events.append(object);
-        }
-        root["events"] = events;
-    }
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
 }  // namespace pidmodel

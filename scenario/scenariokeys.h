@@ -1,0 +1,15 @@
+// The names the scenario files use beside the core's field tables: read and
+// written alike.
+#pragma once
+
+namespace pidmodel {
+
+/// The gains' keys, in `Gain` order.
+inline constexpr const char* kGainKeys[] = {"Proportional", "Integral", "Derivative"};
+
+/// The keys of a change, at the top of a file and in an event.
+inline constexpr const char* kChangeKeys[] = {"motor",       "gains", "springLoad",
+                                              "gravityLoad", "mode",  "setpoint",
+                                              "motorSwitch", "loop",  "kick"};
+
+}  // namespace pidmodel

@@ -1,0 +1,156 @@
+#include "scenario/scenario.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <charconv>
+
+#include "core/numbertext.h"
+#include "scenario/scenariokeys.h"
+
+namespace pidmodel {
+namespace {
+
+// A single as the shortest decimal that reads back as it, held in a double.
+double ShortestDouble(float value)
+{
+    const std::string text = ExactText(value);
+    double shortest = value;
+    std::from_chars(text.data(), text.data() + text.size(), shortest);
+    return shortest;
+}
+
+// Each kind of loop option's value as the file writes it.
+QJsonValue ValueOf(const std::optional<float>& value)
+{
+    return value ? QJsonValue(ShortestDouble(*value)) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue ValueOf(float value)
+{
+    return ShortestDouble(value);
+}
+
+QJsonValue ValueOf(int value)
+{
+    return value;
+}
+
+QJsonValue ValueOf(bool value)
+{
+    return value;
+}
+
+QJsonValue ValueOf(AntiWindup value)
+{
+    return kAntiWindupNames[static_cast<int>(value)];
+}
+
+QJsonValue ValueOf(DerivativeSource value)
+{
+    return kDerivativeNames[static_cast<int>(value)];
+}
+
+QJsonValue ValueOf(const std::optional<SensorNoise>& noise)
+{
+    if (!noise) {
+        return QJsonValue(QJsonValue::Null);
+    }
+    return QJsonObject{{"sigma", ShortestDouble(noise->sigma)}, {"seed", double(noise->seed)}};
+}
+
+QJsonObject LoopJson(const LoopChange& loop)
+{
+    QJsonObject object;
+    VisitLoopFields([&](const char* key, auto, auto member, const NumberRange*) {
+        if (const auto& value = loop.*member) {
+            object[key] = ValueOf(*value);
+        }
+    });
+    return object;
+}
+
+QJsonObject ChangeJson(const Change& change)
+{
+    QJsonObject object;
+    if (change.motor) {
+        QJsonObject motor;
+        for (const MotorField& field : MotorFields()) {
+            if (const auto& value = *change.motor.*field.change) {
+                motor[QString::fromUtf8(field.key)] = ShortestDouble(*value);
+            }
+        }
+        object["motor"] = motor;
+    }
+    QJsonObject gains;
+    for (int i = 0; i < 3; ++i) {
+        if (change.gains[i]) {
+            gains[kGainKeys[i]] = *change.gains[i];
+        }
+    }
+    if (!gains.isEmpty()) {
+        object["gains"] = gains;
+    }
+    if (change.springLoad) {
+        object["springLoad"] = *change.springLoad;
+    }
+    if (change.gravityLoad) {
+        object["gravityLoad"] = *change.gravityLoad;
+    }
+    if (change.setpointMilliradians) {
+        object["setpoint"] = *change.setpointMilliradians / kMilliradiansPerRadian;
+    }
+    if (change.mode) {
+        object["mode"] = *change.mode == ControlMode::Feedback ? "feedback" : "onoff";
+    }
+    if (change.motorSwitch) {
+        object["motorSwitch"] = *change.motorSwitch ? "on" : "off";
+    }
+    if (change.loop) {
+        object["loop"] = LoopJson(*change.loop);
+    }
+    if (change.kick) {
+        object["kick"] = ShortestDouble(*change.kick);
+    }
+    return object;
+}
+
+}  // namespace
+
+Scenario SetupOf(const Simulation& simulation)
+{
+    return {{}, SetupChange(simulation), {}, std::nullopt};
+}
+
+QByteArray ScenarioJson(const Scenario& scenario)
+{
+    QJsonObject root = ChangeJson(scenario.setup);
+    QJsonObject start;
+    if (scenario.start.Angle) {
+        start["Angle"] = ShortestDouble(*scenario.start.Angle);
+    }
+    if (scenario.start.AngularVelocity) {
+        start["AngularVelocity"] = ShortestDouble(*scenario.start.AngularVelocity);
+    }
+    if (!start.isEmpty()) {
+        root["start"] = start;
+    }
+    if (!scenario.events.empty()) {
+        QJsonArray events;
+        for (const ScenarioEvent& event : scenario.events) {
+            QJsonObject object = ChangeJson(event.change);
+            if (event.tick) {
+                object["tick"] = static_cast<double>(*event.tick);
+            } else {
+                object["at"] = event.at.value_or(0.0);
+            }
+            events.append(object);
+        }
+        root["events"] = events;
+    }
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+}  // namespace pidmodel

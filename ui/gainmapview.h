@@ -1,0 +1,46 @@
+// The gain map as a heat map of the step experiments' figures, with the gains
+// in force and the linear stability boundary over it.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <vector>
+
+#include "analysis/gainmap.h"
+
+namespace pidmodel {
+
+/// The gain map as a heat map, with the current gains and the linear
+/// stability boundary over it; hover shows a cell, a click chooses it.
+class GainMapView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit GainMapView(QWidget* parent = nullptr);
+    void SetMap(std::vector<MapCell> cells, const MapSettings& settings);
+    /// The gains in force, marked, and which cells the poles call stable.
+    void SetCurrent(const std::array<int, 3>& gains, std::vector<bool> stable);
+    [[nodiscard]] const std::vector<MapCell>& Cells() const { return cells_; }
+    [[nodiscard]] QSize sizeHint() const override { return {400, 400}; }
+
+signals:
+    /// The user clicked a cell: its Kp, Ki and Kd.
+    void cellChosen(std::array<int, 3> gains);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    [[nodiscard]] QRect MapArea() const;
+    [[nodiscard]] int CellAt(QPoint position) const;
+
+    std::vector<MapCell> cells_;
+    MapSettings settings_;
+    std::array<int, 3> current_{};
+    std::vector<bool> stable_;
+};
+
+}  // namespace pidmodel

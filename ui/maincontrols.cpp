@@ -1,0 +1,270 @@
+#include "ui/maincontrols.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/numbertext.h"
+#include "display/canvas.h"
+#include "display/livesession.h"
+#include "ui/gainscrollbar.h"
+#include "ui/lamp.h"
+#include "ui/layout.h"
+#include "ui/twips.h"
+#include "ui/wrappingbutton.h"
+
+namespace pidmodel {
+namespace {
+
+// A gain column: caption, scroll bar and readout of one of the three gains.
+struct GainColumn {
+    const char* caption;
+    const char* label;
+    const char* bar;
+    const char* readout;
+    Twips captionAt;
+    Twips barAt;
+    Twips readoutAt;
+    int startPosition;
+    float ModelState::*gain;
+    TrendEvent event;
+};
+
+// clang-format off
+constexpr GainColumn kGainColumns[3] = {
+    {"Proportional", "Label1", "VScroll1", "Label5",
+     {240, 120, 975, 255}, {240, 480, 255, 1455}, {240, 2040, 255, 375}, 15,
+     &ModelState::ProportionalGain, TrendEvent::ProportionalGain},
+    {"Integral", "Label2", "VScroll2", "Label6",
+     {720, 360, 855, 255}, {720, 720, 255, 1455}, {720, 2280, 255, 375}, 0,
+     &ModelState::IntegralGain, TrendEvent::IntegralGain},
+    {"Derivative", "Label3", "VScroll3", "Label7",
+     {1200, 720, 855, 255}, {1200, 960, 255, 1455}, {1200, 2520, 375, 375}, 0,
+     &ModelState::DerivativeGain, TrendEvent::DerivativeGain},
+};
+// clang-format on
+
+// Gives a control the grey of the canvas behind it.
+void UseWindowBackground(QWidget& widget)
+{
+    widget.setAutoFillBackground(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, QColor(Canvas::kBackground));
+    palette.setColor(QPalette::Button, QColor(Canvas::kBackground));
+    widget.setPalette(palette);
+}
+
+template <class Control>
+Control* Create(QWidget* parent, const char* name, const QString& accessibleName, Twips at)
+{
+    auto* control = new Control(parent);
+    control->setObjectName(name);
+    control->setAccessibleName(accessibleName);
+    PlaceInTwips(*control, at);
+    return control;
+}
+
+template <class Control>
+Control* CreateWithText(QWidget* parent, const char* name, const QString& text, Twips at)
+{
+    auto* control = Create<Control>(parent, name, text, at);
+    control->setText(text);
+    UseWindowBackground(*control);
+    return control;
+}
+
+WrappingButton* CreateWrapping(QWidget* parent, const char* name, const QString& text, Twips at,
+                               bool grey)
+{
+    auto* button = new WrappingButton(text, parent);
+    button->setObjectName(name);
+    button->setAccessibleName(text);
+    if (grey) {
+        UseWindowBackground(*button);
+    }
+    PlaceInTwips(*button, at);
+    return button;
+}
+
+bool Made(const AppliedChange& applied, TrendEvent event)
+{
+    return std::any_of(applied.markers.begin(), applied.markers.end(),
+                       [event](const Marker& marker) { return marker.event == event; });
+}
+
+}  // namespace
+
+MainControls::MainControls(QWidget& window, LiveSession& live)
+    : QObject(&window), window_(window), live_(live)
+{
+    CreateGainColumns();
+    setpointBar_ = Create<QScrollBar>(&window_, "HScroll1", "Setpoint", {2400, 120, 6015, 375});
+    setpointBar_->setOrientation(Qt::Horizontal);
+    setpointBar_->setRange(0, kHighestSetpointMilliradians);
+    setpointBar_->setSingleStep(1);
+    setpointBar_->setPageStep(1);
+    setpointBar_->setFocusPolicy(Qt::StrongFocus);
+    connect(setpointBar_, &QScrollBar::valueChanged, this, [this](int value) {
+        Change change;
+        change.setpointMilliradians = value;
+        Send(change);
+    });
+    CreateWithText<QLabel>(&window_, "Label4", "Setpoint", {8640, 120, 975, 255});
+    CreateModeControls();
+    CreateButtons();
+    SetTabOrder();
+    connect(&live_, &LiveSession::changed, this, &MainControls::ShowApplied);
+    connect(&live_, &LiveSession::restarted, this, [this] { Show({true, true, true}); });
+    ShowControlMode();
+}
+
+void MainControls::Send(const Change& change)
+{
+    live_.Apply(change);
+}
+
+void MainControls::CreateGainColumns()
+{
+    const ModelState& s = live_.simulation().State();
+    for (int i = 0; i < 3; ++i) {
+        const GainColumn& column = kGainColumns[i];
+        CreateWithText<QLabel>(&window_, column.label, column.caption, column.captionAt);
+        gainBars_[i] = Create<GainScrollBar>(&window_, column.bar,
+                                             QString("%1 gain").arg(column.caption), column.barAt);
+        gainBars_[i]->SetGainValue(column.startPosition);
+        gainReadouts_[i] = CreateWithText<QLabel>(
+            &window_, column.readout, QString::fromStdString(FormatNumber(s.*column.gain)),
+            column.readoutAt);
+        gainReadouts_[i]->setAccessibleName(QString("%1 gain readout").arg(column.caption));
+        connect(gainBars_[i], &GainScrollBar::gainChanged, this, [this, i](int value) {
+            Change change;
+            change.gains[i] = value;
+            Send(change);
+        });
+    }
+}
+
+void MainControls::CreateModeControls()
+{
+    springLoadBox_ =
+        CreateWithText<QCheckBox>(&window_, "Check1", "Spring Load", {120, 3000, 1455, 255});
+    connect(springLoadBox_, &QCheckBox::clicked, this, [this](bool checked) {
+        Change change;
+        change.springLoad = checked;
+        Send(change);
+    });
+    gravityLoadBox_ =
+        CreateWithText<QCheckBox>(&window_, "Check2", "Gravity Load", {120, 3360, 1335, 255});
+    connect(gravityLoadBox_, &QCheckBox::clicked, this, [this](bool checked) {
+        Change change;
+        change.gravityLoad = checked;
+        Send(change);
+    });
+    feedbackOption_ = CreateWithText<QRadioButton>(&window_, "Option1", "Feedback Control",
+                                                   {120, 3720, 1575, 375});
+    onOffOption_ =
+        CreateWithText<QRadioButton>(&window_, "Option2", "On/Off Control", {120, 4200, 1575, 375});
+    // Clicking the option already chosen changes nothing: act on a real change.
+    for (const auto& [option, mode] : {std::pair{feedbackOption_, ControlMode::Feedback},
+                                       std::pair{onOffOption_, ControlMode::OnOff}}) {
+        connect(option, &QRadioButton::toggled, this, [this, mode = mode](bool on) {
+            if (on) {
+                Change change;
+                change.mode = mode;
+                Send(change);
+                ShowControlMode();  // a failing entry into feedback has still changed it
+            }
+        });
+    }
+    motorSwitch_ = CreateWithText<QPushButton>(
+        &window_, "Command1", QString::fromUtf8(live_.simulation().MotorSwitchCaption()),
+        {120, 4800, 1335, 375});
+    motorSwitch_->setAccessibleName("Motor switch");
+    connect(motorSwitch_, &QPushButton::clicked, this, [this] {
+        Change change;
+        change.motorSwitch = !live_.simulation().MotorSwitchOn();
+        Send(change);
+    });
+    lamp_ = Create<Lamp>(&window_, "Shape1", "Lamp", {1560, 4800, 255, 255});
+}
+
+void MainControls::CreateButtons()
+{
+    motorPropertiesButton_ = CreateWrapping(&window_, "Command2", "Change Motor Properties",
+                                            kMotorPropertiesButtonAt, false);
+    connect(motorPropertiesButton_, &QPushButton::clicked, this,
+            &MainControls::motorPropertiesClicked);
+    trendButton_ = CreateWithText<QPushButton>(&window_, "Command3", "Trend", kTrendButtonAt);
+    connect(trendButton_, &QPushButton::clicked, this, &MainControls::trendClicked);
+    loopOptionsButton_ =
+        CreateWrapping(&window_, "Command4", "Loop Options", kLoopOptionsButtonAt, true);
+    connect(loopOptionsButton_, &QPushButton::clicked, this, &MainControls::loopOptionsClicked);
+    tuningLabButton_ = CreateWrapping(&window_, "Command5", "Tuning Lab", kTuningLabButtonAt, true);
+    connect(tuningLabButton_, &QPushButton::clicked, this, &MainControls::tuningLabClicked);
+}
+
+void MainControls::SetTabOrder()
+{
+    QWidget* const order[] = {gainBars_[0],           gainBars_[1],    gainBars_[2],
+                              motorSwitch_,           feedbackOption_, onOffOption_,
+                              springLoadBox_,         gravityLoadBox_, setpointBar_,
+                              motorPropertiesButton_, trendButton_,    loopOptionsButton_};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+        QWidget::setTabOrder(order[i], order[i + 1]);
+    }
+}
+
+void MainControls::ShowControlMode()
+{
+    const bool feedback = live_.simulation().State().ControlMode == ControlMode::Feedback;
+    const QSignalBlocker blockFeedback(feedbackOption_);
+    const QSignalBlocker blockOnOff(onOffOption_);
+    (feedback ? feedbackOption_ : onOffOption_)->setChecked(true);
+    motorSwitch_->setEnabled(!feedback);
+    lamp_->SetFillSolid(!feedback);
+}
+
+void MainControls::Show(const std::array<bool, 3>& gainBars)
+{
+    const Simulation& simulation = live_.simulation();
+    const ModelState& s = simulation.State();
+    for (int i = 0; i < 3; ++i) {
+        if (gainBars[i]) {
+            gainBars_[i]->SetGainValue(static_cast<int>(s.*kGainColumns[i].gain));
+        }
+        gainReadouts_[i]->setText(QString::fromStdString(FormatNumber(s.*kGainColumns[i].gain)));
+    }
+    {
+        const QSignalBlocker block(setpointBar_);
+        setpointBar_->setValue(
+            static_cast<int>(std::nearbyint(double{s.Setpoint} * kMilliradiansPerRadian)));
+    }
+    springLoadBox_->setChecked(simulation.SpringLoadChecked());
+    gravityLoadBox_->setChecked(simulation.GravityLoadChecked());
+    motorSwitch_->setText(QString::fromUtf8(simulation.MotorSwitchCaption()));
+    ShowControlMode();
+}
+
+void MainControls::ShowApplied(const AppliedChange& applied)
+{
+    Show({Made(applied, TrendEvent::ProportionalGain), Made(applied, TrendEvent::IntegralGain),
+          Made(applied, TrendEvent::DerivativeGain)});
+}
+
+void MainControls::PointAt(int milliradians)
+{
+    if (setpointBar_->value() == milliradians) {
+        return;  // the bar's value again: nothing changes
+    }
+    Change change;
+    change.setpointMilliradians = milliradians;
+    Send(change);
+}
+
+}  // namespace pidmodel
