@@ -1,3 +1,4 @@
+#include "scenario/jsonread.h"
 #include "scenario/scenario.h"
 #include "scenario/scenariokeys.h"
 
@@ -21,93 +22,14 @@
 namespace pidmodel {
 namespace {
 
-// A wrong key or value: the message names its path.
-struct ReadError {
-    QString message;
-};
-
-QString Join(const QString& path, const QString& key)
-{
-    return path.isEmpty() ? key : path + "." + key;
-}
-
-// A value as the file has it, for messages.
-QString Shown(const QJsonValue& value)
-{
-    switch (value.type()) {
-        case QJsonValue::Double:
-            return QString::fromStdString(ExactText(value.toDouble()));
-        case QJsonValue::String:
-            return "\"" + value.toString() + "\"";
-        case QJsonValue::Bool:
-            return value.toBool() ? "true" : "false";
-        case QJsonValue::Null:
-            return "null";
-        case QJsonValue::Array:
-            return "a list";
-        case QJsonValue::Object:
-            return "an object";
-        case QJsonValue::Undefined:
-            break;
-    }
-    return "nothing";
-}
-
-[[noreturn]] void Fail(const QString& path, const QString& what)
-{
-    throw ReadError{path + ": " + what};
-}
-
-void CheckKeys(const QJsonObject& object, const QString& path, const QStringList& allowed)
-{
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!allowed.contains(it.key())) {
-            Fail(Join(path, it.key()), "unknown key (expected one of: " + allowed.join(", ") + ")");
-        }
-    }
-}
-
-QJsonObject ObjectAt(const QJsonValue& value, const QString& path)
-{
-    if (!value.isObject()) {
-        Fail(path, "expected an object, got " + Shown(value));
-    }
-    return value.toObject();
-}
-
-bool ReadBool(const QJsonValue& value, const QString& path)
-{
-    if (!value.isBool()) {
-        Fail(path, "expected true or false, got " + Shown(value));
-    }
-    return value.toBool();
-}
-
-double ReadNumber(const QJsonValue& value, const QString& path)
-{
-    if (!value.isDouble()) {
-        Fail(path, "expected a number, got " + Shown(value));
-    }
-    return value.toDouble();
-}
-
-float ReadSingle(const QJsonValue& value, const QString& path)
-{
-    const auto single = static_cast<float>(ReadNumber(value, path));
-    if (!std::isfinite(single)) {
-        Fail(path, Shown(value) + " is beyond the range of a single (about ±3.4E+38)");
-    }
-    return single;
-}
-
 int ReadGain(const QJsonValue& value, const QString& path)
 {
     const double gain = ReadNumber(value, path);
     if (gain != std::floor(gain)) {
-        Fail(path, Shown(value) + " is not a whole number");
+        Fail(path, AsWritten(value) + " is not a whole number");
     }
     if (gain < kLowestGain || gain > kHighestGain) {
-        Fail(path, Shown(value) + " is outside 0 to 50");
+        Fail(path, AsWritten(value) + " is outside 0 to 50");
     }
     return static_cast<int>(gain);
 }
@@ -117,29 +39,16 @@ int ReadSetpoint(const QJsonValue& value, const QString& path)
 {
     const double milliradians = std::nearbyint(ReadNumber(value, path) * kMilliradiansPerRadian);
     if (!(milliradians >= 0.0 && milliradians <= kHighestSetpointMilliradians)) {
-        Fail(path, Shown(value) + " is outside 0 to 10 rad");
+        Fail(path, AsWritten(value) + " is outside 0 to 10 rad");
     }
     return static_cast<int>(milliradians);
-}
-
-template <class Choice>
-Choice ReadChoice(const QJsonValue& value, const QString& path, const char* first, Choice ifFirst,
-                  const char* second, Choice ifSecond)
-{
-    if (value == QJsonValue(first)) {
-        return ifFirst;
-    }
-    if (value == QJsonValue(second)) {
-        return ifSecond;
-    }
-    Fail(path, QString("expected \"%1\" or \"%2\", got %3").arg(first, second, Shown(value)));
 }
 
 float ReadPositive(const QJsonValue& value, const QString& path, const NumberRange& range)
 {
     const float number = ReadSingle(value, path);
     if (!range.Holds(number)) {
-        Fail(path, Shown(value) + " must be above 0");
+        Fail(path, AsWritten(value) + " must be above 0");
     }
     return number;
 }
@@ -159,7 +68,7 @@ double ReadWholeNumber(const QJsonValue& value, const QString& path, const Numbe
 {
     const double number = ReadNumber(value, path);
     if (!range.Holds(number)) {
-        Fail(path, Shown(value) + " is not a whole number " + described);
+        Fail(path, AsWritten(value) + " is not a whole number " + described);
     }
     return number;
 }
@@ -174,7 +83,7 @@ SensorNoise ReadNoise(const QJsonValue& value, const QString& path)
     }
     noise.sigma = ReadSingle(object["sigma"], Join(path, "sigma"));
     if (!kNoiseSigmaRange.Holds(noise.sigma)) {
-        Fail(Join(path, "sigma"), Shown(object["sigma"]) + " is below 0");
+        Fail(Join(path, "sigma"), AsWritten(object["sigma"]) + " is below 0");
     }
     if (object.contains("seed")) {
         noise.seed = static_cast<std::uint64_t>(
@@ -195,7 +104,7 @@ void ReadInto(std::optional<float>& into, const QJsonValue& value, const QString
 {
     const float number = ReadSingle(value, path);
     if (!range->Holds(number)) {
-        Fail(path, Shown(value) + " is outside the range of the option");
+        Fail(path, AsWritten(value) + " is outside the range of the option");
     }
     into = number;
 }
@@ -233,7 +142,7 @@ void ReadChoiceInto(std::optional<Choice>& into, const QJsonValue& value, const 
         quoted << QString("\"%1\"").arg(names[i]);
     }
     const QString last = quoted.takeLast();
-    Fail(path, "expected " + quoted.join(", ") + " or " + last + ", got " + Shown(value));
+    Fail(path, "expected " + quoted.join(", ") + " or " + last + ", got " + AsWritten(value));
 }
 
 void ReadInto(std::optional<AntiWindup>& into, const QJsonValue& value, const QString& path,
@@ -354,26 +263,18 @@ ScenarioEvent ReadEvent(const QJsonValue& value, const QString& path)
     if (object.contains("tick")) {
         const double tick = ReadNumber(object["tick"], Join(path, "tick"));
         if (tick != std::floor(tick) || tick < 0.0 || tick > kLargestExactWhole) {
-            Fail(Join(path, "tick"), Shown(object["tick"]) + " is not a whole number of ticks");
+            Fail(Join(path, "tick"), AsWritten(object["tick"]) + " is not a whole number of ticks");
         }
         event.tick = static_cast<std::uint64_t>(tick);
     } else {
         const double at = ReadNumber(object["at"], Join(path, "at"));
         if (!(at >= 0.0)) {
-            Fail(Join(path, "at"), Shown(object["at"]) + " is before the start");
+            Fail(Join(path, "at"), AsWritten(object["at"]) + " is before the start");
         }
         event.at = at;
     }
     event.change = ReadChange(object, path);
     return event;
-}
-
-QString ReadText(const QJsonValue& value, const QString& path)
-{
-    if (!value.isString()) {
-        Fail(path, "expected a text, got " + Shown(value));
-    }
-    return value.toString();
 }
 
 Challenge ReadChallenge(const QJsonValue& value, const QString& path)
@@ -398,7 +299,7 @@ Challenge ReadChallenge(const QJsonValue& value, const QString& path)
     if (object.contains("seconds")) {
         challenge.seconds = ReadNumber(object["seconds"], Join(path, "seconds"));
         if (!(challenge.seconds > 0.0 && challenge.seconds <= 3600.0)) {
-            Fail(Join(path, "seconds"), Shown(object["seconds"]) + " is outside 0 to 3600 s");
+            Fail(Join(path, "seconds"), AsWritten(object["seconds"]) + " is outside 0 to 3600 s");
         }
     }
     const QString goalsPath = Join(path, "goals");
@@ -415,29 +316,12 @@ Challenge ReadChallenge(const QJsonValue& value, const QString& path)
         if (goals.contains(key)) {
             const double limit = ReadNumber(goals[key], Join(goalsPath, key));
             if (!(limit >= 0.0) || !std::isfinite(limit)) {
-                Fail(Join(goalsPath, key), Shown(goals[key]) + " is not a limit from 0 up");
+                Fail(Join(goalsPath, key), AsWritten(goals[key]) + " is not a limit from 0 up");
             }
             challenge.goals.emplace_back(key.toStdString(), limit);
         }
     }
     return challenge;
-}
-
-// Line and column (from 1) of byte `offset` of UTF-8 `text`.
-std::pair<int, int> LineAndColumn(const QByteArray& text, qsizetype offset)
-{
-    int line = 1;
-    int column = 1;
-    for (qsizetype i = 0; i < std::min(offset, text.size()); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == '\n') {
-            ++line;
-            column = 1;
-        } else if ((byte & 0xC0) != 0x80) {  // not a continuation byte
-            ++column;
-        }
-    }
-    return {line, column};
 }
 
 }  // namespace
@@ -484,7 +368,7 @@ ScenarioRead ReadScenario(const QByteArray& json, const QString& fileName)
         }
         if (root.contains("events")) {
             if (!root["events"].isArray()) {
-                Fail("events", "expected a list, got " + Shown(root["events"]));
+                Fail("events", "expected a list, got " + AsWritten(root["events"]));
             }
             const QJsonArray events = root["events"].toArray();
             for (qsizetype i = 0; i < events.size(); ++i) {

@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "analysis/gainmap.h"
+#include "display/gainmapchart.h"
 
 namespace pidmodel {
 
@@ -21,7 +21,7 @@ public:
     void SetMap(std::vector<MapCell> cells, const MapSettings& settings);
     /// The gains in force, marked, and which cells the poles call stable.
     void SetCurrent(const std::array<int, 3>& gains, std::vector<bool> stable);
-    [[nodiscard]] const std::vector<MapCell>& Cells() const { return cells_; }
+    [[nodiscard]] const std::vector<MapCell>& Cells() const { return chart_.cells; }
     [[nodiscard]] QSize sizeHint() const override { return {400, 400}; }
 
 signals:
@@ -34,13 +34,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    [[nodiscard]] QRect MapArea() const;
-    [[nodiscard]] int CellAt(QPoint position) const;
-
-    std::vector<MapCell> cells_;
-    MapSettings settings_;
-    std::array<int, 3> current_{};
-    std::vector<bool> stable_;
+    GainMapChart chart_;
 };
 
 }  // namespace pidmodel

@@ -194,9 +194,9 @@ void TrendWindow::Refresh()
 {
     ticksSinceFrame_ = 0;
     const auto metrics = MeasureLatestStep(recorder_);
-    plot_->SetMetrics(metrics);
+    plot_->chart().SetMetrics(metrics);
     const LoopOptions& options = simulation_.Options();
-    plot_->SetLoopView(options.MeasuresOtherThanTheAngle(), options.voltageLimit);
+    plot_->chart().SetLoopView(options.MeasuresOtherThanTheAngle(), options.voltageLimit);
     metrics_->setText(Describe(metrics));
     plot_->update();
 }

@@ -7,13 +7,11 @@
 #include <complex>
 #include <vector>
 
-#include "analysis/poles.h"
+#include "display/zplanechart.h"
 
 namespace pidmodel {
 
-/// The z-plane: the unit circle, lines of constant damping ratio and natural
-/// frequency mapped by z = e^{sΔt}, the locus of the poles as Kp runs over
-/// 0 to 50, and the poles.
+/// The z-plane of the sampled loop as a widget.
 class ZPlane : public QWidget {
     Q_OBJECT
 
@@ -27,9 +25,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::vector<Pole> poles_;
-    std::vector<std::complex<double>> locus_;
-    double integrationTime_ = 0.04;
+    ZPlaneChart chart_;
 };
 
 }  // namespace pidmodel

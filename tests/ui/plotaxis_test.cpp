@@ -9,7 +9,7 @@
 
 #include "core/modelstate.h"
 #include "core/trendrecorder.h"
-#include "ui/plotaxis.h"
+#include "display/plotaxis.h"
 #include "ui/trendplot.h"
 
 namespace pidmodel {

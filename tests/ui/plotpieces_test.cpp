@@ -8,8 +8,8 @@
 #include <random>
 
 #include "core/trendrecorder.h"
-#include "ui/markerlayout.h"
-#include "ui/polylineclip.h"
+#include "display/markerlayout.h"
+#include "display/polylineclip.h"
 #include "ui/trendplot.h"
 
 namespace pidmodel {

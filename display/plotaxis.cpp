@@ -1,4 +1,4 @@
-#include "ui/plotaxis.h"
+#include "display/plotaxis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/polylineclip.h"
+#include "display/polylineclip.h"
 
 #include <algorithm>
 #include <cmath>

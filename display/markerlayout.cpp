@@ -1,4 +1,4 @@
-#include "ui/markerlayout.h"
+#include "display/markerlayout.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,0 +1,222 @@
+#include "app/commands.h"
+
+#include <QString>
+
+#include <sys/stat.h>
+
+#include <sstream>
+
+#include "analysis/poles.h"
+#include "app/commandline.h"
+#include "core/numbertext.h"
+#include "scenario/challenge.h"
+#include "scenario/jsonwriter.h"
+#include "scenario/savefile.h"
+#include "scenario/scenario.h"
+
+namespace pidmodel {
+namespace {
+
+constexpr const char* kProgram = "pid-controller-model";
+
+// Whether `a` and `b` name one file: the same device and inode.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes, std::ostream& err)
+{
+    const auto failure = SaveWhole(QString::fromStdString(path), [&](QIODevice& file) {
+        return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    });
+    if (failure) {
+        err << kProgram << ": cannot write " << path << ": " << failure->toStdString() << '\n';
+    }
+    return !failure;
+}
+
+std::optional<Scenario> ReadFile(const std::string& path, std::ostream& err)
+{
+    ScenarioRead read = ReadScenarioFile(QString::fromStdString(path));
+    if (!read.scenario) {
+        err << kProgram << ": " << read.error.toStdString() << '\n';
+    }
+    return std::move(read.scenario);
+}
+
+// The live setup a scenario file starts from, or the message why not.
+std::optional<Simulation> StartingSetup(const std::string& path, std::ostream& err)
+{
+    const auto scenario = ReadFile(path, err);
+    if (!scenario) {
+        return std::nullopt;
+    }
+    Simulation simulation;
+    ApplyStart(simulation, scenario->start);
+    ApplyChange(simulation, scenario->setup);
+    return simulation;
+}
+
+JsonValue RuleJson(const TuningRow& row)
+{
+    const JsonValue::Object rounded = {
+        {"Kp", row.rounded[0]}, {"Ki", row.rounded[1]}, {"Kd", row.rounded[2]}};
+    return JsonValue::Object{{"rule", row.rule},
+                             {"Kp", row.kp},
+                             {"Ki", row.ki},
+                             {"Kd", row.kd},
+                             {"rounded", rounded},
+                             {"clipped", row.clipped},
+                             {"termsChanged", row.termsChanged},
+                             {"predicted", MetricsObject(row.predicted.metrics)},
+                             {"exactPredicted", MetricsObject(row.exactPredicted.metrics)}};
+}
+
+}  // namespace
+
+int PrintPoles(const std::string& path, std::ostream& out, std::ostream& err)
+{
+    const auto simulation = StartingSetup(path, err);
+    if (!simulation) {
+        return kExitUsage;
+    }
+    const auto poles = LoopPoles(*simulation);
+    if (!poles) {
+        err << kProgram << ": the setup has no poles: " << *PolesMissingReason(*simulation) << '\n';
+        return kExitFault;
+    }
+    for (const Pole& pole : *poles) {
+        out << ExactText(pole.z.real()) << ',' << ExactText(pole.z.imag()) << ','
+            << ExactText(pole.magnitude) << ',' << ExactText(pole.damping) << ','
+            << ExactText(pole.naturalFrequency) << '\n';
+    }
+    out << "stable," << (Stable(*poles) ? "yes" : "no") << '\n';
+    return kExitDone;
+}
+
+int PrintMap(const std::string& path, const MapSettings& settings, std::ostream& out,
+             std::ostream& err)
+{
+    const auto live = StartingSetup(path, err);
+    if (!live) {
+        return kExitUsage;
+    }
+    if (const auto beyond = HorizonBeyondBudget(*live, settings.horizon)) {
+        err << kProgram << ": --horizon: " << *beyond << '\n';
+        return kExitUsage;
+    }
+    out << "Kp,Ki,Kd," << MetricsCsvHeader() << ",outcome\n";
+    const char* const outcomes[] = {"settled", "unsettled", "fault"};
+    for (const MapCell& cell : ComputeMap(*live, settings)) {
+        out << cell.gains[0] << ',' << cell.gains[1] << ',' << cell.gains[2] << ','
+            << MetricsCsv(cell.metrics) << ',' << outcomes[static_cast<int>(cell.outcome)] << '\n';
+    }
+    return kExitDone;
+}
+
+int PrintRelay(const std::string& path, const RelaySettings& settings, std::ostream& out,
+               std::ostream& err)
+{
+    const auto live = StartingSetup(path, err);
+    if (!live) {
+        return kExitUsage;
+    }
+    const RelayResult relay = RunRelay(*live, settings);
+    const PolesUltimate poles = UltimateFromPoles(*live);
+    if (!relay.note.empty()) {
+        err << kProgram << ": " << relay.note << '\n';
+    }
+    JsonValue::List rules;
+    if (relay.ProposesRules()) {
+        for (const TuningRow& row : TuningRules(*live, *relay.ultimateGain, *relay.period)) {
+            rules.push_back(RuleJson(row));
+        }
+    }
+    const JsonValue json =
+        JsonValue::Object{{"amplitude_rad", relay.amplitude},   {"period_s", relay.period},
+                          {"ultimateGain", relay.ultimateGain}, {"regular", relay.regular},
+                          {"polesUltimateGain", poles.gain},    {"polesPeriod_s", poles.period},
+                          {"phase_deg", relay.phase},           {"pointGain", relay.pointGain},
+                          {"chatter", relay.chatter},           {"rules", std::move(rules)}};
+    out << json.Text() << '\n';
+    return relay.issue == RelayIssue::Fault ? kExitFault : kExitDone;
+}
+
+int PrintCheck(const Request& options, std::ostream& out, std::ostream& err)
+{
+    const auto challenge = ReadFile(*options.check, err);
+    if (!challenge) {
+        return kExitUsage;
+    }
+    if (!challenge->challenge) {
+        err << kProgram << ": " << *options.check << " holds no \"challenge\"\n";
+        return kExitUsage;
+    }
+    ChallengeAnswer answer;
+    if (options.answer) {
+        const auto saved = ReadFile(*options.answer, err);
+        if (!saved) {
+            return kExitUsage;
+        }
+        answer = AnswerOf(*challenge, *saved);
+    } else {
+        answer.gains = *options.gains;
+    }
+    const ChallengeReport report = CheckChallenge(*challenge, answer);
+    out << "Kp " << answer.gains[0] << ", Ki " << answer.gains[1] << ", Kd " << answer.gains[2]
+        << '\n'
+        << ReportText(report);
+    if (!report.Graded()) {
+        return kExitUsage;
+    }
+    return report.AllMet() ? kExitDone : kExitFault;
+}
+
+int Run(const Request& options, std::ostream& out, std::ostream& err)
+{
+    if (options.csv && SameFile(*options.csv, *options.scenario)) {
+        err << kProgram << ": --csv " << *options.csv
+            << " is the scenario file itself: the run would overwrite its own input\n";
+        return kExitUsage;
+    }
+    const auto scenario = ReadFile(*options.scenario, err);
+    if (!scenario) {
+        return kExitUsage;
+    }
+    std::ostringstream csv;
+    const RunResult result = RunScenario(*scenario, options.length, csv);
+    if (options.csv) {
+        if (!WriteFile(*options.csv, csv.str(), err)) {
+            return kExitUsage;
+        }
+    } else {
+        out << csv.str();
+    }
+    if (options.metrics) {
+        out << MetricsJson(result.metrics);
+    }
+    for (const std::string& note : result.notes) {
+        err << kProgram << ": " << note << '\n';
+    }
+    if (result.eventsLeft > 0) {
+        err << kProgram << ": " << result.eventsLeft
+            << " event(s) lie beyond the end of the run and were not applied\n";
+    }
+    if (result.fault) {
+        err << kProgram << ": arithmetic fault at tick " << result.ticks + 1 << ": "
+            << result.fault->what() << "; the run stopped after tick " << result.ticks << '\n';
+        return kExitFault;
+    }
+    if (result.timeStalled) {
+        err << kProgram << ": model time stopped at " << result.ticks
+            << " ticks before reaching --seconds; use --ticks\n";
+        return kExitUsage;
+    }
+    return kExitDone;
+}
+
+}  // namespace pidmodel

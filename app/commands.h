@@ -1,0 +1,44 @@
+// The command line's commands, each given its request checked: a run, the
+// poles, the map, the relay and grading.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "analysis/gainmap.h"
+#include "analysis/relay.h"
+#include "scenario/run.h"
+
+namespace pidmodel {
+
+/// What the command line asks for, its values checked.
+struct Request {
+    std::optional<std::string> scenario;
+    std::optional<std::string> poles;
+    std::optional<std::string> map;
+    MapSettings mapSettings;
+    std::optional<std::string> relay;
+    RelaySettings relaySettings;
+    std::optional<std::string> check;
+    std::optional<std::array<int, 3>> gains;
+    std::optional<std::string> answer;
+    RunLength length;
+    std::optional<std::string> csv;
+    bool metrics = false;
+    bool help = false;
+    bool version = false;
+};
+
+/// Each command writes its output to `out` and its messages to `err`, and
+/// returns the exit status.
+int PrintPoles(const std::string& path, std::ostream& out, std::ostream& err);
+int PrintMap(const std::string& path, const MapSettings& settings, std::ostream& out,
+             std::ostream& err);
+int PrintRelay(const std::string& path, const RelaySettings& settings, std::ostream& out,
+               std::ostream& err);
+int PrintCheck(const Request& request, std::ostream& out, std::ostream& err);
+int Run(const Request& request, std::ostream& out, std::ostream& err);
+
+}  // namespace pidmodel

@@ -1,0 +1,32 @@
+// The gain map painted as a heat map of the step experiments' figures, with
+// the gains in force and the linear stability boundary over it.
+#pragma once
+
+#include <QBrush>
+#include <QPoint>
+#include <QRect>
+
+#include <array>
+#include <vector>
+
+#include "analysis/gainmap.h"
+
+class QPainter;
+
+namespace pidmodel {
+
+struct GainMapChart {
+    std::vector<MapCell> cells;
+    MapSettings settings;
+    std::array<int, 3> current{};  ///< the gains in force, marked
+    std::vector<bool> stable;      ///< which cells the poles call stable
+
+    /// Paints the map into `area` of `painter`'s device over `background`.
+    void Paint(QPainter& painter, const QRect& area, const QBrush& background) const;
+    /// The index of the cell at `position` in a chart painted into `area`, or −1.
+    [[nodiscard]] int CellAt(QPoint position, const QRect& area) const;
+    /// The square of the cells in a chart painted into `area`.
+    [[nodiscard]] static QRect MapArea(const QRect& area);
+};
+
+}  // namespace pidmodel

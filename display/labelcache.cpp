@@ -1,0 +1,34 @@
+#include "display/labelcache.h"
+
+#include <QPainter>
+
+namespace pidmodel {
+
+void LabelCache::Draw(QPainter& painter, const QRect& box, Qt::Alignment alignment,
+                      const QString& text)
+{
+    constexpr int kMostLabels = 512;
+    auto label = labels_.find(text);
+    if (label == labels_.end()) {
+        if (labels_.size() >= kMostLabels) {
+            labels_.clear();
+        }
+        label = labels_.insert(text, QStaticText(text));
+        label->setTextFormat(Qt::PlainText);
+        label->prepare(QTransform(), painter.font());
+    }
+    const QSizeF size = label->size();
+    double x = box.left();
+    if (alignment & Qt::AlignRight) {
+        x = box.right() + 1 - size.width();
+    } else if (alignment & Qt::AlignHCenter) {
+        x = box.left() + (box.width() - size.width()) / 2;
+    }
+    double y = box.top();
+    if (alignment & Qt::AlignVCenter) {
+        y = box.top() + (box.height() - size.height()) / 2;
+    }
+    painter.drawStaticText(QPointF(x, y), *label);
+}
+
+}  // namespace pidmodel

@@ -1,0 +1,127 @@
+// The trend chart, painted from the recording: setpoint and angle (rad)
+// above, the applied voltage and optionally the P, I and D terms (V) below,
+// against model time, with event markers, the latest step's figures, ghost
+// runs and a challenge's envelope. One `Paint` serves the window, the image
+// export and the benchmark.
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/stepmetrics.h"
+#include "core/trendrecorder.h"
+#include "display/chartscale.h"
+#include "display/labelcache.h"
+#include "display/plotaxis.h"
+#include "display/polylineclip.h"
+#include "display/stepoverlay.h"
+#include "display/trendview.h"
+
+class QPainter;
+
+namespace pidmodel {
+
+/// A step response kept to compare with: the angle from its step on, drawn
+/// under the live curves aligned at the latest step.
+struct GhostRun {
+    std::vector<double> times;  ///< s from its step
+    std::vector<float> angles;  ///< rad
+    QString label;              ///< its gains, options and metrics
+    QColor colour;
+    bool atModelTime = false;  ///< the times are model times (a branch's old future)
+};
+
+class TrendChart {
+public:
+    static constexpr double kDefaultSpan = 30.0;
+
+    explicit TrendChart(const TrendRecorder& recorder) : recorder_(recorder) {}
+
+    /// The time span shown, s, ending at the latest sample.
+    void SetSpan(double seconds) { span_ = seconds; }
+    [[nodiscard]] double Span() const { return span_; }
+    /// Whether the voltage plot also shows the P, I and D terms.
+    void SetShowTerms(bool show) { showTerms_ = show; }
+    /// The step whose band, 10 % and 90 % points and peak are drawn, if any.
+    void SetMetrics(const std::optional<StepMetrics>& metrics) { metrics_ = metrics; }
+    /// The goal envelope to draw on the latest step, or none.
+    void SetEnvelope(std::optional<GoalEnvelope> envelope) { envelope_ = envelope; }
+    /// The sample the cursor stands on (an index of the recorder), or none.
+    void SetCursor(std::optional<std::size_t> index);
+    [[nodiscard]] std::optional<std::size_t> Cursor() const { return cursor_; }
+    /// The ghost runs to draw, oldest first.
+    void SetGhosts(std::vector<GhostRun> ghosts) { ghosts_ = std::move(ghosts); }
+    [[nodiscard]] const std::vector<GhostRun>& Ghosts() const { return ghosts_; }
+    /// Shows the measured angle beside the true one (noise or delay on), and
+    /// the voltage limit (V) with the requested voltage beside the applied.
+    void SetLoopView(bool measured, std::optional<float> voltageLimit);
+    /// The text layouts kept from frame to frame go (the font changed).
+    void ForgetLabels() { labels_.Clear(); }
+
+    /// Paints the whole chart into `area` of `painter`'s device.
+    void Paint(QPainter& painter, const QRect& area) const;
+    /// The view of the recording the chart shows now.
+    [[nodiscard]] TrendView View() const { return ViewOf(recorder_, span_); }
+    /// Samples [first, last) of the recorder that lie in view.
+    [[nodiscard]] std::pair<std::size_t, std::size_t> SamplesInView() const;
+    /// Whether the chart runs against the tick count instead of model time,
+    /// as it does while model time does not run forward at a readable pace.
+    [[nodiscard]] bool ByTick() const { return View().byTick; }
+    /// What the chart says instead of an axis or a curve it cannot draw, or
+    /// nothing; one sentence each, joined.
+    [[nodiscard]] QString Notes() const;
+    /// The sample nearest to pixel column `column` of a chart painted into `area`.
+    [[nodiscard]] std::optional<std::size_t> SampleAt(int column, const QRect& area) const;
+
+private:
+    struct Series;
+    using SeriesList = std::vector<const Series*>;
+
+    [[nodiscard]] SeriesList SeriesOf(bool anglePlot) const;
+    [[nodiscard]] ValueRange RangeOf(const TrendView& view, const SeriesList& series,
+                                     bool anglePlot) const;
+    [[nodiscard]] static std::optional<PlotAxis> ValueAxis(const ValueRange& range);
+    [[nodiscard]] QString ViewNote(const TrendView& view) const;
+    [[nodiscard]] static QString PlotNote(const ValueRange& range);
+    void PaintPlot(QPainter& painter, const QRect& plot, const TrendView& view,
+                   bool anglePlot) const;
+    void PaintValueGrid(QPainter& painter, const QRect& plot, const PlotAxis& axis,
+                        const ChartScale& y) const;
+    void PaintTimeGrid(QPainter& painter, const QRect& plot, const TrendView& view,
+                       const ChartScale& x, bool labelled) const;
+    void PaintFrame(QPainter& painter, const QRect& plot, bool anglePlot) const;
+    void PaintCurves(QPainter& painter, const QRect& plot, const TrendView& view,
+                     const ChartScale& x, const ChartScale& y, const SeriesList& series) const;
+    void PaintLegend(QPainter& painter, const QRect& plot, const SeriesList& series) const;
+    void PaintMarkers(QPainter& painter, const QRect& top, const QRect& bottom,
+                      const TrendView& view) const;
+    void PaintNote(QPainter& painter, const QRect& plot, const QString& note) const;
+    void PaintLimit(QPainter& painter, const QRect& plot, const ChartScale& y) const;
+    void PaintGhosts(QPainter& painter, const QRect& plot, const ChartScale& x,
+                     const ChartScale& y) const;
+    // Where a ghost's times count from on the axis of `view`, s.
+    [[nodiscard]] double GhostOrigin(const GhostRun& ghost, const TrendView& view) const;
+    // Draws the parts of the curve through `points` (pixels) that lie in `plot`.
+    static void DrawClipped(QPainter& painter, const QRect& plot,
+                            const std::vector<PlotPoint>& points);
+    void PaintCursor(QPainter& painter, const QRect& top, const QRect& bottom,
+                     const TrendView& view) const;
+
+    const TrendRecorder& recorder_;
+    double span_ = kDefaultSpan;
+    bool showTerms_ = false;
+    std::optional<StepMetrics> metrics_;
+    bool showMeasured_ = false;
+    std::vector<GhostRun> ghosts_;
+    std::optional<GoalEnvelope> envelope_;
+    std::optional<std::size_t> cursor_;
+    std::optional<float> voltageLimit_;
+    mutable LabelCache labels_;
+};
+
+}  // namespace pidmodel
