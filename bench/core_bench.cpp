@@ -2,23 +2,29 @@
 // the two steps called bare, and through `Simulation::Step`.
 #include <benchmark/benchmark.h>
 
+#include "core/change.h"
 #include "core/controller.h"
 #include "core/plant.h"
 #include "core/simulation.h"
 
 namespace {
 
+// Kp 20, Ki 2, Kd 5, both loads and a setpoint of 2.5 rad, set as a user would.
+pidmodel::Simulation LoadedFeedback()
+{
+    pidmodel::Change change;
+    change.gains = {20, 2, 5};
+    change.springLoad = true;
+    change.gravityLoad = true;
+    change.setpointMilliradians = 2500;
+    pidmodel::Simulation simulation;
+    pidmodel::ApplyChange(simulation, change);
+    return simulation;
+}
+
 pidmodel::ModelState LoadedFeedbackState()
 {
-    pidmodel::ModelState s{};
-    pidmodel::StartUp(s);
-    s.ProportionalGain = 20.0f;
-    s.IntegralGain = 2.0f;
-    s.DerivativeGain = 5.0f;
-    s.SpringLoad = s.SpringConstant;
-    s.GravityLoad = 5.0f;
-    s.Setpoint = 2.5f;
-    return s;
+    return LoadedFeedback().State();
 }
 
 void BM_ModelTick(benchmark::State& bench)
@@ -36,8 +42,7 @@ BENCHMARK(BM_ModelTick);
 // The same tick through the simulation's one step call.
 void BM_SimulationStep(benchmark::State& bench)
 {
-    pidmodel::Simulation simulation;
-    simulation.EditState() = LoadedFeedbackState();
+    pidmodel::Simulation simulation = LoadedFeedback();
     for (auto _ : bench) {
         benchmark::DoNotOptimize(simulation.Step());
     }
@@ -48,8 +53,7 @@ BENCHMARK(BM_SimulationStep);
 // The same tick with every loop option in force.
 void BM_SimulationStepAllOptions(benchmark::State& bench)
 {
-    pidmodel::Simulation simulation;
-    simulation.EditState() = LoadedFeedbackState();
+    pidmodel::Simulation simulation = LoadedFeedback();
     pidmodel::LoopOptions options;
     options.voltageLimit = 12.0f;
     options.antiWindup = pidmodel::AntiWindup::BackCalculation;

@@ -33,7 +33,7 @@ std::span<const MotorField> MotorFields()
     return kMotorFields;
 }
 
-MotorProperties MotorChange::Over(MotorProperties properties) const
+MotorProperties MotorChange::AppliedTo(MotorProperties properties) const
 {
     for (const MotorField& field : kMotorFields) {
         if (const auto& value = this->*field.change) {
@@ -43,7 +43,7 @@ MotorProperties MotorChange::Over(MotorProperties properties) const
     return properties;
 }
 
-LoopOptions LoopChange::Over(LoopOptions options) const
+LoopOptions LoopChange::AppliedTo(LoopOptions options) const
 {
     VisitLoopFields([&](const char*, auto option, auto change, const NumberRange*) {
         if (const auto& value = this->*change) {
@@ -91,7 +91,7 @@ AppliedChange ApplyChange(Simulation& simulation, const Change& change)
     if (change.motor) {
         simulation.OpenMotorProperties();
         markers.push_back(simulation.ApplyMotorProperties(
-            change.motor->Over(MotorPropertiesOf(simulation.State()))));
+            change.motor->AppliedTo(MotorPropertiesOf(simulation.State()))));
     }
     if (change.springLoad) {
         markers.push_back(simulation.SetSpringLoad(*change.springLoad));
@@ -119,7 +119,7 @@ AppliedChange ApplyChange(Simulation& simulation, const Change& change)
         }
     }
     if (change.loop) {
-        if (auto marker = simulation.SetLoopOptions(change.loop->Over(simulation.Options()))) {
+        if (auto marker = simulation.SetLoopOptions(change.loop->AppliedTo(simulation.Options()))) {
             markers.push_back(*marker);
         }
     }

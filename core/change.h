@@ -27,7 +27,7 @@ struct MotorChange {
     std::optional<float> MotorConstant;
 
     /// `properties` with the characteristics this change sets.
-    [[nodiscard]] MotorProperties Over(MotorProperties properties) const;
+    [[nodiscard]] MotorProperties AppliedTo(MotorProperties properties) const;
     bool operator==(const MotorChange&) const = default;
 };
 
@@ -58,7 +58,7 @@ struct LoopChange {
     std::optional<float> loadTorque;
 
     /// `options` with the options this change sets.
-    [[nodiscard]] LoopOptions Over(LoopOptions options) const;
+    [[nodiscard]] LoopOptions AppliedTo(LoopOptions options) const;
     bool operator==(const LoopChange&) const = default;
 };
 

@@ -134,8 +134,8 @@ double StandardNormal(Generator& generator)
 
 /// The relay that closes the loop in the relay experiment instead of the PID.
 struct RelayControl {
-    float amplitude = 9.0f;   ///< d, V, on top of the holding voltage
-    float hysteresis = 0.0f;  ///< ε, rad: the error must pass ±ε to switch
+    float amplitude = kStartDcVoltage;  ///< d, V, on top of the holding voltage
+    float hysteresis = 0.0f;            ///< ε, rad: the error must pass ±ε to switch
 };
 
 /// Measures the angle as the sensor options say (delayed, with noise) into

@@ -33,6 +33,14 @@ QRect GainMapChart::MapArea(const QRect& area)
     return {area.left() + 36, area.top() + 8, side, side};
 }
 
+QRectF GainMapChart::CellRect(int first, int second, const QRect& whole)
+{
+    const QRect area = MapArea(whole);
+    const double cellSide = double(area.width()) / kGainValues;
+    return {area.left() + first * cellSide, area.bottom() + 1 - (second + 1) * cellSide, cellSide,
+            cellSide};
+}
+
 int GainMapChart::CellAt(QPoint position, const QRect& whole) const
 {
     const QRect area = MapArea(whole);
@@ -61,11 +69,7 @@ void GainMapChart::Paint(QPainter& painter, const QRect& whole, const QBrush& ba
             high = std::max(high, *score);
         }
     }
-    const double cellSide = double(area.width()) / kGainValues;
-    const auto cellRect = [&](int first, int second) {
-        return QRectF(area.left() + first * cellSide, area.bottom() + 1 - (second + 1) * cellSide,
-                      cellSide, cellSide);
-    };
+    const auto cellRect = [&](int first, int second) { return CellRect(first, second, whole); };
     for (int i = 0; i < kGainValues * kGainValues; ++i) {
         const auto score = CellScore(cells[i], settings.metric);
         const QColor colour = cells[i].outcome == CellOutcome::Fault ? kFaultColour

@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 
 #include <array>
 #include <vector>
@@ -25,6 +26,9 @@ struct GainMapChart {
     void Paint(QPainter& painter, const QRect& area, const QBrush& background) const;
     /// The index of the cell at `position` in a chart painted into `area`, or −1.
     [[nodiscard]] int CellAt(QPoint position, const QRect& area) const;
+    /// The square of the cell of the axes' gains (first, second) in a chart
+    /// painted into `area`.
+    [[nodiscard]] static QRectF CellRect(int first, int second, const QRect& area);
     /// The square of the cells in a chart painted into `area`.
     [[nodiscard]] static QRect MapArea(const QRect& area);
 };

@@ -30,7 +30,7 @@ void ZPlaneChart::Paint(QPainter& painter, const QRect& area) const
     painter.drawLine(at({-kPlaneReach, 0}), at({kPlaneReach, 0}));
     painter.drawLine(at({0, -kPlaneReach}), at({0, kPlaneReach}));
     // Constant damping ratio (spirals) and natural frequency (closed curves).
-    const double dt = integrationTime > 0.0 ? integrationTime : 0.04;
+    const double dt = integrationTime > 0.0 ? integrationTime : kStartIntegrationTime;
     for (int tenth = 1; tenth <= 9; ++tenth) {
         const double zeta = tenth / 10.0;
         const double wd = std::sqrt(1 - zeta * zeta);

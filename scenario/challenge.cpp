@@ -56,8 +56,8 @@ ChallengeAnswer AnswerOf(const Scenario& challenge, const Scenario& saved)
 {
     ChallengeAnswer answer;
     for (int i = 0; i < 3; ++i) {
-        answer.gains[i] = saved.setup.gains[i].value_or(
-            challenge.setup.gains[i].value_or(i == static_cast<int>(Gain::Proportional) ? 20 : 0));
+        answer.gains[i] = saved.setup.gains[i].value_or(challenge.setup.gains[i].value_or(
+            i == static_cast<int>(Gain::Proportional) ? kStartProportionalGain : 0.0));
     }
     if (challenge.challenge && challenge.challenge->allows == ChallengeAllows::GainsAndLoop) {
         answer.loop = saved.setup.loop;

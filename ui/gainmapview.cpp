@@ -27,6 +27,11 @@ void GainMapView::SetCurrent(const std::array<int, 3>& gains, std::vector<bool> 
     update();
 }
 
+QPoint GainMapView::CellCentre(int first, int second) const
+{
+    return chart_.CellRect(first, second, rect()).center().toPoint();
+}
+
 void GainMapView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

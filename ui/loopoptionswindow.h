@@ -39,7 +39,7 @@ public:
 
     /// Shows `options` without reporting them as a change, the delay also
     /// in seconds of `integrationTime`.
-    void ShowOptions(const LoopOptions& options, double integrationTime = 0.04);
+    void ShowOptions(const LoopOptions& options, double integrationTime = kStartIntegrationTime);
     /// The options the controls show.
     [[nodiscard]] LoopOptions Options() const;
     /// The kick's size, rad/s.

@@ -6,6 +6,7 @@
 #include "core/arithmeticfault.h"
 #include "core/controller.h"
 #include "core/plant.h"
+#include "tests/support/expectfault.h"
 #include "tests/support/rowname.h"
 
 namespace pidmodel {
@@ -95,25 +96,16 @@ TEST_F(Feedback, ZeroIntegrationTimeFailsInTheDerivativeTerm)
     s.AppliedVoltage = 3.0f;
     s.LastError = 0.5f;
     s.IntegrationTime = 0.0f;
-    try {
-        ComputeControl(s);
-        FAIL() << "no fault";
-    } catch (const ArithmeticFault& fault) {
-        EXPECT_EQ(fault.field(), ModelField::DerivativeTerm);
-        EXPECT_EQ(fault.kind(), FaultKind::InvalidOperation);  // Kd = 0: 0 / 0
-    }
+    // Kd = 0: 0 / 0.
+    ExpectFault([&] { ComputeControl(s); }, FaultKind::InvalidOperation,
+                ModelField::DerivativeTerm);
     EXPECT_TRUE(std::isnan(s.DerivativeTerm));
     EXPECT_EQ(s.AppliedVoltage, 3.0f);
     EXPECT_EQ(s.LastError, 0.5f);
     EXPECT_EQ(s.ErrorBeforeLast, 0.0f);
 
     s.DerivativeGain = 1.0f;
-    try {
-        ComputeControl(s);
-        FAIL() << "no fault";
-    } catch (const ArithmeticFault& fault) {
-        EXPECT_EQ(fault.kind(), FaultKind::DivisionByZero);
-    }
+    ExpectFault([&] { ComputeControl(s); }, FaultKind::DivisionByZero);
     EXPECT_EQ(s.DerivativeTerm, -INFINITY);
 }
 
@@ -125,13 +117,7 @@ TEST_F(Feedback, OverflowingVoltageHoldsTheSumAndDoesNotShiftHistory)
     s.IntegralTerm = 3e38f;
     s.ErrorBeforeLast = 3e38f;
     s.LastError = 7.0f;
-    try {
-        ComputeControl(s);
-        FAIL() << "no fault";
-    } catch (const ArithmeticFault& fault) {
-        EXPECT_EQ(fault.field(), ModelField::AppliedVoltage);
-        EXPECT_EQ(fault.kind(), FaultKind::Overflow);
-    }
+    ExpectFault([&] { ComputeControl(s); }, FaultKind::Overflow, ModelField::AppliedVoltage);
     EXPECT_EQ(s.AppliedVoltage, INFINITY);
     EXPECT_EQ(s.LastError, 7.0f);
     EXPECT_EQ(s.ErrorBeforeLast, 3e38f);
@@ -204,12 +190,7 @@ TEST_P(FeedbackEntryFault, ChangesOnlyTheMode)
     s.Angle = GetParam().first;
     s.AngularVelocity = 3.0f;
     s.AngularAcceleration = -2.0f;
-    try {
-        EnterFeedbackMode(s);
-        FAIL() << "no fault";
-    } catch (const ArithmeticFault& fault) {
-        EXPECT_EQ(fault.kind(), GetParam().second);
-    }
+    ExpectFault([&] { EnterFeedbackMode(s); }, GetParam().second);
     EXPECT_EQ(s.ControlMode, ControlMode::Feedback);
     EXPECT_EQ(s.AngularVelocity, 3.0f);
     EXPECT_EQ(s.AngularAcceleration, -2.0f);

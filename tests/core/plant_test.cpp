@@ -5,6 +5,8 @@
 
 #include "core/arithmeticfault.h"
 #include "core/plant.h"
+#include "tests/support/expectfault.h"
+#include "tests/support/rowname.h"
 
 namespace pidmodel {
 namespace {
@@ -14,14 +16,6 @@ protected:
     void SetUp() override { StartUp(s); }
     ModelState s{};
 };
-
-TEST_F(PlantStep, StartUpStateIsAtRest)
-{
-    StepPlant(s);
-    EXPECT_EQ(s.AngularAcceleration, 0.0f);
-    EXPECT_EQ(s.AngularVelocity, 0.0f);
-    EXPECT_EQ(s.Angle, 1.0f);
-}
 
 TEST_F(PlantStep, VelocityProductTiesToEven)
 {
@@ -33,32 +27,41 @@ TEST_F(PlantStep, VelocityProductTiesToEven)
     EXPECT_EQ(s.Angle, 0.984000027f);
 }
 
-TEST_F(PlantStep, GravityPullsTheLevelArmDown)
+// The loads' torques from the arm at rest: J·α = −ks·θ − g·cos θ.
+struct Load {
+    const char* name;
+    float gravity;
+    float spring;
+    float angle;
+    float acceleration;
+};
+
+class PlantLoads : public ::testing::TestWithParam<Load> {};
+
+TEST_P(PlantLoads, PullAsTheirTorquesSay)
 {
-    s.GravityLoad = 5.0f;
-    s.Angle = 0.0f;
+    ModelState s{};
+    StartUp(s);
+    const Load& load = GetParam();
+    s.GravityLoad = load.gravity;
+    s.SpringLoad = load.spring;
+    s.Angle = load.angle;
     StepPlant(s);
-    EXPECT_EQ(s.AngularAcceleration, -2.5f);
+    EXPECT_NEAR(s.AngularAcceleration, load.acceleration, 1e-6f);
+    EXPECT_NEAR(s.Angle, double{load.angle} + 0.04 * 0.04 * load.acceleration, 1e-6);
 }
 
-TEST_F(PlantStep, GravityHasNoTorqueWithTheArmUpright)
-{
-    s.GravityLoad = 5.0f;
-    for (const float upright : {std::numbers::pi_v<float> / 2, -std::numbers::pi_v<float> / 2}) {
-        s.Angle = upright;
-        s.AngularVelocity = 0.0f;
-        StepPlant(s);
-        EXPECT_NEAR(s.AngularAcceleration, 0.0f, 1e-6f);
-        EXPECT_NEAR(s.Angle, upright, 1e-6f);
-    }
-}
-
-TEST_F(PlantStep, SpringPullsTowardsZero)
-{
-    s.SpringLoad = 2.0f;
-    StepPlant(s);
-    EXPECT_EQ(s.AngularAcceleration, -1.0f);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlantLoads,
+    ::testing::Values(
+        Load{"start-up at rest", 0.0f, 0.0f, 1.0f, 0.0f},
+        Load{"gravity on the level arm", 5.0f, 0.0f, 0.0f, -2.5f},
+        Load{"gravity on the arm upright", 5.0f, 0.0f, std::numbers::pi_v<float> / 2, 0.0f},
+        Load{"gravity on the arm hanging", 5.0f, 0.0f, -std::numbers::pi_v<float> / 2, 0.0f},
+        Load{"spring at 1 rad", 0.0f, 2.0f, 1.0f, -1.0f},
+        Load{"both at 1 rad", 5.0f, 2.0f, 1.0f,
+             static_cast<float>((-2.0 - 5.0 * std::cos(1.0)) / 2)}),
+    [](const auto& info) { return RowName(info.param.name, info.index); });
 
 TEST_F(PlantStep, ZeroIntegrationTimeComputesAccelerationOnly)
 {
@@ -87,7 +90,7 @@ struct PlantFault {
     const char* name;
     void (*arrange)(ModelState&);
     FaultKind kind;
-    const char* field;
+    ModelField field;
 };
 
 class PlantFaults : public ::testing::TestWithParam<PlantFault> {};
@@ -98,18 +101,12 @@ TEST_P(PlantFaults, RaiseAfterTheStoreAndKeepLaterFields)
     StartUp(s);
     GetParam().arrange(s);
     const ModelState before = s;
-    try {
-        StepPlant(s);
-        FAIL() << "no fault";
-    } catch (const ArithmeticFault& fault) {
-        EXPECT_EQ(fault.kind(), GetParam().kind);
-        EXPECT_EQ(FieldName(fault.field()), GetParam().field);
-    }
-    const std::string field = GetParam().field;
-    if (field == "AngularAcceleration") {
+    ExpectFault([&] { StepPlant(s); }, GetParam().kind, GetParam().field);
+    const ModelField field = GetParam().field;
+    if (field == ModelField::AngularAcceleration) {
         EXPECT_EQ(s.AngularVelocity, before.AngularVelocity);
         EXPECT_EQ(s.Angle, before.Angle);
-    } else if (field == "AngularVelocity") {
+    } else if (field == ModelField::AngularVelocity) {
         EXPECT_TRUE(std::isinf(s.AngularVelocity));
         EXPECT_EQ(s.Angle, before.Angle);
     } else {
@@ -124,37 +121,37 @@ INSTANTIATE_TEST_SUITE_P(
                                      s.InertialMoment = 0.0f;
                                      s.AppliedVoltage = 1.0f;
                                  },
-                                 FaultKind::DivisionByZero, "AngularAcceleration"},
+                                 FaultKind::DivisionByZero, ModelField::AngularAcceleration},
                       PlantFault{"ZeroInertiaZeroTorque",
                                  [](ModelState& s) { s.InertialMoment = 0.0f; },
-                                 FaultKind::InvalidOperation, "AngularAcceleration"},
+                                 FaultKind::InvalidOperation, ModelField::AngularAcceleration},
                       PlantFault{"HugeTorque",
                                  [](ModelState& s) {
                                      s.MotorConstant = 3e38f;
                                      s.AppliedVoltage = 3e38f;
                                  },
-                                 FaultKind::Overflow, "AngularAcceleration"},
+                                 FaultKind::Overflow, ModelField::AngularAcceleration},
                       PlantFault{"TinyInertia",
                                  [](ModelState& s) {
                                      s.InertialMoment = 1e-30f;
                                      s.AppliedVoltage = 1e10f;
                                  },
-                                 FaultKind::Overflow, "AngularAcceleration"},
+                                 FaultKind::Overflow, ModelField::AngularAcceleration},
                       PlantFault{"HugeStepOverflowsVelocity",
                                  [](ModelState& s) {
                                      s.IntegrationTime = 1e30f;
                                      s.AppliedVoltage = 1e10f;
                                  },
-                                 FaultKind::Overflow, "AngularVelocity"},
+                                 FaultKind::Overflow, ModelField::AngularVelocity},
                       PlantFault{"HugeStepOverflowsAngle",
                                  [](ModelState& s) {
                                      s.IntegrationTime = 1e20f;
                                      s.AppliedVoltage = 1e10f;
                                  },
-                                 FaultKind::Overflow, "Angle"},
+                                 FaultKind::Overflow, ModelField::Angle},
                       PlantFault{"InfiniteAngleSpoilsTheNumerator",
                                  [](ModelState& s) { s.Angle = INFINITY; },
-                                 FaultKind::InvalidOperation, "AngularAcceleration"}),
+                                 FaultKind::InvalidOperation, ModelField::AngularAcceleration}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlantFaultStore, ZeroInertiaLeavesTheInfinityInTheAcceleration)

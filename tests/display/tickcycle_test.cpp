@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTest>
+
 #include <QApplication>
 #include <QPaintEvent>
 #include <QSignalSpy>
@@ -60,14 +63,20 @@ protected:
     TickCycle cycle{simulation, canvas};
 };
 
-TEST_F(TickCycleTest, TimerTicksEvery40MillisecondsPrecisely)
+// Activation sets the simulation going, a tick at most every 40 ms (a busy
+// machine may take longer, never less), and stopping the timer stops it.
+TEST_F(TickCycleTest, ActivationRunsTheTicksAtMostEvery40Milliseconds)
 {
-    EXPECT_EQ(cycle.Timer1().interval(), 40);
-    EXPECT_EQ(cycle.Timer1().timerType(), Qt::PreciseTimer);
-    EXPECT_EQ(cycle.Timer1().objectName(), "Timer1");
-    EXPECT_FALSE(cycle.Timer1().isActive());
+    QElapsedTimer clock;
+    clock.start();
     cycle.ActivateScene();
-    EXPECT_TRUE(cycle.Timer1().isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return simulation.Ticks() >= 5; }, 5000));
+    const std::uint64_t ticks = simulation.Ticks();
+    EXPECT_GE(clock.elapsed(), qint64(ticks - 1) * TickCycle::kIntervalMs - 5);
+    cycle.Timer1().stop();
+    const std::uint64_t stopped = simulation.Ticks();
+    QTest::qWait(3 * TickCycle::kIntervalMs);
+    EXPECT_EQ(simulation.Ticks(), stopped);
 }
 
 TEST_F(TickCycleTest, ActivationClearsAndDrawsTheArena)

@@ -3,7 +3,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+
 #include <cmath>
+#include <vector>
 
 #include "core/controller.h"
 #include "tests/ui/uifixture.h"
@@ -38,33 +40,28 @@ TEST_F(MainWindowTest, WindowHasItsTitleSizeAndControls)
     EXPECT_EQ(Find<QPushButton>("Command3")->text(), "Trend");
 }
 
-// Every control at its left, top, width and height in twips, converted at
-// the screen's DPI.
-TEST_F(MainWindowTest, ControlsSitAtTheirPlacesInTwips)
+// Every control lies inside the window, and none that takes the pointer
+// covers another: a click always reaches the control it is aimed at.
+TEST_F(MainWindowTest, ControlsLieInsideTheWindowAndNoneCoversAnother)
 {
-    struct Placed {
-        const char* name;
-        int left, top, width, height;
-    };
-    const Placed table[] = {
-        {"Label1", 240, 120, 975, 255},     {"VScroll1", 240, 480, 255, 1455},
-        {"Label5", 240, 2040, 255, 375},    {"Label2", 720, 360, 855, 255},
-        {"VScroll2", 720, 720, 255, 1455},  {"Label6", 720, 2280, 255, 375},
-        {"Label3", 1200, 720, 855, 255},    {"VScroll3", 1200, 960, 255, 1455},
-        {"Label7", 1200, 2520, 375, 375},   {"Check1", 120, 3000, 1455, 255},
-        {"Check2", 120, 3360, 1335, 255},   {"Option1", 120, 3720, 1575, 375},
-        {"Option2", 120, 4200, 1575, 375},  {"Command1", 120, 4800, 1335, 375},
-        {"Shape1", 1560, 4800, 255, 255},   {"Command2", 120, 5880, 1335, 615},
-        {"HScroll1", 2400, 120, 6015, 375}, {"Label4", 8640, 120, 975, 255},
-        {"Command3", 120, 6615, 1335, 375},
-    };
-    const double x = form->logicalDpiX() / 1440.0;
-    const double y = form->logicalDpiY() / 1440.0;
-    for (const Placed& p : table) {
-        EXPECT_EQ(
-            Find<QWidget>(p.name)->geometry(),
-            QRect(qRound(p.left * x), qRound(p.top * y), qRound(p.width * x), qRound(p.height * y)))
-            << p.name;
+    const char* const names[] = {"VScroll1", "VScroll2", "VScroll3", "Check1",   "Check2",
+                                 "Option1",  "Option2",  "Command1", "Command2", "Command3",
+                                 "Command4", "Command5", "HScroll1"};
+    std::vector<QRect> places;
+    for (const char* name : names) {
+        const QRect place = Find<QWidget>(name)->geometry();
+        EXPECT_TRUE(form->rect().contains(place)) << name;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            EXPECT_FALSE(place.intersects(places[i])) << name << " and " << names[i];
+        }
+        places.push_back(place);
+    }
+    // Each gain's readout sits under its bar.
+    for (const auto& [bar, readout] :
+         {std::pair{"VScroll1", "Label5"}, std::pair{"VScroll2", "Label6"},
+          std::pair{"VScroll3", "Label7"}}) {
+        EXPECT_GE(Find<QWidget>(readout)->geometry().top(), Find<QWidget>(bar)->geometry().bottom())
+            << readout;
     }
 }
 

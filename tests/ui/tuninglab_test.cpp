@@ -92,18 +92,16 @@ TEST_F(TuningLabTest, VerdictNamesTheDominantPairAndPredictsWithTheZeros)
     EXPECT_FALSE(verdict.contains("is real")) << verdict.toStdString();
 }
 
-TEST_F(TuningLabTest, ClickOnACellAppliesItsGainsThroughTheScrollBars)
+TEST_F(TuningLabTest, ClickOnACellAppliesItsOwnGainsThroughTheScrollBars)
 {
     TuningLab* lab = Open();
     ASSERT_NE(lab, nullptr);
     GainMapView& map = lab->map();
     ASSERT_EQ(map.Cells().size(), 51u * 51u);
-    // The cell at three quarters of the width and a quarter of the height.
-    const QPoint inside(36 + (std::min(map.width() - 110, map.height() - 40)) * 3 / 4,
-                        8 + (std::min(map.width() - 110, map.height() - 40)) * 3 / 4);
-    QTest::mouseClick(&map, Qt::LeftButton, Qt::NoModifier, inside);
-    EXPECT_GT(state.ProportionalGain, 30.0f);
-    EXPECT_LT(state.DerivativeGain, 20.0f);
+    // The cell of Kp 38 and Kd 12, found by its gains.
+    QTest::mouseClick(&map, Qt::LeftButton, Qt::NoModifier, map.CellCentre(38, 12));
+    EXPECT_EQ(state.ProportionalGain, 38.0f);
+    EXPECT_EQ(state.DerivativeGain, 12.0f);
     EXPECT_EQ(Find<GainScrollBar>("VScroll1")->GainValue(), int(state.ProportionalGain));
     EXPECT_EQ(form->recorder().markers().back().label.rfind("K", 0), 0u);
     // Its predicted response waits on the trend as a ghost.

@@ -1,0 +1,438 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/gainmap.h"
+#include "app/commandline.h"
+#include "scenario/challenge.h"
+#include "scenario/run.h"
+#include "scenario/scenario.h"
+#include "tests/support/csvrows.h"
+
+namespace pidmodel {
+namespace {
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    std::string File(const std::string& json, const char* name = "scenario.json")
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json.data(), qint64(json.size()));
+        return path.toStdString();
+    }
+    int Run(std::vector<std::string> arguments)
+    {
+        out.str({});
+        err.str({});
+        return RunCommandLine(arguments, out, err);
+    }
+
+    QTemporaryDir dir;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+struct BadFile {
+    const char* name;
+    const char* json;
+    const char* message;
+};
+
+class BadScenario : public CommandLine, public ::testing::WithParamInterface<BadFile> {};
+
+// Nothing runs: no CSV, exit status 2, and the message names the place.
+TEST_P(BadScenario, IsRefusedWithItsPathAndNothingRuns)
+{
+    const std::string path = File(GetParam().json);
+    EXPECT_EQ(Run({"--run", path}), kExitUsage);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find(GetParam().message), std::string::npos) << err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadScenario,
+    ::testing::Values(
+        BadFile{"SyntaxErrorNamesLineAndColumn", "{\n  \"gains\": {\"Proportional\": 20,}\n}",
+                "scenario.json:2:"},
+        BadFile{"NotAnObject", "[1, 2]", "must hold one JSON object"},
+        BadFile{"UnknownKey", R"({"gainz": {}})", "gainz: unknown key"},
+        BadFile{"UnknownMotorKey", R"({"motor": {"Inertia": 2}})", "motor.Inertia: unknown key"},
+        BadFile{"GainOutOfRange",
+                R"({"events": [{"tick": 1}, {"tick": 2}, {"tick": 3},
+                               {"tick": 4, "gains": {"Integral": 60}}]})",
+                "events[3].gains.Integral: 60 is outside 0 to 50"},
+        BadFile{"GainNotWhole", R"({"gains": {"Derivative": 2.5}})",
+                "gains.Derivative: 2.5 is not a whole number"},
+        BadFile{"GainAsText", R"({"gains": {"Proportional": "5"}})",
+                "gains.Proportional: expected a number, got \"5\""},
+        BadFile{"MotorBeyondSingle", R"({"motor": {"InertialMoment": 1e39}})",
+                "motor.InertialMoment: 1e+39 is beyond the range of a single"},
+        BadFile{"ModeUnknown", R"({"mode": "fast"})",
+                "mode: expected \"feedback\" or \"onoff\", got \"fast\""},
+        BadFile{"SwitchAsBool", R"({"motorSwitch": true})",
+                "motorSwitch: expected \"on\" or \"off\", got true"},
+        BadFile{"SetpointBeyondTenRad", R"({"setpoint": 12})",
+                "setpoint: 12 is outside 0 to 10 rad"},
+        BadFile{"SetpointNegative", R"({"setpoint": -0.5})", "setpoint: -0.5 is outside"},
+        BadFile{"LoadAsNumber", R"({"springLoad": 1})",
+                "springLoad: expected true or false, got 1"},
+        BadFile{"EventsNotAList", R"({"events": {"tick": 1}})", "events: expected a list"},
+        BadFile{"EventNotAnObject", R"({"events": [3]})", "events[0]: expected an object"},
+        BadFile{"EventWithoutMoment", R"({"events": [{"setpoint": 1}]})",
+                "events[0]: needs \"tick\""},
+        BadFile{"EventWithBothMoments", R"({"events": [{"tick": 1, "at": 2}]})",
+                "events[0]: has both"},
+        BadFile{"TickFractional", R"({"events": [{"tick": 1.5}]})",
+                "events[0].tick: 1.5 is not a whole number of ticks"},
+        BadFile{"AtNegative", R"({"events": [{"at": -1}]})", "events[0].at: -1 is before"},
+        BadFile{"UnknownEventKey", R"({"events": [{"tick": 1, "kik": 2}]})",
+                "events[0].kik: unknown key"},
+        BadFile{"LimitNotAboveZero", R"({"loop": {"voltageLimit": 0}})",
+                "loop.voltageLimit: 0 must be above 0"},
+        BadFile{"AntiWindupUnknown", R"({"loop": {"antiWindup": "sometimes"}})",
+                "loop.antiWindup: expected \"none\", \"clamp\" or \"backCalculation\""},
+        BadFile{"DelayTooLong", R"({"events": [{"tick": 3, "loop": {"sensorDelay": 51}}]})",
+                "events[0].loop.sensorDelay: 51 is not a whole number from 0 to 50"},
+        BadFile{"NoiseBelowZero", R"({"loop": {"noise": {"sigma": -1}}})",
+                "loop.noise.sigma: -1 is below 0"},
+        BadFile{"NoiseUnknownKey", R"({"loop": {"noise": {"sigma": 1, "mean": 0}}})",
+                "loop.noise.mean: unknown key"},
+        BadFile{"UnknownStartKey", R"({"start": {"Angel": 1}})", "start.Angel: unknown key"},
+        BadFile{"StartBeyondSingle", R"({"start": {"Angle": 1e39}})",
+                "start.Angle: 1e+39 is beyond the range of a single"},
+        BadFile{"UnknownLoopKey", R"({"loop": {"limit": 3}})", "loop.limit: unknown key"},
+        BadFile{"KickAsText", R"({"events": [{"tick": 1, "kick": "hard"}]})",
+                "events[0].kick: expected a number"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLine, UsageErrorsExitWithTwo)
+{
+    const std::string path = File("{}");
+    const std::vector<std::vector<std::string>> wrong = {
+        {},  // no --run
+        {"--run"},
+        {"--run", path, "--ticks", "ten"},
+        {"--run", path, "--ticks", "5", "--seconds", "1"},
+        {"--run", path, "--seconds", "-1"},
+        {"--run", path, "--frobnicate"},
+        {"--run", dir.filePath("missing.json").toStdString()},
+        {"--run", path, "--csv", dir.filePath("no/such/folder/out.csv").toStdString()},
+    };
+    for (const auto& arguments : wrong) {
+        EXPECT_EQ(Run(arguments), kExitUsage) << (arguments.empty() ? "" : arguments.back());
+        EXPECT_FALSE(err.str().empty());
+    }
+}
+
+TEST_F(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram)
+{
+    EXPECT_EQ(Run({"--help"}), kExitDone);
+    for (const char* option :
+         {"--run", "--ticks", "--seconds", "--csv", "--metrics", "--help", "--version"}) {
+        EXPECT_NE(out.str().find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(Run({"--version"}), kExitDone);
+    EXPECT_EQ(out.str().rfind("pid-controller-model ", 0), 0u);
+}
+
+TEST_F(CommandLine, RunWritesOneRowATickToTheFileOrTheOutput)
+{
+    const std::string path = File("{}");
+    EXPECT_EQ(Run({"--run", path}), kExitDone);
+    EXPECT_EQ(Rows(out.str()).size(), kDefaultRunTicks);
+    const std::string csv = dir.filePath("out.csv").toStdString();
+    EXPECT_EQ(Run({"--run", path, "--ticks", "40", "--csv", csv}), kExitDone);
+    EXPECT_EQ(out.str(), "");
+    QFile file(QString::fromStdString(csv));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Rows(file.readAll().toStdString()).size(), 40u);
+    // The first boundary at or past 1 s: 25 steps of the single nearest 0.04
+    // fall just short of it.
+    EXPECT_EQ(Run({"--run", path, "--seconds", "1"}), kExitDone);
+    EXPECT_EQ(Rows(out.str()).size(), 26u);
+}
+
+TEST_F(CommandLine, MetricsArePrintedAsJsonWithNullWhereUndefined)
+{
+    const std::string path = File(R"({"events": [{"tick": 5, "setpoint": 1}]})");
+    const std::string csv = dir.filePath("out.csv").toStdString();
+    EXPECT_EQ(Run({"--run", path, "--ticks", "30", "--csv", csv, "--metrics"}), kExitDone);
+    QJsonParseError error;
+    const QJsonObject metrics =
+        QJsonDocument::fromJson(QByteArray::fromStdString(out.str()), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << out.str();
+    const char* keys[] = {
+        "stepFrom_rad",      "stepTo_rad",           "stepAt_s",  "riseTime_s",  "overshoot_pct",
+        "settlingTime_s",    "steadyStateError_rad", "iae_rad_s", "itae_rad_s2", "effortAbs_Vs",
+        "effortSquared_V2s", "peakVoltage_V",        "switchings"};
+    EXPECT_EQ(metrics.size(), qsizetype(std::size(keys)));
+    for (const char* key : keys) {
+        EXPECT_TRUE(metrics.contains(key)) << key;
+    }
+    EXPECT_EQ(metrics["stepTo_rad"].toDouble(), 1.0);
+    EXPECT_EQ(metrics["stepAt_s"].toDouble(), 6 * double{0.04f});  // the first tick after it
+    EXPECT_TRUE(metrics["settlingTime_s"].isNull());               // 1 s after the step is too soon
+    EXPECT_TRUE(metrics["steadyStateError_rad"].isNull());
+    EXPECT_GT(metrics["effortAbs_Vs"].toDouble(), 0.0);
+    // With the CSV on standard output, the JSON follows it.
+    EXPECT_EQ(Run({"--run", path, "--ticks", "30", "--metrics"}), kExitDone);
+    EXPECT_EQ(Rows(out.str().substr(0, out.str().find('{'))).size(), 30u);
+}
+
+TEST_F(CommandLine, PolesComeOneALineLargestFirstThenTheVerdict)
+{
+    EXPECT_EQ(Run({"--poles", File(R"({"gains": {"Derivative": 10}})")}), kExitDone);
+    std::istringstream lines(out.str());
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) {
+        rows.push_back(line);
+    }
+    ASSERT_EQ(rows.size(), 7u);  // the six states of the classic loop, then the verdict
+    double previous = 2.0;
+    for (std::size_t i = 0; i < 6; ++i) {
+        std::vector<std::string> fields;
+        std::istringstream parts(rows[i]);
+        for (std::string field; std::getline(parts, field, ',');) {
+            fields.push_back(field);
+        }
+        ASSERT_EQ(fields.size(), 5u) << rows[i];
+        const double magnitude = std::stod(fields[2]);
+        EXPECT_LE(magnitude, previous);
+        EXPECT_NEAR(magnitude, std::hypot(std::stod(fields[0]), std::stod(fields[1])), 1e-12);
+        previous = magnitude;
+    }
+    EXPECT_EQ(rows[6], "stable,yes");
+    EXPECT_EQ(
+        Run({"--poles",
+             File(R"({"gains": {"Proportional": 40}, "loop": {"sensorDelay": 12}})", "late.json")}),
+        kExitDone);
+    EXPECT_NE(out.str().find("stable,no"), std::string::npos);
+}
+
+// JSON has no infinity: a figure that overflowed is undefined, and the text
+// still parses.
+TEST(Metrics, FiguresThatAreNotFiniteAreNullInJson)
+{
+    StepMetrics m;
+    m.target = 1.0;
+    m.effortSquared = std::numeric_limits<double>::infinity();
+    m.itae = std::numeric_limits<double>::quiet_NaN();
+    const std::string json = MetricsJson(m);
+    QJsonParseError error;
+    const QJsonObject parsed =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json;
+    EXPECT_TRUE(parsed["effortSquared_V2s"].isNull());
+    EXPECT_TRUE(parsed["itae_rad_s2"].isNull());
+    EXPECT_EQ(parsed["stepTo_rad"].toDouble(), 1.0);
+}
+
+TEST_F(CommandLine, FaultStopsTheRunWithItsTickAndKeepsTheRowsBefore)
+{
+    const std::string path = File(R"({"motor": {"FrictionConstant": -50}})");
+    EXPECT_EQ(Run({"--run", path, "--ticks", "1000"}), kExitFault);
+    EXPECT_EQ(Rows(out.str()).size(), 129u);
+    EXPECT_NE(err.str().find("arithmetic fault at tick 130: overflow in AngularAcceleration"),
+              std::string::npos)
+        << err.str();
+}
+
+TEST_F(CommandLine, StalledModelTimeCannotReachSeconds)
+{
+    const std::string path = File(R"({"motor": {"IntegrationTime": 0}})");
+    EXPECT_EQ(Run({"--run", path, "--seconds", "1"}), kExitFault);  // D term divides by 0
+    const std::string onOff = File(R"({"motor": {"IntegrationTime": 0}, "mode": "onoff"})", "b");
+    EXPECT_EQ(Run({"--run", onOff, "--seconds", "1"}), kExitUsage);
+    EXPECT_NE(err.str().find("model time stopped"), std::string::npos) << err.str();
+}
+
+TEST_F(CommandLine, MapPrintsACsvRowACell)
+{
+    const std::string path = File(R"({"setpoint": 0.5})");
+    EXPECT_EQ(Run({"--map", path, "--axes", "ki,kd", "--horizon", "3", "--step", "0.25"}),
+              kExitDone);
+    std::istringstream lines(out.str());
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_EQ(header, "Kp,Ki,Kd," + MetricsCsvHeader() + ",outcome");
+    int rows = 0;
+    for (std::string line; std::getline(lines, line); ++rows) {
+        EXPECT_EQ(line.rfind("20,", 0), 0u) << line;  // Kp stays at 20
+    }
+    EXPECT_EQ(rows, 51 * 51);
+    EXPECT_EQ(Run({"--map", path, "--axes", "kp,kx"}), kExitUsage);
+    EXPECT_EQ(Run({"--map", path, "--metric", "speed"}), kExitUsage);
+}
+
+TEST_F(CommandLine, RelayPrintsItsEstimateThePolesAndTheRules)
+{
+    EXPECT_EQ(Run({"--relay", File(R"({"loop": {"sensorDelay": 3}})"), "--amplitude", "6"}),
+              kExitDone);
+    QJsonParseError error;
+    const QJsonObject relay =
+        QJsonDocument::fromJson(QByteArray::fromStdString(out.str()), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << out.str();
+    for (const char* key :
+         {"amplitude_rad", "period_s", "ultimateGain", "regular", "polesUltimateGain",
+          "polesPeriod_s", "phase_deg", "pointGain", "chatter", "rules"}) {
+        EXPECT_TRUE(relay.contains(key)) << key;
+    }
+    EXPECT_TRUE(relay["regular"].toBool());
+    EXPECT_FALSE(relay["chatter"].toBool());
+    EXPECT_EQ(relay["phase_deg"].toDouble(), -180.0);
+    EXPECT_NEAR(relay["ultimateGain"].toDouble(),
+                4 * 6.0 / (3.141592653589793 * relay["amplitude_rad"].toDouble()), 1e-9);
+    const QJsonArray rules = relay["rules"].toArray();
+    ASSERT_EQ(rules.size(), 8);
+    const QJsonObject first = rules[0].toObject();
+    EXPECT_EQ(first["rule"].toString(), "Ziegler-Nichols P");
+    EXPECT_TRUE(first["rounded"].toObject().contains("Kd"));
+    EXPECT_TRUE(first["predicted"].toObject().contains("settlingTime_s"));
+    EXPECT_TRUE(first["exactPredicted"].toObject().contains("settlingTime_s"));
+    EXPECT_TRUE(first.contains("termsChanged"));
+
+    // The classic loop only chatters: the JSON says so and proposes nothing.
+    EXPECT_EQ(Run({"--relay", File("{}", "classic.json")}), kExitDone);
+    EXPECT_NE(err.str().find("sensor delay"), std::string::npos) << err.str();
+    const QJsonObject chatter =
+        QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object();
+    EXPECT_TRUE(chatter["chatter"].toBool());
+    EXPECT_TRUE(chatter["ultimateGain"].isNull());
+    EXPECT_TRUE(chatter["rules"].toArray().isEmpty());
+
+    // A hysteresis that moves the point more than 5 degrees off -180: no Ku, no rule.
+    EXPECT_EQ(Run({"--relay", File(R"({"loop": {"sensorDelay": 3}})", "h.json"), "--amplitude", "2",
+                   "--hysteresis", "0.05"}),
+              kExitDone);
+    const QJsonObject away = QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object();
+    EXPECT_GT(away["phase_deg"].toDouble(), -175.0);
+    EXPECT_TRUE(away["ultimateGain"].isNull());
+    EXPECT_FALSE(away["pointGain"].isNull());
+    EXPECT_TRUE(away["rules"].toArray().isEmpty());
+
+    // A relay whose arm runs out of range is a fault.
+    EXPECT_EQ(Run({"--relay", File(R"({"motor": {"InertialMoment": 1e-30}})", "f.json")}),
+              kExitFault);
+}
+
+TEST_F(CommandLine, PolesOfASetupWhoseTickFaultsAreNone)
+{
+    EXPECT_EQ(Run({"--poles", File(R"({"motor": {"InertialMoment": 0}})")}), kExitFault);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("has no poles"), std::string::npos) << err.str();
+}
+
+std::string Example(const char* name)
+{
+    return std::string(PIDMODEL_SOURCE_DIR) + "/examples/" + name;
+}
+
+TEST_F(CommandLine, CheckGradesTheExampleChallenges)
+{
+    struct Grade {
+        const char* challenge;
+        const char* gains;
+        int status;
+    };
+    const Grade grades[] = {
+        {"challenge-quick-step.json", "10,0,10", kExitDone},
+        {"challenge-quick-step.json", "20,0,0", kExitFault},
+        {"challenge-gravity.json", "10,5,5", kExitDone},
+        {"challenge-gravity.json", "10,0,5", kExitFault},  // no integral: an error remains
+        {"challenge-hidden-motor.json", "10,0,20", kExitDone},
+        {"challenge-hidden-motor.json", "50,0,0", kExitFault},
+    };
+    for (const Grade& grade : grades) {
+        EXPECT_EQ(Run({"--check", Example(grade.challenge), "--gains", grade.gains}), grade.status)
+            << grade.challenge << " " << grade.gains << "\n"
+            << out.str();
+        EXPECT_NE(out.str().find(grade.status == kExitDone ? "goals met." : "NOT met"),
+                  std::string::npos)
+            << out.str();
+    }
+    // One line a goal with its value and limit.
+    Run({"--check", Example("challenge-gravity.json"), "--gains", "10,0,5"});
+    EXPECT_NE(out.str().find("steadyStateError_rad: "), std::string::npos);
+    EXPECT_NE(out.str().find("(limit 0.01) NOT met"), std::string::npos) << out.str();
+}
+
+// A run that never reaches the challenge's length is not graded.
+TEST_F(CommandLine, CheckDoesNotGradeWhatItNeverMeasured)
+{
+    for (const char* step : {"1e-6", "1e-30"}) {
+        const std::string challenge =
+            File(std::string(R"({"challenge": {"goals": {"overshoot_pct": 5}, "seconds": 3600},
+                                 "motor": {"IntegrationTime": )") +
+                     step + "}}",
+                 "slow.json");
+        EXPECT_EQ(Run({"--check", challenge, "--gains", "20,0,0"}), kExitUsage) << step;
+        EXPECT_NE(out.str().find("Not graded: "), std::string::npos) << out.str();
+        EXPECT_EQ(out.str().find(" met"), std::string::npos) << out.str();
+    }
+}
+
+// A value is read rounded, but never so that it seems to lie on the other
+// side of its limit, nor on it.
+TEST(Grading, ValueBesideItsLimitTellsTheSideItLiesOn)
+{
+    struct Row {
+        double value;
+        double limit;
+        const char* text;
+    };
+    const Row rows[] = {
+        {4.399999901, 6.0, "4.4"},          {13.51141, 20.0, "13.51"},
+        {5.15540001, 5.1554, "5.15540001"}, {5.1553999, 5.1554, "5.155"},
+        {5.1554, 5.1554, "5.1554"},         {0.000880023, 0.01, "0.00088"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(ValueBesideLimit(row.value, row.limit), row.text) << row.value;
+    }
+}
+
+TEST_F(CommandLine, CheckTakesTheGainsOfASavedAnswer)
+{
+    const std::string answer = File(R"({"gains": {"Proportional": 10, "Derivative": 10},
+                                        "motor": {"InertialMoment": 0.1}})",
+                                    "answer.json");
+    // The answer's motor is not the student's to change: only its gains count.
+    EXPECT_EQ(Run({"--check", Example("challenge-quick-step.json"), "--answer", answer}), kExitDone)
+        << out.str();
+    EXPECT_EQ(out.str().rfind("Kp 10, Ki 0, Kd 10\n", 0), 0u);
+}
+
+TEST_F(CommandLine, CheckRefusesBadFilesWithTwo)
+{
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {R"({"setpoint": 1})", "holds no \"challenge\""},
+        {R"({"challenge": {"goals": {"overshot_pct": 5}}})",
+         "challenge.goals.overshot_pct: unknown key"},
+        {R"({"challenge": {"goals": {}}})", "challenge.goals: names no goal"},
+        {R"({"challenge": {"goals": {"overshoot_pct": -1}}})", "is not a limit from 0 up"},
+        {R"({"challenge": {"allow": "all", "goals": {"overshoot_pct": 5}}})", "challenge.allow"},
+    };
+    for (const auto& [json, message] : bad) {
+        EXPECT_EQ(Run({"--check", File(json), "--gains", "20,0,0"}), kExitUsage) << json;
+        EXPECT_NE(err.str().find(message), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(Run({"--check", Example("challenge-quick-step.json"), "--gains", "60,0,0"}),
+              kExitUsage);
+    EXPECT_EQ(Run({"--check", Example("challenge-quick-step.json")}), kExitUsage);
+}
+
+}  // namespace
+}  // namespace pidmodel
