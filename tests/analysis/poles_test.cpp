@@ -249,18 +249,28 @@ TEST_P(PolesOf, PredictedStepIsTheLinearLoopsOwn)
     }
 }
 
-TEST(Poles, ComeLargestFirstWithTheirDampingAndFrequency)
+// The dominant pole sets how fast the response dies away: in an overdamped
+// loop, 100 ticks take the angle down by |z|¹⁰⁰; and its damping is that of
+// s = ln z / Δt.
+TEST(Poles, TheDominantPoleIsHowFastTheArmComesToRest)
 {
     Simulation simulation;
-    simulation.SetGain(Gain::Derivative, 10);
+    simulation.SetGain(Gain::Proportional, 2);
+    simulation.SetGain(Gain::Derivative, 30);
     const auto poles = LoopPoles(simulation);
     ASSERT_TRUE(poles.has_value());
-    ASSERT_EQ(poles->size(), 6u);
     const Pole& dominant = poles->front();
-    const std::complex<double> s = std::log(dominant.z) / double{0.04f};
-    EXPECT_NEAR(dominant.naturalFrequency, std::abs(s), 1e-9);
-    EXPECT_NEAR(dominant.damping, -s.real() / std::abs(s), 1e-9);
-    EXPECT_TRUE(Stable(*poles));
+    ASSERT_EQ(dominant.z.imag(), 0.0);
+    const auto angleAfter = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            EXPECT_TRUE(simulation.Step().Complete());
+        }
+        return double{simulation.State().Angle};
+    };
+    const double early = angleAfter(200);  // the faster modes have died out
+    const double late = angleAfter(100);
+    EXPECT_NEAR(late / early, std::pow(dominant.magnitude, 100), 1e-3 * late / early);
+    EXPECT_EQ(dominant.damping, 1.0);
 }
 
 // A setup whose tick divides by zero has no poles, rather than whatever
