@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -328,6 +329,16 @@ void LoopOptionsWindow::Report(const std::function<void(LoopChange&)>& set)
     set(*change.loop);
     ShowWhatApplies();
     live_.Apply(change);
+}
+
+void LoopOptionsWindow::keyPressEvent(QKeyEvent* event)
+{
+    // A tool window: Escape closes it, as it closes a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace pidmodel

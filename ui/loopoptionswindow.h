@@ -45,6 +45,9 @@ public:
     /// The kick's size, rad/s.
     [[nodiscard]] double KickSize() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void CreateLimitRows(QFormLayout& form);
     void CreateDerivativeRows(QFormLayout& form);

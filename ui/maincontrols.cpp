@@ -1,6 +1,8 @@
 #include "ui/maincontrols.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -110,6 +112,10 @@ MainControls::MainControls(QWidget& window, LiveSession& live)
     setpointBar_->setSingleStep(1);
     setpointBar_->setPageStep(1);
     setpointBar_->setFocusPolicy(Qt::StrongFocus);
+    // A scroll bar's keys run against its direction unless told otherwise
+    // (Qt inverts them for scrolling a view): here Right raises the setpoint,
+    // as the bar's right end is 10 rad.
+    setpointBar_->setInvertedControls(false);
     connect(setpointBar_, &QScrollBar::valueChanged, this, [this](int value) {
         Change change;
         change.setpointMilliradians = value;
@@ -211,13 +217,29 @@ void MainControls::CreateButtons()
 
 void MainControls::SetTabOrder()
 {
-    QWidget* const order[] = {gainBars_[0],           gainBars_[1],    gainBars_[2],
-                              motorSwitch_,           feedbackOption_, onOffOption_,
-                              springLoadBox_,         gravityLoadBox_, setpointBar_,
-                              motorPropertiesButton_, trendButton_,    loopOptionsButton_};
+    // The legacy order first (gains, switch, modes, loads, setpoint, motor
+    // properties), then the buttons added beside it.
+    QWidget* const order[] = {
+        gainBars_[0], gainBars_[1],       gainBars_[2],    motorSwitch_, feedbackOption_,
+        onOffOption_, springLoadBox_,     gravityLoadBox_, setpointBar_, motorPropertiesButton_,
+        trendButton_, loopOptionsButton_, tuningLabButton_};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         QWidget::setTabOrder(order[i], order[i + 1]);
     }
+    // Scroll bars draw no focus of their own: a frame follows the one that has it.
+    auto* frame = new QFocusFrame(&window_);
+    frame->setObjectName("FocusFrame");
+    connect(qApp, &QApplication::focusChanged, frame, [frame, this](QWidget*, QWidget* now) {
+        const bool bar =
+            now == setpointBar_ ||
+            std::find(std::begin(gainBars_), std::end(gainBars_), now) != std::end(gainBars_);
+        frame->setWidget(bar ? now : nullptr);
+    });
+}
+
+void MainControls::FocusFirst()
+{
+    gainBars_[0]->setFocus(Qt::TabFocusReason);
 }
 
 void MainControls::ShowControlMode()

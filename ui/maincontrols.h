@@ -38,6 +38,8 @@ public:
     /// The chosen option, the switch button and the lamp's fill, as the
     /// model's control mode is.
     void ShowControlMode();
+    /// Gives the focus to the first control of the tab order, the Kp bar.
+    void FocusFirst();
     /// A pointer pointed at `milliradians`: the setpoint, unless it is that already.
     void PointAt(int milliradians);
 

@@ -143,6 +143,7 @@ void MainWindow::showEvent(QShowEvent* event)
     if (!sceneActivated_) {
         sceneActivated_ = true;
         tickCycle_->ActivateScene();
+        controls_->FocusFirst();
     }
 }
 

@@ -125,6 +125,7 @@ void MotorPropertiesDialog::CreateTitleAndButton()
     acceptButton_->setAccessibleName("Accept");
     acceptButton_->setFont(SansFont("News Gothic", 12));
     acceptButton_->setAutoDefault(false);
+    acceptButton_->setDefault(true);  // Enter in a field accepts
     QPalette palette = acceptButton_->palette();
     palette.setColor(QPalette::Button, QColor(kAcceptFace));
     palette.setColor(QPalette::ButtonText, Qt::black);

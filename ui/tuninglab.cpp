@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -461,6 +462,16 @@ void TuningLab::WaitForMap()
         QCoreApplication::processEvents();
     }
     QCoreApplication::processEvents();
+}
+
+void TuningLab::keyPressEvent(QKeyEvent* event)
+{
+    // A tool window: Escape closes it, as it closes a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace pidmodel

@@ -66,6 +66,7 @@ public:
     [[nodiscard]] QTableWidget& rules() { return *rules_; }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

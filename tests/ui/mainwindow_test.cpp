@@ -1,16 +1,20 @@
 #include <QCheckBox>
+#include <QFocusFrame>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "core/controller.h"
 #include "tests/ui/uifixture.h"
 #include "ui/gainscrollbar.h"
 #include "ui/lamp.h"
+#include "ui/loopoptionswindow.h"
+#include "ui/tuninglab.h"
 
 namespace pidmodel {
 namespace {
@@ -356,6 +360,84 @@ TEST_F(MainWindowTest, SwitchingProgramsLeavesNoGhost)
     reference.DrawSegment(0, 0, 0, 0);
     reference.DrawSegment(3.5, 0, 3.85f, 0);
     EXPECT_EQ(form->canvas().image(), reference.image());
+}
+
+}  // namespace
+}  // namespace pidmodel
+
+namespace pidmodel {
+namespace {
+
+using Keyboard = UiTest;
+
+// Right raises the setpoint, as the bar's right end is 10 rad; Up raises a gain.
+TEST_F(Keyboard, ArrowsMoveTheBarsTheWayTheyPoint)
+{
+    auto* setpoint = Find<QScrollBar>("HScroll1");
+    ClickScrollBar(setpoint, QStyle::SC_ScrollBarAddPage);  // a click in the track
+    const int clicked = setpoint->value();
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(setpoint, Qt::Key_Right);
+    }
+    EXPECT_EQ(setpoint->value(), clicked + 20);
+    EXPECT_EQ(state.Setpoint, static_cast<float>((clicked + 20) / 1000.0));
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(setpoint, Qt::Key_Left);
+    }
+    EXPECT_EQ(setpoint->value(), clicked);
+    auto* kd = Find<QScrollBar>("VScroll3");
+    QTest::keyClick(kd, Qt::Key_Up);
+    EXPECT_EQ(state.DerivativeGain, 1.0f);
+    QTest::keyClick(kd, Qt::Key_Down);
+    EXPECT_EQ(state.DerivativeGain, 0.0f);
+}
+
+// Tab goes the legacy way first (gains, switch, modes, loads, setpoint,
+// motor properties), then to the added buttons; a frame shows the focused bar.
+TEST_F(Keyboard, TabFollowsTheLegacyOrderThenTheAddedButtons)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);  // the switch takes focus
+    Find<QWidget>("VScroll1")->setFocus(Qt::TabFocusReason);
+    const char* const order[] = {"VScroll1", "VScroll2", "VScroll3", "Command1",
+                                 "Option2",  "Check1",   "Check2",   "HScroll1",
+                                 "Command2", "Command3", "Command4", "Command5"};
+    for (const char* name : order) {
+        EXPECT_EQ(QApplication::focusWidget(), Find<QWidget>(name)) << name;
+        if (std::string_view(name).rfind("VScroll", 0) == 0 ||
+            std::string_view(name) == "HScroll1") {
+            auto* frame = form->findChild<QFocusFrame*>("FocusFrame");
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(frame->widget(), Find<QWidget>(name)) << name;
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+}
+
+TEST_F(Keyboard, EscapeClosesTheLoopOptionsAndTheLab)
+{
+    for (const auto key : {Qt::Key_L, Qt::Key_T}) {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), key, Qt::ControlModifier);
+        QWidget* window = key == Qt::Key_L ? static_cast<QWidget*>(form->loopOptionsWindow())
+                                           : static_cast<QWidget*>(form->tuningLab());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isVisible());
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible());
+    }
+}
+
+TEST_F(Keyboard, EnterInAFieldAcceptsTheMotorDialog)
+{
+    WithDialog([&](MotorPropertiesDialog& dialog) {
+        Type(dialog, "Text2", "0.75");
+        QTest::keyClick(dialog.findChild<QLineEdit*>("Text2"), Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_EQ(state.FrictionConstant, 0.75f);
 }
 
 }  // namespace
