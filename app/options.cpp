@@ -166,13 +166,18 @@ std::string HelpText()
     return text;
 }
 
-std::string ManPageSections()
+std::string ManPageSynopsis()
 {
-    std::string roff = ".SH SYNOPSIS\n";
+    std::string roff = ".SH SYNOPSIS\n.nf\n";
     for (const char* usage : kUsage) {
-        roff += ".nf\n" + Roff(usage) + "\n.fi\n.br\n";
+        roff += Roff(usage) + "\n";
     }
-    roff += ".SH OPTIONS\n";
+    return roff + ".fi\n";
+}
+
+std::string ManPageOptions()
+{
+    std::string roff = ".SH OPTIONS\n";
     for (const CommandLineOption& option : kOptions) {
         roff += ".TP\n.B " + Roff(OptionName(option)) + "\n" + Roff(option.help) + "\n";
     }

@@ -24,7 +24,9 @@ std::span<const char* const> CommandLineUsage();
 /// budgets and the exit statuses.
 std::string HelpText();
 
-/// The same as roff for the man page's SYNOPSIS, OPTIONS and EXIT STATUS.
-std::string ManPageSections();
+/// The man page's SYNOPSIS section, as roff.
+std::string ManPageSynopsis();
+/// The man page's OPTIONS, LIMITS and EXIT STATUS sections, as roff.
+std::string ManPageOptions();
 
 }  // namespace pidmodel

@@ -68,7 +68,9 @@ StepOutcome Simulation::Step()
 Marker Simulation::SetGain(Gain gain, int value)
 {
     const GainFacts& facts = kGains[static_cast<int>(gain)];
+    const auto was = state_.*facts.field;
     state_.*facts.field = static_cast<float>(std::clamp(value, kLowestGain, kHighestGain));
+    setupChanges_ += state_.*facts.field != was;
     return {facts.event, std::string(facts.name) + " " + FormatNumber(state_.*facts.field)};
 }
 
@@ -76,7 +78,9 @@ Marker Simulation::SetExactGain(Gain gain, double value)
 {
     const GainFacts& facts = kGains[static_cast<int>(gain)];
     const auto single = static_cast<float>(value);
+    const auto was = state_.*facts.field;
     state_.*facts.field = std::isfinite(single) && single > 0.0f ? single : 0.0f;
+    setupChanges_ += state_.*facts.field != was;
     return {facts.event, std::string(facts.name) + " " + FormatNumber(state_.*facts.field)};
 }
 
@@ -95,6 +99,7 @@ Marker Simulation::SetSetpoint(int milliradians)
 
 Marker Simulation::SetSpringLoad(bool checked)
 {
+    setupChanges_ += checked != springLoadChecked_;
     springLoadChecked_ = checked;
     state_.SpringLoad = checked ? state_.SpringConstant : 0.0f;
     return {TrendEvent::SpringLoad, checked ? "Spring on" : "Spring off"};
@@ -102,6 +107,7 @@ Marker Simulation::SetSpringLoad(bool checked)
 
 Marker Simulation::SetGravityLoad(bool checked)
 {
+    setupChanges_ += checked != gravityLoadChecked_;
     gravityLoadChecked_ = checked;
     state_.GravityLoad = checked ? kGravityTorque : 0.0f;
     return {TrendEvent::GravityLoad, checked ? "Gravity on" : "Gravity off"};
@@ -146,6 +152,7 @@ void Simulation::OpenMotorProperties()
 
 Marker Simulation::ApplyMotorProperties(const MotorProperties& p)
 {
+    setupChanges_ += !(p == MotorPropertiesOf(state_));
     state_.MotorConstant = p.MotorConstant;
     state_.IntegrationTime = p.IntegrationTime;
     state_.DcVoltage = p.DcVoltage;
@@ -187,6 +194,7 @@ std::optional<Marker> Simulation::SetLoopOptions(const LoopOptions& o)
         loop_.RequestedVoltage = state_.AppliedVoltage;
     }
     const bool changed = o != was;
+    setupChanges_ += o.loadTorque != was.loadTorque;
     options_ = o;
     if (!changed) {
         return std::nullopt;
@@ -209,14 +217,15 @@ Marker Simulation::Kick(float radiansPerSecond)
 {
     Store(state_.AngularVelocity, double{state_.AngularVelocity} + radiansPerSecond,
           ModelField::AngularVelocity);
+    ++setupChanges_;
     return {TrendEvent::Kick, std::string("Kick ") + (radiansPerSecond >= 0.0f ? "+" : "") +
                                   FormatNumber(radiansPerSecond) + " rad/s"};
 }
 
 Simulation::Snapshot Simulation::Save() const
 {
-    return {state_,   time_, ticks_, motorSwitchOn_, springLoadChecked_, gravityLoadChecked_,
-            options_, loop_, relay_, relayDirection_};
+    return {state_,   time_, ticks_, motorSwitchOn_,  springLoadChecked_, gravityLoadChecked_,
+            options_, loop_, relay_, relayDirection_, setupChanges_};
 }
 
 void Simulation::Restore(const Snapshot& s)
@@ -231,6 +240,7 @@ void Simulation::Restore(const Snapshot& s)
     loop_.Restore(s.loop);
     relay_ = s.relay;
     relayDirection_ = s.relayDirection;
+    setupChanges_ = s.setupChanges;
 }
 
 void Simulation::RememberDrawing(LogicalPoint armEnd, LogicalPoint setpointMark)
@@ -243,6 +253,7 @@ void Simulation::RememberDrawing(LogicalPoint armEnd, LogicalPoint setpointMark)
 TrendSample SampleOf(const Simulation& simulation)
 {
     TrendSample sample = SampleOf(simulation.State(), simulation.Time(), simulation.Ticks());
+    sample.setupChanges = simulation.SetupChanges();
     if (!simulation.Options().Classic() || simulation.Relay()) {
         sample.MeasuredAngle = simulation.Loop().MeasuredAngle;
         sample.RequestedVoltage = simulation.Loop().RequestedVoltage;

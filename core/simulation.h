@@ -61,6 +61,7 @@ public:
         LoopMemory loop;
         std::optional<RelayControl> relay;
         float relayDirection = 1.0f;
+        std::uint32_t setupChanges = 0;
     };
 
     /// The start-up state: `StartUp`'s defaults, model time 0, the motor
@@ -83,6 +84,10 @@ public:
     [[nodiscard]] std::string_view MotorSwitchCaption() const;
     [[nodiscard]] bool SpringLoadChecked() const { return springLoadChecked_; }
     [[nodiscard]] bool GravityLoadChecked() const { return gravityLoadChecked_; }
+    /// How many times a gain, a load, the motor characteristics or the load
+    /// torque changed, or a kick came: a step response measured across such
+    /// a change would mix two experiments, so its measurement ends there.
+    [[nodiscard]] std::uint32_t SetupChanges() const { return setupChanges_; }
 
     /// The model part of one tick: the plant step, then the control step.
     /// A failing step stops the tick there; after a failing control step the
@@ -161,6 +166,7 @@ private:
     LoopState loop_;
     std::optional<RelayControl> relay_;
     float relayDirection_ = 1.0f;
+    std::uint32_t setupChanges_ = 0;
 };
 
 /// The trend sample of the latest tick of `simulation`, with what the

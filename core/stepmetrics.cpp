@@ -155,26 +155,35 @@ struct StepPoints {
 
 // The step whose first point is `start` (a sample of its own, or sample
 // `change` when null), with the samples from `change` on, up to the next
-// change of mode when `sameMode`; measured with its effort.
+// change of mode when `sameMode`, and up to the next change of gains, loads,
+// motor or a kick in any case; towards the setpoint of sample `latest`;
+// measured with its effort.
 template <class At>
 std::optional<StepMetrics> MeasureFrom(const TrendSample* start, std::size_t change,
-                                       std::size_t count, At at, double initial, bool sameMode)
+                                       std::size_t latest, std::size_t count, At at, double initial,
+                                       bool sameMode)
 {
     StepPoints points;
     const TrendSample& first = start != nullptr ? *start : at(change);
     if (start != nullptr) {
         points.Add(*start, start->time);
     }
+    std::optional<double> cut;
     for (std::size_t i = change; i < count; ++i) {
         const TrendSample& sample = at(i);
         if (sameMode && sample.ControlMode != first.ControlMode) {
             break;
         }
+        if (sample.setupChanges != first.setupChanges) {
+            cut = sample.time;
+            break;
+        }
         points.Add(sample, sample.time);
     }
-    const double target = count > change ? at(change).Setpoint : first.Setpoint;
+    const double target = count > latest ? at(latest).Setpoint : first.Setpoint;
     auto m = MeasureStep(points.times, points.angles, first.time, initial, target);
     if (m) {
+        m->cutAt = cut;
         MeasureEffort(*m, {points.times, points.angles, points.voltages, points.modes});
     }
     return m;
@@ -196,6 +205,20 @@ std::size_t LatestChange(std::size_t from, std::size_t count, At at)
     return 0;
 }
 
+// The first of the changes that lead up to `change`, each within
+// `kStepMergeWindow` of the next: a drag or a run of arrow presses is one step.
+template <class At>
+std::size_t FirstOfRun(std::size_t from, std::size_t change, At at)
+{
+    std::size_t first = change;
+    for (std::size_t earlier = LatestChange(from, first, at);
+         earlier > 0 && at(first).time - at(earlier).time <= kStepMergeWindow;
+         earlier = LatestChange(from, first, at)) {
+        first = earlier;
+    }
+    return first;
+}
+
 // The step of `count` samples read by `at`: the latest setpoint change from
 // `from` on, else, with a `start` before the first sample, the whole run.
 template <class At>
@@ -207,12 +230,13 @@ std::optional<StepMetrics> MeasureSamples(std::size_t from, std::size_t count, A
     }
     const std::size_t change = LatestChange(from, count, at);
     if (change > 0) {
-        return MeasureFrom(nullptr, change, count, at, at(change - 1).Angle, true);
+        const std::size_t first = FirstOfRun(from, change, at);
+        return MeasureFrom(nullptr, first, change, count, at, at(first - 1).Angle, true);
     }
     if (start == nullptr) {
         return std::nullopt;
     }
-    return MeasureFrom(start, 0, count, at, start->Angle, false);
+    return MeasureFrom(start, 0, 0, count, at, start->Angle, false);
 }
 
 }  // namespace

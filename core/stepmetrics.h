@@ -36,6 +36,9 @@ struct StepMetrics {
     double effortSquared = 0.0;              ///< ∫V² dt, V²·s
     double peakVoltage = 0.0;                ///< max |V|, V
     int switchings = 0;                      ///< changes of the voltage between two on/off ticks
+    /// Model time (s) at which a change of gains, loads, motor or a kick
+    /// ended the measurement, if one did.
+    std::optional<double> cutAt;
 
     /// What the figures are relative to: the final value once at rest, else the target, rad.
     [[nodiscard]] double Reference() const { return finalValue.value_or(target); }
@@ -71,6 +74,11 @@ struct StepTrace {
     std::span<const ControlMode> modes;  ///< the mode after each point
 };
 
+/// Setpoint changes closer together than this (s) are one step, from where
+/// the first began: a drag, or a run of arrow presses. The trend's markers
+/// merge in the same window.
+inline constexpr double kStepMergeWindow = TrendRecorder::kMergeWindow;
+
 /// Half-width of the settling band, as a fraction of the way to the final value.
 inline constexpr double kSettlingBand = 0.02;
 /// How long (s) the output must have stayed still to count as at rest.
@@ -100,9 +108,11 @@ std::optional<StepMetrics> MeasureStep(std::span<const double> times, std::span<
 void MeasureEffort(StepMetrics& m, const StepTrace& trace);
 
 /// The latest setpoint change made in feedback mode since model time last
-/// failed to rise, measured up to the latest sample or the next change of
-/// mode: the step starts at the first sample with the new setpoint, from the
-/// angle of the sample before it. With effort. When the recorder has an
+/// failed to rise, measured up to the latest sample, the next change of mode,
+/// or the next change of gains, loads or motor or a kick: the step starts at
+/// the first sample with the new setpoint, from the angle of the sample
+/// before it. Changes within `kStepMergeWindow` of each other are one step,
+/// from the first to the last one's setpoint. With effort. When the recorder has an
 /// origin (an experiment opened) and keeps every sample since, and no such
 /// change was made since, the whole recording as in `MeasureRun`.
 std::optional<StepMetrics> MeasureLatestStep(const TrendRecorder& recorder);

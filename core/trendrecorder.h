@@ -31,6 +31,8 @@ struct TrendSample {
     pidmodel::ControlMode ControlMode = pidmodel::ControlMode::OnOff;
     float MeasuredAngle = 0.0f;     ///< rad, what the controller measured (loop options)
     float RequestedVoltage = 0.0f;  ///< V, the controller's output before any limit
+    /// The simulation's count of setup changes (`Simulation::SetupChanges`).
+    std::uint32_t setupChanges = 0;
 };
 
 /// An event that changed the response, at a model time.

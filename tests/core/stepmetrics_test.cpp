@@ -198,7 +198,7 @@ TEST(LatestStep, IsTheLastSetpointChangeInFeedbackMode)
         }
     };
     run(10, 0.0f, 0.0f);
-    run(10, 1.0f, 0.5f);  // the first step
+    run(20, 1.0f, 0.5f);  // the first step
     run(50, 2.0f, 1.0f);  // the latest: from 0.5 rad (the sample before) to 2 rad
     s.ControlMode = ControlMode::OnOff;
     run(10, 3.0f, 1.0f);  // a change in on/off mode does not count
@@ -206,8 +206,40 @@ TEST(LatestStep, IsTheLastSetpointChangeInFeedbackMode)
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->target, 2.0);
     EXPECT_EQ(m->initial, 0.5);
-    EXPECT_NEAR(m->stepTime, 21 * double{0.04f}, 1e-9);
+    EXPECT_NEAR(m->stepTime, 31 * double{0.04f}, 1e-9);
     EXPECT_NEAR(m->peakValue, 1.0, 1e-9);
+}
+
+// A drag or a run of presses is one step, from where the first change began;
+// a change of the setup during a step ends its measurement there.
+TEST(LatestStep, ChangesCloseTogetherAreOneStepAndASetupChangeEndsIt)
+{
+    TrendRecorder recorder;
+    ModelState s{};
+    StartUp(s);
+    TrendSample sample = SampleOf(s, 0.0, 0);
+    const auto run = [&](int ticks, float setpoint, float angle, std::uint32_t changes) {
+        for (int i = 0; i < ticks; ++i) {
+            sample.time += 0.04;
+            sample.Setpoint = setpoint;
+            sample.Angle = angle;
+            sample.setupChanges = changes;
+            recorder.Record(sample);
+        }
+    };
+    run(50, 0.0f, 0.0f, 0);
+    run(5, 0.3f, 0.0f, 0);  // a drag: 0.3, 1, 2 rad, 0.2 s apart
+    run(5, 1.0f, 0.2f, 0);
+    run(60, 2.0f, 1.9f, 0);
+    run(40, 2.0f, 2.0f, 1);  // a kick
+    const auto m = MeasureLatestStep(recorder);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->initial, 0.0);  // from where the drag began
+    EXPECT_EQ(m->target, 2.0);
+    EXPECT_NEAR(m->stepTime, 51 * 0.04, 1e-9);
+    ASSERT_TRUE(m->cutAt.has_value());
+    EXPECT_NEAR(*m->cutAt, 121 * 0.04, 1e-9);
+    EXPECT_NEAR(m->peakValue, 1.9, 1e-6);  // the kick's 2 rad lies beyond the measurement
 }
 
 // A ramp of the error from 1 to 0.5 rad under alternating 2 V for 1 s: the

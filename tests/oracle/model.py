@@ -55,6 +55,7 @@ class Model:
         s.p, s.i, s.d = 0.0, 0.0, 0.0
         s.switch_on, s.spring_checked = True, False
         s.time = 0.0
+        s.changes = 0  # gains, loads, motor or kicks changed: a step's measurement ends there
 
     def plant(self):
         s = self
@@ -101,6 +102,7 @@ class Model:
 
     def apply(self, change):
         s = self
+        before = (s.kp, s.ki, s.kd, s.spring_checked, s.g, s.j, s.b, s.ks_constant, s.dc, s.dt, s.km)
         motor = change.get("motor")
         if motor is not None:
             names = {"InertialMoment": "j", "FrictionConstant": "b", "SpringConstant": "ks_constant",
@@ -128,6 +130,8 @@ class Model:
                 s.feedback = False
         if "motorSwitch" in change and (change["motorSwitch"] == "on") != s.switch_on:
             s.flip()
+        after = (s.kp, s.ki, s.kd, s.spring_checked, s.g, s.j, s.b, s.ks_constant, s.dc, s.dt, s.km)
+        s.changes += sum(1 for x, y in zip(before, after) if x != y) > 0
 
 
 def run(scenario, ticks):
@@ -135,7 +139,7 @@ def run(scenario, ticks):
     voltage, P, I, D, mode)."""
     m = Model()
     m.apply(scenario)
-    start = (0.0, m.setpoint, m.angle, m.voltage, "Feedback" if m.feedback else "OnOff")
+    start = (0.0, m.setpoint, m.angle, m.voltage, "Feedback" if m.feedback else "OnOff", m.changes)
     events = [dict(e, played=False) for e in scenario.get("events", [])]
     rows = []
     count = 0
@@ -153,7 +157,7 @@ def run(scenario, ticks):
         m.time += m.dt
         count += 1
         rows.append((m.time, m.setpoint, m.angle, m.velocity, m.voltage, m.p, m.i, m.d,
-                     "Feedback" if m.feedback else "OnOff"))
+                     "Feedback" if m.feedback else "OnOff", m.changes))
     return rows, start
 
 
@@ -220,22 +224,36 @@ def step_figures(points, initial, target, step_time):
     return f
 
 
+MERGE_WINDOW = 0.5  # s: setpoint changes closer together are one step
+
+
 def latest_step(rows, start):
-    """The latest setpoint change between two feedback ticks, or the whole run
-    from `start` (time, setpoint, angle, voltage, mode) when there is none."""
-    for i in range(len(rows) - 1, 0, -1):
-        now, before = rows[i], rows[i - 1]
-        if now[1] != before[1] and now[8] == before[8] == "Feedback":
-            points = []
-            for row in rows[i:]:
-                if row[8] != now[8]:
-                    break
-                points.append((row[0], row[2], row[4], row[8]))
-            return step_figures(points, before[2], now[1], now[0])
+    """The latest setpoint change between two feedback ticks, with the changes
+    within the merge window before it, up to a change of mode or of the setup;
+    or the whole run from `start` (time, setpoint, angle, voltage, mode,
+    changes) when there is none."""
+    changes = [i for i in range(1, len(rows))
+               if rows[i][1] != rows[i - 1][1] and rows[i][8] == rows[i - 1][8] == "Feedback"]
+    if changes:
+        latest = changes[-1]
+        first = latest
+        for earlier in reversed(changes[:-1]):
+            if rows[first][0] - rows[earlier][0] > MERGE_WINDOW:
+                break
+            first = earlier
+        points = []
+        for row in rows[first:]:
+            if row[8] != rows[first][8] or row[9] != rows[first][9]:
+                break
+            points.append((row[0], row[2], row[4], row[8]))
+        return step_figures(points, rows[first - 1][2], rows[latest][1], rows[first][0])
     if not rows:
         return None
     points = [(start[0], start[2], start[3], start[4])]
-    points += [(row[0], row[2], row[4], row[8]) for row in rows]
+    for row in rows:
+        if row[9] != start[5]:
+            break
+        points.append((row[0], row[2], row[4], row[8]))
     return step_figures(points, start[2], rows[0][1], start[0])
 
 
@@ -312,7 +330,7 @@ def compare(program, scenario, ticks, folder):
     for number, (line, row) in enumerate(zip(lines, expected), start=1):
         fields = line.split(",")
         got = [float(fields[0])] + [single(float(f)) for f in fields[1:8]] + [fields[8]]
-        if got != list(row):
+        if got != list(row[:9]):
             return "tick %d: %s, the model has %s" % (number, line, row)
     if (done.returncode == 1) != (len(expected) < ticks):
         return "exit status %d after %d rows" % (done.returncode, len(expected))
