@@ -6,17 +6,26 @@ namespace pidmodel {
 namespace {
 
 constexpr MotorField kMotorFields[] = {
-    {"InertialMoment", "Inertial Moment", "kg\u00B7m\u00B2", &MotorProperties::InertialMoment,
-     &MotorChange::InertialMoment},
+    {"InertialMoment", "Inertial Moment", "kg\u00B7m\u00B2",
+     "J, the moment of inertia of the arm and rotor: the torque it takes to speed the arm "
+     "up by 1 rad/s each second.",
+     &MotorProperties::InertialMoment, &MotorChange::InertialMoment},
     {"FrictionConstant", "Friction Constant", "N\u00B7m\u00B7s/rad",
+     "b, the viscous friction: the torque that brakes the arm per rad/s of speed.",
      &MotorProperties::FrictionConstant, &MotorChange::FrictionConstant},
-    {"SpringConstant", "Spring Constant", "N\u00B7m/rad", &MotorProperties::SpringConstant,
-     &MotorChange::SpringConstant},
-    {"DcVoltage", "DC Voltage", "V", &MotorProperties::DcVoltage, &MotorChange::DcVoltage},
-    {"IntegrationTime", "Integration Time", "s", &MotorProperties::IntegrationTime,
-     &MotorChange::IntegrationTime},
-    {"MotorConstant", "Motor Constant", "N\u00B7m/V", &MotorProperties::MotorConstant,
-     &MotorChange::MotorConstant},
+    {"SpringConstant", "Spring Constant", "N\u00B7m/rad",
+     "ks, the spring's torque per radian of angle, while \u201CSpring Load\u201D is on.",
+     &MotorProperties::SpringConstant, &MotorChange::SpringConstant},
+    {"DcVoltage", "DC Voltage", "V",
+     "The supply that \u201COn/Off Control\u201D switches onto the motor: it applies there "
+     "only. In feedback control the controller's voltage is not limited by it; a limit is "
+     "set in Loop Options.",
+     &MotorProperties::DcVoltage, &MotorChange::DcVoltage},
+    {"IntegrationTime", "Integration Time", "s",
+     "\u0394t, the model time one tick advances, and the controller's sampling time.",
+     &MotorProperties::IntegrationTime, &MotorChange::IntegrationTime},
+    {"MotorConstant", "Motor Constant", "N\u00B7m/V", "Km, the motor's torque per volt applied.",
+     &MotorProperties::MotorConstant, &MotorChange::MotorConstant},
 };
 
 Marker SetGainValue(Simulation& simulation, Gain gain, double value)

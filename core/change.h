@@ -32,11 +32,12 @@ struct MotorChange {
 };
 
 /// One motor characteristic, listed once: its scenario key and CSV name,
-/// its label in the dialog, its unit, and where it lives.
+/// its label in the dialog, its unit, what it is, and where it lives.
 struct MotorField {
-    std::string_view key;    ///< "InertialMoment"
-    std::string_view label;  ///< "Inertial Moment"
-    std::string_view unit;   ///< "kg·m²"
+    std::string_view key;      ///< "InertialMoment"
+    std::string_view label;    ///< "Inertial Moment"
+    std::string_view unit;     ///< "kg·m²"
+    std::string_view meaning;  ///< a sentence for the dialog's help
     float MotorProperties::*property;
     std::optional<float> MotorChange::*change;
 };

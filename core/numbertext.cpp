@@ -274,4 +274,22 @@ std::string ExactText(float value)
     return ShortestExactText(value);
 }
 
+int TickDecimals(double tick)
+{
+    constexpr int kMostDecimals = 6;
+    if (!(tick > 0.0) || !std::isfinite(tick)) {
+        return 2;
+    }
+    // A stored tick is a single: 0.04 is 0.039999999, so compare to its precision.
+    constexpr double kSingleTolerance = 1e-6;
+    double scaled = tick;
+    for (int decimals = 0; decimals < kMostDecimals; ++decimals, scaled *= 10.0) {
+        const double whole = std::round(scaled);
+        if (whole >= 1.0 && std::abs(scaled - whole) <= kSingleTolerance * scaled) {
+            return decimals;
+        }
+    }
+    return kMostDecimals;
+}
+
 }  // namespace pidmodel

@@ -17,6 +17,11 @@ std::string FormatNumber(float value);
 std::string ExactText(double value);
 std::string ExactText(float value);
 
+/// The decimals that show a model time on a grid of `tick` seconds to the
+/// tick's precision: 2 for 0.04 s, 3 for 0.001 s, 0 for 1 s; at most 6. A
+/// tick that is not a positive finite number gives 2.
+int TickDecimals(double tick);
+
 /// The leading number of `text`, never failing: blanks, tabs and line feeds
 /// are skipped anywhere before or inside it; an optional sign, digits with at
 /// most one ".", an optional exponent "E"/"e" with optional sign; or "&H" hex

@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "numbertext.h"
@@ -21,6 +22,18 @@ std::string RelayLabel(const RelaySwitch& turn)
            FormatNumber(static_cast<float>(turn.cycle->period)) + " s";
 }
 
+// The voltage applied, when feedback control drives the motor beyond its
+// DC voltage with no limit set.
+std::optional<BeyondSupply> VoltageBeyondSupply(const Simulation& simulation)
+{
+    const ModelState& s = simulation.State();
+    if (s.ControlMode != ControlMode::Feedback || simulation.Options().voltageLimit ||
+        !(std::abs(double{s.AppliedVoltage}) > std::abs(double{s.DcVoltage}))) {
+        return std::nullopt;
+    }
+    return BeyondSupply{simulation.Time(), s.AppliedVoltage, s.DcVoltage};
+}
+
 }  // namespace
 
 Session::Session(Keeping keeping)
@@ -36,6 +49,9 @@ TickRecord Session::Record()
     if (recorded_) {
         recorder_.Record(SampleOf(simulation_));
         history_.Keep(simulation_, player_.Where());
+    }
+    if (recorded_ && !beyondSupply_) {
+        beyondSupply_ = VoltageBeyondSupply(simulation_);
     }
     if (simulation_.Relay()) {
         record.relay = relayWatch_.Watch(simulation_.Time(), simulation_.State().Angle,
@@ -104,6 +120,7 @@ AppliedChange Session::Open(const ArmStart& start, const Change& setup,
     }
     player_ = ScenarioPlayer(std::move(events), simulation_);
     relayWatch_ = RelayCycles(simulation_.RelayDirection());
+    beyondSupply_.reset();
     return applied;
 }
 
@@ -127,11 +144,15 @@ std::optional<GhostTrace> Session::BranchAt(std::size_t index)
     GhostTrace future = FutureAfter(recorder_, index);
     if (!future.times.empty()) {
         char label[64];
-        std::snprintf(label, sizeof label, "Before the branch at %.2f s", recorder_[index].time);
+        std::snprintf(label, sizeof label, "Before the branch at %.*f s",
+                      TickDecimals(simulation_.State().IntegrationTime), recorder_[index].time);
         ghosts_.Add({future, label, GhostKind::Branch});
     }
     simulation_.Restore(history_[index]);
     player_.Seek(history_.Player(index));
+    if (beyondSupply_ && beyondSupply_->time > recorder_[index].time) {
+        beyondSupply_.reset();  // it lies in the future given up
+    }
     recorder_.DropAfter(index);
     history_.DropAfter(index);
     simulation_.OpenMotorProperties();  // a fresh picture: nothing to erase

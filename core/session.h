@@ -23,6 +23,14 @@ struct TickRecord {
     std::optional<RelaySwitch> relay;  ///< the relay on the arm switched at this tick
 };
 
+/// A feedback voltage beyond the DC voltage: nothing limits the controller's
+/// voltage in feedback control unless a voltage limit is set.
+struct BeyondSupply {
+    double time = 0.0;       ///< model time of the tick, s
+    float voltage = 0.0f;    ///< the voltage applied, V
+    float dcVoltage = 0.0f;  ///< the DC voltage then, V
+};
+
 class Session {
 public:
     /// Whether the session keeps a recording and the states to branch to:
@@ -43,6 +51,14 @@ public:
     /// "Keep": the latest step's response becomes a ghost; false when there
     /// is no step to keep.
     bool KeepGhost();
+
+    /// The first tick since the run opened (or since the branch point) at
+    /// which feedback control applied more than the DC voltage, with no
+    /// voltage limit set; none until one did.
+    [[nodiscard]] const std::optional<BeyondSupply>& FirstBeyondSupply() const
+    {
+        return beyondSupply_;
+    }
 
     /// The model part of one tick (see `Simulation::Step`).
     StepOutcome Step() { return simulation_.Step(); }
@@ -85,6 +101,7 @@ private:
     ScenarioPlayer player_;
     RelayCycles relayWatch_;
     GhostShelf ghosts_;
+    std::optional<BeyondSupply> beyondSupply_;
 };
 
 }  // namespace pidmodel

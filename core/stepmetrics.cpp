@@ -175,7 +175,8 @@ std::optional<StepMetrics> MeasureFrom(const TrendSample* start, std::size_t cha
             break;
         }
         if (sample.setupChanges != first.setupChanges) {
-            cut = sample.time;
+            // The change came after the last sample that still had the old setup.
+            cut = points.times.empty() ? first.time : points.times.back();
             break;
         }
         points.Add(sample, sample.time);

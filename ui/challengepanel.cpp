@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "display/livesession.h"
+#include "scenario/challenge.h"
 #include "scenario/run.h"
 
 namespace pidmodel {
@@ -47,6 +48,36 @@ void ChallengePanel::SetChallenge(const Challenge& challenge)
     ShowStep(std::nullopt);
 }
 
+namespace {
+
+QString Text(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// " %", " s" or nothing: what follows a figure of `field`.
+QString UnitAfter(const MetricField& field)
+{
+    return field.unit.empty() ? QString() : " " + Text(field.unit);
+}
+
+// A goal and its measure as a person reads them: "Overshoot \u2264 10 %: 77.97 %",
+// the steady-state error in magnitude.
+QString GoalLine(const std::string& key, double limit, const std::optional<double>& value)
+{
+    const MetricField* field = FindMetric(key);
+    const QString unit = field ? UnitAfter(*field) : QString();
+    QString name = field ? Text(field->name) : QString::fromStdString(key);
+    if (key == "steadyStateError_rad") {
+        name = "|" + name + "|";
+    }
+    const QString measured =
+        value ? QString::fromStdString(ValueBesideLimit(*value, limit)) + unit : QString("\u2014");
+    return QString("%1 \u2264 %2%3: %4").arg(name).arg(limit, 0, 'g', 4).arg(unit, measured);
+}
+
+}  // namespace
+
 void ChallengePanel::ShowStep(const std::optional<StepMetrics>& metrics)
 {
     QString text = metrics ? QString("For the latest step:<br>")
@@ -56,11 +87,9 @@ void ChallengePanel::ShowStep(const std::optional<StepMetrics>& metrics)
     for (const auto& [key, limit] : challenge_.goals) {
         const auto value = MetricValue(metrics, key);
         const bool met = value && std::abs(*value) <= limit;
-        text += QString("<span style='color:%1'>%2 %3: %4 (at most %5)</span><br>")
+        text += QString("<span style='color:%1'>%2 %3</span><br>")
                     .arg(met ? "#207020" : "#B02020", met ? "\u2714" : "\u2718",
-                         QString::fromStdString(key),
-                         value ? QString::number(*value, 'g', 4) : QString("\u2014"))
-                    .arg(limit, 0, 'g', 4);
+                         GoalLine(key, limit, value).toHtmlEscaped());
     }
     goals_->setText(text);
 }

@@ -14,6 +14,7 @@
 
 #include "core/numbertext.h"
 #include "display/livesession.h"
+#include "ui/glossary.h"
 #include "ui/numberfield.h"
 
 namespace pidmodel {
@@ -22,7 +23,9 @@ namespace {
 // The tooltips: each option's formula, as the README's "Numbers" gives it.
 const char* const kLimitTip =
     "The plant receives the controller's voltage clamped to \u00B1limit, in both modes:\n"
-    "V = clamp(u, \u2212limit, +limit).";
+    "V = clamp(u, \u2212limit, +limit).\n"
+    "Without one, nothing limits the controller's voltage in feedback control: the DC "
+    "Voltage is what on/off control switches, and applies there only.";
 const char* const kAntiWindupTip =
     "clamp: the integral does not grow while |u| > limit and e\u00B7u > 0.\n"
     "back-calculation: I \u2190 I + \u0394t/Tt \u00B7 (clamp(u) \u2212 u) after each tick.";
@@ -89,7 +92,7 @@ QWidget* Row(QWidget* parent, std::initializer_list<QWidget*> widgets)
     return row;
 }
 
-void Tip(const char* tip, std::initializer_list<QWidget*> widgets)
+void Tip(const QString& tip, std::initializer_list<QWidget*> widgets)
 {
     for (QWidget* widget : widgets) {
         widget->setToolTip(tip);
@@ -150,7 +153,7 @@ void LoopOptionsWindow::CreateLimitRows(QFormLayout& form)
     trackingSet_ = new QCheckBox("set", this);
     trackingSet_->setObjectName("TrackingTimeSet");
     tracking_ = Field(this, "TrackingTime", kTrackingTimeRange, 0.1, 1.0);
-    Tip(kTrackingTip, {trackingSet_, tracking_});
+    Tip(Explained({"tracking time"}) + TipParagraph(kTrackingTip), {trackingSet_, tracking_});
     form.addRow("Tracking time",
                 Row(this, {trackingSet_, tracking_, Unit(this, kTrackingTimeRange)}));
     connect(limited_, &QCheckBox::clicked, this, [this](bool on) {
@@ -182,7 +185,7 @@ void LoopOptionsWindow::CreateDerivativeRows(QFormLayout& form)
     filtered_ = new QCheckBox("on", this);
     filtered_->setObjectName("DerivativeFiltered");
     filter_ = Field(this, "DerivativeFilter", kFilterTimeRange, 0.05, 0.1);
-    Tip(kFilterTip, {filtered_, filter_});
+    Tip(Explained({"Tf"}) + TipParagraph(kFilterTip), {filtered_, filter_});
     form.addRow("Derivative filter Tf",
                 Row(this, {filtered_, filter_, Unit(this, kFilterTimeRange)}));
     feedforward_ = new QCheckBox("load feedforward", this);

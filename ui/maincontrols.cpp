@@ -16,6 +16,7 @@
 #include "display/canvas.h"
 #include "display/livesession.h"
 #include "ui/gainscrollbar.h"
+#include "ui/glossary.h"
 #include "ui/lamp.h"
 #include "ui/layout.h"
 #include "ui/twips.h"
@@ -176,6 +177,13 @@ void MainControls::CreateModeControls()
                                                    {120, 3720, 1575, 375});
     onOffOption_ =
         CreateWithText<QRadioButton>(&window_, "Option2", "On/Off Control", {120, 4200, 1575, 375});
+    feedbackOption_->setToolTip(TipParagraph(
+        "The PID controller drives the motor toward the setpoint. Choosing it stops the arm "
+        "where it points and drops its whole turns, so the angle starts again within one "
+        "turn. Its voltage is not held to the DC Voltage; Loop Options can set a limit."));
+    onOffOption_->setToolTip(TipParagraph(
+        "The motor switch drives the motor, with no controller: the button below connects "
+        "the DC Voltage or disconnects it, and the lamp shows which."));
     // Clicking the option already chosen changes nothing: act on a real change.
     for (const auto& [option, mode] : {std::pair{feedbackOption_, ControlMode::Feedback},
                                        std::pair{onOffOption_, ControlMode::OnOff}}) {
@@ -192,6 +200,9 @@ void MainControls::CreateModeControls()
         &window_, "Command1", QString::fromUtf8(live_.simulation().MotorSwitchCaption()),
         {120, 4800, 1335, 375});
     motorSwitch_->setAccessibleName("Motor switch");
+    motorSwitch_->setToolTip(
+        TipParagraph("Connects the DC Voltage to the motor or disconnects it; it drives the arm in "
+                     "on/off control only."));
     connect(motorSwitch_, &QPushButton::clicked, this, [this] {
         Change change;
         change.motorSwitch = !live_.simulation().MotorSwitchOn();

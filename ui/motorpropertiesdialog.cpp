@@ -7,8 +7,10 @@
 
 #include <cmath>
 
+#include "core/change.h"
 #include "core/numbertext.h"
 #include "ui/fonts.h"
+#include "ui/glossary.h"
 #include "ui/layout.h"
 #include "ui/twips.h"
 
@@ -67,6 +69,18 @@ QLabel* CreateLabel(QWidget* parent, const char* name, const QString& text, Twip
     label->setPalette(palette);
     PlaceInTwips(*label, at);
     return label;
+}
+
+QString Text(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// A field's help: its name, its unit (the model is in SI units) and what it is.
+QString Help(const MotorField& field)
+{
+    return TipParagraph(Text(field.label) + ", in " + Text(field.unit) + ": " +
+                        Text(field.meaning));
 }
 
 // The decorative frame: a hollow rectangle in the title-bar text colour.
@@ -150,8 +164,11 @@ void MotorPropertiesDialog::CreateFields()
         fields_[i]->setAccessibleName(field.label);
         fields_[i]->setFont(SansFont("MS Sans Serif", 12));
         PlaceInTwips(*fields_[i], field.fieldAt);
-        CreateLabel(this, field.labelName, field.label, field.labelAt,
-                    SansFont("MS Sans Serif", 12));
+        QLabel* label = CreateLabel(this, field.labelName, field.label, field.labelAt,
+                                    SansFont("MS Sans Serif", 12));
+        const QString help = Help(MotorFields()[static_cast<std::size_t>(i)]);
+        fields_[i]->setToolTip(help);
+        label->setToolTip(help);
     }
 }
 

@@ -13,8 +13,10 @@
 
 #include <sstream>
 
+#include "core/numbertext.h"
 #include "core/stepmetrics.h"
 #include "scenario/savefile.h"
+#include "ui/glossary.h"
 #include "ui/savedialog.h"
 #include "ui/trendplot.h"
 
@@ -23,37 +25,49 @@ namespace {
 
 constexpr double kSpans[] = {10.0, 30.0, 60.0};
 
-QString Seconds(double value)
+// A model time or duration to the tick's precision.
+QString Seconds(double value, int decimals)
 {
-    return QString::number(value, 'f', 2) + " s";
+    return QString::number(value, 'f', decimals) + " s";
 }
 
-QString Describe(const std::optional<StepMetrics>& m)
+// The step's own figures: where it went, how it rose, overshot and settled.
+QString DescribeResponse(const StepMetrics& m, int decimals)
+{
+    const auto seconds = [decimals](double value) { return Seconds(value, decimals); };
+    QString text = QString("Step from %1 to %2 rad at %3: ")
+                       .arg(m.initial, 0, 'g', 4)
+                       .arg(m.target, 0, 'g', 4)
+                       .arg(seconds(m.stepTime));
+    text += m.finalValue ? QString("at rest at %1 rad; ").arg(*m.finalValue, 0, 'g', 4)
+                         : QString("not at rest yet, so measured against the setpoint; ");
+    text += m.riseTime ? "rise time " + seconds(*m.riseTime) : QString("rise time \u2014");
+    text += m.overshoot ? QString(", overshoot %1 %").arg(*m.overshoot, 0, 'f', 1)
+                        : QString(", overshoot \u2014");
+    if (m.settlingTime) {
+        text += ", settling time " + seconds(*m.settlingTime);
+    } else if (m.finalValue) {
+        text += ", settling time \u2014";
+    } else {
+        text += ", not settled yet";
+    }
+    if (m.steadyStateError) {
+        text += QString(", steady-state error %1 rad").arg(*m.steadyStateError, 0, 'g', 3);
+    }
+    return text;
+}
+
+QString Describe(const std::optional<StepMetrics>& m, int decimals)
 {
     if (!m) {
         return QStringLiteral(
             "No setpoint step in feedback control yet: move the setpoint to "
             "measure the response.");
     }
-    QString text = QString("Step from %1 to %2 rad at %3: ")
-                       .arg(m->initial, 0, 'g', 4)
-                       .arg(m->target, 0, 'g', 4)
-                       .arg(Seconds(m->stepTime));
-    text += m->finalValue ? QString("at rest at %1 rad; ").arg(*m->finalValue, 0, 'g', 4)
-                          : QString("not at rest yet, so measured against the setpoint; ");
-    text += m->riseTime ? "rise time " + Seconds(*m->riseTime) : QString("rise time —");
-    text += m->overshoot ? QString(", overshoot %1 %").arg(*m->overshoot, 0, 'f', 1)
-                         : QString(", overshoot —");
-    if (m->settlingTime) {
-        text += ", settling time " + Seconds(*m->settlingTime);
-    } else if (m->finalValue) {
-        text += ", settling time —";
-    } else {
-        text += ", not settled yet";
-    }
-    if (m->steadyStateError) {
-        text += QString(", steady-state error %1 rad").arg(*m->steadyStateError, 0, 'g', 3);
-    }
+    QString text = DescribeResponse(*m, decimals);
+    text += QString(". IAE %1 rad\u00B7s, ITAE %2 rad\u00B7s\u00B2")
+                .arg(m->iae, 0, 'g', 4)
+                .arg(m->itae, 0, 'g', 4);
     text += QString(
                 ". Effort: \u222B|V| dt %1 V\u00B7s, \u222BV\u00B2 dt %2 V\u00B2\u00B7s, "
                 "peak %3 V")
@@ -63,7 +77,13 @@ QString Describe(const std::optional<StepMetrics>& m)
     if (m->switchings > 0) {
         text += QString(", %1 switchings").arg(m->switchings);
     }
-    return text;
+    if (m->cutAt) {
+        text += QString(
+                    ". Measured up to %1 only: the gains, a load, the motor or a kick changed "
+                    "there, so what follows is no longer this step's response")
+                    .arg(Seconds(*m->cutAt, decimals));
+    }
+    return text + ".";
 }
 
 }  // namespace
@@ -87,14 +107,21 @@ TrendWindow::TrendWindow(LiveSession& live, QWidget* parent)
     metrics_->setWordWrap(true);
     metrics_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     metrics_->setToolTip(
-        "Step information of the latest setpoint step. Once the arm has come to rest (its "
-        "last second within 0.1 % of the step), its final value is the reference: rise time "
-        "from 10 % to 90 % of the way to it, overshoot beyond it, settling time the last "
-        "entry into \u00B12 % of the way around it (the green band), and steady-state error "
-        "the setpoint less it. Before it rests, rise time and overshoot are measured against "
-        "the setpoint and there is no settling time. IAE and ITAE integrate the error by the "
-        "trapezoid rule; the effort sums the voltage held over each tick.");
+        TipParagraph(
+            "Step information of the latest setpoint step (setpoint changes less than 0.5 s "
+            "apart are one step). Once the arm has come to rest (its last second within 0.1 % "
+            "of the step), its final value is the reference; before, the setpoint is, and there "
+            "is no settling time. The green band is the \u00B12 % band. IAE and ITAE integrate "
+            "the error by the trapezoid rule; the effort sums the voltage held over each tick.") +
+        Explained(
+            {"rise time", "overshoot", "settling time", "steady-state error", "IAE", "ITAE"}));
     layout->addWidget(metrics_);
+    voltageNote_ = new QLabel(this);
+    voltageNote_->setObjectName("VoltageNote");
+    voltageNote_->setWordWrap(true);
+    voltageNote_->setStyleSheet("QLabel { color: #805000; }");
+    voltageNote_->hide();
+    layout->addWidget(voltageNote_);
     auto* cursorRow = new QHBoxLayout;
     cursor_ = new QLabel(
         "Press or drag on the chart to look back: arrows step a tick, Page keys "
@@ -183,6 +210,23 @@ void TrendWindow::CreateToolBar(QHBoxLayout& bar)
     bar.addWidget(image);
 }
 
+void TrendWindow::ShowVoltageNote()
+{
+    const auto& beyond = live_.session().FirstBeyondSupply();
+    voltageNote_->setVisible(beyond.has_value());
+    if (!beyond) {
+        return;
+    }
+    voltageNote_->setText(
+        QString("At %1 the controller applied %2 V, beyond the DC Voltage of %3 V. That is "
+                "no fault: the DC voltage is what \u201COn/Off Control\u201D switches on, "
+                "and in feedback control the voltage is not limited unless Loop Options sets "
+                "a voltage limit.")
+            .arg(Seconds(beyond->time, TickDecimals(simulation_.State().IntegrationTime)))
+            .arg(beyond->voltage, 0, 'g', 4)
+            .arg(beyond->dcVoltage, 0, 'g', 4));
+}
+
 void TrendWindow::Advance()
 {
     if (++ticksSinceFrame_ >= kTicksPerFrame) {
@@ -197,7 +241,8 @@ void TrendWindow::Refresh()
     plot_->chart().SetMetrics(metrics);
     const LoopOptions& options = simulation_.Options();
     plot_->chart().SetLoopView(options.MeasuresOtherThanTheAngle(), options.voltageLimit);
-    metrics_->setText(Describe(metrics));
+    metrics_->setText(Describe(metrics, TickDecimals(simulation_.State().IntegrationTime)));
+    ShowVoltageNote();
     plot_->update();
 }
 
@@ -280,7 +325,7 @@ void TrendWindow::ShowCursor(std::optional<std::size_t> index)
     const TrendSample& s = recorder_[*index];
     cursor_->setText(QString("At %1 s (tick %2): setpoint %3 rad, angle %4 rad, velocity %5 rad/s, "
                              "voltage %6 V (P %7, I %8, D %9), %10")
-                         .arg(s.time, 0, 'f', 2)
+                         .arg(s.time, 0, 'f', TickDecimals(simulation_.State().IntegrationTime))
                          .arg(s.tick)
                          .arg(s.Setpoint, 0, 'g', 5)
                          .arg(s.Angle, 0, 'g', 5)
@@ -306,6 +351,11 @@ QString TrendWindow::CursorText() const
 QString TrendWindow::MetricsText() const
 {
     return metrics_->text();
+}
+
+QString TrendWindow::VoltageNote() const
+{
+    return voltageNote_->isHidden() ? QString() : voltageNote_->text();
 }
 
 bool TrendWindow::SaveCsv(const QString& path, bool all)

@@ -60,6 +60,8 @@ public:
     void RemoveGhost(std::size_t index);
     void ClearGhosts();
     [[nodiscard]] QString MetricsText() const;
+    /// The note on a feedback voltage beyond the DC voltage; empty until one passed it.
+    [[nodiscard]] QString VoltageNote() const;
 
 private:
     void CreateToolBar(QHBoxLayout& bar);
@@ -67,6 +69,9 @@ private:
     void AskAndSaveCsv();
     void AskAndSaveImage();
     void ReportFailure(const QString& path, const QString& reason);
+    // Where the feedback voltage first passed the DC voltage, and why nothing
+    // stops it there.
+    void ShowVoltageNote();
     // The session's ghosts, on the chart and in the list.
     void ShowGhosts();
 
@@ -78,6 +83,7 @@ private:
     QCheckBox* terms_ = nullptr;
     QCheckBox* exportAll_ = nullptr;
     QLabel* metrics_ = nullptr;
+    QLabel* voltageNote_ = nullptr;
     QLabel* cursor_ = nullptr;
     QPushButton* branch_ = nullptr;
     QVBoxLayout* ghostList_ = nullptr;  // one removable line a ghost

@@ -23,6 +23,7 @@
 #include "core/ghost.h"
 #include "display/livesession.h"
 #include "ui/gainmapview.h"
+#include "ui/glossary.h"
 #include "ui/zplane.h"
 
 namespace pidmodel {
@@ -85,6 +86,7 @@ void TuningLab::CreateControls()
     readouts_ = new QLabel(this);
     readouts_->setObjectName("PoleReadouts");
     readouts_->setWordWrap(true);
+    readouts_->setToolTip(Explained({"z-plane", "damping ratio", "natural frequency"}));
     left->addWidget(readouts_);
     panes->addLayout(left, 1);
     auto* right = new QVBoxLayout;
@@ -97,6 +99,11 @@ void TuningLab::CreateControls()
     metric_ = new QComboBox(this);
     metric_->setObjectName("MapMetric");
     metric_->addItems({"settling time", "overshoot", "IAE", "ITAE", "effort \u222B|V| dt"});
+    for (int i = 0; i < 4; ++i) {
+        metric_->setItemData(i, Explained({metric_->itemText(i).toStdString()}), Qt::ToolTipRole);
+    }
+    metric_->setItemData(4, "The voltage's absolute value summed over the response, V\u00B7s.",
+                         Qt::ToolTipRole);
     step_ = new QDoubleSpinBox(this);
     step_->setObjectName("MapStep");
     step_->setRange(0.01, 10.0);
@@ -151,6 +158,7 @@ void TuningLab::CreateRelayPane(QLayout& layout)
     relayText_ = new QLabel("Run the relay test to estimate the ultimate gain and period.", this);
     relayText_->setObjectName("RelayResult");
     relayText_->setWordWrap(true);
+    relayText_->setToolTip(Explained({"ultimate gain", "ultimate period"}));
     bar->addWidget(relayText_, 1);
     static_cast<QVBoxLayout&>(layout).addLayout(bar);
     liveRelay_ = new QLabel(this);

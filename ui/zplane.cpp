@@ -2,12 +2,17 @@
 
 #include <QPainter>
 
+#include "ui/glossary.h"
+
 namespace pidmodel {
 
 ZPlane::ZPlane(QWidget* parent) : QWidget(parent)
 {
     setObjectName("ZPlane");
     setMinimumSize(260, 260);
+    setToolTip(Explained({"z-plane"}) +
+               TipParagraph("The crosses are the poles for the current gains, the line the "
+                            "path they take as Kp runs from 0 to 50."));
 }
 
 void ZPlane::SetPoles(std::vector<Pole> poles, std::vector<std::complex<double>> locus,

@@ -129,5 +129,31 @@ TEST(FormatAndParse, TextReadsBackToTheSevenDigitValue)
     }
 }
 
+// Every time on the tick's grid prints to the tick, and no shorter: the
+// single-precision ticks the dialog stores included.
+TEST(TickDecimals, ShowTheTicksOwnPrecision)
+{
+    const struct {
+        double tick;
+        int decimals;
+    } cases[] = {
+        {double{0.04f}, 2},
+        {double{0.001f}, 3},
+        {double{0.025f}, 3},
+        {1.0, 0},
+        {double{1.5f}, 1},
+        {100.0, 0},
+        {1.0 / 3.0, 6},
+        {1e-7, 6},
+        {0.0, 2},
+        {-0.04, 2},
+        {std::numeric_limits<double>::quiet_NaN(), 2},
+        {std::numeric_limits<double>::infinity(), 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TickDecimals(c.tick), c.decimals) << c.tick;
+    }
+}
+
 }  // namespace
 }  // namespace pidmodel

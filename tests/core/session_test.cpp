@@ -162,5 +162,45 @@ TEST(SessionOpen, StartsFromStartUpWithTheRecordingAfresh)
     EXPECT_EQ(step->stepTime, 0.0);
 }
 
+// The first feedback tick beyond the DC voltage is kept, with no limit set;
+// a branch to before it forgets it, and an opening starts afresh.
+TEST(SessionBeyondSupply, KeepsTheFirstFeedbackVoltageBeyondTheDcVoltage)
+{
+    Change limit;
+    limit.loop = LoopChange{};
+    limit.loop->voltageLimit = std::optional(12.0f);
+    for (const bool limited : {false, true}) {
+        SCOPED_TRACE(limited ? "limited" : "unlimited");
+        Session session;
+        session.Open({0.0f, std::nullopt}, limited ? limit : Change{},
+                     {AtTick(20, Setpoint(2000))});
+        session.PlayDue();
+        TickOn(session, 20);
+        EXPECT_FALSE(session.FirstBeyondSupply().has_value());  // at rest on its setpoint
+        TickOn(session, 40);
+        if (limited) {
+            EXPECT_FALSE(session.FirstBeyondSupply().has_value());
+            continue;
+        }
+        const auto& recorder = session.recorder();
+        std::size_t first = 0;
+        while (!(std::abs(recorder[first].AppliedVoltage) > 9.0f)) {
+            ++first;
+        }
+        ASSERT_TRUE(session.FirstBeyondSupply().has_value());
+        EXPECT_EQ(session.FirstBeyondSupply()->time, recorder[first].time);
+        EXPECT_EQ(session.FirstBeyondSupply()->voltage, recorder[first].AppliedVoltage);
+        EXPECT_EQ(session.FirstBeyondSupply()->dcVoltage, 9.0f);
+        ASSERT_TRUE(session.BranchAt(first));
+        EXPECT_TRUE(session.FirstBeyondSupply().has_value());  // it is still in the past
+        ASSERT_TRUE(session.BranchAt(first - 1));
+        EXPECT_FALSE(session.FirstBeyondSupply().has_value());
+        TickOn(session, 5);
+        EXPECT_TRUE(session.FirstBeyondSupply().has_value());  // and comes again
+        session.Open({}, {}, {});
+        EXPECT_FALSE(session.FirstBeyondSupply().has_value());
+    }
+}
+
 }  // namespace
 }  // namespace pidmodel

@@ -238,8 +238,8 @@ TEST(LatestStep, ChangesCloseTogetherAreOneStepAndASetupChangeEndsIt)
     EXPECT_EQ(m->target, 2.0);
     EXPECT_NEAR(m->stepTime, 51 * 0.04, 1e-9);
     ASSERT_TRUE(m->cutAt.has_value());
-    EXPECT_NEAR(*m->cutAt, 121 * 0.04, 1e-9);
-    EXPECT_NEAR(m->peakValue, 1.9, 1e-6);  // the kick's 2 rad lies beyond the measurement
+    EXPECT_NEAR(*m->cutAt, 120 * 0.04, 1e-9);  // after the last sample of the old setup
+    EXPECT_NEAR(m->peakValue, 1.9, 1e-6);      // the kick's 2 rad lies beyond the measurement
 }
 
 // A ramp of the error from 1 to 0.5 rad under alternating 2 V for 1 s: the

@@ -193,6 +193,34 @@ TEST_F(MotorPropertiesDialogTest, EveryLabelShowsItsWholeText)
     });
 }
 
+// Each field's help names its own characteristic, in SI units, and the DC
+// voltage's says where it applies.
+TEST_F(MotorPropertiesDialogTest, EachFieldsHelpNamesItsQuantityAndUnit)
+{
+    WithDialog([&](MotorPropertiesDialog& dialog) {
+        const struct {
+            const char* field;
+            const char* help;
+        } cases[] = {
+            {"Text1", "Inertial Moment, in kg\u00B7m\u00B2: "},
+            {"Text2", "Friction Constant, in N\u00B7m\u00B7s/rad: "},
+            {"Text3", "Spring Constant, in N\u00B7m/rad: "},
+            {"Text4", "DC Voltage, in V: "},
+            {"Text5", "Integration Time, in s: "},
+            {"Text6", "Motor Constant, in N\u00B7m/V: "},
+        };
+        for (const auto& c : cases) {
+            const QString help = PlainTip(dialog.findChild<QLineEdit*>(c.field)->toolTip());
+            EXPECT_TRUE(help.startsWith(QString::fromUtf8(c.help)))
+                << c.field << ": " << help.toStdString();
+        }
+        EXPECT_TRUE(
+            PlainTip(dialog.findChild<QLineEdit*>("Text4")->toolTip())
+                .contains("In feedback control the controller's voltage is not limited by it"));
+        dialog.close();
+    });
+}
+
 TEST_F(MotorPropertiesDialogTest, AcceptInOnOffModeTakesTheDcVoltageWhileTheSwitchIsOn)
 {
     QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);

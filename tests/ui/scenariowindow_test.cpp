@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core/stepmetrics.h"
+#include "scenario/challenge.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
 #include "tests/ui/uifixture.h"
@@ -277,7 +278,14 @@ TEST_F(ScenarioWindow, ChallengeShowsItsTaskHidesTheMotorAndGradesTheStepLive)
     EXPECT_EQ(state.MotorConstant, 2.0f);
     Ticks(400);  // past the step at 1 s
     EXPECT_TRUE(panel->GoalsText().contains("For the latest step"));
-    EXPECT_TRUE(panel->GoalsText().contains("overshoot_pct"));
+    // The goals by their names and units, the figures as --check prints them.
+    const auto step = MeasureLatestStep(form->recorder());
+    ASSERT_TRUE(step && step->overshoot);
+    const QString overshoot = QString::fromStdString(ValueBesideLimit(*step->overshoot, 5.0));
+    EXPECT_TRUE(panel->GoalsText().contains("Overshoot \u2264 5 %: " + overshoot + " %"))
+        << panel->GoalsText().toStdString();
+    EXPECT_EQ(panel->GoalsText().contains("Settling time \u2264 4 s: \u2014"), !step->settlingTime);
+    EXPECT_FALSE(panel->GoalsText().contains("overshoot_pct"));
     QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
     const QString csv = dir.filePath("hidden.csv");
     ASSERT_TRUE(form->trendWindow()->SaveCsv(csv, true));

@@ -12,6 +12,7 @@
 
 #include "core/controller.h"
 #include "core/plant.h"
+#include "core/stepmetrics.h"
 
 #include "tests/ui/uifixture.h"
 #include "ui/gainscrollbar.h"
@@ -143,6 +144,82 @@ TEST_F(TrendTest, WindowOpensWithTheRecentPastAndTheStepMetrics)
     trend->close();  // closing the window does not stop the recording
     form->tickCycle().Tick();
     EXPECT_EQ(form->recorder().size(), 351u);
+}
+
+// In feedback control nothing holds the voltage to the DC voltage unless a
+// limit is set: the trend says so once, the first time it passes.
+TEST_F(TrendTest, SaysOnceWhenTheFeedbackVoltagePassesTheDcVoltage)
+{
+    const struct {
+        const char* name;
+        Change setup;
+        bool noted;
+    } cases[] = {
+        {"classic feedback", {}, true},
+        {"a limit above the DC voltage",
+         [] {
+             Change c;
+             c.loop = LoopChange{};
+             c.loop->voltageLimit = std::optional(12.0f);
+             return c;
+         }(),
+         false},
+        {"on/off control",
+         [] {
+             Change c;
+             c.mode = ControlMode::OnOff;
+             return c;
+         }(),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+        TrendWindow* trend = form->trendWindow();
+        form->live().Open({}, c.setup, {});  // from start-up: 1 rad off the setpoint
+        form->tickCycle().Tick();
+        const float first = state.AppliedVoltage;
+        for (int i = 0; i < 50; ++i) {
+            form->tickCycle().Tick();
+        }
+        const QString note = trend->VoltageNote();
+        EXPECT_EQ(!note.isEmpty(), c.noted) << note.toStdString();
+        if (c.noted) {
+            EXPECT_TRUE(note.contains(QString("At 0.04 s the controller applied %1 V, beyond the "
+                                              "DC Voltage of 9 V")
+                                          .arg(first, 0, 'g', 4)))
+                << note.toStdString();
+            EXPECT_TRUE(note.contains("not limited unless Loop Options sets a voltage limit"));
+        }
+    }
+}
+
+// A kick during a step ends the step's measurement, and the figures say where.
+TEST_F(TrendTest, AKickDuringAStepEndsItsMeasurementAndTheTextSaysWhere)
+{
+    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    TrendWindow* trend = form->trendWindow();
+    for (int i = 0; i < 5; ++i) {
+        form->tickCycle().Tick();
+    }
+    Find<QScrollBar>("HScroll1")->setValue(2000);
+    for (int i = 0; i < 25; ++i) {
+        form->tickCycle().Tick();
+    }
+    Change kick;
+    kick.kick = 5.0f;
+    form->live().Apply(kick);
+    const double kickedAt = form->live().simulation().Time();
+    for (int i = 0; i < 100; ++i) {
+        form->tickCycle().Tick();
+    }
+    trend->Refresh();
+    const auto step = MeasureLatestStep(form->recorder());
+    ASSERT_TRUE(step && step->cutAt);
+    EXPECT_EQ(*step->cutAt, kickedAt);
+    EXPECT_TRUE(
+        trend->MetricsText().contains(QString("Measured up to %1 s only").arg(kickedAt, 0, 'f', 2)))
+        << trend->MetricsText().toStdString();
 }
 
 TEST_F(TrendTest, KeptStepsBecomeGhostsUpToFiveEachRemovable)

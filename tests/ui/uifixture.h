@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <functional>
@@ -24,6 +25,17 @@
 #include "ui/motorpropertiesdialog.h"
 
 namespace pidmodel {
+
+/// A tooltip as its reader sees it: rich text as plain.
+inline QString PlainTip(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip)) {
+        return tip;
+    }
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
 
 class UiTest : public ::testing::Test {
 protected:

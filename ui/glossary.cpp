@@ -1,0 +1,80 @@
+#include "ui/glossary.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace pidmodel {
+namespace {
+
+constexpr GlossaryEntry kGlossary[] = {
+    {"rise time",
+     "the time the angle takes from 10 % to 90 % of the way from where the step began to the "
+     "final value (to the setpoint while the arm has not come to rest), s."},
+    {"overshoot",
+     "how far the angle goes beyond the final value (the setpoint while the arm has not come "
+     "to rest), in percent of the way."},
+    {"settling time",
+     "the time from the step until the angle enters the \u00B12 % band around the final value "
+     "for the last time, s."},
+    {"steady-state error", "the setpoint less the final value, rad."},
+    {"IAE",
+     "integral of the absolute error, \u222B|e| dt from the step, rad\u00B7s: all the error a "
+     "response leaves, early and late alike."},
+    {"ITAE",
+     "integral of time times the absolute error, \u222B(t \u2212 step)\u00B7|e| dt, "
+     "rad\u00B7s\u00B2: like IAE, but an error weighs more the later it remains, so it rewards "
+     "settling."},
+    {"z-plane",
+     "the complex plane of the loop's poles z. The model advances in ticks, and each tick "
+     "multiplies a mode by its pole: inside the unit circle (|z| < 1) the mode dies away, "
+     "outside it grows, and the nearer |z| is to 1, the slower either happens."},
+    {"damping ratio",
+     "\u03B6 of a pair of poles: 0 swings for ever, 1 just fails to overshoot; a lone pair of "
+     "\u03B6 = 0.6 overshoots 9.5 %."},
+    {"natural frequency",
+     "\u03C9n of a pair of poles, rad/s: how fast the pair would swing with no damping; it dies "
+     "away as e^(\u2212\u03B6\u00B7\u03C9n\u00B7t)."},
+    {"ultimate gain",
+     "Ku, V/rad: the proportional gain, with Ki and Kd at zero, at which the loop swings "
+     "steadily, neither growing nor dying away."},
+    {"ultimate period", "Tu, s: the period of that steady swing."},
+    {"tracking time",
+     "Tt, s: how fast back-calculation anti-windup brings the integral back while the voltage "
+     "is clamped; the smaller, the faster."},
+    {"Tf",
+     "the time constant of the derivative filter, s: the D term is low-pass filtered with it, "
+     "which smooths the sensor's noise at the cost of some lag."},
+};
+
+}  // namespace
+
+std::span<const GlossaryEntry> Glossary()
+{
+    return kGlossary;
+}
+
+QString Explained(std::initializer_list<std::string_view> terms)
+{
+    QString tip;
+    for (const std::string_view term : terms) {
+        const auto* entry = std::find_if(std::begin(kGlossary), std::end(kGlossary),
+                                         [&](const GlossaryEntry& e) { return e.term == term; });
+        if (entry == std::end(kGlossary)) {
+            throw std::logic_error("no glossary entry for " + std::string(term));
+        }
+        QString name = QString::fromUtf8(term.data(), qsizetype(term.size()));
+        name[0] = name[0].toUpper();  // it opens a paragraph
+        const QString meaning =
+            QString::fromUtf8(entry->meaning.data(), qsizetype(entry->meaning.size()));
+        tip += "<p><b>" + name.toHtmlEscaped() + "</b>: " + meaning.toHtmlEscaped() + "</p>";
+    }
+    return tip;
+}
+
+QString TipParagraph(const QString& text)
+{
+    return "<p>" + text.toHtmlEscaped().replace('\n', "<br>") + "</p>";
+}
+
+}  // namespace pidmodel
