@@ -171,20 +171,30 @@ void ReadAnalysis(const QCommandLineParser& parser, Request& options)
         options.relaySettings.hysteresis = ParseSingle("hysteresis", v, "rad", false);
     });
     IfSet(parser, "gains", [&](const std::string& v) { options.gains = ParseGains(v); });
+    IfSet(parser, "points", [&](const std::string& v) {
+        const auto points = ParseValue<std::uint64_t>("points", v);
+        if (points < 1 || points > std::uint64_t{kMostBodePoints}) {
+            throw UsageError{"--points is a whole number from 1 to " +
+                             std::to_string(kMostBodePoints) + ", not \"" + v + "\""};
+        }
+        options.bodePoints = static_cast<int>(points);
+    });
 }
 
 void CheckCommands(const Request& options)
 {
-    const int commands = bool(options.scenario) + bool(options.poles) + bool(options.map) +
-                         bool(options.relay) + bool(options.check);
+    const int commands = bool(options.scenario) + bool(options.poles) + bool(options.margins) +
+                         bool(options.bode) + bool(options.map) + bool(options.relay) +
+                         bool(options.check);
     if (options.check && bool(options.gains) == bool(options.answer)) {
         throw UsageError{"--check needs --gains Kp,Ki,Kd or --answer FILE"};
     }
     if (!options.help && !options.version && commands == 0) {
-        throw UsageError{"--run, --poles, --map, --relay or --check is missing"};
+        throw UsageError{"--run, --poles, --margins, --bode, --map, --relay or --check is missing"};
     }
     if (commands > 1) {
-        throw UsageError{"give one of --run, --poles, --map, --relay and --check"};
+        throw UsageError{
+            "give one of --run, --poles, --margins, --bode, --map, --relay and --check"};
     }
 }
 
@@ -217,9 +227,9 @@ Request Parse(const std::vector<std::string>& arguments)
     options.version = parser.isSet("version");
     options.metrics = parser.isSet("metrics");
     const std::pair<const char*, std::optional<std::string>*> files[] = {
-        {"run", &options.scenario}, {"poles", &options.poles}, {"map", &options.map},
-        {"relay", &options.relay},  {"check", &options.check}, {"answer", &options.answer},
-        {"csv", &options.csv}};
+        {"run", &options.scenario}, {"poles", &options.poles},   {"margins", &options.margins},
+        {"bode", &options.bode},    {"map", &options.map},       {"relay", &options.relay},
+        {"check", &options.check},  {"answer", &options.answer}, {"csv", &options.csv}};
     for (const auto& [name, file] : files) {
         IfSet(parser, name, [file](const std::string& value) { *file = value; });
     }
@@ -241,6 +251,12 @@ int RunCommand(const Request& options, std::ostream& out, std::ostream& err)
     }
     if (options.poles) {
         return PrintPoles(*options.poles, out, err);
+    }
+    if (options.margins) {
+        return PrintMargins(*options.margins, out, err);
+    }
+    if (options.bode) {
+        return PrintBode(*options.bode, options.bodePoints, out, err);
     }
     if (options.map) {
         return PrintMap(*options.map, options.mapSettings, out, err);

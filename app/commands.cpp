@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "analysis/poles.h"
@@ -76,7 +77,83 @@ JsonValue RuleJson(const TuningRow& row)
                              {"exactPredicted", MetricsObject(row.exactPredicted.metrics)}};
 }
 
+// The loop of the file's starting setup, or the exit status and message why not.
+struct LoopOfFile {
+    std::optional<Simulation> simulation;
+    std::optional<LoopGain> loop;
+    int status = kExitDone;
+};
+
+LoopOfFile ReadLoop(const std::string& path, std::ostream& err)
+{
+    LoopOfFile read;
+    read.simulation = StartingSetup(path, err);
+    if (!read.simulation) {
+        read.status = kExitUsage;
+        return read;
+    }
+    if (const auto missing = LoopGainMissingReason(*read.simulation)) {
+        err << kProgram << ": no loop to break: " << *missing << '\n';
+        const bool onOff = read.simulation->State().ControlMode != ControlMode::Feedback;
+        read.status = onOff ? kExitUsage : kExitFault;
+        return read;
+    }
+    read.loop = LoopGain::Of(*read.simulation);
+    return read;
+}
+
+JsonValue CrossoverJson(const Crossover& crossover)
+{
+    return JsonValue::Object{{"kind", crossover.kind == CrossoverKind::Phase ? "phase" : "gain"},
+                             {"omega_rad_per_s", crossover.omega},
+                             {"margin", crossover.margin}};
+}
+
+double Decibels(double magnitude)
+{
+    return 20.0 * std::log10(magnitude);
+}
+
 }  // namespace
+
+int PrintMargins(const std::string& path, std::ostream& out, std::ostream& err)
+{
+    const LoopOfFile read = ReadLoop(path, err);
+    if (!read.loop) {
+        return read.status;
+    }
+    const LoopMargins margins = MarginsOf(*read.loop, Stable(LoopPoles(*read.simulation)));
+    JsonValue::Object json;
+    for (const MarginField& field : MarginFields()) {
+        json.push_back({std::string(field.key), field.read(margins)});
+    }
+    JsonValue::List crossovers;
+    for (const Crossover& crossover : margins.crossovers) {
+        crossovers.push_back(CrossoverJson(crossover));
+    }
+    json.push_back({"closedLoopStable", margins.closedLoopStable});
+    json.push_back({"openLoopUnstablePoles", margins.openLoopUnstablePoles});
+    json.push_back({"crossovers", std::move(crossovers)});
+    out << JsonValue(std::move(json)).Text() << '\n';
+    return kExitDone;
+}
+
+int PrintBode(const std::string& path, int points, std::ostream& out, std::ostream& err)
+{
+    const LoopOfFile read = ReadLoop(path, err);
+    if (!read.loop) {
+        return read.status;
+    }
+    const LoopMargins margins = MarginsOf(*read.loop, Stable(LoopPoles(*read.simulation)));
+    out << "omega_rad_per_s,magnitude_dB,phase_deg,re,im,sensitivity_dB,complementary_dB\n";
+    for (const BodeRow& row : BodeRows(*read.loop, points, margins.crossovers)) {
+        out << ExactText(row.omega) << ',' << ExactText(Decibels(std::abs(row.loop))) << ','
+            << ExactText(row.phase) << ',' << ExactText(row.loop.real()) << ','
+            << ExactText(row.loop.imag()) << ',' << ExactText(Decibels(row.sensitivity)) << ','
+            << ExactText(Decibels(row.complementary)) << '\n';
+    }
+    return kExitDone;
+}
 
 int PrintPoles(const std::string& path, std::ostream& out, std::ostream& err)
 {

@@ -7,16 +7,23 @@
 #include <ostream>
 #include <string>
 
+#include "analysis/frequency.h"
 #include "analysis/gainmap.h"
 #include "analysis/relay.h"
 #include "scenario/run.h"
 
 namespace pidmodel {
 
+/// The rows `--bode` gives without `--points`.
+inline constexpr int kDefaultBodePoints = 400;
+
 /// What the command line asks for, its values checked.
 struct Request {
     std::optional<std::string> scenario;
     std::optional<std::string> poles;
+    std::optional<std::string> margins;
+    std::optional<std::string> bode;
+    int bodePoints = kDefaultBodePoints;
     std::optional<std::string> map;
     MapSettings mapSettings;
     std::optional<std::string> relay;
@@ -34,6 +41,8 @@ struct Request {
 /// Each command writes its output to `out` and its messages to `err`, and
 /// returns the exit status.
 int PrintPoles(const std::string& path, std::ostream& out, std::ostream& err);
+int PrintMargins(const std::string& path, std::ostream& out, std::ostream& err);
+int PrintBode(const std::string& path, int points, std::ostream& out, std::ostream& err);
 int PrintMap(const std::string& path, const MapSettings& settings, std::ostream& out,
              std::ostream& err);
 int PrintRelay(const std::string& path, const RelaySettings& settings, std::ostream& out,

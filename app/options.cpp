@@ -26,6 +26,18 @@ constexpr CommandLineOption kOptions[] = {
      "print the poles of the sampled loop for the scenario's starting setup, one a line as "
      "re,im,abs,damping,natural_frequency_rad_per_s, largest |z| first, then stable,yes or "
      "stable,no; a setup whose tick faults has none (exit status 1)"},
+    {"margins", nullptr, "FILE",
+     "print the margins of the scenario's starting setup as JSON: the loop broken at the "
+     "plant's input, with its gain, phase and delay margins, their crossover frequencies, "
+     "the sensitivity peak Ms, the complementary peak Mt, the bandwidth and every crossover; "
+     "null where a figure is undefined, and every margin null when the closed loop is "
+     "unstable. Exit status 1 for a setup without poles, 2 in on/off control"},
+    {"bode", nullptr, "FILE",
+     "print the frequency response of the scenario's starting setup as CSV: "
+     "omega_rad_per_s,magnitude_dB,phase_deg,re,im,sensitivity_dB,complementary_dB, the loop "
+     "gain L and |S|, |T| at log-spaced frequencies from 0.001 rad/s to the Nyquist "
+     "frequency pi/dt, with one more row at each crossover; the phase unwrapped"},
+    {"points", nullptr, "N", "the frequencies --bode gives, 1 to 100000 (default 400)"},
     {"map", nullptr, "FILE",
      "print the gain map of the scenario's starting setup as CSV, one row a cell: Kp,Ki,Kd, "
      "the --metrics figures, then outcome (settled, unsettled or fault). Each cell is a step "
@@ -60,6 +72,8 @@ constexpr const char* kUsage[] = {
     "pid-controller-model                 opens the window",
     "pid-controller-model --run FILE [--ticks N | --seconds S] [--csv OUT] [--metrics]",
     "pid-controller-model --poles FILE",
+    "pid-controller-model --margins FILE",
+    "pid-controller-model --bode FILE [--points 400]",
     "pid-controller-model --map FILE [--axes kp,kd] [--metric settling] [--step 1] "
     "[--horizon 10]",
     "pid-controller-model --relay FILE [--amplitude d] [--hysteresis e]",
@@ -83,7 +97,8 @@ std::string Budgets()
 constexpr std::string_view kExitStatus =
     "Exit status: 0 after a full run and when every goal is met; 1 when an arithmetic fault "
     "stopped the run (the rows up to the last tick that ran are written), when a goal is not "
-    "met, or when the setup has no poles; 2 for a wrong option, a file that cannot be read or "
+    "met, or when the setup has no poles; 2 for --margins and --bode in on/off control, a wrong "
+    "option, a file that cannot be read or "
     "written, or a challenge whose experiment could not be graded.";
 
 // `text` in lines of at most `width` characters, each after `indent`.

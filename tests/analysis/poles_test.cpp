@@ -7,6 +7,7 @@
 
 #include "analysis/gainmap.h"
 #include "analysis/poles.h"
+#include "tests/analysis/loopsetups.h"
 
 namespace pidmodel {
 namespace {
@@ -85,12 +86,7 @@ Eigen::MatrixXd ComplexStepJacobian(const Simulation& simulation)
     return j;
 }
 
-struct Setup {
-    const char* name;
-    std::function<void(Simulation&)> apply;
-};
-
-class PolesOf : public ::testing::TestWithParam<Setup> {};
+class PolesOf : public ::testing::TestWithParam<LoopSetup> {};
 
 TEST_P(PolesOf, JacobianMatchesAnIndependentComputation)
 {
@@ -134,78 +130,7 @@ TEST_P(PolesOf, StabilityIsWhatTheSimulationDoes)
     }
 }
 
-const Setup kSetups[] = {
-    {"StartUp", [](Simulation&) {}},
-    {"AllThreeGains",
-     [](Simulation& s) {
-         s.SetGain(Gain::Integral, 5);
-         s.SetGain(Gain::Derivative, 10);
-     }},
-    {"GravityLevel",
-     [](Simulation& s) {
-         s.SetGain(Gain::Derivative, 4);
-         s.SetGravityLoad(true);
-     }},
-    {"GravityAtOneRadian",
-     [](Simulation& s) {
-         s.SetGain(Gain::Derivative, 4);
-         s.SetGravityLoad(true);
-         s.SetSetpoint(1000);
-     }},
-    {"GravityUpsideDownish",
-     [](Simulation& s) {
-         s.SetGain(Gain::Proportional, 2);
-         s.SetGravityLoad(true);
-         s.SetSetpoint(1571);
-     }},
-    {"SpringAndIntegral",
-     [](Simulation& s) {
-         s.SetSpringLoad(true);
-         s.SetGain(Gain::Integral, 20);
-         s.SetSetpoint(2500);
-     }},
-    {"HighGains",
-     [](Simulation& s) {
-         s.SetGain(Gain::Proportional, 50);
-         s.SetGain(Gain::Derivative, 50);
-     }},
-    {"FineStep",
-     [](Simulation& s) {
-         MotorProperties p = MotorPropertiesOf(s.State());
-         p.IntegrationTime = 0.01f;
-         s.ApplyMotorProperties(p);
-         s.SetGain(Gain::Derivative, 30);
-     }},
-    {"DelayedSensor",
-     [](Simulation& s) {
-         LoopOptions o;
-         o.sensorDelay = 3;
-         s.SetLoopOptions(o);
-         s.SetGain(Gain::Derivative, 8);
-     }},
-    {"LongDelayUnstable",
-     [](Simulation& s) {
-         LoopOptions o;
-         o.sensorDelay = 12;
-         s.SetLoopOptions(o);
-         s.SetGain(Gain::Proportional, 40);
-     }},
-    {"MeasurementDerivativeFilteredFeedforward",
-     [](Simulation& s) {
-         LoopOptions o;
-         o.derivative = DerivativeSource::Measurement;
-         o.derivativeFilter = 0.1f;
-         o.feedforward = true;
-         o.sensorDelay = 2;
-         s.SetLoopOptions(o);
-         s.SetGain(Gain::Integral, 3);
-         s.SetGain(Gain::Derivative, 12);
-         s.SetGravityLoad(true);
-         s.SetSetpoint(700);
-     }},
-};
-
-INSTANTIATE_TEST_SUITE_P(Table, PolesOf, ::testing::ValuesIn(kSetups),
+INSTANTIATE_TEST_SUITE_P(Table, PolesOf, ::testing::ValuesIn(kLoopSetups),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Past errors and an idle integral are states the loop keeps without their

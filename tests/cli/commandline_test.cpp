@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -221,6 +222,62 @@ TEST_F(CommandLine, PolesComeOneALineLargestFirstThenTheVerdict)
              File(R"({"gains": {"Proportional": 40}, "loop": {"sensorDelay": 12}})", "late.json")}),
         kExitDone);
     EXPECT_NE(out.str().find("stable,no"), std::string::npos);
+}
+
+// --margins gives every key of the table and the crossovers; --bode a row a
+// frequency and one a crossover; a loop that is not there is said so.
+TEST_F(CommandLine, MarginsAndBodeOfTheStartingSetup)
+{
+    const std::string path = File(R"({"gains": {"Derivative": 5}})");
+    ASSERT_EQ(Run({"--margins", path}), kExitDone) << err.str();
+    QJsonParseError error;
+    const QJsonObject margins =
+        QJsonDocument::fromJson(QByteArray::fromStdString(out.str()), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << out.str();
+    for (const char* key :
+         {"gainMargin", "gainMargin_dB", "phaseCrossover_rad_per_s", "phaseMargin_deg",
+          "gainCrossover_rad_per_s", "delayMargin_s", "delayMargin_ticks", "sensitivityPeak",
+          "sensitivityPeakFrequency_rad_per_s", "complementaryPeak", "bandwidth_rad_per_s"}) {
+        EXPECT_TRUE(margins[key].isDouble()) << key;
+    }
+    EXPECT_NEAR(margins["gainMargin_dB"].toDouble(),
+                20 * std::log10(margins["gainMargin"].toDouble()), 1e-9);
+    const QJsonArray crossovers = margins["crossovers"].toArray();
+    ASSERT_FALSE(crossovers.isEmpty());
+    for (const auto& crossover : crossovers) {
+        const QString kind = crossover.toObject()["kind"].toString();
+        EXPECT_TRUE(kind == "phase" || kind == "gain") << kind.toStdString();
+    }
+    ASSERT_EQ(Run({"--bode", path, "--points", "10"}), kExitDone) << err.str();
+    const std::string csv = out.str();
+    const auto rows = std::count(csv.begin(), csv.end(), '\n') - 1;
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "omega_rad_per_s,magnitude_dB,phase_deg,re,im,sensitivity_dB,complementary_dB");
+    // The crossover at the Nyquist frequency is a row of the grid already.
+    EXPECT_EQ(rows, 10 + crossovers.size() - 1);
+}
+
+TEST_F(CommandLine, MarginsOfNoLoopAreRefused)
+{
+    const struct {
+        const char* json;
+        int status;
+        const char* message;
+    } cases[] = {
+        {R"({"mode": "onoff"})", kExitUsage, "in on/off control"},
+        {R"({"motor": {"InertialMoment": 0}})", kExitFault, "no poles"},
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"--margins", "--bode"}) {
+            EXPECT_EQ(Run({command, File(c.json)}), c.status) << command << " " << c.json;
+            EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+            EXPECT_TRUE(out.str().empty());
+        }
+    }
+    for (const char* points : {"0", "100001", "-3", "2.5"}) {
+        EXPECT_EQ(Run({"--bode", File("{}"), "--points", points}), kExitUsage) << points;
+        EXPECT_NE(err.str().find("--points"), std::string::npos) << err.str();
+    }
 }
 
 // JSON has no infinity: a figure that overflowed is undefined, and the text

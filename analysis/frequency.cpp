@@ -1,0 +1,529 @@
+#include "analysis/frequency.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "analysis/poles.h"
+
+namespace pidmodel {
+namespace {
+
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+// The phase may change this much (degrees) between two frequencies it is
+// followed across; beyond, the interval is halved.
+constexpr double kLargestPhaseStep = 45.0;
+constexpr int kDeepestHalving = 30;
+// Rows further apart than this ratio of frequencies are followed through
+// steps of it, so that no turn of the phase hides between them.
+constexpr double kFollowRatio = 1.01;
+// A crossing is refined until its bracket is this narrow, relative.
+constexpr double kCrossingPrecision = 1e-13;
+constexpr int kMostRefinements = 200;
+// I − A this near singular (reciprocal condition) has a pole of L at z = 1.
+constexpr double kSingularAtDc = 1e-12;
+
+int VoltageIndex(const LoopOptions& options)
+{
+    const std::vector<std::string> names = JacobianStateNames(options);
+    return static_cast<int>(std::find(names.begin(), names.end(), "AppliedVoltage") -
+                            names.begin());
+}
+
+double Degrees(std::complex<double> l)
+{
+    return std::arg(l) * kDegreesPerRadian;
+}
+
+// The change of phase (degrees) from `from` to `to`, in (−180°, 180°]; 0
+// where either is 0 and has no phase.
+double PhaseStep(std::complex<double> from, std::complex<double> to)
+{
+    if (from == 0.0 || to == 0.0) {
+        return 0.0;
+    }
+    return Degrees(to / from);
+}
+
+// The phase at ω1, followed continuously from `phase` at ω0 (where L is l0),
+// halving the interval where the phase turns fast.
+double Follow(const LoopGain& loop, double w0, std::complex<double> l0, double phase, double w1,
+              std::complex<double> l1, int depth = kDeepestHalving)
+{
+    const double step = PhaseStep(l0, l1);
+    if (std::abs(step) <= kLargestPhaseStep || depth == 0) {
+        return phase + step;
+    }
+    const double middle = std::sqrt(w0 * w1);
+    const std::complex<double> lm = loop.At(middle);
+    const double phaseMiddle = Follow(loop, w0, l0, phase, middle, lm, depth - 1);
+    return Follow(loop, middle, lm, phaseMiddle, w1, l1, depth - 1);
+}
+
+// The phase of the first frequency, in (−270°, 90°]: a loop with integrators
+// starts at −90° or −180°, a type-0 loop near 0°.
+double FirstPhase(std::complex<double> l)
+{
+    const double phase = Degrees(l);
+    return phase > 90.0 ? phase - 360.0 : phase;
+}
+
+struct Sample {
+    double omega = 0.0;
+    std::complex<double> loop;
+    double phase = 0.0;
+};
+
+std::vector<double> LogGrid(double lowest, double highest, int points)
+{
+    std::vector<double> grid;
+    if (points <= 1 || !(highest > lowest)) {
+        grid.push_back(std::min(lowest, highest));
+        return grid;
+    }
+    const double ratio = std::log(highest / lowest);
+    for (int i = 0; i < points - 1; ++i) {
+        grid.push_back(lowest * std::exp(ratio * double(i) / double(points - 1)));
+    }
+    grid.push_back(highest);
+    return grid;
+}
+
+// The phase at ω1 followed from `from`, through steps of at most `kFollowRatio`.
+double FollowFrom(const LoopGain& loop, const Sample& from, double w1, std::complex<double> l1)
+{
+    const double steps = std::ceil(std::log(w1 / from.omega) / std::log(kFollowRatio));
+    Sample at = from;
+    for (double i = 1.0; i < steps; ++i) {
+        const double omega = from.omega * std::pow(w1 / from.omega, i / steps);
+        const std::complex<double> l = loop.At(omega);
+        at = {omega, l, Follow(loop, at.omega, at.loop, at.phase, omega, l)};
+    }
+    return Follow(loop, at.omega, at.loop, at.phase, w1, l1);
+}
+
+// L at each of `omegas` (increasing), with its phase followed along them.
+std::vector<Sample> Track(const LoopGain& loop, const std::vector<double>& omegas)
+{
+    std::vector<Sample> samples;
+    samples.reserve(omegas.size());
+    for (const double omega : omegas) {
+        const std::complex<double> l = loop.At(omega);
+        const double phase =
+            samples.empty() ? FirstPhase(l) : FollowFrom(loop, samples.back(), omega, l);
+        samples.push_back({omega, l, phase});
+    }
+    return samples;
+}
+
+// L at each of `omegas`, its phase not followed.
+std::vector<Sample> Evaluate(const LoopGain& loop, const std::vector<double>& omegas)
+{
+    std::vector<Sample> samples;
+    samples.reserve(omegas.size());
+    for (const double omega : omegas) {
+        samples.push_back({omega, loop.At(omega), 0.0});
+    }
+    return samples;
+}
+
+double Lowest(const LoopGain& loop)
+{
+    return std::min(kLowestFrequency, loop.NyquistFrequency());
+}
+
+// The frequency in [lo, hi] where `f` changes sign, by bisection in log ω;
+// `f(lo)` and `f(hi)` lie on either side.
+template <class F>
+double Refine(double lo, double hi, F f)
+{
+    const bool lowSide = f(lo) >= 0.0;
+    for (int i = 0; i < kMostRefinements && hi - lo > kCrossingPrecision * hi; ++i) {
+        const double middle = std::sqrt(lo * hi);
+        if ((f(middle) >= 0.0) == lowSide) {
+            lo = middle;
+        } else {
+            hi = middle;
+        }
+    }
+    return std::sqrt(lo * hi);
+}
+
+// The largest value of `f` over [lo, hi] around a grid maximum, by
+// golden-section search in log ω.
+template <class F>
+std::pair<double, double> Peak(double lo, double hi, F f)
+{
+    constexpr double kGolden = 0.6180339887498949;
+    double a = std::log(lo);
+    double b = std::log(hi);
+    double x1 = b - kGolden * (b - a);
+    double x2 = a + kGolden * (b - a);
+    double f1 = f(std::exp(x1));
+    double f2 = f(std::exp(x2));
+    for (int i = 0; i < kMostRefinements && b - a > 1e-10; ++i) {
+        if (f1 < f2) {
+            a = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = a + kGolden * (b - a);
+            f2 = f(std::exp(x2));
+        } else {
+            b = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = b - kGolden * (b - a);
+            f1 = f(std::exp(x1));
+        }
+    }
+    const double x = f1 > f2 ? x1 : x2;
+    return {std::exp(x), std::max(f1, f2)};
+}
+
+double Sensitivity(std::complex<double> l)
+{
+    return 1.0 / std::abs(1.0 + l);
+}
+
+double Complementary(std::complex<double> l)
+{
+    return std::abs(l) / std::abs(1.0 + l);
+}
+
+// The phase margin of a gain crossover where L is `l`: 180° + ∠L, in (−180°, 180°].
+double PhaseMarginAt(std::complex<double> l)
+{
+    const double margin = Degrees(l) + 180.0;
+    return margin > 180.0 ? margin - 360.0 : margin;
+}
+
+void FindGainCrossovers(const LoopGain& loop, const std::vector<Sample>& samples,
+                        std::vector<Crossover>& out)
+{
+    const auto f = [&](double omega) { return std::log(std::abs(loop.At(omega))); };
+    for (std::size_t i = 0; i + 1 < samples.size(); ++i) {
+        const double a = std::log(std::abs(samples[i].loop));
+        const double b = std::log(std::abs(samples[i + 1].loop));
+        if ((a >= 0.0) != (b >= 0.0)) {
+            const double omega = Refine(samples[i].omega, samples[i + 1].omega, f);
+            out.push_back({CrossoverKind::Gain, omega, PhaseMarginAt(loop.At(omega))});
+        }
+    }
+}
+
+void FindPhaseCrossovers(const LoopGain& loop, const std::vector<Sample>& samples,
+                         std::vector<Crossover>& out)
+{
+    const double nyquist = loop.NyquistFrequency();
+    for (std::size_t i = 0; i + 1 < samples.size(); ++i) {
+        const double ka = std::floor((samples[i].phase + 180.0) / 360.0);
+        const double kb = std::floor((samples[i + 1].phase + 180.0) / 360.0);
+        if (ka == kb) {
+            continue;
+        }
+        const double level = -180.0 + 360.0 * std::max(ka, kb);
+        const Sample& from = samples[i];
+        const auto f = [&](double omega) {
+            return from.phase + PhaseStep(from.loop, loop.At(omega)) - level;
+        };
+        const double omega = Refine(from.omega, samples[i + 1].omega, f);
+        if (omega < nyquist * (1.0 - 1e-9)) {  // the Nyquist frequency's own below
+            out.push_back({CrossoverKind::Phase, omega, 1.0 / std::abs(loop.At(omega))});
+        }
+    }
+    // At 0 and at the Nyquist frequency L is real: a negative L crosses −180° there.
+    if (const auto dc = loop.AtDc(); dc && dc->real() < 0.0) {
+        out.push_back({CrossoverKind::Phase, 0.0, 1.0 / std::abs(*dc)});
+    }
+    const std::complex<double> last = samples.back().loop;
+    if (samples.back().omega == nyquist && last.real() < 0.0 &&
+        std::abs(last.imag()) <= 1e-9 * std::abs(last)) {
+        out.push_back({CrossoverKind::Phase, nyquist, 1.0 / std::abs(last)});
+    }
+}
+
+// The margins proper, chosen as the usual tools choose them: the gain
+// margin nearest to 1 (in dB), the phase margin nearest to 0; and the least
+// extra delay that brings a gain crossover onto −180°.
+void ChooseMargins(const LoopGain& loop, LoopMargins& m)
+{
+    for (const Crossover& c : m.crossovers) {
+        if (c.kind == CrossoverKind::Phase) {
+            if (!m.gainMargin || std::abs(std::log(c.margin)) < std::abs(std::log(*m.gainMargin))) {
+                m.gainMargin = c.margin;
+                m.phaseCrossover = c.omega;
+            }
+            continue;
+        }
+        if (!m.phaseMargin || std::abs(c.margin) < std::abs(*m.phaseMargin)) {
+            m.phaseMargin = c.margin;
+            m.gainCrossover = c.omega;
+        }
+        const double lag = (c.margin >= 0.0 ? c.margin : c.margin + 360.0) / kDegreesPerRadian;
+        const double delay = lag / c.omega;
+        if (!m.delayMargin || delay < *m.delayMargin) {
+            m.delayMargin = delay;
+        }
+    }
+    if (m.delayMargin) {
+        // The most whole ticks d with d·Δt below the margin.
+        const double ticks = *m.delayMargin / loop.TickSeconds();
+        m.delayMarginTicks = std::max(0.0, std::ceil(ticks) - 1.0);
+    }
+}
+
+// The frequency and value of the largest `of(L)`: the grid's largest, refined
+// between its neighbours.
+std::pair<double, double> PeakOf(const LoopGain& loop, const std::vector<Sample>& samples,
+                                 double (*of)(std::complex<double>))
+{
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        if (of(samples[i].loop) > of(samples[best].loop)) {
+            best = i;
+        }
+    }
+    const double lo = samples[best == 0 ? 0 : best - 1].omega;
+    const double hi = samples[std::min(best + 1, samples.size() - 1)].omega;
+    auto refined = lo < hi ? Peak(lo, hi, [&](double w) { return of(loop.At(w)); })
+                           : std::pair{samples[best].omega, of(samples[best].loop)};
+    if (refined.second < of(samples[best].loop)) {
+        refined = {samples[best].omega, of(samples[best].loop)};
+    }
+    return refined;
+}
+
+void FindPeaks(const LoopGain& loop, const std::vector<Sample>& samples, LoopMargins& m)
+{
+    const auto peak = [&](double (*of)(std::complex<double>)) { return PeakOf(loop, samples, of); };
+    const auto [msAt, ms] = peak(Sensitivity);
+    m.sensitivityPeak = ms;
+    m.sensitivityPeakFrequency = msAt;
+    m.complementaryPeak = peak(Complementary).second;
+    const double low = Complementary(samples.front().loop);
+    const double threshold = low / std::sqrt(2.0);
+    if (!(low > 0.0)) {
+        return;
+    }
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        if (Complementary(samples[i].loop) < threshold) {
+            m.bandwidth = Refine(samples[i - 1].omega, samples[i].omega,
+                                 [&](double w) { return Complementary(loop.At(w)) - threshold; });
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+LoopGain::LoopGain(Eigen::MatrixXd a, Eigen::VectorXd b, Eigen::RowVectorXd c, double d, double dt)
+    : a_(std::move(a)), b_(std::move(b)), c_(std::move(c)), d_(d), dt_(dt)
+{
+}
+
+std::optional<LoopGain> LoopGain::Of(const Simulation& simulation)
+{
+    if (LoopGainMissingReason(simulation)) {
+        return std::nullopt;
+    }
+    const Eigen::MatrixXd j = TickJacobian(simulation);
+    const int v = VoltageIndex(simulation.Options());
+    const int n = static_cast<int>(j.rows());
+    std::vector<int> rest;
+    for (int i = 0; i < n; ++i) {
+        if (i != v) {
+            rest.push_back(i);
+        }
+    }
+    const int m = n - 1;
+    Eigen::MatrixXd a(m, m);
+    Eigen::VectorXd b(m);
+    Eigen::RowVectorXd c(m);
+    for (int r = 0; r < m; ++r) {
+        for (int k = 0; k < m; ++k) {
+            a(r, k) = j(rest[r], rest[k]);
+        }
+        b(r) = j(rest[r], v);
+        c(r) = j(v, rest[r]);
+    }
+    return LoopGain(std::move(a), std::move(b), std::move(c), j(v, v),
+                    simulation.State().IntegrationTime);
+}
+
+std::complex<double> LoopGain::AtZ(std::complex<double> z) const
+{
+    const auto m = a_.rows();
+    shifted_ = -a_.cast<std::complex<double>>();
+    shifted_.diagonal().array() += z;
+    lu_.compute(shifted_);
+    const Eigen::VectorXcd x = lu_.solve(b_.cast<std::complex<double>>());
+    std::complex<double> g = d_;
+    for (Eigen::Index i = 0; i < m; ++i) {
+        g += c_(i) * x(i);
+    }
+    return -g / z;
+}
+
+std::optional<std::complex<double>> LoopGain::AtDc() const
+{
+    const Eigen::MatrixXd shifted = Eigen::MatrixXd::Identity(a_.rows(), a_.cols()) - a_;
+    const Eigen::PartialPivLU<Eigen::MatrixXd> lu(shifted);
+    if (!(lu.rcond() > kSingularAtDc)) {
+        return std::nullopt;  // an integrator: L grows without bound towards 0
+    }
+    return -(c_.dot(lu.solve(b_)) + d_);
+}
+
+std::complex<double> LoopGain::At(double omega) const
+{
+    return AtZ(std::polar(1.0, omega * dt_));
+}
+
+double LoopGain::NyquistFrequency() const
+{
+    return std::numbers::pi / dt_;
+}
+
+int LoopGain::UnstablePoles() const
+{
+    const Eigen::EigenSolver<Eigen::MatrixXd> solver(a_, false);
+    if (solver.info() != Eigen::Success) {
+        return 0;
+    }
+    const auto& values = solver.eigenvalues();
+    return static_cast<int>(std::count_if(values.begin(), values.end(), [](const auto& z) {
+        return std::abs(z) > 1.0 + kMarginalMagnitude;
+    }));
+}
+
+std::optional<std::string> LoopGainMissingReason(const Simulation& simulation)
+{
+    if (simulation.State().ControlMode != ControlMode::Feedback) {
+        return "in on/off control the motor switch drives the motor: there is no loop to break";
+    }
+    if (const auto missing = PolesMissingReason(simulation)) {
+        return "the setup has no poles: " + *missing;
+    }
+    return std::nullopt;
+}
+
+std::optional<LoopGain> PlantGain(const Simulation& simulation)
+{
+    Simulation plant = simulation;
+    plant.SetGain(Gain::Proportional, 1);
+    plant.SetGain(Gain::Integral, 0);
+    plant.SetGain(Gain::Derivative, 0);
+    return LoopGain::Of(plant);
+}
+
+std::optional<double> LoopMargins::GainMarginDb() const
+{
+    if (!gainMargin) {
+        return std::nullopt;
+    }
+    return 20.0 * std::log10(*gainMargin);
+}
+
+LoopMargins MarginsOf(const LoopGain& loop, bool stable, int gridPoints)
+{
+    LoopMargins m;
+    m.closedLoopStable = stable;
+    m.openLoopUnstablePoles = loop.UnstablePoles();
+    const std::vector<Sample> samples =
+        Track(loop, LogGrid(Lowest(loop), loop.NyquistFrequency(), gridPoints));
+    FindGainCrossovers(loop, samples, m.crossovers);
+    FindPhaseCrossovers(loop, samples, m.crossovers);
+    std::sort(m.crossovers.begin(), m.crossovers.end(),
+              [](const Crossover& a, const Crossover& b) { return a.omega < b.omega; });
+    if (!stable) {
+        return m;  // no margin to instability, no peak of a response that grows
+    }
+    ChooseMargins(loop, m);
+    FindPeaks(loop, samples, m);
+    return m;
+}
+
+std::optional<LoopMargins> LoopMarginsOf(const Simulation& simulation, int gridPoints)
+{
+    const auto loop = LoopGain::Of(simulation);
+    if (!loop) {
+        return std::nullopt;
+    }
+    return MarginsOf(*loop, Stable(LoopPoles(simulation)), gridPoints);
+}
+
+Robustness RobustnessOf(const Simulation& simulation, int gridPoints)
+{
+    const auto loop = LoopGain::Of(simulation);
+    if (!loop || !Stable(LoopPoles(simulation))) {
+        return {};
+    }
+    const std::vector<Sample> samples =
+        Evaluate(*loop, LogGrid(Lowest(*loop), loop->NyquistFrequency(), gridPoints));
+    Robustness r;
+    r.sensitivityPeak = PeakOf(*loop, samples, Sensitivity).second;
+    std::vector<Crossover> crossovers;
+    FindGainCrossovers(*loop, samples, crossovers);
+    for (const Crossover& c : crossovers) {
+        if (!r.phaseMargin || std::abs(c.margin) < std::abs(*r.phaseMargin)) {
+            r.phaseMargin = c.margin;
+        }
+    }
+    return r;
+}
+
+namespace {
+
+template <std::optional<double> LoopMargins::*field>
+std::optional<double> Field(const LoopMargins& m)
+{
+    return m.*field;
+}
+
+std::optional<double> GainMarginDbOf(const LoopMargins& m)
+{
+    return m.GainMarginDb();
+}
+
+constexpr MarginField kMarginFields[] = {
+    {"gainMargin", "Gain margin", "", Field<&LoopMargins::gainMargin>},
+    {"gainMargin_dB", "Gain margin", "dB", GainMarginDbOf},
+    {"phaseCrossover_rad_per_s", "Phase crossover", "rad/s", Field<&LoopMargins::phaseCrossover>},
+    {"phaseMargin_deg", "Phase margin", "\u00B0", Field<&LoopMargins::phaseMargin>},
+    {"gainCrossover_rad_per_s", "Gain crossover", "rad/s", Field<&LoopMargins::gainCrossover>},
+    {"delayMargin_s", "Delay margin", "s", Field<&LoopMargins::delayMargin>},
+    {"delayMargin_ticks", "Delay margin", "ticks", Field<&LoopMargins::delayMarginTicks>},
+    {"sensitivityPeak", "Sensitivity peak Ms", "", Field<&LoopMargins::sensitivityPeak>},
+    {"sensitivityPeakFrequency_rad_per_s", "Ms at", "rad/s",
+     Field<&LoopMargins::sensitivityPeakFrequency>},
+    {"complementaryPeak", "Complementary peak Mt", "", Field<&LoopMargins::complementaryPeak>},
+    {"bandwidth_rad_per_s", "Bandwidth", "rad/s", Field<&LoopMargins::bandwidth>},
+};
+
+}  // namespace
+
+std::span<const MarginField> MarginFields()
+{
+    return kMarginFields;
+}
+
+std::vector<BodeRow> BodeRows(const LoopGain& loop, int points,
+                              const std::vector<Crossover>& crossovers)
+{
+    std::vector<double> omegas = LogGrid(Lowest(loop), loop.NyquistFrequency(), points);
+    for (const Crossover& c : crossovers) {
+        if (c.omega >= omegas.front()) {
+            omegas.push_back(c.omega);  // not a crossover at 0, below the view
+        }
+    }
+    std::sort(omegas.begin(), omegas.end());
+    omegas.erase(std::unique(omegas.begin(), omegas.end()), omegas.end());
+    std::vector<BodeRow> rows;
+    rows.reserve(omegas.size());
+    for (const Sample& s : Track(loop, omegas)) {
+        rows.push_back({s.omega, s.loop, s.phase, Sensitivity(s.loop), Complementary(s.loop)});
+    }
+    return rows;
+}
+
+}  // namespace pidmodel

@@ -1,0 +1,168 @@
+// The frequency view of the sampled loop, broken at the plant's input (the
+// voltage the plant receives): the loop gain L(z) from the exact Jacobian of
+// one tick, and the margins, peaks and bandwidth read from it as the usual
+// tools read them.
+//
+// One tick is s' = A·s + b·u for the state s without the applied voltage u,
+// and the controller's new voltage y = c·s + d·u, which the next tick
+// applies. In the negative-feedback sign, L(z) = −(c·(zI − A)⁻¹·b + d) / z,
+// so that det(zI − J) = z·det(zI − A)·(1 + L(z)) for the closed-loop
+// Jacobian J.
+#pragma once
+
+#include <Eigen/Dense>
+
+#include <complex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/simulation.h"
+
+namespace pidmodel {
+
+class LoopGain {
+public:
+    /// The loop of `simulation`'s setup, or nothing where it has none (see
+    /// `LoopGainMissingReason`).
+    static std::optional<LoopGain> Of(const Simulation& simulation);
+
+    /// L at z, any complex z but 0 and the poles of A.
+    [[nodiscard]] std::complex<double> AtZ(std::complex<double> z) const;
+    /// L on the unit circle, z = e^{jωΔt}; ω in rad/s.
+    [[nodiscard]] std::complex<double> At(double omega) const;
+    /// L at z = 1 (ω = 0), real; none where L has a pole there (an integrator).
+    [[nodiscard]] std::optional<std::complex<double>> AtDc() const;
+    /// π/Δt, rad/s: the highest frequency the ticks show.
+    [[nodiscard]] double NyquistFrequency() const;
+    /// Δt, s.
+    [[nodiscard]] double TickSeconds() const { return dt_; }
+    /// The poles of the open loop outside the unit circle (those of A; the
+    /// factor 1/z adds one at 0).
+    [[nodiscard]] int UnstablePoles() const;
+    /// A, b, c and d of the split, for the checks of the identity above.
+    [[nodiscard]] const Eigen::MatrixXd& A() const { return a_; }
+    [[nodiscard]] const Eigen::VectorXd& B() const { return b_; }
+    [[nodiscard]] const Eigen::RowVectorXd& C() const { return c_; }
+    [[nodiscard]] double D() const { return d_; }
+
+private:
+    LoopGain(Eigen::MatrixXd a, Eigen::VectorXd b, Eigen::RowVectorXd c, double d, double dt);
+
+    Eigen::MatrixXd a_;
+    Eigen::VectorXd b_;
+    Eigen::RowVectorXd c_;
+    double d_ = 0.0;
+    double dt_ = 0.0;
+    mutable Eigen::MatrixXcd shifted_;  // zI − A, reused from call to call
+    mutable Eigen::PartialPivLU<Eigen::MatrixXcd> lu_;
+};
+
+/// Why the setup has no loop to break, or nothing when it has one: on/off
+/// control (no controller in the loop), or a setup without poles.
+std::optional<std::string> LoopGainMissingReason(const Simulation& simulation);
+
+/// The plant as the relay sees it: the loop with the controller taken out
+/// (Kp 1, Ki and Kd 0), the hold, the computation delay and the sensor delay
+/// kept. The relay's describing function N places its cycle at −1/N on it.
+std::optional<LoopGain> PlantGain(const Simulation& simulation);
+
+/// The lowest frequency of the view, rad/s.
+inline constexpr double kLowestFrequency = 1e-3;
+
+enum class CrossoverKind { Phase, Gain };
+
+/// Where the loop's frequency response crosses a limit: the phase −180°
+/// (mod 360°), with the gain margin 1/|L| there; or |L| = 1, with the
+/// phase margin 180° + ∠L there (in (−180°, 180°]). A negative real L at
+/// ω = 0 or at the Nyquist frequency is a phase crossover there.
+struct Crossover {
+    CrossoverKind kind = CrossoverKind::Phase;
+    double omega = 0.0;   ///< rad/s
+    double margin = 0.0;  ///< a factor for a phase crossover, degrees for a gain crossover
+};
+
+/// The margins and peaks of the loop. Each is undefined (none) where the
+/// loop gives none: no crossover, or a closed loop that is unstable, where a
+/// margin to instability means nothing.
+struct LoopMargins {
+    std::optional<double> gainMargin;        ///< factor; below 1 a limit on lowering the gain
+    std::optional<double> phaseCrossover;    ///< rad/s, of that gain margin
+    std::optional<double> phaseMargin;       ///< degrees
+    std::optional<double> gainCrossover;     ///< rad/s, of that phase margin
+    std::optional<double> delayMargin;       ///< s of extra delay the loop tolerates
+    std::optional<double> delayMarginTicks;  ///< whole ticks of extra sensor delay it tolerates
+    std::optional<double> sensitivityPeak;   ///< Ms = max |1/(1 + L)|
+    std::optional<double> sensitivityPeakFrequency;  ///< rad/s
+    std::optional<double> complementaryPeak;         ///< Mt = max |L/(1 + L)|
+    /// The lowest frequency where |T| falls 3 dB below |T| at `kLowestFrequency`, rad/s.
+    std::optional<double> bandwidth;
+    std::vector<Crossover> crossovers;  ///< every one, by frequency
+    bool closedLoopStable = false;
+    int openLoopUnstablePoles = 0;
+
+    /// The gain margin in dB, 20·log10 of the factor.
+    [[nodiscard]] std::optional<double> GainMarginDb() const;
+};
+
+/// Frequencies of the search for the margins: a log-spaced grid from
+/// `kLowestFrequency` to the Nyquist frequency, each crossing refined.
+inline constexpr int kMarginGridPoints = 2000;
+/// A coarser grid, for a map of many cells: the peaks refined on it agree
+/// with the fine grid's to well within 0.1 %.
+inline constexpr int kMapGridPoints = 240;
+
+/// The margins of `loop`, whose closed loop is stable or not as `stable`
+/// says (the poles decide it), searched on a grid of `gridPoints`.
+LoopMargins MarginsOf(const LoopGain& loop, bool stable, int gridPoints = kMarginGridPoints);
+
+/// The margins of the setup, or nothing where it has no loop to break.
+std::optional<LoopMargins> LoopMarginsOf(const Simulation& simulation,
+                                         int gridPoints = kMarginGridPoints);
+
+/// What a map colours its cells by: the sensitivity peak Ms and the phase
+/// margin (degrees), as `LoopMarginsOf` gives them but on a coarser grid and
+/// without following the phase; none where the closed loop is unstable or
+/// the setup has no loop.
+struct Robustness {
+    std::optional<double> sensitivityPeak;
+    std::optional<double> phaseMargin;
+};
+Robustness RobustnessOf(const Simulation& simulation, int gridPoints = kMapGridPoints);
+
+/// One figure of the margins, as `--margins` names it.
+struct MarginField {
+    std::string_view key;   ///< "phaseMargin_deg"
+    std::string_view name;  ///< "Phase margin"
+    std::string_view unit;  ///< "°", "rad/s", ...; empty for a factor
+    std::optional<double> (*read)(const LoopMargins& margins);
+};
+
+/// The figures in `--margins`' order: gainMargin, gainMargin_dB,
+/// phaseCrossover_rad_per_s, phaseMargin_deg, gainCrossover_rad_per_s,
+/// delayMargin_s, delayMargin_ticks, sensitivityPeak,
+/// sensitivityPeakFrequency_rad_per_s, complementaryPeak, bandwidth_rad_per_s.
+std::span<const MarginField> MarginFields();
+
+/// One row of the frequency response.
+struct BodeRow {
+    double omega = 0.0;          ///< rad/s
+    std::complex<double> loop;   ///< L(e^{jωΔt})
+    double phase = 0.0;          ///< ∠L, degrees, unwrapped along the rows
+    double sensitivity = 0.0;    ///< |1/(1 + L)|
+    double complementary = 0.0;  ///< |L/(1 + L)|
+};
+
+/// The most rows `--bode` asks for.
+inline constexpr int kMostBodePoints = 100'000;
+
+/// `points` log-spaced frequencies from `kLowestFrequency` to the Nyquist
+/// frequency (one point: the lowest), with one more row at each of
+/// `crossovers` in that range, by frequency. The phase at the first row is taken in
+/// (−270°, 90°], then followed continuously.
+std::vector<BodeRow> BodeRows(const LoopGain& loop, int points,
+                              const std::vector<Crossover>& crossovers = {});
+
+}  // namespace pidmodel

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+
+#include "analysis/frequency.h"
+#include "analysis/poles.h"
+#include "analysis/relay.h"
+#include "tests/analysis/loopsetups.h"
+
+namespace pidmodel {
+namespace {
+
+using Complex = std::complex<double>;
+
+class FrequencyOf : public ::testing::TestWithParam<LoopSetup> {
+protected:
+    void SetUp() override { GetParam().apply(simulation); }
+    Simulation simulation;
+};
+
+// The loop gain and the closed loop are one: det(zI − J) = z·det(zI − A)·(1 + L(z))
+// at any z, so the closed-loop poles are the zeros of 1 + L and the modes L cannot see.
+TEST_P(FrequencyOf, ClosedLoopDeterminantFactorsThroughTheLoopGain)
+{
+    const auto loop = LoopGain::Of(simulation);
+    ASSERT_TRUE(loop.has_value());
+    const Eigen::MatrixXcd j = TickJacobian(simulation).cast<Complex>();
+    const Eigen::MatrixXcd a = loop->A().cast<Complex>();
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> part(-1.6, 1.6);
+    for (int i = 0; i < 20; ++i) {
+        const Complex z(part(random), part(random));
+        const auto identity = [](Eigen::Index n) { return Eigen::MatrixXcd::Identity(n, n); };
+        const Complex closed = (z * identity(j.rows()) - j).determinant();
+        const Complex factored =
+            z * (z * identity(a.rows()) - a).determinant() * (1.0 + loop->AtZ(z));
+        EXPECT_LE(std::abs(closed - factored), 1e-9 * std::max(1.0, std::abs(closed)))
+            << "at z = " << z << ": " << closed << " against " << factored;
+    }
+}
+
+// On the unit circle L is the loop's frequency response: conjugate at −ω,
+// real at the Nyquist frequency.
+TEST_P(FrequencyOf, ResponseIsRealAtTheNyquistFrequency)
+{
+    const auto loop = LoopGain::Of(simulation);
+    ASSERT_TRUE(loop.has_value());
+    const Complex l = loop->At(loop->NyquistFrequency());
+    EXPECT_LE(std::abs(l.imag()), 1e-9 * std::abs(l));
+    const Complex below = loop->At(1.3);
+    EXPECT_LE(std::abs(loop->At(-1.3) - std::conj(below)), 1e-12 * std::abs(below));
+}
+
+// A stable closed loop tolerates the delay margin's whole ticks of extra
+// sensor delay and no more.
+TEST_P(FrequencyOf, DelayMarginIsTheExtraSensorDelayTheLoopTolerates)
+{
+    const auto margins = LoopMarginsOf(simulation);
+    ASSERT_TRUE(margins.has_value());
+    if (!margins->closedLoopStable || !margins->delayMarginTicks ||
+        *margins->delayMarginTicks > 30) {
+        GTEST_SKIP() << "no delay margin to try";
+    }
+    const int ticks = static_cast<int>(*margins->delayMarginTicks);
+    const auto withDelay = [&](int extra) {
+        Simulation delayed = simulation;
+        LoopOptions options = delayed.Options();
+        options.sensorDelay += extra;
+        delayed.SetLoopOptions(options);
+        return Stable(LoopPoles(delayed));
+    };
+    EXPECT_TRUE(withDelay(ticks));
+    EXPECT_FALSE(withDelay(ticks + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FrequencyOf, ::testing::ValuesIn(kLoopSetups),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// For a P controller the gain margin is how far Kp may grow: Kp times it is
+// the ultimate gain the poles give.
+TEST(Margins, ProportionalGainTimesTheGainMarginIsTheUltimateGain)
+{
+    const struct {
+        const char* name;
+        int kp;
+        int delay;
+        bool spring;
+    } cases[] = {{"delay 2", 10, 2, false},
+                 {"delay 4", 5, 4, false},
+                 {"spring, delay 1", 20, 1, true},
+                 {"no delay", 20, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Simulation simulation;
+        simulation.SetGain(Gain::Proportional, c.kp);
+        simulation.SetSpringLoad(c.spring);
+        LoopOptions options;
+        options.sensorDelay = c.delay;
+        simulation.SetLoopOptions(options);
+        const auto margins = LoopMarginsOf(simulation);
+        const PolesUltimate ultimate = UltimateFromPoles(simulation);
+        ASSERT_TRUE(margins && margins->gainMargin && ultimate.gain);
+        EXPECT_NEAR(c.kp * *margins->gainMargin, *ultimate.gain, 1e-6 * *ultimate.gain);
+    }
+}
+
+// An unstable closed loop earns no margin and no peak; its crossovers stay listed.
+TEST(Margins, NoneForAnUnstableClosedLoop)
+{
+    Simulation simulation;
+    simulation.SetGain(Gain::Proportional, 40);
+    LoopOptions options;
+    options.sensorDelay = 12;
+    simulation.SetLoopOptions(options);
+    const auto margins = LoopMarginsOf(simulation);
+    ASSERT_TRUE(margins.has_value());
+    EXPECT_FALSE(margins->closedLoopStable);
+    EXPECT_FALSE(margins->gainMargin || margins->phaseMargin || margins->delayMargin ||
+                 margins->sensitivityPeak || margins->bandwidth);
+    EXPECT_FALSE(margins->crossovers.empty());
+}
+
+// With the arm held above the horizontal by P control against gravity the
+// open loop itself is unstable: the closed loop is stable all the same, as
+// Nyquist's criterion counts it, and the gain margin is a factor below 1.
+TEST(Margins, OpenLoopUnstableUnderGravityAboveTheHorizontal)
+{
+    Simulation simulation;
+    simulation.SetGain(Gain::Proportional, 10);
+    simulation.SetGain(Gain::Derivative, 5);
+    simulation.SetGravityLoad(true);
+    simulation.SetSetpoint(1571);
+    const auto margins = LoopMarginsOf(simulation);
+    ASSERT_TRUE(margins.has_value());
+    EXPECT_EQ(margins->openLoopUnstablePoles, 1);
+    EXPECT_TRUE(margins->closedLoopStable);
+    const bool lowered = std::any_of(
+        margins->crossovers.begin(), margins->crossovers.end(),
+        [](const Crossover& c) { return c.kind == CrossoverKind::Phase && c.margin < 1.0; });
+    EXPECT_TRUE(lowered);
+    // Lowered past that factor, the loop fails.
+    for (const Crossover& c : margins->crossovers) {
+        if (c.kind == CrossoverKind::Phase && c.margin < 1.0) {
+            Simulation weaker = simulation;
+            weaker.SetExactGain(Gain::Proportional, 10 * c.margin * 0.98);
+            weaker.SetExactGain(Gain::Derivative, 5 * c.margin * 0.98);
+            EXPECT_FALSE(Stable(LoopPoles(weaker)));
+        }
+    }
+}
+
+// The map's coarse robustness agrees with the fine margins.
+TEST(Margins, MapRobustnessAgreesWithTheFineSearch)
+{
+    for (const LoopSetup& setup : kLoopSetups) {
+        SCOPED_TRACE(setup.name);
+        Simulation simulation;
+        setup.apply(simulation);
+        const auto fine = LoopMarginsOf(simulation);
+        const Robustness coarse = RobustnessOf(simulation);
+        ASSERT_TRUE(fine.has_value());
+        ASSERT_EQ(bool(coarse.sensitivityPeak), bool(fine->sensitivityPeak));
+        if (coarse.sensitivityPeak) {
+            EXPECT_NEAR(*coarse.sensitivityPeak, *fine->sensitivityPeak,
+                        1e-3 * *fine->sensitivityPeak);
+        }
+        ASSERT_EQ(bool(coarse.phaseMargin), bool(fine->phaseMargin));
+        if (coarse.phaseMargin) {
+            EXPECT_NEAR(*coarse.phaseMargin, *fine->phaseMargin, 1e-6);
+        }
+    }
+}
+
+// Every row lies where its frequency says, the phase continuous along them.
+TEST(Bode, RowsAreLogSpacedWithTheCrossoversAndAContinuousPhase)
+{
+    Simulation simulation;
+    simulation.SetGain(Gain::Derivative, 5);
+    const auto loop = LoopGain::Of(simulation);
+    ASSERT_TRUE(loop.has_value());
+    const LoopMargins margins = MarginsOf(*loop, true);
+    const std::vector<BodeRow> rows = BodeRows(*loop, 7, margins.crossovers);
+    ASSERT_FALSE(margins.crossovers.empty());
+    EXPECT_EQ(rows.front().omega, kLowestFrequency);
+    EXPECT_EQ(rows.back().omega, loop->NyquistFrequency());
+    for (const Crossover& c : margins.crossovers) {
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                                [&](const BodeRow& r) { return r.omega == c.omega; }));
+    }
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_LT(rows[i - 1].omega, rows[i].omega);
+    }
+    // Seven rows far apart, and yet the phase reaches the Nyquist frequency on
+    // the branch a fine grid follows.
+    const std::vector<BodeRow> fine = BodeRows(*loop, 5000);
+    EXPECT_NEAR(rows.back().phase, fine.back().phase, 1e-9);
+}
+
+}  // namespace
+}  // namespace pidmodel
