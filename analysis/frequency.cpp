@@ -13,13 +13,18 @@ constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 // The phase may change this much (degrees) between two frequencies it is
 // followed across; beyond, the interval is halved.
 constexpr double kLargestPhaseStep = 45.0;
-constexpr int kDeepestHalving = 30;
+// At most 2^this evaluations follow one step of the phase.
+constexpr int kDeepestHalving = 12;
 // Rows further apart than this ratio of frequencies are followed through
 // steps of it, so that no turn of the phase hides between them.
 constexpr double kFollowRatio = 1.01;
+constexpr double kMostFollowSteps = 1e5;
 // A crossing is refined until its bracket is this narrow, relative.
 constexpr double kCrossingPrecision = 1e-13;
 constexpr int kMostRefinements = 200;
+// A peak is refined until its bracket is this narrow in log ω: the value
+// there is then exact to rounding, the peak being flat.
+constexpr double kPeakPrecision = 1e-7;
 // I − A this near singular (reciprocal condition) has a pole of L at z = 1.
 constexpr double kSingularAtDc = 1e-12;
 
@@ -51,7 +56,8 @@ double Follow(const LoopGain& loop, double w0, std::complex<double> l0, double p
               std::complex<double> l1, int depth = kDeepestHalving)
 {
     const double step = PhaseStep(l0, l1);
-    if (std::abs(step) <= kLargestPhaseStep || depth == 0) {
+    // A response that is not finite has no phase to follow: it stays undefined.
+    if (!std::isfinite(step) || std::abs(step) <= kLargestPhaseStep || depth == 0) {
         return phase + step;
     }
     const double middle = std::sqrt(w0 * w1);
@@ -92,7 +98,8 @@ std::vector<double> LogGrid(double lowest, double highest, int points)
 // The phase at ω1 followed from `from`, through steps of at most `kFollowRatio`.
 double FollowFrom(const LoopGain& loop, const Sample& from, double w1, std::complex<double> l1)
 {
-    const double steps = std::ceil(std::log(w1 / from.omega) / std::log(kFollowRatio));
+    const double steps =
+        std::min(kMostFollowSteps, std::ceil(std::log(w1 / from.omega) / std::log(kFollowRatio)));
     Sample at = from;
     for (double i = 1.0; i < steps; ++i) {
         const double omega = from.omega * std::pow(w1 / from.omega, i / steps);
@@ -161,7 +168,7 @@ std::pair<double, double> Peak(double lo, double hi, F f)
     double x2 = a + kGolden * (b - a);
     double f1 = f(std::exp(x1));
     double f2 = f(std::exp(x2));
-    for (int i = 0; i < kMostRefinements && b - a > 1e-10; ++i) {
+    for (int i = 0; i < kMostRefinements && b - a > kPeakPrecision; ++i) {
         if (f1 < f2) {
             a = x1;
             x1 = x2;
@@ -326,6 +333,11 @@ std::optional<LoopGain> LoopGain::Of(const Simulation& simulation)
     if (LoopGainMissingReason(simulation)) {
         return std::nullopt;
     }
+    return Split(simulation);
+}
+
+LoopGain LoopGain::Split(const Simulation& simulation)
+{
     const Eigen::MatrixXd j = TickJacobian(simulation);
     const int v = VoltageIndex(simulation.Options());
     const int n = static_cast<int>(j.rows());
@@ -404,6 +416,10 @@ std::optional<std::string> LoopGainMissingReason(const Simulation& simulation)
     if (const auto missing = PolesMissingReason(simulation)) {
         return "the setup has no poles: " + *missing;
     }
+    const double nyquist = std::numbers::pi / simulation.State().IntegrationTime;
+    if (!std::isfinite(nyquist) || !(nyquist > 0.0)) {
+        return "its integration time is too small for a frequency response";
+    }
     return std::nullopt;
 }
 
@@ -445,19 +461,19 @@ LoopMargins MarginsOf(const LoopGain& loop, bool stable, int gridPoints)
 
 std::optional<LoopMargins> LoopMarginsOf(const Simulation& simulation, int gridPoints)
 {
-    const auto loop = LoopGain::Of(simulation);
-    if (!loop) {
+    const auto poles = LoopPoles(simulation);
+    if (!poles || simulation.State().ControlMode != ControlMode::Feedback) {
         return std::nullopt;
     }
-    return MarginsOf(*loop, Stable(LoopPoles(simulation)), gridPoints);
+    return MarginsOf(LoopGain::Split(simulation), Stable(*poles), gridPoints);
 }
 
 Robustness RobustnessOf(const Simulation& simulation, int gridPoints)
 {
-    const auto loop = LoopGain::Of(simulation);
-    if (!loop || !Stable(LoopPoles(simulation))) {
+    if (simulation.State().ControlMode != ControlMode::Feedback || !Stable(LoopPoles(simulation))) {
         return {};
     }
+    const std::optional<LoopGain> loop = LoopGain::Split(simulation);
     const std::vector<Sample> samples =
         Evaluate(*loop, LogGrid(Lowest(*loop), loop->NyquistFrequency(), gridPoints));
     Robustness r;

@@ -23,6 +23,9 @@
 
 namespace pidmodel {
 
+struct Robustness;
+struct LoopMargins;
+
 class LoopGain {
 public:
     /// The loop of `simulation`'s setup, or nothing where it has none (see
@@ -49,6 +52,11 @@ public:
     [[nodiscard]] double D() const { return d_; }
 
 private:
+    // The split of a setup known to have poles and to be in feedback control.
+    static LoopGain Split(const Simulation& simulation);
+    friend Robustness RobustnessOf(const Simulation& simulation, int gridPoints);
+    friend std::optional<LoopMargins> LoopMarginsOf(const Simulation& simulation, int gridPoints);
+
     LoopGain(Eigen::MatrixXd a, Eigen::VectorXd b, Eigen::RowVectorXd c, double d, double dt);
 
     Eigen::MatrixXd a_;

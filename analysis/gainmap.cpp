@@ -88,6 +88,7 @@ MapCell RunExperiment(const Simulation& live, const std::array<double, 3>& gains
 {
     Simulation s = PrepareExperiment(live, gains, settings.step);
     const TrendSample start = SampleOf(s);
+    const Simulation prepared = s;
     const std::uint64_t ticks = HorizonTicks(s, settings.horizon);
     std::vector<TrendSample> samples;
     samples.reserve(ticks);
@@ -98,10 +99,12 @@ MapCell RunExperiment(const Simulation& live, const std::array<double, 3>& gains
     for (std::uint64_t i = 0; i < ticks; ++i) {
         if (!s.Step().Complete()) {
             cell.outcome = CellOutcome::Fault;
+            cell.robustness = RobustnessOf(prepared);
             return cell;
         }
         samples.push_back(SampleOf(s));
     }
+    cell.robustness = RobustnessOf(prepared);
     cell.metrics = MeasureRun(samples, start);
     cell.outcome =
         cell.metrics && cell.metrics->settlingTime ? CellOutcome::Settled : CellOutcome::Unsettled;
@@ -114,18 +117,22 @@ MapCell RunCell(const Simulation& live, const std::array<int, 3>& gains,
     return RunExperiment(live, {double(gains[0]), double(gains[1]), double(gains[2])}, settings);
 }
 
-std::vector<MapCell> ComputeMap(const Simulation& live, const MapSettings& settings, int threads,
-                                const std::atomic<bool>* cancel)
+namespace {
+
+// Runs `each(index, gains)` for every cell of the map over `axes`, the
+// third gain as `live` has it, in parallel; false when cancelled.
+template <class Each>
+bool ForEachCell(const Simulation& live, MapAxes axes, int threads, const std::atomic<bool>* cancel,
+                 Each each)
 {
     std::unique_ptr<tbb::global_control> limit;
     if (threads > 0) {
         limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
                                                       threads);
     }
-    const auto [rowGain, columnGain] = AxisGains(settings.axes);
+    const auto [rowGain, columnGain] = AxisGains(axes);
     const float current[] = {live.State().ProportionalGain, live.State().IntegralGain,
                              live.State().DerivativeGain};
-    std::vector<MapCell> cells(kGainValues * kGainValues);
     const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
     tbb::parallel_for(
         tbb::blocked_range<int>(0, kGainValues * kGainValues), [&](const auto& range) {
@@ -135,17 +142,38 @@ std::vector<MapCell> ComputeMap(const Simulation& live, const MapSettings& setti
                                             static_cast<int>(current[2])};
                 gains[static_cast<int>(rowGain)] = index / kGainValues;
                 gains[static_cast<int>(columnGain)] = index % kGainValues;
-                cells[index] = RunCell(live, gains, settings);
+                each(index, gains);
             }
         });
-    if (cancelled()) {
-        return {};
-    }
-    return cells;
+    return !cancelled();
+}
+
+}  // namespace
+
+std::vector<MapCell> ComputeMap(const Simulation& live, const MapSettings& settings, int threads,
+                                const std::atomic<bool>* cancel)
+{
+    std::vector<MapCell> cells(kGainValues * kGainValues);
+    const bool done = ForEachCell(live, settings.axes, threads, cancel,
+                                  [&](int index, const std::array<int, 3>& gains) {
+                                      cells[index] = RunCell(live, gains, settings);
+                                  });
+    return done ? cells : std::vector<MapCell>{};
+}
+
+bool HigherIsBetter(MapMetric metric)
+{
+    return metric == MapMetric::PhaseMargin;
 }
 
 std::optional<double> CellScore(const MapCell& cell, MapMetric metric)
 {
+    if (metric == MapMetric::SensitivityPeak) {
+        return cell.robustness.sensitivityPeak;
+    }
+    if (metric == MapMetric::PhaseMargin) {
+        return cell.robustness.phaseMargin;
+    }
     if (!cell.metrics || cell.outcome == CellOutcome::Fault) {
         return std::nullopt;
     }
@@ -161,8 +189,26 @@ std::optional<double> CellScore(const MapCell& cell, MapMetric metric)
             return m.itae;
         case MapMetric::Effort:
             return m.effortAbs;
+        case MapMetric::SensitivityPeak:
+        case MapMetric::PhaseMargin:
+            break;
     }
     return std::nullopt;
+}
+
+std::vector<Robustness> ComputeRobustnessMap(const Simulation& live, MapAxes axes, int threads,
+                                             const std::atomic<bool>* cancel)
+{
+    std::vector<Robustness> cells(kGainValues * kGainValues);
+    const bool done =
+        ForEachCell(live, axes, threads, cancel, [&](int index, const std::array<int, 3>& gains) {
+            Simulation cell = live;
+            for (int i = 0; i < 3; ++i) {
+                cell.SetGain(static_cast<Gain>(i), gains[i]);
+            }
+            cells[index] = RobustnessOf(cell);
+        });
+    return done ? cells : std::vector<Robustness>{};
 }
 
 std::vector<bool> StableCells(const Simulation& live, MapAxes axes, const std::atomic<bool>* cancel)

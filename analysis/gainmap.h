@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/frequency.h"
 #include "core/simulation.h"
 #include "core/stepmetrics.h"
 
@@ -17,8 +18,12 @@ namespace pidmodel {
 /// The two gains a map spans; the third stays as the simulation has it.
 enum class MapAxes { ProportionalDerivative, ProportionalIntegral, IntegralDerivative };
 
-/// What colours the map.
-enum class MapMetric { SettlingTime, Overshoot, Iae, Itae, Effort };
+/// What colours the map: a figure of the step experiment, or of the linear
+/// loop's robustness.
+enum class MapMetric { SettlingTime, Overshoot, Iae, Itae, Effort, SensitivityPeak, PhaseMargin };
+
+/// Whether a larger value of `metric` is the better one (the phase margin's).
+bool HigherIsBetter(MapMetric metric);
 
 /// Whole values each gain takes on the map: 0 to 50.
 inline constexpr int kGainValues = kHighestGain - kLowestGain + 1;
@@ -41,6 +46,7 @@ struct MapCell {
     std::array<int, 3> gains{};  ///< Kp, Ki, Kd
     CellOutcome outcome = CellOutcome::Unsettled;
     std::optional<StepMetrics> metrics;  ///< none after a fault or for a step of size 0
+    Robustness robustness;               ///< Ms and the phase margin of its linear loop
 };
 
 /// The two gains the axes name, in `Gain` order of the scroll bars.
@@ -91,6 +97,12 @@ std::vector<MapCell> ComputeMap(const Simulation& live, const MapSettings& setti
 
 /// The value `metric` colours `cell` by, or nothing (a fault, or undefined).
 std::optional<double> CellScore(const MapCell& cell, MapMetric metric);
+
+/// The robustness of every cell of the map alone, in parallel, in the order
+/// of `ComputeMap`: what colours it by Ms or the phase margin without the
+/// step experiments. Empty when `cancel` became true.
+std::vector<Robustness> ComputeRobustnessMap(const Simulation& live, MapAxes axes, int threads = 0,
+                                             const std::atomic<bool>* cancel = nullptr);
 
 /// Which cells of the map's plane the linear view calls stable, in the
 /// order of `ComputeMap`; empty when `cancel` became true.

@@ -65,7 +65,7 @@ Trial RunTrial(const Simulation& live, double d, double epsilon, double longest)
     RelayResult& r = trial.result;
     r.relayAmplitude = d;
     Simulation copy = live;
-    copy.PlaceArm(live.State().Setpoint, 0.0f);
+    copy.RestAtSetpoint();
     copy.SetRelay(RelayControl{static_cast<float>(d), static_cast<float>(epsilon)});
     const double dt = live.State().IntegrationTime;
     trial.ticks = RelayTicks(longest, dt);

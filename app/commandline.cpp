@@ -97,14 +97,17 @@ MapMetric ParseMetric(const std::string& metric)
                                                          {"overshoot", MapMetric::Overshoot},
                                                          {"iae", MapMetric::Iae},
                                                          {"itae", MapMetric::Itae},
-                                                         {"effort", MapMetric::Effort}};
+                                                         {"effort", MapMetric::Effort},
+                                                         {"ms", MapMetric::SensitivityPeak},
+                                                         {"phasemargin", MapMetric::PhaseMargin}};
     for (const auto& [name, value] : choices) {
         if (metric == name) {
             return value;
         }
     }
-    throw UsageError{"--metric is settling, overshoot, iae, itae or effort, not \"" + metric +
-                     "\""};
+    throw UsageError{
+        "--metric is settling, overshoot, iae, itae, effort, ms or phasemargin, not \"" + metric +
+        "\""};
 }
 
 // The parser's words for what it refused, in the program's own.

@@ -186,11 +186,16 @@ int PrintMap(const std::string& path, const MapSettings& settings, std::ostream&
         err << kProgram << ": --horizon: " << *beyond << '\n';
         return kExitUsage;
     }
-    out << "Kp,Ki,Kd," << MetricsCsvHeader() << ",outcome\n";
+    out << "Kp,Ki,Kd," << MetricsCsvHeader() << ",outcome,sensitivityPeak,phaseMargin_deg\n";
     const char* const outcomes[] = {"settled", "unsettled", "fault"};
+    const auto text = [](const std::optional<double>& value) {
+        return value ? ExactText(*value) : std::string();
+    };
     for (const MapCell& cell : ComputeMap(*live, settings)) {
         out << cell.gains[0] << ',' << cell.gains[1] << ',' << cell.gains[2] << ','
-            << MetricsCsv(cell.metrics) << ',' << outcomes[static_cast<int>(cell.outcome)] << '\n';
+            << MetricsCsv(cell.metrics) << ',' << outcomes[static_cast<int>(cell.outcome)] << ','
+            << text(cell.robustness.sensitivityPeak) << ',' << text(cell.robustness.phaseMargin)
+            << '\n';
     }
     return kExitDone;
 }

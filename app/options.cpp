@@ -40,12 +40,13 @@ constexpr CommandLineOption kOptions[] = {
     {"points", nullptr, "N", "the frequencies --bode gives, 1 to 100000 (default 400)"},
     {"map", nullptr, "FILE",
      "print the gain map of the scenario's starting setup as CSV, one row a cell: Kp,Ki,Kd, "
-     "the --metrics figures, then outcome (settled, unsettled or fault). Each cell is a step "
-     "experiment: the arm at rest at Setpoint - step, run for the horizon"},
+     "the --metrics figures, outcome (settled, unsettled or fault), then the linear loop's "
+     "sensitivityPeak and phaseMargin_deg (empty where the closed loop is unstable). Each "
+     "cell is a step experiment: the arm at rest at Setpoint - step, run for the horizon"},
     {"axes", nullptr, "A,B", "the two gains the map spans: kp,kd (default), kp,ki or ki,kd"},
     {"metric", nullptr, "M",
-     "what colours the lab's map: settling (default), overshoot, iae, itae or effort; the CSV "
-     "holds every figure"},
+     "what colours the lab's map: settling (default), overshoot, iae, itae, effort, ms (the "
+     "sensitivity peak) or phasemargin; the CSV holds every figure"},
     {"step", nullptr, "S", "the step of each experiment, rad above 0 (default 1)"},
     {"horizon", nullptr, "H",
      "how long each experiment runs, s of model time above 0 (default 10)"},

@@ -72,17 +72,6 @@ void Derivative(ModelState& s, const LoopOptions& o, LoopState& loop)
     }
 }
 
-// (SpringLoad·Setpoint + GravityLoad·cos Setpoint) / MotorConstant, V.
-float Feedforward(const ModelState& s)
-{
-    float voltage = 0.0f;
-    StoreQuotient(
-        voltage,
-        double{s.SpringLoad} * s.Setpoint + double{s.GravityLoad} * std::cos(double{s.Setpoint}),
-        s.MotorConstant, ModelField::FeedforwardVoltage);
-    return voltage;
-}
-
 double Limited(double voltage, const LoopOptions& o)
 {
     return o.voltageLimit ? std::clamp(voltage, -double{*o.voltageLimit}, double{*o.voltageLimit})
@@ -129,6 +118,16 @@ void Feedback(ModelState& s, const LoopOptions& o, LoopState& loop)
 }
 
 }  // namespace
+
+float Feedforward(const ModelState& s)
+{
+    float voltage = 0.0f;
+    StoreQuotient(
+        voltage,
+        double{s.SpringLoad} * s.Setpoint + double{s.GravityLoad} * std::cos(double{s.Setpoint}),
+        s.MotorConstant, ModelField::FeedforwardVoltage);
+    return voltage;
+}
 
 bool LoopOptions::Classic() const
 {

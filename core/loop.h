@@ -146,6 +146,11 @@ void MeasureAngle(const ModelState& state, const LoopOptions& options, LoopState
 /// the loads, (SpringLoad·Setpoint + GravityLoad·cos Setpoint) / Km (0 while
 /// Km is 0), plus `direction` × d, where the direction turns to +1 once the
 /// measured error passes +ε and to −1 once it passes −ε; limited as the
+/// The voltage that holds the arm still at the setpoint against the loads:
+/// (SpringLoad·Setpoint + GravityLoad·cos Setpoint) / MotorConstant, V.
+/// Raises `ArithmeticFault` when it is beyond the single range.
+float Feedforward(const ModelState& state);
+
 /// options say. Returns the new direction.
 float ComputeRelayControl(ModelState& state, const LoopOptions& options, LoopState& loop,
                           const RelayControl& relay, float direction);

@@ -90,6 +90,20 @@ void Simulation::PlaceArm(float angle, float velocity)
     state_.AngularVelocity = velocity;
 }
 
+void Simulation::RestAtSetpoint()
+{
+    PlaceArm(state_.Setpoint, 0.0f);
+    state_.AppliedVoltage = 0.0f;
+    if (state_.MotorConstant == 0.0f) {
+        return;
+    }
+    try {
+        state_.AppliedVoltage = Feedforward(state_);
+    } catch (const ArithmeticFault&) {
+        state_.AppliedVoltage = 0.0f;
+    }
+}
+
 Marker Simulation::SetSetpoint(int milliradians)
 {
     const int value = std::clamp(milliradians, 0, kHighestSetpointMilliradians);

@@ -103,6 +103,12 @@ public:
     /// Puts the arm at `angle` (rad) moving at `velocity` (rad/s), as a
     /// scenario's start or an experiment places it before its setup.
     void PlaceArm(float angle, float velocity);
+    /// Puts the arm at rest at the setpoint with the voltage that holds it
+    /// there applied (the load feedforward of the setpoint, 0 without loads
+    /// or motor constant), whatever the controller held before: where an
+    /// experiment that replaces the controller starts. A holding voltage
+    /// beyond the single range leaves 0; the experiment's first tick faults.
+    void RestAtSetpoint();
     /// Sets the setpoint to `milliradians` / 1000 rad, clamped to 0 to 10000.
     Marker SetSetpoint(int milliradians);
     /// Checks or unchecks "Spring Load": the spring coefficient in force is

@@ -24,13 +24,16 @@ QColor Viridis(double t)
 
 const QColor kFaultColour(0x20, 0x20, 0x20);
 const QColor kUnsettledColour(0xB0, 0xB0, 0xB0);
+const QColor kBoundaryColour(0xFF, 0x40, 0x40);
+constexpr double kWorstShownSensitivity = 3.0;  // Ms beyond shows as this
+constexpr double kBestShownPhaseMargin = 90.0;  // degrees
 
 }  // namespace
 
 QRect GainMapChart::MapArea(const QRect& area)
 {
-    const int side = std::min(area.width() - 110, area.height() - 40);
-    return {area.left() + 36, area.top() + 8, side, side};
+    const int side = std::min(area.width() - 150, area.height() - 44);
+    return {area.left() + 44, area.top() + 8, side, side};
 }
 
 QRectF GainMapChart::CellRect(int first, int second, const QRect& whole)
@@ -53,6 +56,37 @@ int GainMapChart::CellAt(QPoint position, const QRect& whole) const
            std::clamp(second, 0, kGainValues - 1);
 }
 
+namespace {
+
+bool Robust(MapMetric metric)
+{
+    return metric == MapMetric::SensitivityPeak || metric == MapMetric::PhaseMargin;
+}
+
+// What the colour bar is titled: the figure and its unit.
+QString MetricTitle(MapMetric metric)
+{
+    switch (metric) {
+        case MapMetric::SettlingTime:
+            return "settling, s";
+        case MapMetric::Overshoot:
+            return "overshoot, %";
+        case MapMetric::Iae:
+            return "IAE, rad\u00B7s";
+        case MapMetric::Itae:
+            return "ITAE, rad\u00B7s\u00B2";
+        case MapMetric::Effort:
+            return "\u222B|V| dt, V\u00B7s";
+        case MapMetric::SensitivityPeak:
+            return "Ms";
+        case MapMetric::PhaseMargin:
+            return "phase margin, \u00B0";
+    }
+    return {};
+}
+
+}  // namespace
+
 void GainMapChart::Paint(QPainter& painter, const QRect& whole, const QBrush& background) const
 {
     painter.fillRect(whole, background);
@@ -69,60 +103,143 @@ void GainMapChart::Paint(QPainter& painter, const QRect& whole, const QBrush& ba
             high = std::max(high, *score);
         }
     }
+    // The robustness figures on their usual scales: a loop on the edge of
+    // instability would squeeze the rest into one colour.
+    if (settings.metric == MapMetric::SensitivityPeak && std::isfinite(low)) {
+        low = 1.0;
+        high = kWorstShownSensitivity;
+    } else if (settings.metric == MapMetric::PhaseMargin && std::isfinite(low)) {
+        low = 0.0;
+        high = kBestShownPhaseMargin;
+    }
+    // The better end is light: the low end, or the high one for the phase margin.
+    const bool higherBetter = HigherIsBetter(settings.metric);
+    const auto colourOf = [&](double value) {
+        const double t = high > low ? (value - low) / (high - low) : 1.0;
+        return Viridis(higherBetter ? t : 1.0 - t);
+    };
+    const bool robust = Robust(settings.metric);
     const auto cellRect = [&](int first, int second) { return CellRect(first, second, whole); };
     for (int i = 0; i < kGainValues * kGainValues; ++i) {
         const auto score = CellScore(cells[i], settings.metric);
-        const QColor colour = cells[i].outcome == CellOutcome::Fault ? kFaultColour
-                              : !score                               ? kUnsettledColour
-                              : high > low ? Viridis(1.0 - (*score - low) / (high - low))
-                                           : Viridis(1.0);
+        const QColor colour = !robust && cells[i].outcome == CellOutcome::Fault ? kFaultColour
+                              : !score                                          ? kUnsettledColour
+                                                                                : colourOf(*score);
         painter.fillRect(cellRect(i / kGainValues, i % kGainValues), colour);
     }
+    PaintBoundary(painter, whole);
+    PaintCurrent(painter, whole);
+    PaintAxes(painter, whole);
+    PaintLegend(painter, whole, low, high, colourOf);
+}
+
+void GainMapChart::PaintBoundary(QPainter& painter, const QRect& whole) const
+{
     // The linear stability boundary: edges between cells the poles disagree on.
-    if (stable.size() == cells.size()) {
-        painter.setPen(QPen(QColor(0xFF, 0x40, 0x40), 2));
-        for (int first = 0; first < kGainValues; ++first) {
-            for (int second = 0; second < kGainValues; ++second) {
-                const bool here = stable[first * kGainValues + second];
-                const QRectF r = cellRect(first, second);
-                if (first + 1 < kGainValues && stable[(first + 1) * kGainValues + second] != here) {
-                    painter.drawLine(r.topRight(), r.bottomRight());
-                }
-                if (second + 1 < kGainValues && stable[first * kGainValues + second + 1] != here) {
-                    painter.drawLine(r.topLeft(), r.topRight());
-                }
+    if (stable.size() != cells.size()) {
+        return;
+    }
+    painter.setPen(QPen(kBoundaryColour, 2));
+    for (int first = 0; first < kGainValues; ++first) {
+        for (int second = 0; second < kGainValues; ++second) {
+            const bool here = stable[first * kGainValues + second];
+            const QRectF r = CellRect(first, second, whole);
+            if (first + 1 < kGainValues && stable[(first + 1) * kGainValues + second] != here) {
+                painter.drawLine(r.topRight(), r.bottomRight());
+            }
+            if (second + 1 < kGainValues && stable[first * kGainValues + second + 1] != here) {
+                painter.drawLine(r.topLeft(), r.topRight());
             }
         }
     }
+}
+
+void GainMapChart::PaintCurrent(QPainter& painter, const QRect& whole) const
+{
     const auto [rowGain, columnGain] = AxisGains(settings.axes);
-    painter.setPen(QPen(Qt::white, 2));
+    const QRectF ring =
+        CellRect(current[int(rowGain)], current[int(columnGain)], whole).adjusted(-3, -3, 3, 3);
     painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(
-        cellRect(current[int(rowGain)], current[int(columnGain)]).adjusted(-3, -3, 3, 3));
+    painter.setPen(QPen(Qt::black, 4));
+    painter.drawEllipse(ring);
+    painter.setPen(QPen(Qt::white, 2));
+    painter.drawEllipse(ring);
+}
+
+void GainMapChart::PaintAxes(QPainter& painter, const QRect& whole) const
+{
+    const QRect area = MapArea(whole);
+    const auto [rowGain, columnGain] = AxisGains(settings.axes);
     const char* names[] = {"Kp", "Ki", "Kd"};
     painter.setPen(Qt::black);
-    painter.drawText(QRect(area.left(), area.bottom() + 4, area.width(), 16), Qt::AlignCenter,
-                     QString("%1 0 to 50 \u2192").arg(names[int(rowGain)]));
+    for (int value = 0; value <= kHighestGain; value += 10) {
+        const QRectF x = CellRect(value, 0, whole);
+        const QRectF y = CellRect(0, value, whole);
+        painter.drawLine(QPointF(x.center().x(), area.bottom() + 1),
+                         QPointF(x.center().x(), area.bottom() + 4));
+        painter.drawText(QRectF(x.center().x() - 12, area.bottom() + 4, 24, 14), Qt::AlignCenter,
+                         QString::number(value));
+        painter.drawLine(QPointF(area.left() - 4, y.center().y()),
+                         QPointF(area.left() - 1, y.center().y()));
+        painter.drawText(QRectF(area.left() - 30, y.center().y() - 7, 24, 14),
+                         Qt::AlignRight | Qt::AlignVCenter, QString::number(value));
+    }
+    painter.drawText(QRect(area.left(), area.bottom() + 18, area.width(), 16), Qt::AlignCenter,
+                     QString("%1 \u2192").arg(names[int(rowGain)]));
     painter.save();
-    painter.translate(area.left() - 6, area.bottom());
+    painter.translate(area.left() - 32, area.bottom());
     painter.rotate(-90);
     painter.drawText(QRect(0, -16, area.height(), 16), Qt::AlignCenter,
-                     QString("%1 0 to 50 \u2192").arg(names[int(columnGain)]));
+                     QString("%1 \u2192").arg(names[int(columnGain)]));
     painter.restore();
-    // The legend: best (light) to worst (dark), then the two outcomes without a figure.
-    const QRect legend(area.right() + 8, area.top() + 12, 12, area.height() / 2);
-    for (int y = 0; y < legend.height(); ++y) {
-        painter.fillRect(QRect(legend.left(), legend.top() + y, legend.width(), 1),
-                         Viridis(1.0 - double(y) / legend.height()));
+}
+
+void GainMapChart::PaintLegend(QPainter& painter, const QRect& whole, double low, double high,
+                               const std::function<QColor(double)>& colourOf) const
+{
+    // The colour bar reads like an axis: low values at the bottom.
+    const QRect area = MapArea(whole);
+    const QRect bar(area.right() + 10, area.top() + 20, 12, area.height() / 2);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(bar.left() - 4, bar.top() - 6), MetricTitle(settings.metric));
+    const bool finite = std::isfinite(low);
+    for (int y = 0; y < bar.height(); ++y) {
+        const double value = high - (high - low) * y / std::max(1, bar.height() - 1);
+        painter.fillRect(QRect(bar.left(), bar.top() + y, bar.width(), 1),
+                         finite ? colourOf(value) : kUnsettledColour);
     }
-    painter.drawText(QPoint(legend.left() - 2, legend.bottom() + 14),
-                     std::isfinite(low) ? QString::number(high, 'g', 3) : QString());
-    painter.drawText(QPoint(legend.left() - 2, legend.top() - 2),
-                     std::isfinite(low) ? QString::number(low, 'g', 3) : QString());
-    painter.fillRect(QRect(legend.left(), legend.bottom() + 22, 12, 12), kUnsettledColour);
-    painter.drawText(QPoint(legend.left(), legend.bottom() + 48), "not settled");
-    painter.fillRect(QRect(legend.left(), legend.bottom() + 54, 12, 12), kFaultColour);
-    painter.drawText(QPoint(legend.left(), legend.bottom() + 80), "fault");
+    if (finite) {
+        const bool higherBetter = HigherIsBetter(settings.metric);
+        const bool saturated = settings.metric == MapMetric::SensitivityPeak;
+        painter.drawText(QPoint(bar.right() + 4, bar.top() + 10),
+                         (saturated ? "\u2265 " : "") + QString::number(high, 'g', 3) +
+                             (higherBetter ? " best" : ""));
+        painter.drawText(QPoint(bar.right() + 4, bar.bottom()),
+                         QString::number(low, 'g', 3) + (higherBetter ? "" : " best"));
+    }
+    const bool robust = Robust(settings.metric);
+    int y = bar.bottom() + 14;
+    const auto swatch = [&](const QColor& colour, const QString& text) {
+        painter.fillRect(QRect(bar.left(), y, 12, 12), colour);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(bar.left() + 16, y + 11), text);
+        y += 18;
+    };
+    swatch(kUnsettledColour, robust ? "unstable" : "not settled");
+    if (!robust) {
+        swatch(kFaultColour, "fault");
+    }
+    painter.setPen(QPen(kBoundaryColour, 2));
+    painter.drawLine(QPoint(bar.left(), y + 6), QPoint(bar.left() + 12, y + 6));
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(bar.left() + 16, y + 11), "stable edge");
+    y += 18;
+    painter.setPen(QPen(Qt::black, 3));
+    painter.drawEllipse(QRect(bar.left() + 1, y + 1, 10, 10));
+    painter.setPen(QPen(Qt::white, 1.5));
+    painter.drawEllipse(QRect(bar.left() + 1, y + 1, 10, 10));
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(bar.left() + 16, y + 11), "gains now");
 }
 
 }  // namespace pidmodel

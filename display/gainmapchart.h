@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QBrush>
+#include <QColor>
 #include <QPoint>
 #include <QRect>
 #include <QRectF>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "analysis/gainmap.h"
@@ -31,6 +33,15 @@ struct GainMapChart {
     [[nodiscard]] static QRectF CellRect(int first, int second, const QRect& area);
     /// The square of the cells in a chart painted into `area`.
     [[nodiscard]] static QRect MapArea(const QRect& area);
+
+private:
+    void PaintBoundary(QPainter& painter, const QRect& whole) const;
+    void PaintCurrent(QPainter& painter, const QRect& whole) const;
+    void PaintAxes(QPainter& painter, const QRect& whole) const;
+    // The colour bar with its title and unit, the colours without a figure,
+    // the boundary and the gains in force.
+    void PaintLegend(QPainter& painter, const QRect& whole, double low, double high,
+                     const std::function<QColor(double)>& colourOf) const;
 };
 
 }  // namespace pidmodel

@@ -7,73 +7,231 @@
 #include <cmath>
 #include <numbers>
 
-#include "display/pixel.h"
+#include "display/plotaxis.h"
+#include "display/plotframe.h"
 
 namespace pidmodel {
 namespace {
 
-constexpr double kPlaneReach = 1.25;  // the z-plane shown: |Re|, |Im| up to this
+constexpr double kPlaneReach = 1.25;  // the whole plane: |Re|, |Im| up to this
+constexpr double kZoomLeft = 0.5;     // the zoom: Re from this to just past 1
+constexpr double kZoomRight = 1.05;
+// On the whole plane a line of ζ is labelled where its angle is this.
+constexpr double kLabelAngle = 0.3 * std::numbers::pi;
+
+const QColor kGridColour(0xC8, 0xC8, 0xD8);
+const QColor kPoleColour(0xC0, 0x10, 0x10);
+const QColor kLocusColour(0x30, 0x60, 0xC0);
+const QColor kAllowedColour(0x40, 0xB0, 0x60, 0x40);
+
+// z = e^{sΔt} for s = ωn·(−ζ + j√(1 − ζ²)).
+std::complex<double> OnDampingLine(double zeta, double wn, double dt)
+{
+    return std::exp(std::complex(-zeta * wn, wn * std::sqrt(1 - zeta * zeta)) * dt);
+}
+
+// A line's points as plot values, upper half and its mirror.
+void PaintLine(QPainter& painter, const PlotFrame& frame,
+               const std::vector<std::complex<double>>& line)
+{
+    std::vector<PlotPoint> upper, lower;
+    for (const auto& z : line) {
+        upper.push_back({z.real(), z.imag()});
+        lower.push_back({z.real(), -z.imag()});
+    }
+    frame.PaintCurve(painter, upper);
+    frame.PaintCurve(painter, lower);
+}
+
+// Where to label a line: its last point inside the view, walking out from z = 1.
+std::optional<std::complex<double>> LabelPoint(const std::vector<std::complex<double>>& line,
+                                               const ZPlaneChart::View& view)
+{
+    std::optional<std::complex<double>> last;
+    for (const auto& z : line) {
+        if (z.real() < view.left || z.real() > view.right || z.imag() > view.reach * 0.96 ||
+            z.imag() < 0.0) {
+            break;
+        }
+        last = z;
+    }
+    return last;
+}
+
+void PaintDampingLines(QPainter& painter, const PlotFrame& frame, const ZPlaneChart::View& view,
+                       double dt)
+{
+    for (int tenth = 1; tenth <= 9; tenth += 2) {
+        const double zeta = tenth / 10.0;
+        const double wd = std::sqrt(1 - zeta * zeta);
+        std::vector<std::complex<double>> line;
+        for (int i = 0; i <= 200; ++i) {
+            line.push_back(OnDampingLine(zeta, std::numbers::pi / (dt * wd) * i / 200.0, dt));
+        }
+        painter.setPen(kGridColour);
+        PaintLine(painter, frame, line);
+        const double slope = zeta / wd;
+        const auto at = view.left < 0.0
+                            ? std::optional(std::polar(std::exp(-slope * kLabelAngle), kLabelAngle))
+                            : LabelPoint(line, view);
+        if (at) {
+            painter.setPen(QColor(0x70, 0x70, 0x90));
+            painter.drawText(frame.Map(at->real(), at->imag()) + QPointF(2, -2),
+                             QString("\u03B6 %1").arg(zeta, 0, 'f', 1));
+        }
+    }
+}
+
+void PaintFrequencyLines(QPainter& painter, const PlotFrame& frame, const ZPlaneChart::View& view,
+                         double dt)
+{
+    // Round values of ωn up to the angle the view reaches.
+    const double widest = std::min(std::numbers::pi, std::atan2(view.reach, view.left)) / dt;
+    const double reach = view.left > 0.0 ? std::atan2(view.reach, view.left) / dt : widest;
+    const auto step = NiceStep(std::min(reach, std::numbers::pi / dt), 5);
+    if (!step) {
+        return;
+    }
+    const double lines = std::min(40.0, std::floor(std::numbers::pi / dt / *step + 1e-9));
+    for (int k = 1; k <= static_cast<int>(lines); ++k) {
+        const double wn = k * *step;
+        std::vector<std::complex<double>> line;
+        for (int i = 0; i <= 60; ++i) {
+            const double angle = std::numbers::pi / 2 * i / 60.0;
+            line.push_back(std::exp(std::complex(-std::cos(angle), std::sin(angle)) * wn * dt));
+        }
+        std::reverse(line.begin(), line.end());  // from the unit circle inwards
+        painter.setPen(kGridColour);
+        PaintLine(painter, frame, line);
+        const std::complex<double> top = line.front();
+        if (top.real() >= view.left && top.real() <= view.right && top.imag() <= view.reach) {
+            painter.setPen(QColor(0x70, 0x70, 0x90));
+            painter.drawText(frame.Map(top.real(), top.imag()) + QPointF(3, -3),
+                             QString("\u03C9n %1").arg(TickLabel(wn)));
+        }
+    }
+}
+
+// The allowed region: |z| ≤ min(e^{−σΔt}, e^{−ζ/√(1 − ζ²)·|θ|}).
+void PaintAllowed(QPainter& painter, const PlotFrame& frame, const PoleSpecification& spec,
+                  double dt)
+{
+    const double radius = spec.Radius(dt);
+    const double zeta = std::clamp(spec.damping, 0.0, 0.999);
+    const double slope = zeta / std::sqrt(1 - zeta * zeta);
+    QPainterPath region;
+    for (int i = 0; i <= 360; ++i) {
+        const double theta = std::numbers::pi * (i / 180.0 - 1.0);
+        const double r = std::min(radius, std::exp(-slope * std::abs(theta)));
+        const QPointF p = frame.Map(r * std::cos(theta), r * std::sin(theta));
+        i == 0 ? region.moveTo(p) : region.lineTo(p);
+    }
+    region.closeSubpath();
+    painter.save();
+    painter.setClipRect(frame.Plot());
+    painter.fillPath(region, kAllowedColour);
+    painter.restore();
+}
+
+void PaintLegend(QPainter& painter, const QRectF& plot, const ZPlaneChart& chart)
+{
+    const int rows = chart.specification ? 4 : 3;
+    painter.fillRect(QRectF(plot.left() + 2, plot.top() + 2, 300, 15.0 * rows + 6),
+                     QColor(255, 255, 255, 215));
+    double y = plot.top() + 14;
+    const auto entry = [&](const QString& text, auto mark) {
+        mark(QPointF(plot.left() + 12, y - 4));
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(plot.left() + 24, y), text);
+        y += 15;
+    };
+    entry("poles now", [&](QPointF p) {
+        painter.setPen(QPen(kPoleColour, 2));
+        painter.drawLine(p + QPointF(-4, -4), p + QPointF(4, 4));
+        painter.drawLine(p + QPointF(-4, 4), p + QPointF(4, -4));
+    });
+    entry("poles as Kp runs 0 to 50", [&](QPointF p) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kLocusColour);
+        painter.drawEllipse(p, 2.5, 2.5);
+        painter.setBrush(Qt::NoBrush);
+    });
+    entry("lines of \u03B6 (damping ratio), \u03C9n (rad/s)", [&](QPointF p) {
+        painter.setPen(QPen(kGridColour, 2));
+        painter.drawLine(p + QPointF(-6, 0), p + QPointF(6, 0));
+    });
+    if (chart.specification) {
+        entry(QString("allowed: \u03B6 \u2265 %1, settling \u2264 %2 s")
+                  .arg(chart.specification->damping, 0, 'g', 3)
+                  .arg(chart.specification->settling, 0, 'g', 3),
+              [&](QPointF p) {
+                  painter.fillRect(QRectF(p - QPointF(6, 5), QSizeF(12, 10)), kAllowedColour);
+              });
+    }
+}
 
 }  // namespace
 
+double PoleSpecification::Radius(double integrationTime) const
+{
+    return std::exp(-4.0 / settling * integrationTime);
+}
+
+bool PoleSpecification::Allows(std::complex<double> z, double integrationTime) const
+{
+    const double zeta = std::clamp(damping, 0.0, 0.999);
+    const double slope = zeta / std::sqrt(1 - zeta * zeta);
+    return std::abs(z) <=
+           std::min(Radius(integrationTime), std::exp(-slope * std::abs(std::arg(z))));
+}
+
+ZPlaneChart::View ZPlaneChart::Shown() const
+{
+    if (zoomed) {
+        return {kZoomLeft, kZoomRight, (kZoomRight - kZoomLeft) / 2};
+    }
+    return {-kPlaneReach, kPlaneReach, kPlaneReach};
+}
+
 void ZPlaneChart::Paint(QPainter& painter, const QRect& area) const
 {
-    painter.fillRect(area, Qt::white);
+    painter.fillRect(area, QColor(0xF4, 0xF4, 0xF4));
     painter.setRenderHint(QPainter::Antialiasing);
-    const double side = std::min(area.width(), area.height()) - 16;
-    const QPointF centre(area.left() + area.width() / 2.0, area.top() + area.height() / 2.0);
-    const double scale = side / (2 * kPlaneReach);
-    const auto at = [&](std::complex<double> z) {
-        return ClampPixel(QPointF(centre.x() + z.real() * scale, centre.y() - z.imag() * scale));
-    };
-    painter.setPen(QColor(0xE0, 0xE0, 0xE0));
-    painter.drawLine(at({-kPlaneReach, 0}), at({kPlaneReach, 0}));
-    painter.drawLine(at({0, -kPlaneReach}), at({0, kPlaneReach}));
-    // Constant damping ratio (spirals) and natural frequency (closed curves).
+    const View view = Shown();
+    const int side = std::min(area.width(), area.height());
+    const QRect square(area.left() + (area.width() - side) / 2, area.top(), side, side);
+    const PlotFrame frame(square, {view.left, view.right, false, "Re z"},
+                          {-view.reach, view.reach, false, "Im z"});
+    frame.PaintAxes(painter);
     const double dt = integrationTime > 0.0 ? integrationTime : kStartIntegrationTime;
-    for (int tenth = 1; tenth <= 9; ++tenth) {
-        const double zeta = tenth / 10.0;
-        const double wd = std::sqrt(1 - zeta * zeta);
-        QPainterPath upper, lower;
-        for (int i = 0; i <= 60; ++i) {
-            const double wn = std::numbers::pi / (dt * wd) * i / 60.0;
-            const std::complex<double> z = std::exp(std::complex(-zeta * wn, wn * wd) * dt);
-            i == 0 ? upper.moveTo(at(z)) : upper.lineTo(at(z));
-            i == 0 ? lower.moveTo(at(std::conj(z))) : lower.lineTo(at(std::conj(z)));
-        }
-        painter.drawPath(upper);
-        painter.drawPath(lower);
+    if (specification) {
+        PaintAllowed(painter, frame, *specification, dt);
     }
-    for (int k = 1; k <= 10; ++k) {
-        const double wn = k * std::numbers::pi / (10 * dt);
-        QPainterPath curve;
-        for (int i = 0; i <= 40; ++i) {
-            const double angle = std::numbers::pi / 2 * i / 40.0;
-            const std::complex<double> z =
-                std::exp(std::complex(-std::cos(angle), std::sin(angle)) * wn * dt);
-            i == 0 ? curve.moveTo(at(z)) : curve.lineTo(at(z));
-        }
-        for (int i = 40; i >= 0; --i) {
-            const double angle = std::numbers::pi / 2 * i / 40.0;
-            curve.lineTo(
-                at(std::conj(std::exp(std::complex(-std::cos(angle), std::sin(angle)) * wn * dt))));
-        }
-        painter.drawPath(curve);
-    }
+    PaintDampingLines(painter, frame, view, dt);
+    PaintFrequencyLines(painter, frame, view, dt);
     painter.setPen(QPen(Qt::black, 1.2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(centre, scale, scale);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x60, 0x80, 0xD0, 0x50));
-    for (const std::complex<double>& z : locus) {
-        painter.drawEllipse(at(z), 1.6, 1.6);
+    std::vector<PlotPoint> circle;
+    for (int i = 0; i <= 720; ++i) {
+        circle.push_back(
+            {std::cos(std::numbers::pi * i / 360.0), std::sin(std::numbers::pi * i / 360.0)});
     }
-    painter.setPen(QPen(QColor(0xC0, 0x10, 0x10), 2));
+    frame.PaintCurve(painter, circle);
+    painter.save();
+    painter.setClipRect(frame.Plot());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kLocusColour);
+    for (const std::complex<double>& z : locus) {
+        painter.drawEllipse(frame.Map(z.real(), z.imag()), 2.2, 2.2);
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(kPoleColour, 2));
     for (const Pole& pole : poles) {
-        const QPointF p = at(pole.z);
+        const QPointF p = frame.Map(pole.z.real(), pole.z.imag());
         painter.drawLine(p + QPointF(-5, -5), p + QPointF(5, 5));
         painter.drawLine(p + QPointF(-5, 5), p + QPointF(5, -5));
     }
+    painter.restore();
+    PaintLegend(painter, frame.Plot(), *this);
 }
 
 }  // namespace pidmodel

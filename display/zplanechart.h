@@ -1,11 +1,15 @@
 // The z-plane of the sampled loop, painted: the unit circle, lines of
-// constant damping ratio and natural frequency mapped by z = e^{sΔt}, the
-// locus of the poles as Kp runs over 0 to 50, and the poles.
+// constant damping ratio and natural frequency mapped by z = e^{sΔt}, each
+// labelled, the locus of the poles as Kp runs over 0 to 50, the poles, the
+// region a damping and settling specification allows, axes and a legend;
+// the whole plane or a zoom on z = 1, where the dominant poles of a usual
+// tuning sit.
 #pragma once
 
 #include <QRect>
 
 #include <complex>
+#include <optional>
 #include <vector>
 
 #include "analysis/poles.h"
@@ -15,10 +19,31 @@ class QPainter;
 
 namespace pidmodel {
 
+/// What a response must do: a least damping ratio and a settling time,
+/// which asks every pole for a decay rate σ ≥ 4/Ts (the 2 % band).
+struct PoleSpecification {
+    double damping = 0.5;   ///< ζ at least
+    double settling = 2.0;  ///< s at most
+
+    /// The largest |z| a pole may have: e^{−σΔt}.
+    [[nodiscard]] double Radius(double integrationTime) const;
+    /// Whether `z` lies in the region the specification allows.
+    [[nodiscard]] bool Allows(std::complex<double> z, double integrationTime) const;
+};
+
 struct ZPlaneChart {
     std::vector<Pole> poles;
     std::vector<std::complex<double>> locus;
     double integrationTime = kStartIntegrationTime;  ///< s, for the lines of ζ and ωn
+    bool zoomed = false;                             ///< near z = 1 instead of the whole plane
+    std::optional<PoleSpecification> specification;  ///< shaded when set
+
+    /// The square of the plane shown: its lowest real part, its highest, and
+    /// the reach of the imaginary part either side.
+    struct View {
+        double left, right, reach;
+    };
+    [[nodiscard]] View Shown() const;
 
     /// Paints the plane into `area` of `painter`'s device.
     void Paint(QPainter& painter, const QRect& area) const;

@@ -60,6 +60,13 @@ void GainMapView::mouseMoveEvent(QMouseEvent* event)
                 .arg(m.iae, 0, 'g', 3)
                 .arg(m.effortAbs, 0, 'g', 3);
     }
+    const Robustness& r = cell.robustness;
+    text += r.sensitivityPeak
+                ? QString("; Ms %1, phase margin %2")
+                      .arg(*r.sensitivityPeak, 0, 'f', 2)
+                      .arg(r.phaseMargin ? QString("%1\u00B0").arg(*r.phaseMargin, 0, 'f', 1)
+                                         : QString("\u2014"))
+                : QString("; the linear loop is unstable");
     QToolTip::showText(event->globalPosition().toPoint(), text, this);
 }
 

@@ -45,6 +45,31 @@ constexpr GlossaryEntry kGlossary[] = {
     {"Tf",
      "the time constant of the derivative filter, s: the D term is low-pass filtered with it, "
      "which smooths the sensor's noise at the cost of some lag."},
+    {"Bode plot",
+     "the loop gain L over frequency: its magnitude in dB above, its phase in degrees below, "
+     "the frequency on a log axis from 0.001 rad/s to the Nyquist frequency \u03C0/\u0394t."},
+    {"Nyquist plot",
+     "the loop gain L drawn in the complex plane as the frequency runs up. The loop is stable "
+     "when the curve circles the point \u22121 anticlockwise once for each unstable pole of "
+     "the open loop, and not at all when there is none; the nearer the curve passes \u22121, "
+     "the less robust the loop."},
+    {"gain margin",
+     "the factor by which the gain may grow (or, below 1, fall) before the loop becomes "
+     "unstable: 1/|L| where the phase of L crosses \u2212180\u00B0, also in dB."},
+    {"phase margin",
+     "how much more phase lag the loop tolerates: 180\u00B0 plus the phase of L where |L| "
+     "crosses 1 (the gain crossover), in degrees."},
+    {"delay margin",
+     "the extra delay the loop tolerates before it becomes unstable: the phase margin over "
+     "the gain crossover frequency, in s and in whole ticks of sensor delay."},
+    {"sensitivity peak Ms",
+     "the largest |S| = |1/(1 + L)|: how much the loop can amplify a disturbance. 1/Ms is "
+     "the nearest the Nyquist curve comes to \u22121; 1.2 to 2 is the usual range."},
+    {"complementary peak Mt",
+     "the largest |T| = |L/(1 + L)|, the peak of the closed loop's response to the setpoint."},
+    {"bandwidth",
+     "the lowest frequency where |T| falls 3 dB below its value at 0.001 rad/s, rad/s: how "
+     "fast a setpoint the loop still follows."},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/tuninglab.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -22,12 +24,25 @@
 
 #include "core/ghost.h"
 #include "display/livesession.h"
+#include "ui/frequencyview.h"
 #include "ui/gainmapview.h"
 #include "ui/glossary.h"
 #include "ui/zplane.h"
 
 namespace pidmodel {
 namespace {
+
+// How long the frequency view waits for the setup to stop changing, ms: a
+// drag of a scroll bar recomputes it once, at its end.
+constexpr int kFrequencyDelayMs = 60;
+
+// The setup without its gains: the plant the relay measures.
+Change PlantSetup(const Simulation& simulation)
+{
+    Change setup = SetupChange(simulation);
+    setup.gains = {};
+    return setup;
+}
 
 // The current whole gains of `simulation`.
 std::array<int, 3> GainsOf(const Simulation& simulation)
@@ -45,6 +60,9 @@ TuningLab::TuningLab(LiveSession& live, QWidget* parent)
     setObjectName("TuningLab");
     setWindowTitle("Tuning Lab \u2013 PID Controller Model");
     CreateControls();
+    frequencyDue_.setSingleShot(true);
+    frequencyDue_.setInterval(kFrequencyDelayMs);
+    connect(&frequencyDue_, &QTimer::timeout, this, [this] { frequency_->Show(simulation_); });
     connect(&watcher_, &QFutureWatcher<MapResult>::finished, this, [this] {
         if (mapStale_) {
             StartMap();  // the setup changed while it ran: again, for the new one
@@ -80,36 +98,97 @@ void TuningLab::CreateControls()
     auto* layout = new QVBoxLayout(this);
     auto* panes = new QHBoxLayout;
     layout->addLayout(panes, 1);
+    panes->addLayout(CreatePlanePane(), 1);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName("LabViews");
+    frequency_ = new FrequencyView(this);
+    tabs_->addTab(frequency_, "Frequency response");
+    tabs_->addTab(CreateMapPane(), "Gain map");
+    panes->addWidget(tabs_, 1);
+    CreateRelayPane(*layout);
+    resize(1180, 860);
+}
+
+QLayout* TuningLab::CreatePlanePane()
+{
     auto* left = new QVBoxLayout;
+    auto* controls = new QHBoxLayout;
+    zoom_ = new QCheckBox("Zoom near z = 1", this);
+    zoom_->setObjectName("ZPlaneZoom");
+    zoom_->setToolTip("Shows Re z from 0.7 to 1.05, where the slow poles of a usual tuning sit");
+    connect(zoom_, &QCheckBox::toggled, this, [this](bool on) { plane_->SetZoomed(on); });
+    controls->addWidget(zoom_);
+    shade_ = new QCheckBox("Shade \u03B6 \u2265", this);
+    shade_->setObjectName("ShadeSpecification");
+    shade_->setToolTip(
+        "Shades where every pole must lie for a response with at least this damping ratio "
+        "that settles within this time: |z| \u2264 e^(\u2212\u03C3\u0394t) with "
+        "\u03C3 = 4/Ts, inside the line of the least \u03B6");
+    damping_ = new QDoubleSpinBox(this);
+    damping_->setObjectName("SpecDamping");
+    damping_->setRange(0.0, 0.99);
+    damping_->setSingleStep(0.05);
+    damping_->setValue(0.5);
+    settling_ = new QDoubleSpinBox(this);
+    settling_->setObjectName("SpecSettling");
+    settling_->setRange(0.1, 100.0);
+    settling_->setValue(2.0);
+    settling_->setPrefix("settling \u2264 ");
+    settling_->setSuffix(" s");
+    controls->addWidget(shade_);
+    controls->addWidget(damping_);
+    controls->addWidget(settling_);
+    controls->addStretch(1);
+    for (auto* spin : {damping_, settling_}) {
+        connect(spin, &QDoubleSpinBox::valueChanged, this, &TuningLab::ShowSpecification);
+    }
+    connect(shade_, &QCheckBox::toggled, this, &TuningLab::ShowSpecification);
+    left->addLayout(controls);
     plane_ = new ZPlane(this);
     left->addWidget(plane_, 1);
     readouts_ = new QLabel(this);
     readouts_->setObjectName("PoleReadouts");
     readouts_->setWordWrap(true);
-    readouts_->setToolTip(Explained({"z-plane", "damping ratio", "natural frequency"}));
+    readouts_->setToolTip(
+        Explained({"z-plane", "damping ratio", "natural frequency", "overshoot", "settling time"}));
     left->addWidget(readouts_);
-    panes->addLayout(left, 1);
-    auto* right = new QVBoxLayout;
-    map_ = new GainMapView(this);
+    return left;
+}
+
+void TuningLab::ShowSpecification()
+{
+    plane_->SetSpecification(shade_->isChecked() ? std::optional(PoleSpecification{
+                                                       damping_->value(), settling_->value()})
+                                                 : std::nullopt);
+    shown_.reset();  // the readouts say whether the poles meet it
+    Refresh();
+}
+
+QWidget* TuningLab::CreateMapPane()
+{
+    auto* pane = new QWidget(this);
+    auto* right = new QVBoxLayout(pane);
+    map_ = new GainMapView(pane);
     right->addWidget(map_, 1);
     auto* form = new QFormLayout;
-    axes_ = new QComboBox(this);
+    axes_ = new QComboBox(pane);
     axes_->setObjectName("MapAxes");
     axes_->addItems({"Kp \u00D7 Kd", "Kp \u00D7 Ki", "Ki \u00D7 Kd"});
-    metric_ = new QComboBox(this);
+    metric_ = new QComboBox(pane);
     metric_->setObjectName("MapMetric");
-    metric_->addItems({"settling time", "overshoot", "IAE", "ITAE", "effort \u222B|V| dt"});
-    for (int i = 0; i < 4; ++i) {
+    metric_->addItems({"settling time", "overshoot", "IAE", "ITAE", "effort \u222B|V| dt",
+                       "sensitivity peak Ms", "phase margin"});
+    for (const int i : {0, 1, 2, 3, 5, 6}) {
         metric_->setItemData(i, Explained({metric_->itemText(i).toStdString()}), Qt::ToolTipRole);
     }
     metric_->setItemData(4, "The voltage's absolute value summed over the response, V\u00B7s.",
                          Qt::ToolTipRole);
-    step_ = new QDoubleSpinBox(this);
+    step_ = new QDoubleSpinBox(pane);
     step_->setObjectName("MapStep");
     step_->setRange(0.01, 10.0);
     step_->setValue(1.0);
     step_->setSuffix(" rad");
-    horizon_ = new QDoubleSpinBox(this);
+    horizon_ = new QDoubleSpinBox(pane);
     horizon_->setObjectName("MapHorizon");
     horizon_->setRange(0.5, 120.0);
     horizon_->setValue(10.0);
@@ -119,14 +198,12 @@ void TuningLab::CreateControls()
     form->addRow("Step", step_);
     form->addRow("Horizon", horizon_);
     right->addLayout(form);
-    panes->addLayout(right, 1);
-    CreateRelayPane(*layout);
     connect(axes_, &QComboBox::currentIndexChanged, this, &TuningLab::StartMap);
     connect(metric_, &QComboBox::currentIndexChanged, this,
             [this] { map_->SetMap(map_->Cells(), Settings()); });
     connect(step_, &QDoubleSpinBox::valueChanged, this, &TuningLab::StartMap);
     connect(horizon_, &QDoubleSpinBox::valueChanged, this, &TuningLab::StartMap);
-    resize(860, 760);
+    return pane;
 }
 
 void TuningLab::CreateRelayPane(QLayout& layout)
@@ -166,11 +243,12 @@ void TuningLab::CreateRelayPane(QLayout& layout)
     liveRelay_->setWordWrap(true);
     liveRelay_->hide();
     static_cast<QVBoxLayout&>(layout).addWidget(liveRelay_);
-    rules_ = new QTableWidget(0, 6, this);
+    rules_ = new QTableWidget(0, 7, this);
     rules_->setObjectName("TuningRules");
     rules_->setHorizontalHeaderLabels({"Rule", "Kp, Ki, Kd", "Scroll bars",
                                        "Predicted: overshoot, settling", "With the exact gains",
-                                       ""});
+                                       "Ms, phase margin", ""});
+    rules_->horizontalHeaderItem(5)->setToolTip(Explained({"sensitivity peak Ms", "phase margin"}));
     rules_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     rules_->verticalHeader()->hide();
     rules_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -234,12 +312,29 @@ QString Prediction(const MapCell& cell)
     return overshoot + ", " + settling;
 }
 
+// Ms and the phase margin of a rule's rounded gains, or why there are none.
+QString RobustnessText(const Robustness& r)
+{
+    if (!r.sensitivityPeak) {
+        return "unstable";
+    }
+    return QString("%1, %2")
+        .arg(*r.sensitivityPeak, 0, 'f', 2)
+        .arg(r.phaseMargin ? QString("%1\u00B0").arg(*r.phaseMargin, 0, 'f', 1)
+                           : QString("\u2014"));
+}
+
 }  // namespace
 
 void TuningLab::RunRelayTest()
 {
     const RelayResult relay = RunRelay(simulation_, {});
     relayText_->setText(RelayDescription(relay, UltimateFromPoles(simulation_)));
+    relayPlant_ = PlantSetup(simulation_);
+    frequency_->SetRelayPoint(relay.pointGain && relay.phase
+                                  ? std::optional(std::polar(1.0 / *relay.pointGain,
+                                                             *relay.phase * std::numbers::pi / 180))
+                                  : std::nullopt);
     rules_->setRowCount(0);
     if (!relay.ProposesRules()) {
         return;  // no rule from a cycle that is not the loop's own, or not at −180°
@@ -265,6 +360,7 @@ void TuningLab::RunRelayTest()
                     .arg(row.termsChanged ? " (rounding changes its terms)" : ""));
         cell(3, Prediction(row.predicted));
         cell(4, Prediction(row.exactPredicted));
+        cell(5, RobustnessText(row.predicted.robustness));
         if (row.termsChanged) {
             rules_->item(i, 2)->setToolTip(
                 "Rounding to whole gains drops or adds a term: the scroll bars' controller "
@@ -276,7 +372,7 @@ void TuningLab::RunRelayTest()
         const QString rule = QString::fromStdString(row.rule);
         connect(apply, &QPushButton::clicked, this,
                 [this, gains, rule] { Choose(gains, rule + " gains"); });
-        rules_->setCellWidget(i, 5, apply);
+        rules_->setCellWidget(i, 6, apply);
     }
 }
 
@@ -389,6 +485,11 @@ void TuningLab::Refresh()
         return;
     }
     shown_ = setup;
+    if (relayPlant_ && *relayPlant_ != PlantSetup(simulation_)) {
+        relayPlant_.reset();  // the plant changed: the relay's point is not of this one
+        frequency_->SetRelayPoint(std::nullopt);
+    }
+    frequencyDue_.start();
     const auto poles = LoopPoles(simulation_);
     plane_->SetPoles(poles.value_or(std::vector<Pole>{}), KpLocus(simulation_),
                      simulation_.State().IntegrationTime);
@@ -413,6 +514,14 @@ QString TuningLab::PoleText(const std::optional<std::vector<Pole>>& poles) const
                        : QString("Unstable: the largest |z| is %1, outside the unit circle.")
                              .arg(dominant.magnitude, 0, 'f', 4);
     text += DominantText(dominant);
+    if (const auto& spec = plane_->chart().specification) {
+        const double dt = simulation_.State().IntegrationTime;
+        const auto outside = std::count_if(poles->begin(), poles->end(), [&](const Pole& pole) {
+            return !spec->Allows(pole.z, dt);
+        });
+        text += outside == 0 ? QString(" Every pole lies in the shaded region.")
+                             : QString(" %1 pole(s) lie outside the shaded region.").arg(outside);
+    }
     text += PredictionText(simulation_, HorizonTicks(simulation_, Settings().horizon));
     text += " The linear view leaves out the sensor noise and the voltage limit.";
     if (const auto cut = HorizonBeyondBudget(simulation_, Settings().horizon)) {
@@ -465,6 +574,10 @@ QString TuningLab::Readouts() const
 
 void TuningLab::WaitForMap()
 {
+    if (frequencyDue_.isActive()) {
+        frequencyDue_.stop();
+        frequency_->Show(simulation_);
+    }
     while (watcher_.isRunning() || mapStale_) {
         watcher_.waitForFinished();
         QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QFutureWatcher>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -18,13 +19,16 @@
 #include "core/change.h"
 #include "core/simulation.h"
 
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QTabWidget;
 class QTableWidget;
 
 namespace pidmodel {
 
+class FrequencyView;
 class GainMapView;
 class LiveSession;
 class ZPlane;
@@ -51,7 +55,8 @@ public:
     void Refresh();
     [[nodiscard]] QString Readouts() const;
     [[nodiscard]] GainMapView& map() { return *map_; }
-    /// Waits for the map being computed, for tests.
+    /// Waits for the map being computed and brings the frequency view up to
+    /// date, for tests.
     void WaitForMap();
     /// Stops the map being computed: its cells not yet begun are left out.
     void CancelMap();
@@ -64,6 +69,8 @@ public:
     /// What the relay played on the arm measured for its latest cycle.
     void ShowLiveRelay(double amplitude, double period, double relayAmplitude);
     [[nodiscard]] QTableWidget& rules() { return *rules_; }
+    [[nodiscard]] FrequencyView& frequency() { return *frequency_; }
+    [[nodiscard]] ZPlane& plane() { return *plane_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -71,7 +78,11 @@ protected:
 
 private:
     void CreateControls();
+    QLayout* CreatePlanePane();
+    QWidget* CreateMapPane();
     void CreateRelayPane(QLayout& layout);
+    // The specification shaded on the z-plane, as its controls set it.
+    void ShowSpecification();
     [[nodiscard]] QString PoleText(const std::optional<std::vector<Pole>>& poles) const;
     void StartMap();
     // Applies `gains` (a cell's or a rule's, named by `what`) and puts their
@@ -82,6 +93,12 @@ private:
     LiveSession& live_;
     const Simulation& simulation_;
     ZPlane* plane_ = nullptr;
+    QCheckBox* zoom_ = nullptr;
+    QCheckBox* shade_ = nullptr;
+    QDoubleSpinBox* damping_ = nullptr;
+    QDoubleSpinBox* settling_ = nullptr;
+    FrequencyView* frequency_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
     GainMapView* map_ = nullptr;
     QLabel* readouts_ = nullptr;
     QComboBox* axes_ = nullptr;
@@ -92,8 +109,11 @@ private:
     QLabel* liveRelay_ = nullptr;
     QTableWidget* rules_ = nullptr;
     QFutureWatcher<MapResult> watcher_;
+    // The frequency view follows a burst of changes once, when it ends.
+    QTimer frequencyDue_;
     std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
-    std::optional<Change> shown_;  // the setup the lab shows
+    std::optional<Change> shown_;       // the setup the lab shows
+    std::optional<Change> relayPlant_;  // the plant the relay's point was measured on
     bool mapStale_ = false;
 };
 

@@ -18,7 +18,21 @@ ZPlane::ZPlane(QWidget* parent) : QWidget(parent)
 void ZPlane::SetPoles(std::vector<Pole> poles, std::vector<std::complex<double>> locus,
                       double integrationTime)
 {
-    chart_ = {std::move(poles), std::move(locus), integrationTime};
+    chart_.poles = std::move(poles);
+    chart_.locus = std::move(locus);
+    chart_.integrationTime = integrationTime;
+    update();
+}
+
+void ZPlane::SetZoomed(bool zoomed)
+{
+    chart_.zoomed = zoomed;
+    update();
+}
+
+void ZPlane::SetSpecification(std::optional<PoleSpecification> specification)
+{
+    chart_.specification = specification;
     update();
 }
 

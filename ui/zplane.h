@@ -19,7 +19,12 @@ public:
     explicit ZPlane(QWidget* parent = nullptr);
     void SetPoles(std::vector<Pole> poles, std::vector<std::complex<double>> locus,
                   double integrationTime);
-    [[nodiscard]] QSize sizeHint() const override { return {340, 340}; }
+    /// Near z = 1, or the whole plane.
+    void SetZoomed(bool zoomed);
+    /// The region a specification allows, shaded; none: no shading.
+    void SetSpecification(std::optional<PoleSpecification> specification);
+    [[nodiscard]] const ZPlaneChart& chart() const { return chart_; }
+    [[nodiscard]] QSize sizeHint() const override { return {400, 400}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -81,6 +81,30 @@ TEST(Relay, ClassicLoopOnlyChattersAndSaysSo)
 
 // Without lag the relay chatters; a hysteresis alone then makes a slower
 // cycle, which is the hysteresis's and not the loop's.
+// The relay starts from rest at the setpoint, whatever voltage the
+// controller held: a loop that ran before measures as a fresh one, and the
+// classic loop still only chatters.
+TEST(Relay, StartsFromRestWhateverTheControllerHeld)
+{
+    for (const bool gravity : {false, true}) {
+        SCOPED_TRACE(gravity ? "gravity" : "no load");
+        Simulation fresh;
+        fresh.SetGravityLoad(gravity);
+        Simulation ran = fresh;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(ran.Step().Complete());  // from 1 rad off: tens of volts held
+        }
+        ASSERT_GT(std::abs(ran.State().AppliedVoltage), 9.0f);
+        const RelayResult a = RunRelay(fresh, {});
+        const RelayResult b = RunRelay(ran, {});
+        EXPECT_EQ(a.amplitude, b.amplitude);
+        EXPECT_EQ(a.period, b.period);
+        EXPECT_EQ(a.chatter, b.chatter);
+        EXPECT_TRUE(b.chatter);
+        EXPECT_FALSE(b.ProposesRules());
+    }
+}
+
 TEST(Relay, CycleOfTheHysteresisAloneIsChatter)
 {
     for (const double amplitude : {2.0, 9.0}) {

@@ -325,7 +325,8 @@ TEST_F(CommandLine, MapPrintsACsvRowACell)
     std::istringstream lines(out.str());
     std::string header;
     std::getline(lines, header);
-    EXPECT_EQ(header, "Kp,Ki,Kd," + MetricsCsvHeader() + ",outcome");
+    EXPECT_EQ(header,
+              "Kp,Ki,Kd," + MetricsCsvHeader() + ",outcome,sensitivityPeak,phaseMargin_deg");
     int rows = 0;
     for (std::string line; std::getline(lines, line); ++rows) {
         EXPECT_EQ(line.rfind("20,", 0), 0u) << line;  // Kp stays at 20

@@ -252,7 +252,7 @@ TEST_F(MainWindowTest, FocusFollowsTheControlOrder)
 
 TEST_F(MainWindowTest, FaultStopsTheTimerAndShowsOneMessage)
 {
-    form->tickCycle().Timer1().start();
+    RunTimer();
     state.InertialMoment = 0.0f;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->tickCycle().Timer1().isActive(); }, 5000));
     const auto boxes = form->findChildren<QMessageBox*>("FaultMessage");

@@ -20,7 +20,7 @@ QString Text(MotorPropertiesDialog& dialog, const char* field)
 
 TEST_F(MotorPropertiesDialogTest, OpensFrozenWithTheCurrentValues)
 {
-    form->tickCycle().Timer1().start();  // running, as the program runs
+    RunTimer();  // running, as the program runs
     WithDialog([&](MotorPropertiesDialog& dialog) {
         EXPECT_TRUE(dialog.isModal());
         EXPECT_FALSE(form->tickCycle().Timer1().isActive());
@@ -273,6 +273,7 @@ TEST_F(MotorPropertiesDialogTest, FocusMovesThroughTheFieldsThenAcceptThenTheLas
 
 TEST_F(MotorPropertiesDialogTest, ZeroInertiaIsAcceptedThenTheFaultIsReportedAndFixed)
 {
+    RunTimer();
     WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text1", "0");
         ClickAccept(dialog);

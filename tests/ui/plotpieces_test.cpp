@@ -10,6 +10,8 @@
 #include "core/trendrecorder.h"
 #include "display/markerlayout.h"
 #include "display/polylineclip.h"
+#include "display/zplanechart.h"
+#include "ui/frequencyview.h"
 #include "ui/trendplot.h"
 
 namespace pidmodel {
@@ -155,6 +157,38 @@ TEST(TrendPaint, GhostsFarFromTheLiveCurveStayOnTheAxisAndPaintFast)
     }
     EXPECT_LT(timer.elapsed() / 5, 100) << "ms a frame";  // 1.7 s before the curves were cut
     RecordProperty("ms_per_frame", std::to_string(timer.elapsed() / 5));
+}
+
+// The lab paints whatever tick the motor dialog accepts, at once: its lines
+// of ωn and its frequency view count their steps instead of adding them up.
+TEST(LabPaint, AnyIntegrationTimePaintsQuickly)
+{
+    for (const float tick : {1e-30f, 1e-6f, 0.04f, 3.0f, 2.25e15f, 3e38f}) {
+        SCOPED_TRACE(tick);
+        Simulation simulation;
+        MotorProperties motor = MotorPropertiesOf(simulation.State());
+        motor.IntegrationTime = tick;
+        simulation.ApplyMotorProperties(motor);
+        simulation.SetGain(Gain::Derivative, 5);
+        QElapsedTimer took;
+        took.start();
+        QImage image(600, 600, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        for (const bool zoomed : {false, true}) {
+            ZPlaneChart chart;
+            chart.poles = LoopPoles(simulation).value_or(std::vector<Pole>{});
+            chart.integrationTime = tick;
+            chart.zoomed = zoomed;
+            chart.specification = PoleSpecification{};
+            chart.Paint(painter, image.rect());
+        }
+        FrequencyView view;
+        view.resize(800, 500);
+        view.Show(simulation);
+        view.render(&painter);
+        EXPECT_FALSE(view.Readouts().isEmpty());  // the margins, or why there are none
+        EXPECT_LT(took.elapsed(), 20000);         // far beyond a loaded machine's seconds
+    }
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(TrendTest, EveryTickThatRunsAppendsOneSample)
 
 TEST_F(TrendTest, NothingIsRecordedWhileTheDialogFreezesTheSimulation)
 {
-    form->tickCycle().Timer1().start();  // running, as the program runs
+    RunTimer();  // running, as the program runs
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->recorder().size() >= 2; }, 5000));
     WithDialog([&](MotorPropertiesDialog& dialog) {
         const std::size_t before = form->recorder().size();

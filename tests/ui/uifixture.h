@@ -44,8 +44,20 @@ protected:
         form = std::make_unique<MainWindow>(session);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        form->tickCycle().Timer1().stop();  // tests tick by hand
+        // Tests tick by hand: an activation of the window, which starts the
+        // timer as the program's does, must not tick behind their back.
+        form->tickCycle().Timer1().stop();
+        form->tickCycle().Timer1().setInterval(kHeldIntervalMs);
     }
+
+    // The timer running at its own pace, as the program runs.
+    void RunTimer()
+    {
+        form->tickCycle().Timer1().setInterval(TickCycle::kIntervalMs);
+        form->tickCycle().Timer1().start();
+    }
+
+    static constexpr int kHeldIntervalMs = 24 * 60 * 60 * 1000;
     void TearDown() override { form.reset(); }
 
     template <class Widget>

@@ -1,0 +1,153 @@
+#include "display/bodechart.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "display/plotaxis.h"
+#include "display/plotframe.h"
+
+namespace pidmodel {
+namespace {
+
+// dB shown at most: far beyond, the curve is cut at the frame.
+constexpr double kWidestDb = 120.0;
+constexpr int kMostTurnLines = 40;  // lines of −180° (mod 360°) drawn at most
+
+const QColor kLoopColour(0x20, 0x50, 0xB0);
+const QColor kSensitivityColour(0xD0, 0x70, 0x10);
+const QColor kComplementaryColour(0x20, 0x90, 0x50);
+const QColor kMarginColour(0xC0, 0x10, 0x10);
+
+double Db(double magnitude)
+{
+    return 20.0 * std::log10(magnitude);
+}
+
+// A range that holds the finite values of `values`, widened to round ticks.
+std::pair<double, double> RangeOf(const std::vector<double>& values, double floor, double ceiling)
+{
+    double low = ceiling;
+    double high = floor;
+    for (const double v : values) {
+        if (std::isfinite(v)) {
+            low = std::min(low, std::clamp(v, floor, ceiling));
+            high = std::max(high, std::clamp(v, floor, ceiling));
+        }
+    }
+    if (!(high > low)) {
+        return {low - 10.0, low + 10.0};
+    }
+    const auto axis = FitAxis(low, high, 5);
+    return axis ? std::pair{axis->low, axis->high} : std::pair{low, high};
+}
+
+void Legend(QPainter& painter, const QRectF& plot,
+            std::initializer_list<std::pair<QColor, const char*>> entries)
+{
+    double width = 8;
+    for (const auto& entry : entries) {
+        width += painter.fontMetrics().horizontalAdvance(QString::fromUtf8(entry.second)) + 24;
+    }
+    painter.fillRect(QRectF(plot.right() - width - 4, plot.top() + 2, width + 2, 18),
+                     QColor(255, 255, 255, 215));
+    double x = plot.right() - 8;
+    for (auto it = std::rbegin(entries); it != std::rend(entries); ++it) {
+        const QString text = QString::fromUtf8(it->second);
+        x -= painter.fontMetrics().horizontalAdvance(text) + 24;
+        painter.setPen(QPen(it->first, 2));
+        painter.drawLine(QPointF(x, plot.top() + 10), QPointF(x + 16, plot.top() + 10));
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(x + 19, plot.top() + 14), text);
+    }
+}
+
+// `text` beside the point `at` of `frame`: right of it, or left where it
+// would pass the plot's edge.
+void Label(QPainter& painter, const PlotFrame& frame, QPointF at, const QString& text)
+{
+    const double width = painter.fontMetrics().horizontalAdvance(text);
+    const double x = at.x() + 4 + width > frame.Plot().right() ? at.x() - 4 - width : at.x() + 4;
+    painter.drawText(QPointF(x, at.y()), text);
+}
+
+}  // namespace
+
+void BodeChart::Paint(QPainter& painter, const QRect& area) const
+{
+    painter.fillRect(area, QColor(0xF4, 0xF4, 0xF4));
+    if (rows.empty()) {
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double low = rows.front().omega;
+    const double high = rows.back().omega;
+    std::vector<double> db;
+    std::vector<double> phase;
+    for (const BodeRow& r : rows) {
+        db.push_back(Db(std::abs(r.loop)));
+        db.push_back(Db(r.sensitivity));
+        phase.push_back(r.phase);
+    }
+    const auto [dbLow, dbHigh] = RangeOf(db, -kWidestDb, kWidestDb);
+    const auto [phaseLow, phaseHigh] = RangeOf(phase, -1e6, 1e6);
+    const int half = area.height() / 2;
+    const PlotFrame magnitude(QRect(area.left(), area.top(), area.width(), half),
+                              {low, high, true, "\u03C9, rad/s"}, {dbLow, dbHigh, false, "dB"});
+    const PlotFrame angle(QRect(area.left(), area.top() + half, area.width(), area.height() - half),
+                          {low, high, true, "\u03C9, rad/s"},
+                          {phaseLow, phaseHigh, false, "phase of L, \u00B0"});
+    magnitude.PaintAxes(painter);
+    angle.PaintAxes(painter);
+    // The limits: 0 dB, and −180° with its turns.
+    painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    magnitude.PaintCurve(painter, {{low, 0.0}, {high, 0.0}});
+    const double first = -180.0 + 360.0 * std::ceil((phaseLow + 180.0) / 360.0);
+    for (int k = 0; k < kMostTurnLines && first + 360.0 * k <= phaseHigh; ++k) {
+        angle.PaintCurve(painter, {{low, first + 360.0 * k}, {high, first + 360.0 * k}});
+    }
+    const auto curve = [&](const PlotFrame& frame, const QColor& colour, Qt::PenStyle style,
+                           auto value) {
+        std::vector<PlotPoint> points;
+        for (const BodeRow& r : rows) {
+            points.push_back({r.omega, value(r)});
+        }
+        painter.setPen(QPen(colour, 1.6, style));
+        frame.PaintCurve(painter, points);
+    };
+    curve(magnitude, kSensitivityColour, Qt::DashLine,
+          [](const BodeRow& r) { return Db(r.sensitivity); });
+    curve(magnitude, kComplementaryColour, Qt::DotLine,
+          [](const BodeRow& r) { return Db(r.complementary); });
+    curve(magnitude, kLoopColour, Qt::SolidLine,
+          [](const BodeRow& r) { return Db(std::abs(r.loop)); });
+    curve(angle, kLoopColour, Qt::SolidLine, [](const BodeRow& r) { return r.phase; });
+    Legend(painter, magnitude.Plot(),
+           {{kLoopColour, "|L|"}, {kSensitivityColour, "|S|"}, {kComplementaryColour, "|T|"}});
+    // The margins: the gain margin below 0 dB at the phase crossover, the
+    // phase margin above −180° at the gain crossover.
+    painter.setPen(QPen(kMarginColour, 2));
+    const auto rowAt = [&](double omega) {
+        return *std::min_element(rows.begin(), rows.end(), [&](const BodeRow& a, const BodeRow& b) {
+            return std::abs(std::log(a.omega / omega)) < std::abs(std::log(b.omega / omega));
+        });
+    };
+    if (margins.gainMargin && margins.phaseCrossover && *margins.phaseCrossover >= low) {
+        const double w = *margins.phaseCrossover;
+        const double at = Db(std::abs(rowAt(w).loop));
+        magnitude.PaintCurve(painter, {{w, at}, {w, 0.0}});
+        const QString text = QString("GM %1 dB").arg(*margins.GainMarginDb(), 0, 'f', 1);
+        Label(painter, magnitude, magnitude.Map(w, at / 2), text);
+    }
+    if (margins.phaseMargin && margins.gainCrossover) {
+        const double w = *margins.gainCrossover;
+        const double at = rowAt(w).phase;
+        const double limit = at - *margins.phaseMargin;
+        angle.PaintCurve(painter, {{w, limit}, {w, at}});
+        Label(painter, angle, angle.Map(w, (at + limit) / 2),
+              QString("PM %1\u00B0").arg(*margins.phaseMargin, 0, 'f', 1));
+    }
+}
+
+}  // namespace pidmodel

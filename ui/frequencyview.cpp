@@ -1,0 +1,173 @@
+#include "ui/frequencyview.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <functional>
+
+#include "analysis/poles.h"
+#include "ui/glossary.h"
+
+namespace pidmodel {
+namespace {
+
+// The rows the plots draw.
+constexpr int kPlotPoints = 600;
+
+// A widget that paints with `paint`.
+class ChartWidget : public QWidget {
+public:
+    ChartWidget(std::function<void(QPainter&, const QRect&)> paint, QSize hint, QWidget* parent)
+        : QWidget(parent), paint_(std::move(paint)), hint_(hint)
+    {
+        setMinimumSize(hint / 2);
+    }
+    [[nodiscard]] QSize sizeHint() const override { return hint_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        paint_(painter, rect());
+    }
+
+private:
+    std::function<void(QPainter&, const QRect&)> paint_;
+    QSize hint_;
+};
+
+QString Text(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString Figure(const MarginField& field, const LoopMargins& margins)
+{
+    const auto value = field.read(margins);
+    const QString unit = field.unit.empty()       ? QString()
+                         : field.unit == "\u00B0" ? Text(field.unit)
+                                                  : " " + Text(field.unit);
+    return value ? QString::number(*value, 'g', 4) + unit : QString("\u2014");
+}
+
+const MarginField& FieldOf(std::string_view key)
+{
+    for (const MarginField& field : MarginFields()) {
+        if (field.key == key) {
+            return field;
+        }
+    }
+    return MarginFields().front();
+}
+
+}  // namespace
+
+QString MarginsText(const LoopMargins& m)
+{
+    const auto f = [&](std::string_view key) { return Figure(FieldOf(key), m); };
+    if (!m.closedLoopStable) {
+        return QString(
+                   "The closed loop is unstable: no margin to instability and no peak to read. "
+                   "%1 crossover(s) listed on the plots.")
+            .arg(m.crossovers.size());
+    }
+    QString text = QString(
+                       "Gain margin %1 (%2) at %3 \u00B7 phase margin %4 at %5 \u00B7 delay margin "
+                       "%6 (extra sensor delay tolerated: %7) \u00B7 Ms %8 at %9 \u00B7 Mt %10 "
+                       "\u00B7 bandwidth %11.")
+                       .arg(f("gainMargin"), f("gainMargin_dB"), f("phaseCrossover_rad_per_s"),
+                            f("phaseMargin_deg"), f("gainCrossover_rad_per_s"), f("delayMargin_s"),
+                            f("delayMargin_ticks"), f("sensitivityPeak"),
+                            f("sensitivityPeakFrequency_rad_per_s"))
+                       .arg(f("complementaryPeak"), f("bandwidth_rad_per_s"));
+    if (m.gainMargin && *m.gainMargin < 1.0) {
+        text += " A gain margin below 1 is how far the gain may be lowered before the loop fails.";
+    }
+    if (m.openLoopUnstablePoles > 0) {
+        text += QString(
+                    " The open loop itself is unstable (%1 pole(s) outside the unit circle): the "
+                    "loop is stable because the Nyquist curve circles \u22121 anticlockwise as "
+                    "often, so too little gain fails as too much does.")
+                    .arg(m.openLoopUnstablePoles);
+    }
+    return text + " The linear view leaves out the sensor noise and the voltage limit.";
+}
+
+FrequencyView::FrequencyView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("FrequencyView");
+    auto* layout = new QVBoxLayout(this);
+    auto* plots = new QHBoxLayout;
+    bodePlot_ = new ChartWidget([this](QPainter& p, const QRect& r) { bode_.Paint(p, r); },
+                                {380, 420}, this);
+    bodePlot_->setObjectName("BodePlot");
+    bodePlot_->setToolTip(Explained({"Bode plot", "gain margin", "phase margin"}));
+    nyquistPlot_ = new ChartWidget([this](QPainter& p, const QRect& r) { nyquist_.Paint(p, r); },
+                                   {340, 340}, this);
+    nyquistPlot_->setObjectName("NyquistPlot");
+    nyquistPlot_->setToolTip(Explained({"Nyquist plot", "sensitivity peak Ms"}));
+    plots->addWidget(bodePlot_, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(nyquistPlot_, 1);
+    view_ = new QComboBox(this);
+    view_->setObjectName("NyquistView");
+    view_->addItems({"Nyquist around \u22121", "Nyquist around the relay's point"});
+    connect(view_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        nyquist_.aroundRelay = index == 1;
+        nyquistPlot_->update();
+    });
+    right->addWidget(view_);
+    plots->addLayout(right, 1);
+    layout->addLayout(plots, 1);
+    readouts_ = new QLabel(this);
+    readouts_->setObjectName("MarginReadouts");
+    readouts_->setWordWrap(true);
+    readouts_->setToolTip(Explained({"gain margin", "phase margin", "delay margin",
+                                     "sensitivity peak Ms", "complementary peak Mt", "bandwidth"}));
+    layout->addWidget(readouts_);
+}
+
+void FrequencyView::Show(const Simulation& simulation)
+{
+    const auto loop = LoopGain::Of(simulation);
+    bode_ = {};
+    nyquist_.loop.clear();
+    nyquist_.plant.clear();
+    nyquist_.sensitivityPeak.reset();
+    if (!loop) {
+        readouts_->setText("No frequency response: " +
+                           QString::fromStdString(LoopGainMissingReason(simulation).value_or("")) +
+                           ".");
+    } else {
+        bode_.margins = MarginsOf(*loop, Stable(LoopPoles(simulation)));
+        bode_.rows = BodeRows(*loop, kPlotPoints, bode_.margins.crossovers);
+        for (const BodeRow& row : bode_.rows) {
+            nyquist_.loop.push_back(row.loop);
+        }
+        if (const auto plant = PlantGain(simulation)) {
+            for (const BodeRow& row : BodeRows(*plant, kPlotPoints)) {
+                nyquist_.plant.push_back(row.loop);
+            }
+        }
+        nyquist_.sensitivityPeak = bode_.margins.sensitivityPeak;
+        readouts_->setText(MarginsText(bode_.margins));
+    }
+    bodePlot_->update();
+    nyquistPlot_->update();
+}
+
+void FrequencyView::SetRelayPoint(std::optional<std::complex<double>> point)
+{
+    nyquist_.relayPoint = point;
+    nyquistPlot_->update();
+}
+
+QString FrequencyView::Readouts() const
+{
+    return readouts_->text();
+}
+
+}  // namespace pidmodel
