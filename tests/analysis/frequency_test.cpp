@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <random>
 
 #include "analysis/frequency.h"
@@ -149,6 +150,29 @@ TEST(Margins, OpenLoopUnstableUnderGravityAboveTheHorizontal)
             EXPECT_FALSE(Stable(LoopPoles(weaker)));
         }
     }
+}
+
+// The relay replaces the controller: its point −1/N(a) lies on the plant's
+// own curve, at the cycle's frequency, as far as the describing function is
+// exact; and the plant's curve is L over the controller.
+TEST(PlantCurve, CarriesTheRelaysPointAndIsTheLoopOverTheController)
+{
+    Simulation simulation;
+    LoopOptions options;
+    options.sensorDelay = 3;
+    simulation.SetLoopOptions(options);
+    const RelayResult relay = RunRelay(simulation, {});
+    ASSERT_TRUE(relay.pointGain && relay.period && relay.phase);
+    const auto plant = PlantGain(simulation);
+    ASSERT_TRUE(plant.has_value());
+    const Complex point =
+        std::polar(1.0 / *relay.pointGain, *relay.phase * std::numbers::pi / 180.0);
+    const Complex onCurve = plant->At(2 * std::numbers::pi / *relay.period);
+    EXPECT_LT(std::abs(onCurve - point), 0.1 * std::abs(point)) << onCurve << " against " << point;
+    const auto loop = LoopGain::Of(simulation);
+    ASSERT_TRUE(loop.has_value());
+    const double kp = simulation.State().ProportionalGain;  // a P controller: C = Kp
+    EXPECT_LE(std::abs(loop->At(2.0) - kp * plant->At(2.0)), 1e-12 * std::abs(loop->At(2.0)));
 }
 
 // The map's coarse robustness agrees with the fine margins.
