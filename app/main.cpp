@@ -67,6 +67,11 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext&, const QString& 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() > 1 && !pidmodel::WantsCommandLine(arguments)) {
+        std::cerr << "pid-controller-model: give one scenario file to open, or options (see "
+                     "--help)\n";
+        return pidmodel::kExitUsage;
+    }
     if (pidmodel::WantsCommandLine(arguments)) {
         // No application object: the command line needs no display.
         return CloseOutput(pidmodel::RunCommandLine(arguments, std::cout, std::cerr));
@@ -85,5 +90,9 @@ int main(int argc, char** argv)
     pidmodel::Session session;
     pidmodel::MainWindow window(session);
     window.show();
+    if (!arguments.empty()) {
+        // As "Open Scenario…" opens it, a refusal shown in the window.
+        window.OpenScenario(QString::fromLocal8Bit(arguments.front().c_str()));
+    }
     return QApplication::exec();
 }

@@ -55,6 +55,10 @@ ScenarioRead ReadScenario(const QByteArray& json, const QString& fileName);
 /// The largest scenario file read, bytes: 16 MiB.
 inline constexpr qint64 kMostScenarioBytes = qint64{16} << 20;
 
+/// The ending the desktop knows scenario files by (the MIME type
+/// application/x-pid-scenario+json); any other name opens as well.
+inline constexpr const char* kScenarioSuffix = ".pidscenario.json";
+
 /// Reads the scenario file at `path`: a regular file or a pipe (so that
 /// /dev/stdin and a shell's <(...) work) of at most `kMostScenarioBytes`.
 /// A device, a folder or a larger file is refused with its reason.

@@ -30,6 +30,14 @@
 namespace pidmodel {
 namespace {
 
+// Scenario files by the name the desktop knows them by, and any JSON.
+const QString kScenarioFilter =
+    QString("Scenario files (*%1 *.json);;All files (*)").arg(QString::fromLatin1(kScenarioSuffix));
+
+}  // namespace
+
+namespace {
+
 bool Made(const AppliedChange& applied, TrendEvent event)
 {
     return std::any_of(applied.markers.begin(), applied.markers.end(),
@@ -328,8 +336,7 @@ void MainWindow::ShowChallengeOnTrend()
 
 void MainWindow::OnOpenScenario()
 {
-    const QString path = AskPath(this, PathUse::Open, "Open Scenario", QString(),
-                                 "Scenario files (*.json);;All files (*)");
+    const QString path = AskPath(this, PathUse::Open, "Open Scenario", QString(), kScenarioFilter);
     if (!path.isEmpty()) {
         OpenScenario(path);
     }
@@ -337,8 +344,8 @@ void MainWindow::OnOpenScenario()
 
 void MainWindow::OnSaveScenario()
 {
-    const QString path = AskPath(this, PathUse::Save, "Save Scenario", "scenario.json",
-                                 "Scenario files (*.json);;All files (*)");
+    const QString path = AskPath(this, PathUse::Save, "Save Scenario",
+                                 QString("scenario") + kScenarioSuffix, kScenarioFilter);
     if (!path.isEmpty()) {
         SaveScenario(path);
     }
