@@ -22,6 +22,7 @@
 #include "ui/maincontrols.h"
 #include "ui/motorpropertiesdialog.h"
 #include "ui/pointersetpoint.h"
+#include "ui/recentfiles.h"
 #include "ui/savedialog.h"
 #include "ui/trendwindow.h"
 #include "ui/tuninglab.h"
@@ -276,6 +277,7 @@ bool MainWindow::OpenScenario(const QString& path)
     }
     ShowChallenge(read.scenario->challenge);
     live_.Open(read.scenario->start, read.scenario->setup, read.scenario->events);
+    RecentFiles::Add(path);
     return true;
 }
 
@@ -287,6 +289,8 @@ bool MainWindow::SaveScenario(const QString& path)
     if (failure) {
         ShowScenarioMessage(QString("Could not save \u201c%1\u201d: %2. Nothing was saved.")
                                 .arg(QDir::toNativeSeparators(path), *failure));
+    } else {
+        RecentFiles::Add(path);
     }
     return !failure;
 }
@@ -336,7 +340,8 @@ void MainWindow::ShowChallengeOnTrend()
 
 void MainWindow::OnOpenScenario()
 {
-    const QString path = AskPath(this, PathUse::Open, "Open Scenario", QString(), kScenarioFilter);
+    const QString path =
+        AskPath(this, PathUse::Open, "Open Scenario", RecentFiles::LatestFolder(), kScenarioFilter);
     if (!path.isEmpty()) {
         OpenScenario(path);
     }
@@ -359,8 +364,21 @@ void MainWindow::OnCanvasMenu(const QPoint& position)
     }
     QMenu menu(this);
     menu.addAction(openScenario_);
+    AddRecentMenu(menu);
     menu.addAction(saveScenario_);
     menu.exec(canvas_->mapToGlobal(position));
+}
+
+void MainWindow::AddRecentMenu(QMenu& menu)
+{
+    QMenu* recent = menu.addMenu("Open Recent");
+    recent->setObjectName("OpenRecent");
+    const QStringList paths = RecentFiles::Paths();
+    recent->setEnabled(!paths.isEmpty());
+    for (const QString& path : paths) {
+        QAction* open = recent->addAction(QDir::toNativeSeparators(path));
+        connect(open, &QAction::triggered, this, [this, path] { OpenScenario(path); });
+    }
 }
 
 }  // namespace pidmodel

@@ -14,6 +14,7 @@
 #include "scenario/scenario.h"
 
 class QAction;
+class QMenu;
 class QMessageBox;
 
 namespace pidmodel {
@@ -34,6 +35,9 @@ class MainWindow : public QWidget {
 public:
     /// The window over `session`, whose simulation it steps and changes.
     explicit MainWindow(Session& session, QWidget* parent = nullptr);
+    /// Adds the context menu's "Open Recent" to `menu`: the files opened or
+    /// saved last, each opening as "Open Scenario…" opens it.
+    void AddRecentMenu(QMenu& menu);
     ~MainWindow() override;
 
     [[nodiscard]] Canvas& canvas() { return *canvas_; }
@@ -86,6 +90,7 @@ private:
     void ShowChallenge(const std::optional<Challenge>& challenge);
     // The envelope and the hidden motor on the trend, as the challenge says.
     void ShowChallengeOnTrend();
+
     void Kick(double radiansPerSecond);
 
     void OnChangeMotorPropertiesClicked();

@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QDir>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <sstream>
@@ -16,6 +18,7 @@
 #include "tests/ui/uifixture.h"
 #include "ui/challengepanel.h"
 #include "ui/gainscrollbar.h"
+#include "ui/recentfiles.h"
 #include "ui/trendwindow.h"
 
 namespace pidmodel {
@@ -292,6 +295,42 @@ TEST_F(ScenarioWindow, ChallengeShowsItsTaskHidesTheMotorAndGradesTheStepLive)
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readLine().startsWith("# motor characteristics hidden"));
+}
+
+// The files opened and saved last come back in the menu, latest first, up
+// to eight, and one chosen there opens as "Open Scenario…" opens it.
+TEST_F(ScenarioWindow, RecentFilesAreRememberedAndOpenFromTheMenu)
+{
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "pid-controller-model",
+              "pid-controller-model")
+        .remove("recentScenarios");
+    const QString examples = QString(PIDMODEL_SOURCE_DIR) + "/examples/";
+    ASSERT_TRUE(form->OpenScenario(examples + "windup.json"));
+    ASSERT_TRUE(form->OpenScenario(examples + "challenge-quick-step.json"));
+    const QString saved = dir.filePath("mine.pidscenario.json");
+    ASSERT_TRUE(form->SaveScenario(saved));
+    EXPECT_EQ(RecentFiles::Paths(),
+              QStringList({saved, examples + "challenge-quick-step.json", examples + "windup.json"}));
+    for (int i = 0; i < 10; ++i) {
+        const QString copy = dir.filePath(QString("copy%1.json").arg(i));
+        ASSERT_TRUE(QFile::copy(examples + "windup.json", copy));
+        RecentFiles::Add(copy);
+    }
+    EXPECT_EQ(RecentFiles::Paths().size(), RecentFiles::kMost);
+    QFile::remove(dir.filePath("copy9.json"));  // gone: left out
+    EXPECT_EQ(RecentFiles::Paths().front(), dir.filePath("copy8.json"));
+
+    RecentFiles::Add(examples + "challenge-gravity.json");
+    QMenu menu;
+    form->AddRecentMenu(menu);
+    QMenu* recent = menu.findChild<QMenu*>("OpenRecent");
+    ASSERT_NE(recent, nullptr);
+    ASSERT_FALSE(recent->actions().isEmpty());
+    EXPECT_EQ(recent->actions().front()->text(),
+              QDir::toNativeSeparators(examples + "challenge-gravity.json"));
+    recent->actions().front()->trigger();
+    ASSERT_NE(form->challengePanel(), nullptr);
+    EXPECT_TRUE(form->challengePanel()->isVisible());
 }
 
 }  // namespace
