@@ -15,6 +15,7 @@
 
 #include "core/numbertext.h"
 #include "core/stepmetrics.h"
+#include "display/svgimage.h"
 #include "scenario/savefile.h"
 #include "ui/glossary.h"
 #include "ui/savedialog.h"
@@ -379,20 +380,26 @@ bool TrendWindow::SaveCsv(const QString& path, bool all)
 
 bool TrendWindow::SaveImage(const QString& path)
 {
-    QImage image(plot_->size().expandedTo(plot_->sizeHint()), QImage::Format_RGB32);
-    {
-        QPainter painter(&image);
-        painter.setFont(plot_->font());
-        plot_->Paint(painter, image.rect());
-    }
+    const QSize size = plot_->size().expandedTo(plot_->sizeHint());
     // Encoded in memory first: the encoder then never meets a failing write,
     // which it does not recover from cleanly.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    QByteArray bytes;
+    if (path.endsWith(".svg", Qt::CaseInsensitive)) {
+        bytes = SvgImage(size, plot_->font(), "Trend",
+                         [this](QPainter& painter, const QRect& area) { plot_->Paint(painter, area); });
+    } else {
+        QImage image(size, QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            painter.setFont(plot_->font());
+            plot_->Paint(painter, image.rect());
+        }
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
     const auto failure =
-        SaveWhole(path, [&](QIODevice& file) { return file.write(png) == png.size(); });
+        SaveWhole(path, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); });
     if (failure) {
         ReportFailure(path, *failure);
     }
@@ -422,8 +429,9 @@ void TrendWindow::AskAndSaveCsv()
 
 void TrendWindow::AskAndSaveImage()
 {
-    const QString path = AskPath(this, PathUse::Save, "Save Image", "trend.png",
-                                 "PNG images (*.png);;All files (*)");
+    const QString path =
+        AskPath(this, PathUse::Save, "Save Image", "trend.png",
+                "PNG images (*.png);;SVG images, for slides and print (*.svg);;All files (*)");
     if (!path.isEmpty()) {
         SaveImage(path);
     }

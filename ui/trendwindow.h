@@ -40,7 +40,8 @@ public:
     /// Writes the samples in view, or all with `all`, to `path`. On failure
     /// says why in a message, leaves any existing file as it was and returns false.
     bool SaveCsv(const QString& path, bool all);
-    /// Writes the chart as a PNG image to `path`; failures as for `SaveCsv`.
+    /// Writes the chart to `path`: SVG for a name ending in .svg, else PNG;
+    /// failures as for `SaveCsv`.
     bool SaveImage(const QString& path);
 
     [[nodiscard]] TrendPlot& plot() { return *plot_; }

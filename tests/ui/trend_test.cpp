@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -455,6 +457,43 @@ TEST_F(TrendExport, ImageIsAPngOfTheChart)
     ASSERT_TRUE(image.load(path, "PNG"));
     EXPECT_GE(image.width(), trend->plot().width());
     EXPECT_GE(image.height(), trend->plot().height());
+}
+
+// The SVG is the same chart as vectors: its size, its curves as paths, and
+// rendered back it looks like the PNG.
+TEST_F(TrendExport, SvgIsTheSameChartAsVectors)
+{
+    const QString svg = dir.filePath("trend.svg");
+    const QString png = dir.filePath("trend.png");
+    ASSERT_TRUE(trend->SaveImage(svg));
+    ASSERT_TRUE(trend->SaveImage(png));
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.startsWith("<?xml")) << text.left(60).toStdString();
+    EXPECT_TRUE(text.contains("<path"));
+    EXPECT_TRUE(text.contains("<title>Trend</title>"));
+    QSvgRenderer renderer(svg);
+    ASSERT_TRUE(renderer.isValid());
+    QImage reference(png);
+    EXPECT_EQ(renderer.viewBox().size(), reference.size());
+    QImage rendered(reference.size(), QImage::Format_RGB32);
+    rendered.fill(Qt::white);
+    QPainter painter(&rendered);
+    renderer.render(&painter);
+    painter.end();
+    // Antialiasing differs; the picture does not: most pixels agree closely.
+    int close = 0;
+    for (int y = 0; y < reference.height(); ++y) {
+        for (int x = 0; x < reference.width(); ++x) {
+            const QColor a = reference.pixelColor(x, y);
+            const QColor b = rendered.pixelColor(x, y);
+            close += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                         std::abs(a.blue() - b.blue()) <
+                     60;
+        }
+    }
+    EXPECT_GT(close, reference.width() * reference.height() * 95 / 100);
 }
 
 }  // namespace
