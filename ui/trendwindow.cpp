@@ -385,8 +385,9 @@ bool TrendWindow::SaveImage(const QString& path)
     // which it does not recover from cleanly.
     QByteArray bytes;
     if (path.endsWith(".svg", Qt::CaseInsensitive)) {
-        bytes = SvgImage(size, plot_->font(), "Trend",
-                         [this](QPainter& painter, const QRect& area) { plot_->Paint(painter, area); });
+        bytes =
+            SvgImage(size, plot_->font(), "Trend",
+                     [this](QPainter& painter, const QRect& area) { plot_->Paint(painter, area); });
     } else {
         QImage image(size, QImage::Format_RGB32);
         {

@@ -1,10 +1,10 @@
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QDir>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -309,8 +309,8 @@ TEST_F(ScenarioWindow, RecentFilesAreRememberedAndOpenFromTheMenu)
     ASSERT_TRUE(form->OpenScenario(examples + "challenge-quick-step.json"));
     const QString saved = dir.filePath("mine.pidscenario.json");
     ASSERT_TRUE(form->SaveScenario(saved));
-    EXPECT_EQ(RecentFiles::Paths(),
-              QStringList({saved, examples + "challenge-quick-step.json", examples + "windup.json"}));
+    EXPECT_EQ(RecentFiles::Paths(), QStringList({saved, examples + "challenge-quick-step.json",
+                                                 examples + "windup.json"}));
     for (int i = 0; i < 10; ++i) {
         const QString copy = dir.filePath(QString("copy%1.json").arg(i));
         ASSERT_TRUE(QFile::copy(examples + "windup.json", copy));

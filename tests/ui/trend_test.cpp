@@ -4,12 +4,12 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QRadioButton>
 #include <QStorageInfo>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 
 #include "core/controller.h"
@@ -459,7 +459,7 @@ TEST_F(TrendExport, ImageIsAPngOfTheChart)
     EXPECT_GE(image.height(), trend->plot().height());
 }
 
-// The SVG is the same chart as vectors: its size, its curves as paths, and
+// The SVG is the same chart as vectors: its size, its curves as polylines, and
 // rendered back it looks like the PNG.
 TEST_F(TrendExport, SvgIsTheSameChartAsVectors)
 {
@@ -471,7 +471,7 @@ TEST_F(TrendExport, SvgIsTheSameChartAsVectors)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     EXPECT_TRUE(text.startsWith("<?xml")) << text.left(60).toStdString();
-    EXPECT_TRUE(text.contains("<path"));
+    EXPECT_TRUE(text.contains("<polyline"));  // the curves
     EXPECT_TRUE(text.contains("<title>Trend</title>"));
     QSvgRenderer renderer(svg);
     ASSERT_TRUE(renderer.isValid());
