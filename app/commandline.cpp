@@ -188,16 +188,24 @@ void CheckCommands(const Request& options)
 {
     const int commands = bool(options.scenario) + bool(options.poles) + bool(options.margins) +
                          bool(options.bode) + bool(options.map) + bool(options.relay) +
-                         bool(options.check);
+                         bool(options.check) + bool(options.report);
     if (options.check && bool(options.gains) == bool(options.answer)) {
         throw UsageError{"--check needs --gains Kp,Ki,Kd or --answer FILE"};
     }
+    if (options.report && bool(options.gains) == bool(options.answer)) {
+        throw UsageError{"--report needs --gains Kp,Ki,Kd or --answer FILE"};
+    }
+    if (bool(options.report) != bool(options.out)) {
+        throw UsageError{options.report ? "--report needs --out OUT, where it writes the HTML"
+                                        : "--out goes with --report"};
+    }
     if (!options.help && !options.version && commands == 0) {
-        throw UsageError{"--run, --poles, --margins, --bode, --map, --relay or --check is missing"};
+        throw UsageError{
+            "--run, --poles, --margins, --bode, --map, --relay, --check or --report is missing"};
     }
     if (commands > 1) {
         throw UsageError{
-            "give one of --run, --poles, --margins, --bode, --map, --relay and --check"};
+            "give one of --run, --poles, --margins, --bode, --map, --relay, --check and --report"};
     }
 }
 
@@ -230,9 +238,10 @@ Request Parse(const std::vector<std::string>& arguments)
     options.version = parser.isSet("version");
     options.metrics = parser.isSet("metrics");
     const std::pair<const char*, std::optional<std::string>*> files[] = {
-        {"run", &options.scenario}, {"poles", &options.poles},   {"margins", &options.margins},
-        {"bode", &options.bode},    {"map", &options.map},       {"relay", &options.relay},
-        {"check", &options.check},  {"answer", &options.answer}, {"csv", &options.csv}};
+        {"run", &options.scenario},  {"poles", &options.poles}, {"margins", &options.margins},
+        {"bode", &options.bode},     {"map", &options.map},     {"report", &options.report},
+        {"out", &options.out},       {"relay", &options.relay}, {"check", &options.check},
+        {"answer", &options.answer}, {"csv", &options.csv}};
     for (const auto& [name, file] : files) {
         IfSet(parser, name, [file](const std::string& value) { *file = value; });
     }
@@ -269,6 +278,9 @@ int RunCommand(const Request& options, std::ostream& out, std::ostream& err)
     }
     if (options.check) {
         return PrintCheck(options, out, err);
+    }
+    if (options.report) {
+        return PrintReport(options, out, err);
     }
     return Run(options, out, err);
 }

@@ -1,15 +1,19 @@
 #include "app/commands.h"
 
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QString>
 
 #include <sys/stat.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 
 #include "analysis/poles.h"
 #include "app/commandline.h"
 #include "core/numbertext.h"
+#include "report/labreport.h"
 #include "scenario/challenge.h"
 #include "scenario/jsonwriter.h"
 #include "scenario/savefile.h"
@@ -112,6 +116,23 @@ JsonValue CrossoverJson(const Crossover& crossover)
 double Decibels(double magnitude)
 {
     return 20.0 * std::log10(magnitude);
+}
+
+// The gains (and loop options) to run `scenario` with: --gains, or those of
+// the saved setup --answer names; nothing (and the message) when it cannot be read.
+std::optional<ChallengeAnswer> AnswerFor(const Request& options, const Scenario& scenario,
+                                         std::ostream& err)
+{
+    ChallengeAnswer answer;
+    if (!options.answer) {
+        answer.gains = *options.gains;
+        return answer;
+    }
+    const auto saved = ReadFile(*options.answer, err);
+    if (!saved) {
+        return std::nullopt;
+    }
+    return AnswerOf(scenario, *saved);
 }
 
 }  // namespace
@@ -238,24 +259,71 @@ int PrintCheck(const Request& options, std::ostream& out, std::ostream& err)
         err << kProgram << ": " << *options.check << " holds no \"challenge\"\n";
         return kExitUsage;
     }
-    ChallengeAnswer answer;
-    if (options.answer) {
-        const auto saved = ReadFile(*options.answer, err);
-        if (!saved) {
-            return kExitUsage;
-        }
-        answer = AnswerOf(*challenge, *saved);
-    } else {
-        answer.gains = *options.gains;
+    const auto answer = AnswerFor(options, *challenge, err);
+    if (!answer) {
+        return kExitUsage;
     }
-    const ChallengeReport report = CheckChallenge(*challenge, answer);
-    out << "Kp " << answer.gains[0] << ", Ki " << answer.gains[1] << ", Kd " << answer.gains[2]
+    const ChallengeReport report = CheckChallenge(*challenge, *answer);
+    out << "Kp " << answer->gains[0] << ", Ki " << answer->gains[1] << ", Kd " << answer->gains[2]
         << '\n'
         << ReportText(report);
     if (!report.Graded()) {
         return kExitUsage;
     }
     return report.AllMet() ? kExitDone : kExitFault;
+}
+
+int PrintReport(const Request& options, std::ostream&, std::ostream& err)
+{
+    for (const std::optional<std::string>& input : {options.report, options.answer}) {
+        if (input && SameFile(*options.out, *input)) {
+            err << kProgram << ": --out " << *options.out
+                << " is an input file: the report would overwrite it\n";
+            return kExitUsage;
+        }
+    }
+    const auto scenario = ReadFile(*options.report, err);
+    if (!scenario) {
+        return kExitUsage;
+    }
+    const auto answer = AnswerFor(options, *scenario, err);
+    if (!answer) {
+        return kExitUsage;
+    }
+    const Scenario experiment = ChallengeExperiment(*scenario, *answer);
+    const RunLength length = scenario->challenge
+                                 ? RunLength{std::nullopt, scenario->challenge->seconds}
+                                 : options.length;
+    Session session;
+    const RunResult run = RunScenarioIn(session, experiment, length, nullptr);
+    LabReport report;
+    report.session = &session;
+    report.step = run.metrics;
+    report.challenge = scenario->challenge;
+    report.source = QFileInfo(QString::fromStdString(*options.report)).fileName();
+    if (scenario->challenge) {
+        const ChallengeReport graded = CheckChallenge(*scenario, *answer);
+        report.goals = graded.goals;
+        report.notGraded = graded.notGraded;
+    }
+    // The chart's text needs fonts: the offscreen platform gives them, no display.
+    std::unique_ptr<QGuiApplication> fonts;
+    if (QGuiApplication::instance() == nullptr) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "pid-controller-model";
+        static char* argv[] = {name, nullptr};
+        fonts = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    report.font = QGuiApplication::font();
+    const QByteArray html = ReportHtml(report).toUtf8();
+    if (!WriteFile(*options.out, html.toStdString(), err)) {
+        return kExitUsage;
+    }
+    for (const std::string& note : run.notes) {
+        err << kProgram << ": " << note << '\n';
+    }
+    return run.fault ? kExitFault : kExitDone;
 }
 
 int Run(const Request& options, std::ostream& out, std::ostream& err)

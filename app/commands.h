@@ -29,6 +29,8 @@ struct Request {
     std::optional<std::string> relay;
     RelaySettings relaySettings;
     std::optional<std::string> check;
+    std::optional<std::string> report;
+    std::optional<std::string> out;
     std::optional<std::array<int, 3>> gains;
     std::optional<std::string> answer;
     RunLength length;
@@ -48,6 +50,7 @@ int PrintMap(const std::string& path, const MapSettings& settings, std::ostream&
 int PrintRelay(const std::string& path, const RelaySettings& settings, std::ostream& out,
                std::ostream& err);
 int PrintCheck(const Request& request, std::ostream& out, std::ostream& err);
+int PrintReport(const Request& request, std::ostream& out, std::ostream& err);
 int Run(const Request& request, std::ostream& out, std::ostream& err);
 
 }  // namespace pidmodel

@@ -65,6 +65,13 @@ constexpr CommandLineOption kOptions[] = {
     {"answer", nullptr, "FILE",
      "a saved setup (Ctrl+S) to grade: its gains, and its loop options where the challenge "
      "allows them"},
+    {"report", nullptr, "FILE",
+     "write the lab report of a run of FILE with the given gains (--gains or --answer) to "
+     "--out as one HTML page: the setup, the trend as SVG, the latest step's figures with "
+     "their definitions, the poles and margins, and for a challenge each goal with its "
+     "verdict. A challenge runs its own length, another scenario as --run runs it; no "
+     "display is needed"},
+    {"out", nullptr, "OUT", "where --report writes its HTML; OUT may not be an input file"},
     {"help", "h", nullptr, "show this text and exit"},
     {"version", nullptr, nullptr, "show the version and exit"},
 };
@@ -79,6 +86,8 @@ constexpr const char* kUsage[] = {
     "[--horizon 10]",
     "pid-controller-model --relay FILE [--amplitude d] [--hysteresis e]",
     "pid-controller-model --check CHALLENGE (--gains Kp,Ki,Kd | --answer ANSWER.json)",
+    "pid-controller-model --report FILE (--gains Kp,Ki,Kd | --answer ANSWER.json) "
+    "[--ticks N | --seconds S] --out report.html",
     "pid-controller-model --help | --version",
 };
 

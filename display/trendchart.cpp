@@ -14,6 +14,39 @@
 #include "display/polylineclip.h"
 
 namespace pidmodel {
+
+namespace {
+
+QColor GhostColour(const Ghost& ghost)
+{
+    static const QColor kept[] = {{0xE0, 0x80, 0x20},
+                                  {0x20, 0xA0, 0x60},
+                                  {0xA0, 0x40, 0xC0},
+                                  {0x80, 0x80, 0x20},
+                                  {0xD0, 0x40, 0x80}};
+    switch (ghost.kind) {
+        case GhostKind::Predicted:
+            return {0x40, 0x90, 0xB0};
+        case GhostKind::Branch:
+            return {0x80, 0x80, 0x80};
+        case GhostKind::Kept:
+            break;
+    }
+    return kept[static_cast<std::size_t>(ghost.serial) % std::size(kept)];
+}
+
+}  // namespace
+
+std::vector<GhostRun> GhostRuns(const GhostShelf& shelf)
+{
+    std::vector<GhostRun> runs;
+    for (const Ghost& ghost : shelf.All()) {
+        runs.push_back({ghost.trace.times, ghost.trace.angles, QString::fromStdString(ghost.label),
+                        GhostColour(ghost), ghost.trace.atModelTime});
+    }
+    return runs;
+}
+
 namespace {
 
 constexpr int kLeftMargin = 56;

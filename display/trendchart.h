@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ghost.h"
 #include "core/stepmetrics.h"
 #include "core/trendrecorder.h"
 #include "display/chartscale.h"
@@ -35,6 +36,10 @@ struct GhostRun {
     QColor colour;
     bool atModelTime = false;  ///< the times are model times (a branch's old future)
 };
+
+/// The shelf's ghosts as the chart draws them: the kept ones in five colours
+/// by turn, a prediction teal, the past before a branch grey.
+std::vector<GhostRun> GhostRuns(const GhostShelf& shelf);
 
 class TrendChart {
 public:

@@ -65,7 +65,7 @@ ChallengeAnswer AnswerOf(const Scenario& challenge, const Scenario& saved)
     return answer;
 }
 
-ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer& answer)
+Scenario ChallengeExperiment(const Scenario& challenge, const ChallengeAnswer& answer)
 {
     Scenario experiment = challenge;
     for (int i = 0; i < 3; ++i) {
@@ -76,6 +76,12 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
     if (loopAllowed && answer.loop) {
         experiment.setup.loop = answer.loop;
     }
+    return experiment;
+}
+
+ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer& answer)
+{
+    const Scenario experiment = ChallengeExperiment(challenge, answer);
     const double seconds = challenge.challenge ? challenge.challenge->seconds : 10.0;
     ChallengeReport report;
     if (const auto reach = Reach(experiment); reach && *reach < seconds) {

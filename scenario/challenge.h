@@ -39,6 +39,10 @@ struct ChallengeAnswer {
 /// none) and, where the challenge allows them, its loop options.
 ChallengeAnswer AnswerOf(const Scenario& challenge, const Scenario& saved);
 
+/// `challenge`'s scenario with the answer's gains (0 to 50) and, where the
+/// challenge allows them, its loop options: the experiment `CheckChallenge` runs.
+Scenario ChallengeExperiment(const Scenario& challenge, const ChallengeAnswer& answer);
+
 /// Runs `challenge`'s scenario with the answer's gains (and loop options, if
 /// allowed) for the challenge's seconds and measures its latest step; a goal
 /// is met when its figure is defined and at most the limit (the steady-state

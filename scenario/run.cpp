@@ -86,8 +86,14 @@ std::string MetricsJson(const std::optional<StepMetrics>& metrics)
 
 RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::ostream& csv)
 {
-    RunResult result;
     Session session(Session::Keeping::Bare);
+    return RunScenarioIn(session, scenario, length, &csv);
+}
+
+RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLength& length,
+                        std::ostream* csv)
+{
+    RunResult result;
     NoteFault(result, session.Open(scenario.start, scenario.setup, scenario.events), 0);
     const Simulation& simulation = session.simulation();
     const TrendSample start = SampleOf(simulation);
@@ -109,12 +115,15 @@ RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::os
     result.time = simulation.Time();
     result.eventsLeft = session.player().Pending();
     result.metrics = MeasureRun(samples, start);
+    if (csv == nullptr) {
+        return result;
+    }
     const bool loopColumns = std::any_of(samples.begin(), samples.end(), NeedsLoopColumns);
     TrendParameters parameters = ParametersOf(simulation.State());
     parameters.motorHidden = scenario.challenge && scenario.challenge->hideMotor;
-    WriteTrendCsvHeader(csv, parameters, loopColumns);
+    WriteTrendCsvHeader(*csv, parameters, loopColumns);
     for (const TrendSample& sample : samples) {
-        WriteTrendCsvRow(csv, sample, loopColumns);
+        WriteTrendCsvRow(*csv, sample, loopColumns);
     }
     return result;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/arithmeticfault.h"
+#include "core/session.h"
 #include "core/stepmetrics.h"
 #include "scenario/jsonwriter.h"
 #include "scenario/scenario.h"
@@ -65,5 +66,10 @@ std::string MetricsCsv(const std::optional<StepMetrics>& metrics);
 /// "Save CSV…" for every tick that ran to `csv`, with the parameters as they
 /// are at the end.
 RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::ostream& csv);
+
+/// `RunScenario` in `session`, which keeps what it keeps (a recorded one the
+/// trend's samples, for a report); the CSV only where `csv` is given.
+RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLength& length,
+                        std::ostream* csv);
 
 }  // namespace pidmodel

@@ -85,6 +85,16 @@ QString DescribeStreamFailure(int errorNumber)
 
 std::optional<QString> SaveWhole(const QString& path, const std::function<bool(QIODevice&)>& write)
 {
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        // A device or a pipe (/dev/stdout, /dev/full): written in place. The
+        // whole-file swap would rename a new file over the device node itself.
+        QFile device(path);
+        if (!device.open(QIODevice::WriteOnly) || !write(device) || !device.flush()) {
+            return DescribeWriteFailure(path, device.error(), device.errorString());
+        }
+        return std::nullopt;
+    }
     QSaveFile file(path);
     const auto failed = [&]() -> std::optional<QString> {
         const QFileDevice::FileError error = file.error();

@@ -16,7 +16,9 @@ namespace pidmodel {
 /// write everything. The bytes go to a temporary file beside `path` that
 /// replaces it only once every byte has been flushed to it; on any failure
 /// the temporary file is removed and an existing `path` is left as it was.
-/// Returns nothing on success, else why it failed (see `DescribeWriteFailure`).
+/// A `path` that is a device or a pipe (/dev/stdout) is written in place, as
+/// it cannot be replaced. Returns nothing on success, else why it failed (see
+/// `DescribeWriteFailure`).
 std::optional<QString> SaveWhole(const QString& path, const std::function<bool(QIODevice&)>& write);
 
 /// Why `path` could not be written, in plain words that start in lower case:

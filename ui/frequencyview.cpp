@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "analysis/poles.h"
-#include "ui/glossary.h"
+#include "display/glossary.h"
 
 namespace pidmodel {
 namespace {

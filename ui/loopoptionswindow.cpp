@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 #include "core/numbertext.h"
+#include "display/glossary.h"
 #include "display/livesession.h"
-#include "ui/glossary.h"
 #include "ui/numberfield.h"
 
 namespace pidmodel {

@@ -14,9 +14,9 @@
 
 #include "core/numbertext.h"
 #include "display/canvas.h"
+#include "display/glossary.h"
 #include "display/livesession.h"
 #include "ui/gainscrollbar.h"
-#include "ui/glossary.h"
 #include "ui/lamp.h"
 #include "ui/layout.h"
 #include "ui/twips.h"

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -11,6 +12,7 @@
 #include "display/canvas.h"
 #include "display/scene.h"
 #include "display/tickcycle.h"
+#include "report/labreport.h"
 #include "scenario/savefile.h"
 #include "ui/challengepanel.h"
 #include "ui/faultadvice.h"
@@ -133,8 +135,18 @@ void MainWindow::CreateScenarioActions()
     saveScenario_->setObjectName("SaveScenario");
     saveScenario_->setShortcut(QKeySequence::Save);
     connect(saveScenario_, &QAction::triggered, this, &MainWindow::OnSaveScenario);
+    saveReport_ = new QAction("Save Report\u2026", this);
+    saveReport_->setObjectName("SaveReport");
+    saveReport_->setShortcut(Qt::CTRL | Qt::Key_R);
+    connect(saveReport_, &QAction::triggered, this, [this] {
+        const QString path = AskPath(this, PathUse::Save, "Save Report", "report.html",
+                                     "Web pages (*.html);;All files (*)");
+        if (!path.isEmpty()) {
+            SaveReport(path);
+        }
+    });
     // The keys work from the trend window too.
-    for (QAction* action : {openScenario_, saveScenario_}) {
+    for (QAction* action : {openScenario_, saveScenario_, saveReport_}) {
         action->setShortcutContext(Qt::ApplicationShortcut);
         addAction(action);
     }
@@ -278,6 +290,7 @@ bool MainWindow::OpenScenario(const QString& path)
     ShowChallenge(read.scenario->challenge);
     live_.Open(read.scenario->start, read.scenario->setup, read.scenario->events);
     RecentFiles::Add(path);
+    scenarioName_ = QFileInfo(path).fileName();
     return true;
 }
 
@@ -291,6 +304,30 @@ bool MainWindow::SaveScenario(const QString& path)
                                 .arg(QDir::toNativeSeparators(path), *failure));
     } else {
         RecentFiles::Add(path);
+    }
+    return !failure;
+}
+
+bool MainWindow::SaveReport(const QString& path)
+{
+    LabReport report;
+    report.session = &session_;
+    report.step = MeasureLatestStep(recorder());
+    report.challenge = challenge_;
+    report.source = scenarioName_;
+    report.font = font();
+    if (challenge_) {
+        for (const auto& [key, limit] : challenge_->goals) {
+            const auto value = MetricValue(report.step, key);
+            report.goals.push_back({key, limit, value, value && std::abs(*value) <= limit});
+        }
+    }
+    const QByteArray html = ReportHtml(report).toUtf8();
+    const auto failure =
+        SaveWhole(path, [&](QIODevice& file) { return file.write(html) == html.size(); });
+    if (failure) {
+        ShowScenarioMessage(QString("Could not save \u201c%1\u201d: %2. Nothing was saved.")
+                                .arg(QDir::toNativeSeparators(path), *failure));
     }
     return !failure;
 }
@@ -366,6 +403,7 @@ void MainWindow::OnCanvasMenu(const QPoint& position)
     menu.addAction(openScenario_);
     AddRecentMenu(menu);
     menu.addAction(saveScenario_);
+    menu.addAction(saveReport_);
     menu.exec(canvas_->mapToGlobal(position));
 }
 

@@ -70,6 +70,9 @@ public:
     /// Writes the current setup (not the events) as a scenario to `path`;
     /// a failure is reported in one message. Returns whether it was written.
     bool SaveScenario(const QString& path);
+    /// Writes the lab report of the run so far (see `ReportHtml`) to `path`;
+    /// failures as for `SaveScenario`.
+    bool SaveReport(const QString& path);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -111,6 +114,8 @@ private:
     QMessageBox* scenarioMessage_ = nullptr;
     QAction* openScenario_ = nullptr;
     QAction* saveScenario_ = nullptr;
+    QAction* saveReport_ = nullptr;
+    QString scenarioName_;  // the file opened last, named in reports
     std::unique_ptr<MotorPropertiesDialog> dialog_;
     TrendWindow* trendWindow_ = nullptr;
     LoopOptionsWindow* loopWindow_ = nullptr;

@@ -9,8 +9,8 @@
 
 #include "core/change.h"
 #include "core/numbertext.h"
+#include "display/glossary.h"
 #include "ui/fonts.h"
-#include "ui/glossary.h"
 #include "ui/layout.h"
 #include "ui/twips.h"
 

@@ -15,9 +15,9 @@
 
 #include "core/numbertext.h"
 #include "core/stepmetrics.h"
+#include "display/glossary.h"
 #include "display/svgimage.h"
 #include "scenario/savefile.h"
-#include "ui/glossary.h"
 #include "ui/savedialog.h"
 #include "ui/trendplot.h"
 
@@ -266,38 +266,9 @@ void TrendWindow::ClearGhosts()
     live_.ClearGhosts();
 }
 
-namespace {
-
-// A ghost's colour: the kept ones cycle through five, a prediction is teal,
-// the past before a branch grey.
-QColor GhostColour(const Ghost& ghost)
-{
-    static const QColor kept[] = {{0xE0, 0x80, 0x20},
-                                  {0x20, 0xA0, 0x60},
-                                  {0xA0, 0x40, 0xC0},
-                                  {0x80, 0x80, 0x20},
-                                  {0xD0, 0x40, 0x80}};
-    switch (ghost.kind) {
-        case GhostKind::Predicted:
-            return {0x40, 0x90, 0xB0};
-        case GhostKind::Branch:
-            return {0x80, 0x80, 0x80};
-        case GhostKind::Kept:
-            break;
-    }
-    return kept[static_cast<std::size_t>(ghost.serial) % std::size(kept)];
-}
-
-}  // namespace
-
 void TrendWindow::ShowGhosts()
 {
-    std::vector<GhostRun> runs;
-    for (const Ghost& ghost : live_.ghosts().All()) {
-        runs.push_back({ghost.trace.times, ghost.trace.angles, QString::fromStdString(ghost.label),
-                        GhostColour(ghost), ghost.trace.atModelTime});
-    }
-    plot_->SetGhosts(std::move(runs));
+    plot_->SetGhosts(GhostRuns(live_.ghosts()));
     while (QLayoutItem* item = ghostList_->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -23,10 +23,10 @@
 #include <numbers>
 
 #include "core/ghost.h"
+#include "display/glossary.h"
 #include "display/livesession.h"
 #include "ui/frequencyview.h"
 #include "ui/gainmapview.h"
-#include "ui/glossary.h"
 #include "ui/zplane.h"
 
 namespace pidmodel {

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "ui/glossary.h"
+#include "display/glossary.h"
 
 namespace pidmodel {
 

@@ -6,9 +6,13 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <algorithm>
+
 #include <cmath>
 #include <limits>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -278,6 +282,106 @@ TEST_F(CommandLine, MarginsOfNoLoopAreRefused)
         EXPECT_EQ(Run({"--bode", File("{}"), "--points", points}), kExitUsage) << points;
         EXPECT_NE(err.str().find("--points"), std::string::npos) << err.str();
     }
+}
+
+// The figures a report carries for programs, by key.
+std::map<std::string, std::string> ReportFigures(const std::string& html, std::size_t from = 0)
+{
+    std::map<std::string, std::string> figures;
+    const std::regex cell(R"re(data-key="([A-Za-z0-9_]+)" data-value="([^"]*)")re");
+    for (auto it = std::sregex_iterator(html.begin() + std::ptrdiff_t(from), html.end(), cell);
+         it != std::sregex_iterator(); ++it) {
+        figures.emplace((*it)[1], (*it)[2]);
+    }
+    return figures;
+}
+
+std::string ReadText(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    return file.readAll().toStdString();
+}
+
+// A report's figures are those of --run --metrics for the same run, exactly;
+// its page holds the setup, the trend as SVG and the margins.
+TEST_F(CommandLine, ReportCarriesTheFiguresOfTheRun)
+{
+    const std::string scenario = std::string(PIDMODEL_SOURCE_DIR) + "/examples/sensor-delay.json";
+    const std::string html = dir.filePath("report.html").toStdString();
+    ASSERT_EQ(Run({"--report", scenario, "--gains", "30,0,8", "--seconds", "30", "--out", html}),
+              kExitDone)
+        << err.str();
+    const std::string page = ReadText(html);
+    ASSERT_EQ(Run({"--run", scenario, "--seconds", "30", "--metrics", "--csv",
+                   dir.filePath("run.csv").toStdString()}),
+              kExitDone);
+    const QJsonObject metrics =
+        QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object();
+    ASSERT_FALSE(metrics.isEmpty()) << out.str();
+    const auto figures = ReportFigures(page, page.find("The latest step"));
+    for (const QString& key : metrics.keys()) {
+        ASSERT_TRUE(figures.count(key.toStdString())) << key.toStdString();
+        const std::string value = figures.at(key.toStdString());
+        if (metrics[key].isNull()) {
+            EXPECT_EQ(value, "null") << key.toStdString();
+        } else {
+            EXPECT_EQ(std::stod(value), metrics[key].toDouble()) << key.toStdString();
+        }
+    }
+    for (const char* part :
+         {"<svg", "Inertial Moment", "sensorDelay", "phaseMargin_deg", "sensor-delay.json"}) {
+        EXPECT_NE(page.find(part), std::string::npos) << part;
+    }
+}
+
+// For a challenge the report grades as --check does, with the motor hidden
+// where the challenge hides it.
+TEST_F(CommandLine, ReportOfAChallengeGradesAsCheckDoes)
+{
+    const std::string challenge =
+        std::string(PIDMODEL_SOURCE_DIR) + "/examples/challenge-hidden-motor.json";
+    const std::string html = dir.filePath("graded.html").toStdString();
+    for (const char* gains : {"20,0,0", "8,0,12"}) {
+        SCOPED_TRACE(gains);
+        ASSERT_EQ(Run({"--report", challenge, "--gains", gains, "--out", html}), kExitDone)
+            << err.str();
+        const std::string page = ReadText(html);
+        const int checked = Run({"--check", challenge, "--gains", gains});
+        const bool allMet = page.find("\u2718") == std::string::npos;
+        EXPECT_EQ(allMet, checked == kExitDone) << page;
+        EXPECT_NE(page.find("hidden by the challenge"), std::string::npos);
+        EXPECT_EQ(page.find("Inertial Moment"), std::string::npos);
+    }
+}
+
+TEST_F(CommandLine, ReportIsRefusedWhereItCannotBeWritten)
+{
+    const std::string scenario = File(R"({"gains": {"Derivative": 5}})");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--report", scenario, "--gains", "1,2,3"}, "--out"},
+        {{"--report", scenario, "--out", dir.filePath("a.html").toStdString()}, "--gains"},
+        {{"--report", scenario, "--gains", "1,2,3", "--out", scenario}, "input file"},
+        {{"--report", scenario, "--gains", "1,2,3", "--out", "/dev/full"}, "full"},
+        {{"--report", scenario, "--gains", "1,2,3", "--out",
+          dir.filePath("no/a.html").toStdString()},
+         "cannot write"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.arguments), kExitUsage) << c.message;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(ReadText(scenario), R"({"gains": {"Derivative": 5}})");
+    // A device is written in place, never replaced by a file of its name.
+    struct stat device {};
+    ASSERT_EQ(::stat("/dev/full", &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode));
+    EXPECT_EQ(Run({"--run", scenario, "--csv", "/dev/full"}), kExitUsage);
+    ASSERT_EQ(::stat("/dev/full", &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode));
 }
 
 // JSON has no infinity: a figure that overflowed is undefined, and the text

@@ -6,8 +6,8 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 
+#include "display/glossary.h"
 #include "tests/ui/uifixture.h"
-#include "ui/glossary.h"
 #include "ui/loopoptionswindow.h"
 #include "ui/trendwindow.h"
 #include "ui/tuninglab.h"

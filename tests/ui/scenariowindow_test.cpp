@@ -11,6 +11,7 @@
 
 #include <sstream>
 
+#include "core/numbertext.h"
 #include "core/stepmetrics.h"
 #include "scenario/challenge.h"
 #include "scenario/run.h"
@@ -233,7 +234,8 @@ TEST_F(ScenarioWindow, SavedSetupOpensToTheSameSetup)
 TEST_F(ScenarioWindow, KeysAndTheMenuOutsideTheArenaOpenAndSave)
 {
     for (const auto& [key, dialogName] :
-         {std::pair{Qt::Key_O, "OpenDialog"}, std::pair{Qt::Key_S, "SaveDialog"}}) {
+         {std::pair{Qt::Key_O, "OpenDialog"}, std::pair{Qt::Key_S, "SaveDialog"},
+          std::pair{Qt::Key_R, "SaveDialog"}}) {
         form->activateWindow();  // shortcuts work in the active window
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         bool asked = false;
@@ -251,7 +253,12 @@ TEST_F(ScenarioWindow, KeysAndTheMenuOutsideTheArenaOpenAndSave)
     bool menu = false;
     QTimer::singleShot(0, form.get(), [&] {
         auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        menu = popup != nullptr && popup->actions().size() == 2;
+        QStringList names;
+        for (const QAction* action : popup != nullptr ? popup->actions() : QList<QAction*>{}) {
+            names << (action->menu() != nullptr ? action->menu()->objectName()
+                                                : action->objectName());
+        }
+        menu = names == QStringList({"OpenScenario", "OpenRecent", "SaveScenario", "SaveReport"});
         if (popup != nullptr) {
             popup->close();
         }
@@ -331,6 +338,31 @@ TEST_F(ScenarioWindow, RecentFilesAreRememberedAndOpenFromTheMenu)
     recent->actions().front()->trigger();
     ASSERT_NE(form->challengePanel(), nullptr);
     EXPECT_TRUE(form->challengePanel()->isVisible());
+}
+
+// "Save Report…" writes the run so far: the challenge's goals as the panel
+// grades them, the motor hidden, the trend inline, the latest step's figures.
+TEST_F(ScenarioWindow, ReportOfTheWindowsRunHoldsWhatThePanelShows)
+{
+    ASSERT_TRUE(
+        form->OpenScenario(QString(PIDMODEL_SOURCE_DIR) + "/examples/challenge-hidden-motor.json"));
+    Ticks(400);
+    const QString path = dir.filePath("report.html");
+    ASSERT_TRUE(form->SaveReport(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(page.startsWith("<!DOCTYPE html>"));
+    EXPECT_TRUE(page.contains("<svg"));
+    EXPECT_TRUE(page.contains("hidden by the challenge"));
+    EXPECT_FALSE(page.contains("Inertial Moment"));
+    EXPECT_TRUE(page.contains("challenge-hidden-motor.json"));
+    const auto step = MeasureLatestStep(form->recorder());
+    ASSERT_TRUE(step && step->overshoot);
+    EXPECT_TRUE(page.contains(QString("data-key=\"overshoot_pct\" data-value=\"%1\"")
+                                  .arg(QString::fromStdString(ExactText(*step->overshoot)))));
+    EXPECT_EQ(page.contains("\u2718 not met"), *step->overshoot > 5.0);
+    EXPECT_FALSE(form->SaveReport(dir.filePath("missing/report.html")));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ui/glossary.h"
+#include "display/glossary.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,0 +1,37 @@
+// The lab report: one self-contained HTML page a student can hand in, with
+// the setup, the trend as inline SVG, the latest step's figures and their
+// definitions, the poles and margins, the kept runs and, for a challenge,
+// each goal with its verdict.
+#pragma once
+
+#include <QDateTime>
+#include <QFont>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/session.h"
+#include "core/stepmetrics.h"
+#include "scenario/challenge.h"
+#include "scenario/scenario.h"
+
+namespace pidmodel {
+
+struct LabReport {
+    const Session* session = nullptr;  ///< the run: its setup, recording and ghosts
+    std::optional<StepMetrics> step;   ///< the latest step's figures, if any
+    std::optional<Challenge> challenge;
+    std::vector<GoalResult> goals;  ///< the challenge's goals, measured
+    std::string notGraded;          ///< why the challenge was not graded, if it was not
+    QString source;                 ///< the scenario file's name, or empty
+    QDateTime made = QDateTime::currentDateTime();
+    QFont font;  ///< for the chart's text
+};
+
+/// The report as one HTML document. Each figure's cell carries its key and
+/// its exact value (`data-key`, `data-value`) for programs that read it.
+QString ReportHtml(const LabReport& report);
+
+}  // namespace pidmodel
