@@ -30,6 +30,9 @@ QByteArray SvgImage(QSize size, const QFont& font, const QString& title,
         painter.setFont(font);
         paint(painter, QRect(QPoint(0, 0), size));
     }
+    // A browser knows no "Sans Serif" family: every family falls back to CSS's own.
+    const QByteArray family = "font-family=\"" + font.family().toUtf8() + "\"";
+    svg.replace(family, "font-family=\"" + font.family().toUtf8() + ", sans-serif\"");
     return svg;
 }
 
