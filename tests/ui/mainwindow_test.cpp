@@ -12,6 +12,7 @@
 #include "core/controller.h"
 #include "tests/ui/uifixture.h"
 #include "ui/gainscrollbar.h"
+#include "ui/icon.h"
 #include "ui/lamp.h"
 #include "ui/loopoptionswindow.h"
 #include "ui/tuninglab.h"
@@ -28,7 +29,15 @@ TEST_F(MainWindowTest, WindowHasItsTitleSizeAndControls)
     const int dpiY = form->logicalDpiY();
     EXPECT_EQ(form->width(), qRound(9915 * dpiX / 1440.0));
     EXPECT_EQ(form->height(), qRound(7365 * dpiY / 1440.0));
-    EXPECT_FALSE(form->windowIcon().isNull());
+    // The wrench at every size: the 16-colour drawings at 16 and 32 px, the
+    // vectors above; the drawing's corner is transparent.
+    const QList<QSize> sizes = form->windowIcon().availableSizes();
+    for (const int size : kIconSizes) {
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+        const QImage image = WrenchImage(size);
+        EXPECT_EQ(image.size(), QSize(size, size));
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << size;
+    }
     for (const char* name : {"Label1", "VScroll1", "Label5", "Label2", "VScroll2", "Label6",
                              "Label3", "VScroll3", "Label7", "Check1", "Check2", "Option1",
                              "Option2", "Command1", "Shape1", "Command2", "HScroll1", "Label4"}) {
