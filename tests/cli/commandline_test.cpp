@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -288,10 +288,11 @@ TEST_F(CommandLine, MarginsOfNoLoopAreRefused)
 std::map<std::string, std::string> ReportFigures(const std::string& html, std::size_t from = 0)
 {
     std::map<std::string, std::string> figures;
-    const std::regex cell(R"re(data-key="([A-Za-z0-9_]+)" data-value="([^"]*)")re");
-    for (auto it = std::sregex_iterator(html.begin() + std::ptrdiff_t(from), html.end(), cell);
-         it != std::sregex_iterator(); ++it) {
-        figures.emplace((*it)[1], (*it)[2]);
+    static const QRegularExpression cell(R"re(data-key="([A-Za-z0-9_]+)" data-value="([^"]*)")re");
+    const QString text = QString::fromStdString(html.substr(from));
+    for (auto it = cell.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        figures.emplace(match.captured(1).toStdString(), match.captured(2).toStdString());
     }
     return figures;
 }
