@@ -139,7 +139,11 @@ TEST_F(ScenarioWindow, OpeningGivesTheExperimentTheCommandLineRuns)
     form->tickCycle().Timer1().stop();
     Ticks(30);
     QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
-    form->live().AddGhost({{{0.1, 0.2}, {0.5f, 0.6f}, false}, "kept", GhostKind::Kept});
+    Ghost kept;
+    kept.trace.times = {0.1, 0.2};
+    kept.trace.angles = {0.5f, 0.6f};
+    kept.label = "kept";
+    form->live().AddGhost(kept);
     const QString example = QString(PIDMODEL_SOURCE_DIR) + "/examples/noise-filter.json";
     ASSERT_TRUE(form->OpenScenario(example));
     EXPECT_EQ(simulation.Time(), 0.0);
