@@ -83,12 +83,11 @@ std::vector<float> ExperimentAngles(const Simulation& live, const std::array<dou
     return angles;
 }
 
-MapCell RunExperiment(const Simulation& live, const std::array<double, 3>& gains,
-                      const MapSettings& settings)
+MapCell RunStepExperiment(const Simulation& live, const std::array<double, 3>& gains,
+                          const MapSettings& settings)
 {
     Simulation s = PrepareExperiment(live, gains, settings.step);
     const TrendSample start = SampleOf(s);
-    const Simulation prepared = s;
     const std::uint64_t ticks = HorizonTicks(s, settings.horizon);
     std::vector<TrendSample> samples;
     samples.reserve(ticks);
@@ -99,15 +98,21 @@ MapCell RunExperiment(const Simulation& live, const std::array<double, 3>& gains
     for (std::uint64_t i = 0; i < ticks; ++i) {
         if (!s.Step().Complete()) {
             cell.outcome = CellOutcome::Fault;
-            cell.robustness = RobustnessOf(prepared);
             return cell;
         }
         samples.push_back(SampleOf(s));
     }
-    cell.robustness = RobustnessOf(prepared);
     cell.metrics = MeasureRun(samples, start);
     cell.outcome =
         cell.metrics && cell.metrics->settlingTime ? CellOutcome::Settled : CellOutcome::Unsettled;
+    return cell;
+}
+
+MapCell RunExperiment(const Simulation& live, const std::array<double, 3>& gains,
+                      const MapSettings& settings)
+{
+    MapCell cell = RunStepExperiment(live, gains, settings);
+    cell.robustness = RobustnessOf(PrepareExperiment(live, gains, settings.step));
     return cell;
 }
 

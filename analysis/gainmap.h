@@ -80,7 +80,11 @@ std::vector<float> ExperimentAngles(const Simulation& live, const std::array<dou
                                     const MapSettings& settings);
 
 /// Runs one experiment for the horizon and measures it as `--run --metrics`
-/// does; the cell's whole gains are the rounded `gains`.
+/// does, robustness aside; the cell's whole gains are the rounded `gains`.
+MapCell RunStepExperiment(const Simulation& live, const std::array<double, 3>& gains,
+                          const MapSettings& settings);
+
+/// `RunStepExperiment` with the robustness of the experiment's loop.
 MapCell RunExperiment(const Simulation& live, const std::array<double, 3>& gains,
                       const MapSettings& settings);
 

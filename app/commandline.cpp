@@ -91,6 +91,57 @@ MapAxes ParseAxes(const std::string& axes)
     throw UsageError{"--axes is kp,kd, kp,ki or ki,kd, not \"" + axes + "\""};
 }
 
+// The gains a search varies: "free" (all three) or kp, ki and kd joined by commas.
+std::array<bool, 3> ParseFreeGains(const std::string& axes)
+{
+    if (axes == "free") {
+        return {true, true, true};
+    }
+    const char* const names[] = {"kp", "ki", "kd"};
+    std::array<bool, 3> free{};
+    std::stringstream list(axes);
+    std::string name;
+    while (std::getline(list, name, ',')) {
+        const auto* it = std::find(std::begin(names), std::end(names), name);
+        if (it == std::end(names) || free[it - std::begin(names)]) {
+            throw UsageError{
+                "--axes for --tune is free or gains among kp, ki and kd joined by "
+                "commas, each once, not \"" +
+                axes + "\""};
+        }
+        free[it - std::begin(names)] = true;
+    }
+    if (!free[0] && !free[1] && !free[2]) {
+        throw UsageError{"--axes for --tune names no gain"};
+    }
+    return free;
+}
+
+// A figure's key the search can read, for `option`.
+std::string ParseTuneKey(const char* option, const std::string& key)
+{
+    const std::vector<std::string>& keys = TuneKeys();
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+        std::string known;
+        for (const std::string& each : keys) {
+            known += (known.empty() ? "" : ", ") + each;
+        }
+        throw UsageError{std::string("--") + option + ": \"" + key + "\" is not a figure; one of " +
+                         known};
+    }
+    return key;
+}
+
+std::array<std::string, 2> ParseFront(const std::string& value)
+{
+    const auto comma = value.find(',');
+    if (comma == std::string::npos || value.find(',', comma + 1) != std::string::npos) {
+        throw UsageError{"--front is two figures joined by a comma, not \"" + value + "\""};
+    }
+    return {ParseTuneKey("front", value.substr(0, comma)),
+            ParseTuneKey("front", value.substr(comma + 1))};
+}
+
 MapMetric ParseMetric(const std::string& metric)
 {
     const std::pair<const char*, MapMetric> choices[] = {{"settling", MapMetric::SettlingTime},
@@ -158,7 +209,13 @@ void ReadLength(const QCommandLineParser& parser, Request& options)
 
 void ReadAnalysis(const QCommandLineParser& parser, Request& options)
 {
-    IfSet(parser, "axes", [&](const std::string& v) { options.mapSettings.axes = ParseAxes(v); });
+    IfSet(parser, "axes", [&](const std::string& v) {
+        if (options.tune) {
+            options.tuneSettings.free = ParseFreeGains(v);
+        } else {
+            options.mapSettings.axes = ParseAxes(v);
+        }
+    });
     IfSet(parser, "metric",
           [&](const std::string& v) { options.mapSettings.metric = ParseMetric(v); });
     IfSet(parser, "step", [&](const std::string& v) {
@@ -184,11 +241,36 @@ void ReadAnalysis(const QCommandLineParser& parser, Request& options)
     });
 }
 
+void ReadTune(const QCommandLineParser& parser, Request& options)
+{
+    TuneSettings& tune = options.tuneSettings;
+    IfSet(parser, "minimize", [&](const std::string& v) {
+        tune.minimize = ParseTuneKey("minimize", v);
+        if (LargerIsBetter(v)) {
+            throw UsageError{"--minimize " + v +
+                             ": a larger margin is the better one; limit it with {\"min\": ...} "
+                             "in the goals instead"};
+        }
+    });
+    IfSet(parser, "front", [&](const std::string& v) { tune.front = ParseFront(v); });
+    tune.step = options.mapSettings.step;
+    tune.horizon = options.mapSettings.horizon;
+    options.experimentSet = parser.isSet("step") || parser.isSet("horizon");
+    if (options.goals && options.goalsFrom) {
+        throw UsageError{"give --goals or --goals-from, not both"};
+    }
+    for (const char* name : {"goals", "goals-from", "minimize", "front"}) {
+        if (!options.tune && parser.isSet(name)) {
+            throw UsageError{std::string("--") + name + " goes with --tune"};
+        }
+    }
+}
+
 void CheckCommands(const Request& options)
 {
     const int commands = bool(options.scenario) + bool(options.poles) + bool(options.margins) +
                          bool(options.bode) + bool(options.map) + bool(options.relay) +
-                         bool(options.check) + bool(options.report);
+                         bool(options.check) + bool(options.report) + bool(options.tune);
     if (options.check && bool(options.gains) == bool(options.answer)) {
         throw UsageError{"--check needs --gains Kp,Ki,Kd or --answer FILE"};
     }
@@ -201,11 +283,13 @@ void CheckCommands(const Request& options)
     }
     if (!options.help && !options.version && commands == 0) {
         throw UsageError{
-            "--run, --poles, --margins, --bode, --map, --relay, --check or --report is missing"};
+            "--run, --poles, --margins, --bode, --map, --relay, --tune, --check or "
+            "--report is missing"};
     }
     if (commands > 1) {
         throw UsageError{
-            "give one of --run, --poles, --margins, --bode, --map, --relay, --check and --report"};
+            "give one of --run, --poles, --margins, --bode, --map, --relay, --tune, "
+            "--check and --report"};
     }
 }
 
@@ -238,15 +322,19 @@ Request Parse(const std::vector<std::string>& arguments)
     options.version = parser.isSet("version");
     options.metrics = parser.isSet("metrics");
     const std::pair<const char*, std::optional<std::string>*> files[] = {
-        {"run", &options.scenario},  {"poles", &options.poles}, {"margins", &options.margins},
-        {"bode", &options.bode},     {"map", &options.map},     {"report", &options.report},
-        {"out", &options.out},       {"relay", &options.relay}, {"check", &options.check},
-        {"answer", &options.answer}, {"csv", &options.csv}};
+        {"run", &options.scenario},    {"poles", &options.poles},
+        {"margins", &options.margins}, {"bode", &options.bode},
+        {"map", &options.map},         {"report", &options.report},
+        {"out", &options.out},         {"relay", &options.relay},
+        {"check", &options.check},     {"answer", &options.answer},
+        {"csv", &options.csv},         {"tune", &options.tune},
+        {"goals", &options.goals},     {"goals-from", &options.goalsFrom}};
     for (const auto& [name, file] : files) {
         IfSet(parser, name, [file](const std::string& value) { *file = value; });
     }
     ReadLength(parser, options);
     ReadAnalysis(parser, options);
+    ReadTune(parser, options);
     CheckCommands(options);
     return options;
 }
@@ -278,6 +366,9 @@ int RunCommand(const Request& options, std::ostream& out, std::ostream& err)
     }
     if (options.check) {
         return PrintCheck(options, out, err);
+    }
+    if (options.tune) {
+        return PrintTune(options, out, err);
     }
     if (options.report) {
         return PrintReport(options, out, err);

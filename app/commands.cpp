@@ -135,6 +135,88 @@ std::optional<ChallengeAnswer> AnswerFor(const Request& options, const Scenario&
     return AnswerOf(scenario, *saved);
 }
 
+// The experiment of a design on a challenge: its own run, graded as --check
+// grades it, then judged by `goals` (the challenge's own unless replaced).
+DesignExperiment ChallengeDesigns(const Scenario& challenge, const std::vector<Goal>& goals)
+{
+    return [challenge, goals](const std::array<int, 3>& gains, bool margins) {
+        const ChallengeAnswer answer{gains, std::nullopt};
+        const ChallengeReport report = CheckChallenge(challenge, answer);
+        DesignFigures design;
+        if (report.fault || !report.Graded()) {
+            return design;
+        }
+        design.metrics = report.metrics;
+        if (margins) {
+            const Scenario experiment = ChallengeExperiment(challenge, answer);
+            Simulation simulation;
+            ApplyStart(simulation, experiment.start);
+            ApplyChange(simulation, experiment.setup);
+            design.margins = LoopMarginsOf(simulation);
+        }
+        design.feasible =
+            MeetsAll(goals, [&design](const std::string& key) { return FigureOf(design, key); });
+        return design;
+    };
+}
+
+// The goals --tune is to meet: the goals file's, the named challenge's, or
+// the file's own challenge's; none for a plain scenario without either.
+std::optional<std::vector<Goal>> TuneGoals(const Request& options, const Scenario& scenario,
+                                           std::ostream& err)
+{
+    if (options.goals) {
+        const GoalsRead read = ReadGoalsFile(QString::fromStdString(*options.goals), TuneKeys());
+        if (!read.goals) {
+            err << kProgram << ": --goals: " << read.error.toStdString() << '\n';
+        }
+        return read.goals;
+    }
+    if (options.goalsFrom) {
+        const auto from = ReadFile(*options.goalsFrom, err);
+        if (!from) {
+            return std::nullopt;
+        }
+        if (!from->challenge) {
+            err << kProgram << ": --goals-from " << *options.goalsFrom
+                << " holds no \"challenge\"\n";
+            return std::nullopt;
+        }
+        return from->challenge->goals;
+    }
+    return scenario.challenge ? scenario.challenge->goals : std::vector<Goal>{};
+}
+
+// A design's gains and the figures under `keys`, as one JSON object.
+JsonValue::Object DesignJson(const std::array<int, 3>& gains)
+{
+    return {{"Kp", gains[0]}, {"Ki", gains[1]}, {"Kd", gains[2]}};
+}
+
+JsonValue BestJson(const TuneResult& result)
+{
+    if (!result.best) {
+        return {};
+    }
+    JsonValue::Object best = DesignJson(*result.best);
+    for (const std::string& key : TuneKeys()) {
+        best.push_back({key, FigureOf(result.bestFigures, key)});
+    }
+    return best;
+}
+
+JsonValue FrontJson(const TuneResult& result, const TuneSettings& settings)
+{
+    JsonValue::List front;
+    for (const DesignPoint& point : result.front) {
+        JsonValue::Object design = DesignJson(point.gains);
+        design.push_back({settings.front[0], point.front[0]});
+        design.push_back({settings.front[1], point.front[1]});
+        front.push_back(std::move(design));
+    }
+    return front;
+}
+
 }  // namespace
 
 int PrintMargins(const std::string& path, std::ostream& out, std::ostream& err)
@@ -271,6 +353,44 @@ int PrintCheck(const Request& options, std::ostream& out, std::ostream& err)
         return kExitUsage;
     }
     return report.AllMet() ? kExitDone : kExitFault;
+}
+
+int PrintTune(const Request& options, std::ostream& out, std::ostream& err)
+{
+    const auto scenario = ReadFile(*options.tune, err);
+    if (!scenario) {
+        return kExitUsage;
+    }
+    if (scenario->challenge && options.experimentSet) {
+        err << kProgram << ": --step and --horizon set the step experiment; the challenge "
+            << *options.tune << " runs its own\n";
+        return kExitUsage;
+    }
+    TuneSettings settings = options.tuneSettings;
+    const auto goals = TuneGoals(options, *scenario, err);
+    if (!goals) {
+        return kExitUsage;
+    }
+    settings.goals = *goals;
+    Simulation live;
+    ApplyStart(live, scenario->start);
+    ApplyChange(live, scenario->setup);
+    if (const auto beyond = HorizonBeyondBudget(live, settings.horizon);
+        beyond && !scenario->challenge) {
+        err << kProgram << ": --horizon: " << *beyond << '\n';
+        return kExitUsage;
+    }
+    const TuneResult result =
+        scenario->challenge ? Search(live, settings, ChallengeDesigns(*scenario, settings.goals))
+                            : Tune(live, settings);
+    const JsonValue::Object json = {{"best", BestJson(result)},
+                                    {"feasible", double(result.feasible)},
+                                    {"total", double(result.total)},
+                                    {"minimize", settings.minimize},
+                                    {"front", FrontJson(result, settings)},
+                                    {"seconds", result.seconds}};
+    out << JsonValue(json).Text() << '\n';
+    return result.feasible > 0 ? kExitDone : kExitFault;
 }
 
 int PrintReport(const Request& options, std::ostream&, std::ostream& err)

@@ -10,6 +10,7 @@
 #include "analysis/frequency.h"
 #include "analysis/gainmap.h"
 #include "analysis/relay.h"
+#include "analysis/tune.h"
 #include "scenario/run.h"
 
 namespace pidmodel {
@@ -29,6 +30,11 @@ struct Request {
     std::optional<std::string> relay;
     RelaySettings relaySettings;
     std::optional<std::string> check;
+    std::optional<std::string> tune;
+    TuneSettings tuneSettings;
+    std::optional<std::string> goals;      ///< --goals: a goals file
+    std::optional<std::string> goalsFrom;  ///< --goals-from: a challenge whose goals to take
+    bool experimentSet = false;            ///< --step or --horizon was given
     std::optional<std::string> report;
     std::optional<std::string> out;
     std::optional<std::array<int, 3>> gains;
@@ -50,6 +56,7 @@ int PrintMap(const std::string& path, const MapSettings& settings, std::ostream&
 int PrintRelay(const std::string& path, const RelaySettings& settings, std::ostream& out,
                std::ostream& err);
 int PrintCheck(const Request& request, std::ostream& out, std::ostream& err);
+int PrintTune(const Request& request, std::ostream& out, std::ostream& err);
 int PrintReport(const Request& request, std::ostream& out, std::ostream& err);
 int Run(const Request& request, std::ostream& out, std::ostream& err);
 

@@ -43,7 +43,10 @@ constexpr CommandLineOption kOptions[] = {
      "the --metrics figures, outcome (settled, unsettled or fault), then the linear loop's "
      "sensitivityPeak and phaseMargin_deg (empty where the closed loop is unstable). Each "
      "cell is a step experiment: the arm at rest at Setpoint - step, run for the horizon"},
-    {"axes", nullptr, "A,B", "the two gains the map spans: kp,kd (default), kp,ki or ki,kd"},
+    {"axes", nullptr, "A,B",
+     "the two gains the map spans: kp,kd (default), kp,ki or ki,kd; for --tune, the gains it "
+     "varies: free (default, all three) or some of kp, ki and kd joined by commas, the others "
+     "as the file sets them"},
     {"metric", nullptr, "M",
      "what colours the lab's map: settling (default), overshoot, iae, itae, effort, ms (the "
      "sensitivity peak) or phasemargin; the CSV holds every figure"},
@@ -58,6 +61,22 @@ constexpr CommandLineOption kOptions[] = {
      "the metrics of their rounded and exact gains"},
     {"amplitude", nullptr, "d", "the relay's amplitude, V above 0 (default the DC voltage)"},
     {"hysteresis", nullptr, "e", "the relay's hysteresis, rad from 0 up (default 0)"},
+    {"tune", nullptr, "FILE",
+     "search every whole gain triple 0 to 50 (51^3 = 132651 designs) for the best under the "
+     "goals and print JSON: best (its gains and every figure), feasible (how many designs "
+     "meet the goals), total, the Pareto front of two figures and the search's seconds. "
+     "Each design is the map's step experiment (--step, --horizon); for a challenge, the "
+     "challenge's own experiment, and a design is feasible exactly when --check passes it. "
+     "Exit status 1 when no design is feasible"},
+    {"goals", nullptr, "GOALS.json",
+     "the limits --tune must meet: a JSON object of figure keys, each an upper limit or "
+     "{\"min\": x} (also {\"max\": x}), e.g. {\"overshoot_pct\": 10, \"phaseMargin_deg\": "
+     "{\"min\": 45}}; keys of --metrics and --margins"},
+    {"goals-from", nullptr, "CHALLENGE", "take --tune's goals from a challenge file"},
+    {"minimize", nullptr, "KEY", "the figure --tune minimises (default iae_rad_s)"},
+    {"front", nullptr, "A,B",
+     "the two figures of --tune's Pareto front (default settlingTime_s,effortAbs_Vs); a margin "
+     "counts larger as better"},
     {"check", nullptr, "FILE",
      "grade a challenge: run its experiment with the student's gains and print one line a "
      "goal with the measured value and the limit"},
@@ -85,6 +104,8 @@ constexpr const char* kUsage[] = {
     "pid-controller-model --map FILE [--axes kp,kd] [--metric settling] [--step 1] "
     "[--horizon 10]",
     "pid-controller-model --relay FILE [--amplitude d] [--hysteresis e]",
+    "pid-controller-model --tune FILE [--goals GOALS.json | --goals-from CHALLENGE] "
+    "[--minimize iae_rad_s] [--front A,B] [--axes free] [--step 1] [--horizon 10]",
     "pid-controller-model --check CHALLENGE (--gains Kp,Ki,Kd | --answer ANSWER.json)",
     "pid-controller-model --report FILE (--gains Kp,Ki,Kd | --answer ANSWER.json) "
     "[--ticks N | --seconds S] --out report.html",
@@ -107,7 +128,8 @@ std::string Budgets()
 constexpr std::string_view kExitStatus =
     "Exit status: 0 after a full run and when every goal is met; 1 when an arithmetic fault "
     "stopped the run (the rows up to the last tick that ran are written), when a goal is not "
-    "met, or when the setup has no poles; 2 for --margins and --bode in on/off control, a wrong "
+    "met, when --tune finds no design that meets its goals, or when the setup has no poles; 2 for "
+    "--margins and --bode in on/off control, a wrong "
     "option, a file that cannot be read or "
     "written, or a challenge whose experiment could not be graded.";
 

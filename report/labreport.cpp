@@ -252,13 +252,14 @@ QString ChallengeSection(const LabReport& report)
     html += "<table>\n<tr><th>Goal</th><th>Measured</th><th>Verdict</th></tr>\n";
     int met = 0;
     for (const GoalResult& goal : report.goals) {
-        const MetricField* field = FindMetric(goal.key);
+        const MetricField* field = FindMetric(goal.goal.key);
         const std::string_view unit = field != nullptr ? field->unit : std::string_view();
-        const QString name = field != nullptr ? Text(field->name) : Text(goal.key);
+        const QString name = field != nullptr ? Text(field->name) : Text(goal.goal.key);
         met += goal.met;
-        html += QString("<tr><th>%1 \u2264 %2%3</th>%4<td class=\"%5\">%6</td></tr>\n")
-                    .arg(name, Number(goal.limit), unit.empty() ? QString() : "&nbsp;" + Text(unit),
-                         FigureCell(goal.key, goal.value, unit), goal.met ? "met" : "unmet",
+        html += QString("<tr><th>%1 %2 %3%4</th>%5<td class=\"%6\">%7</td></tr>\n")
+                    .arg(name, Text(Relation(goal.goal)), Number(goal.goal.limit),
+                         unit.empty() ? QString() : "&nbsp;" + Text(unit),
+                         FigureCell(goal.goal.key, goal.value, unit), goal.met ? "met" : "unmet",
                          goal.met ? "\u2714 met" : "\u2718 not met");
     }
     return html +

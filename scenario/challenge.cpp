@@ -79,6 +79,17 @@ Scenario ChallengeExperiment(const Scenario& challenge, const ChallengeAnswer& a
     return experiment;
 }
 
+std::vector<GoalResult> Grade(std::span<const Goal> goals,
+                              const std::optional<StepMetrics>& metrics)
+{
+    std::vector<GoalResult> results;
+    for (const Goal& goal : goals) {
+        const auto value = MetricValue(metrics, goal.key);
+        results.push_back({goal, value, Meets(goal, value)});
+    }
+    return results;
+}
+
 ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer& answer)
 {
     const Scenario experiment = ChallengeExperiment(challenge, answer);
@@ -91,9 +102,10 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
                            " the challenge runs: the experiment cannot be measured in full";
         return report;
     }
-    std::ostringstream csv;
-    RunResult run = RunScenario(experiment, {std::nullopt, seconds}, csv);
+    Session session(Session::Keeping::Bare);
+    RunResult run = RunScenarioIn(session, experiment, {std::nullopt, seconds}, nullptr);
     report.fault = std::move(run.fault);
+    report.metrics = run.metrics;
     if (run.timeStalled) {
         report.notGraded = "model time reached only " + ReadableTime(run.time) + " of the " +
                            ReadableTime(seconds) + " the challenge runs, after " +
@@ -104,10 +116,11 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
     if (!challenge.challenge) {
         return report;
     }
-    for (const auto& [key, limit] : challenge.challenge->goals) {
-        GoalResult goal{key, limit, MetricValue(run.metrics, key), false};
-        goal.met = !report.fault && goal.value && std::abs(*goal.value) <= limit;
-        report.goals.push_back(goal);
+    report.goals = Grade(challenge.challenge->goals, run.metrics);
+    if (report.fault) {
+        for (GoalResult& goal : report.goals) {
+            goal.met = false;
+        }
     }
     return report;
 }
@@ -137,18 +150,18 @@ std::string ReportText(const ChallengeReport& report)
     std::ostringstream text;
     int met = 0;
     for (const GoalResult& goal : report.goals) {
-        text << goal.key << ": ";
+        text << goal.goal.key << ": ";
         if (goal.value) {
             // The steady-state error is limited in magnitude: its sign is shown, its
             // size compared.
             const double compared = std::abs(*goal.value);
-            const std::string shown = ValueBesideLimit(compared, goal.limit);
+            const std::string shown = ValueBesideLimit(compared, goal.goal.limit);
             text << (*goal.value < 0.0 ? "-" : "") << shown;
         } else {
             text << "undefined";
         }
-        text << " (limit " << ExactText(goal.limit) << ") " << (goal.met ? "met" : "NOT met")
-             << '\n';
+        text << " (" << (goal.goal.atLeast ? "at least " : "limit ") << ExactText(goal.goal.limit)
+             << ") " << (goal.met ? "met" : "NOT met") << '\n';
         met += goal.met;
     }
     if (report.fault) {

@@ -4,22 +4,28 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "core/stepmetrics.h"
 #include "scenario/scenario.h"
 
 namespace pidmodel {
 
 struct GoalResult {
-    std::string key;              ///< a `--metrics` key
-    double limit = 0.0;           ///< the largest value allowed
+    Goal goal;
     std::optional<double> value;  ///< measured; none when undefined (no rise, not settled)
     bool met = false;
 };
 
+/// Each goal of `goals` with the figure `metrics` gives it and its verdict.
+std::vector<GoalResult> Grade(std::span<const Goal> goals,
+                              const std::optional<StepMetrics>& metrics);
+
 struct ChallengeReport {
     std::vector<GoalResult> goals;
+    std::optional<StepMetrics> metrics;    ///< the latest step's figures, as the goals read them
     std::optional<ArithmeticFault> fault;  ///< the experiment stopped with it
     /// Why the experiment was not graded: its model time did not reach the
     /// challenge's length (an integration time of 0 or one so small that the

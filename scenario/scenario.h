@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/change.h"
+#include "core/goal.h"
 #include "core/scenarioplayer.h"
 #include "core/simulation.h"
 
@@ -25,9 +26,9 @@ enum class ChallengeAllows { Gains, GainsAndLoop };
 struct Challenge {
     std::string title;
     std::string task;
-    /// Upper limits under the `--metrics` key names, in the file's order;
+    /// Limits under the `--metrics` key names, in the order of those keys;
     /// the steady-state error is limited in magnitude.
-    std::vector<std::pair<std::string, double>> goals;
+    std::vector<Goal> goals;
     ChallengeAllows allows = ChallengeAllows::Gains;
     bool hideMotor = false;  ///< the dialog and the CSV do not show the motor properties
     double seconds = 10.0;   ///< how long the experiment runs, s of model time
@@ -63,6 +64,18 @@ inline constexpr const char* kScenarioSuffix = ".pidscenario.json";
 /// /dev/stdin and a shell's <(...) work) of at most `kMostScenarioBytes`.
 /// A device, a folder or a larger file is refused with its reason.
 ScenarioRead ReadScenarioFile(const QString& path);
+
+/// Goals, or why they could not be read.
+struct GoalsRead {
+    std::optional<std::vector<Goal>> goals;
+    QString error;
+};
+
+/// Reads a goals file as a scenario file is read: one JSON object whose keys,
+/// among `keys`, each hold an upper limit from 0 up, or an object with
+/// "max" (an upper limit) and "min" (a lower one, any finite number). The
+/// goals come in the order of `keys`.
+GoalsRead ReadGoalsFile(const QString& path, const std::vector<std::string>& keys);
 
 /// The setup `simulation` is in, as a scenario with no events: the motor
 /// characteristics, loads, gains, setpoint, mode and motor switch.

@@ -277,6 +277,58 @@ ScenarioEvent ReadEvent(const QJsonValue& value, const QString& path)
     return event;
 }
 
+// One limit: a number from 0 up for "max" (or a bare number), any finite
+// number for "min".
+double ReadLimit(const QJsonValue& value, const QString& path, bool atLeast)
+{
+    const double limit = ReadNumber(value, path);
+    if (!std::isfinite(limit) || (!atLeast && !(limit >= 0.0))) {
+        Fail(path,
+             AsWritten(value) + (atLeast ? " is not a finite limit" : " is not a limit from 0 up"));
+    }
+    return limit;
+}
+
+// The goals of the object at `path`, in the order of `keys`: under each key
+// an upper limit, or an object with "max", "min" or both.
+std::vector<Goal> ReadGoalsAt(const QJsonValue& value, const QString& path,
+                              const std::vector<std::string>& keys)
+{
+    const QJsonObject goals = ObjectAt(value, path);
+    QStringList names;
+    for (const std::string& key : keys) {
+        names << QString::fromStdString(key);
+    }
+    CheckKeys(goals, path, names);
+    if (goals.isEmpty()) {
+        Fail(path, "names no goal");
+    }
+    std::vector<Goal> read;
+    for (const QString& key : names) {
+        if (!goals.contains(key)) {
+            continue;
+        }
+        const QString at = Join(path, key);
+        if (!goals[key].isObject()) {
+            read.push_back({key.toStdString(), ReadLimit(goals[key], at, false), false});
+            continue;
+        }
+        const QJsonObject bounds = goals[key].toObject();
+        CheckKeys(bounds, at, {"max", "min"});
+        if (bounds.isEmpty()) {
+            Fail(at, "names neither \"max\" nor \"min\"");
+        }
+        for (const bool atLeast : {false, true}) {
+            const QString bound = atLeast ? "min" : "max";
+            if (bounds.contains(bound)) {
+                read.push_back({key.toStdString(),
+                                ReadLimit(bounds[bound], Join(at, bound), atLeast), atLeast});
+            }
+        }
+    }
+    return read;
+}
+
 Challenge ReadChallenge(const QJsonValue& value, const QString& path)
 {
     const QJsonObject object = ObjectAt(value, path);
@@ -302,25 +354,7 @@ Challenge ReadChallenge(const QJsonValue& value, const QString& path)
             Fail(Join(path, "seconds"), AsWritten(object["seconds"]) + " is outside 0 to 3600 s");
         }
     }
-    const QString goalsPath = Join(path, "goals");
-    const QJsonObject goals = ObjectAt(object["goals"], goalsPath);
-    QStringList keys;
-    for (const std::string& key : ChallengeGoalKeys()) {
-        keys << QString::fromStdString(key);
-    }
-    CheckKeys(goals, goalsPath, keys);
-    if (goals.isEmpty()) {
-        Fail(goalsPath, "names no goal");
-    }
-    for (const QString& key : keys) {  // in the order of the keys
-        if (goals.contains(key)) {
-            const double limit = ReadNumber(goals[key], Join(goalsPath, key));
-            if (!(limit >= 0.0) || !std::isfinite(limit)) {
-                Fail(Join(goalsPath, key), AsWritten(goals[key]) + " is not a limit from 0 up");
-            }
-            challenge.goals.emplace_back(key.toStdString(), limit);
-        }
-    }
+    challenge.goals = ReadGoalsAt(object["goals"], Join(path, "goals"), ChallengeGoalKeys());
     return challenge;
 }
 
@@ -406,26 +440,59 @@ std::optional<QString> NotReadable(const QFile& file)
 
 }  // namespace
 
-ScenarioRead ReadScenarioFile(const QString& path)
+// The bytes of the file at `path`, read as a scenario file is, or why not.
+std::optional<QString> ReadBytes(const QString& path, QByteArray& bytes)
 {
     QFile file(path);
     if (QFileInfo(path).isDir()) {
-        return {std::nullopt, QString("%1: is a folder, not a scenario file").arg(path)};
+        return QString("%1: is a folder, not a scenario file").arg(path);
     }
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        return {std::nullopt, QString("%1: cannot be read (%2)").arg(path, file.errorString())};
+        return QString("%1: cannot be read (%2)").arg(path, file.errorString());
     }
     if (const auto reason = NotReadable(file)) {
-        return {std::nullopt, QString("%1: %2").arg(path, *reason)};
+        return QString("%1: %2").arg(path, *reason);
     }
     // A pipe tells its size only by its end: one byte more than allowed says enough.
-    const QByteArray bytes = file.read(kMostScenarioBytes + 1);
+    bytes = file.read(kMostScenarioBytes + 1);
     if (bytes.size() > kMostScenarioBytes) {
-        return {std::nullopt, QString("%1: holds more than the %2 MiB a scenario file may hold")
-                                  .arg(path)
-                                  .arg(kMostScenarioBytes >> 20)};
+        return QString("%1: holds more than the %2 MiB a scenario file may hold")
+            .arg(path)
+            .arg(kMostScenarioBytes >> 20);
+    }
+    return std::nullopt;
+}
+
+ScenarioRead ReadScenarioFile(const QString& path)
+{
+    QByteArray bytes;
+    if (const auto error = ReadBytes(path, bytes)) {
+        return {std::nullopt, *error};
     }
     return ReadScenario(bytes, path);
+}
+
+GoalsRead ReadGoalsFile(const QString& path, const std::vector<std::string>& keys)
+{
+    QByteArray bytes;
+    if (const auto error = ReadBytes(path, bytes)) {
+        return {std::nullopt, *error};
+    }
+    QJsonParseError parse;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        const auto [line, column] = LineAndColumn(bytes, parse.offset);
+        return {std::nullopt,
+                QString("%1:%2:%3: %4").arg(path).arg(line).arg(column).arg(parse.errorString())};
+    }
+    if (!document.isObject()) {
+        return {std::nullopt, path + ": the file must hold one JSON object of goals"};
+    }
+    try {
+        return {ReadGoalsAt(document.object(), {}, keys), {}};
+    } catch (const ReadError& error) {
+        return {std::nullopt, path + ": " + error.message};
+    }
 }
 
 }  // namespace pidmodel

@@ -63,17 +63,21 @@ QString UnitAfter(const MetricField& field)
 
 // A goal and its measure as a person reads them: "Overshoot \u2264 10 %: 77.97 %",
 // the steady-state error in magnitude.
-QString GoalLine(const std::string& key, double limit, const std::optional<double>& value)
+QString GoalLine(const Goal& goal, const std::optional<double>& value)
 {
-    const MetricField* field = FindMetric(key);
+    const MetricField* field = FindMetric(goal.key);
     const QString unit = field ? UnitAfter(*field) : QString();
-    QString name = field ? Text(field->name) : QString::fromStdString(key);
-    if (key == "steadyStateError_rad") {
+    QString name = field ? Text(field->name) : QString::fromStdString(goal.key);
+    if (goal.key == "steadyStateError_rad") {
         name = "|" + name + "|";
     }
     const QString measured =
-        value ? QString::fromStdString(ValueBesideLimit(*value, limit)) + unit : QString("\u2014");
-    return QString("%1 \u2264 %2%3: %4").arg(name).arg(limit, 0, 'g', 4).arg(unit, measured);
+        value ? QString::fromStdString(ValueBesideLimit(*value, goal.limit)) + unit
+              : QString("\u2014");
+    return QString("%1 %2 %3%4: %5")
+        .arg(name, Text(Relation(goal)))
+        .arg(goal.limit, 0, 'g', 4)
+        .arg(unit, measured);
 }
 
 }  // namespace
@@ -84,12 +88,10 @@ void ChallengePanel::ShowStep(const std::optional<StepMetrics>& metrics)
                            : QString(
                                  "No step yet: the goals are measured on the latest "
                                  "setpoint step.<br>");
-    for (const auto& [key, limit] : challenge_.goals) {
-        const auto value = MetricValue(metrics, key);
-        const bool met = value && std::abs(*value) <= limit;
+    for (const GoalResult& goal : Grade(challenge_.goals, metrics)) {
         text += QString("<span style='color:%1'>%2 %3</span><br>")
-                    .arg(met ? "#207020" : "#B02020", met ? "\u2714" : "\u2718",
-                         GoalLine(key, limit, value).toHtmlEscaped());
+                    .arg(goal.met ? "#207020" : "#B02020", goal.met ? "\u2714" : "\u2718",
+                         GoalLine(goal.goal, goal.value).toHtmlEscaped());
     }
     goals_->setText(text);
 }

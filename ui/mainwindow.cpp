@@ -317,10 +317,7 @@ bool MainWindow::SaveReport(const QString& path)
     report.source = scenarioName_;
     report.font = font();
     if (challenge_) {
-        for (const auto& [key, limit] : challenge_->goals) {
-            const auto value = MetricValue(report.step, key);
-            report.goals.push_back({key, limit, value, value && std::abs(*value) <= limit});
-        }
+        report.goals = Grade(challenge_->goals, report.step);
     }
     const QByteArray html = ReportHtml(report).toUtf8();
     const auto failure =
@@ -362,13 +359,16 @@ void MainWindow::ShowChallengeOnTrend()
     std::optional<GoalEnvelope> envelope;
     if (challenge_) {
         envelope.emplace();
-        for (const auto& [key, limit] : challenge_->goals) {
-            if (key == "overshoot_pct") {
-                envelope->overshootPercent = limit;
-            } else if (key == "settlingTime_s") {
-                envelope->settlingTime = limit;
-            } else if (key == "riseTime_s") {
-                envelope->riseTime = limit;
+        for (const Goal& goal : challenge_->goals) {
+            if (goal.atLeast) {
+                continue;  // the envelope draws upper limits
+            }
+            if (goal.key == "overshoot_pct") {
+                envelope->overshootPercent = goal.limit;
+            } else if (goal.key == "settlingTime_s") {
+                envelope->settlingTime = goal.limit;
+            } else if (goal.key == "riseTime_s") {
+                envelope->riseTime = goal.limit;
             }
         }
     }

@@ -22,34 +22,11 @@
 #include "scenario/challenge.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
+#include "tests/support/commandlinefixture.h"
 #include "tests/support/csvrows.h"
 
 namespace pidmodel {
 namespace {
-
-class CommandLine : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    std::string File(const std::string& json, const char* name = "scenario.json")
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(json.data(), qint64(json.size()));
-        return path.toStdString();
-    }
-    int Run(std::vector<std::string> arguments)
-    {
-        out.str({});
-        err.str({});
-        return RunCommandLine(arguments, out, err);
-    }
-
-    QTemporaryDir dir;
-    std::ostringstream out;
-    std::ostringstream err;
-};
 
 struct BadFile {
     const char* name;

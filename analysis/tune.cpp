@@ -1,0 +1,243 @@
+#include "analysis/tune.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+namespace pidmodel {
+namespace {
+
+// The step's own place (from, to, when) is the same for every design: no
+// goal or objective.
+bool IsStepPlace(std::string_view key)
+{
+    return key == "stepFrom_rad" || key == "stepTo_rad" || key == "stepAt_s";
+}
+
+const MarginField* FindMarginField(std::string_view key)
+{
+    for (const MarginField& field : MarginFields()) {
+        if (field.key == key) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+// The value `key` orders designs by: smaller is better.
+std::optional<double> Ordered(const std::optional<double>& value, bool larger)
+{
+    if (!value || std::isnan(*value)) {
+        return std::nullopt;
+    }
+    return larger ? -*value : *value;
+}
+
+bool NeedsMargins(const TuneSettings& settings)
+{
+    const bool goals = std::any_of(settings.goals.begin(), settings.goals.end(),
+                                   [](const Goal& goal) { return IsMarginKey(goal.key); });
+    return goals || IsMarginKey(settings.minimize) || IsMarginKey(settings.front[0]) ||
+           IsMarginKey(settings.front[1]);
+}
+
+// The step figures' goals are met (the margins' are judged apart).
+bool MeetsStepGoals(const TuneSettings& settings, const DesignFigures& design)
+{
+    return std::all_of(settings.goals.begin(), settings.goals.end(), [&](const Goal& goal) {
+        return IsMarginKey(goal.key) || Meets(goal, FigureOf(design, goal.key));
+    });
+}
+
+DesignPoint PointOf(const std::array<int, 3>& gains, const DesignFigures& design,
+                    const TuneSettings& settings)
+{
+    return {gains,
+            FigureOf(design, settings.minimize),
+            {FigureOf(design, settings.front[0]), FigureOf(design, settings.front[1])}};
+}
+
+// The best of `designs`: the least objective (the largest, for a margin),
+// the first of equals; none when no design has the objective defined.
+std::optional<std::array<int, 3>> BestOf(std::span<const DesignPoint> designs, bool larger)
+{
+    const DesignPoint* best = nullptr;
+    for (const DesignPoint& design : designs) {
+        const auto value = Ordered(design.objective, larger);
+        if (value && (best == nullptr || *value < *Ordered(best->objective, larger))) {
+            best = &design;
+        }
+    }
+    return best != nullptr ? std::optional(best->gains) : std::nullopt;
+}
+
+}  // namespace
+
+bool IsMarginKey(std::string_view key)
+{
+    return FindMarginField(key) != nullptr;
+}
+
+bool LargerIsBetter(std::string_view key)
+{
+    return key == "gainMargin" || key == "gainMargin_dB" || key == "phaseMargin_deg" ||
+           key == "delayMargin_s" || key == "delayMargin_ticks";
+}
+
+std::optional<double> FigureOf(const DesignFigures& design, std::string_view key)
+{
+    if (const MarginField* field = FindMarginField(key)) {
+        return design.margins ? field->read(*design.margins) : std::nullopt;
+    }
+    return MetricValue(design.metrics, key);
+}
+
+const std::vector<std::string>& TuneKeys()
+{
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> all;
+        for (const MetricField& field : MetricFields()) {
+            if (!IsStepPlace(field.key)) {
+                all.emplace_back(field.key);
+            }
+        }
+        for (const MarginField& field : MarginFields()) {
+            all.emplace_back(field.key);
+        }
+        return all;
+    }();
+    return keys;
+}
+
+DesignExperiment StepExperiment(const Simulation& live, const TuneSettings& settings)
+{
+    const MapSettings map{MapAxes::ProportionalDerivative, MapMetric::SettlingTime, settings.step,
+                          settings.horizon};
+    return [live, settings, map](const std::array<int, 3>& gains, bool margins) {
+        const std::array<double, 3> exact = {double(gains[0]), double(gains[1]), double(gains[2])};
+        const MapCell cell = RunStepExperiment(live, exact, map);
+        DesignFigures design;
+        if (cell.outcome == CellOutcome::Fault) {
+            return design;
+        }
+        design.metrics = cell.metrics;
+        if (!MeetsStepGoals(settings, design)) {
+            return design;
+        }
+        if (margins) {
+            design.margins = LoopMarginsOf(PrepareExperiment(live, exact, settings.step));
+        }
+        design.feasible = MeetsAll(
+            settings.goals, [&design](const std::string& key) { return FigureOf(design, key); });
+        return design;
+    };
+}
+
+std::vector<std::array<int, 3>> DesignSpace(const Simulation& live, const std::array<bool, 3>& free)
+{
+    const ModelState& state = live.State();
+    const float current[] = {state.ProportionalGain, state.IntegralGain, state.DerivativeGain};
+    std::array<std::vector<int>, 3> values;
+    for (int i = 0; i < 3; ++i) {
+        if (free[i]) {
+            for (int gain = kLowestGain; gain <= kHighestGain; ++gain) {
+                values[i].push_back(gain);
+            }
+        } else {
+            const double held =
+                std::clamp(double(current[i]), double(kLowestGain), double(kHighestGain));
+            values[i].push_back(static_cast<int>(std::nearbyint(held)));
+        }
+    }
+    std::vector<std::array<int, 3>> space;
+    space.reserve(values[0].size() * values[1].size() * values[2].size());
+    for (int kp : values[0]) {
+        for (int ki : values[1]) {
+            for (int kd : values[2]) {
+                space.push_back({kp, ki, kd});
+            }
+        }
+    }
+    return space;
+}
+
+std::vector<DesignPoint> ParetoFront(std::span<const DesignPoint> designs,
+                                     const std::array<bool, 2>& larger)
+{
+    std::vector<const DesignPoint*> ranked;
+    for (const DesignPoint& design : designs) {
+        if (Ordered(design.front[0], larger[0]) && Ordered(design.front[1], larger[1])) {
+            ranked.push_back(&design);
+        }
+    }
+    const auto a = [&](const DesignPoint* d) { return *Ordered(d->front[0], larger[0]); };
+    const auto b = [&](const DesignPoint* d) { return *Ordered(d->front[1], larger[1]); };
+    std::stable_sort(ranked.begin(), ranked.end(), [&](const DesignPoint* x, const DesignPoint* y) {
+        return a(x) != a(y) ? a(x) < a(y) : b(x) < b(y);
+    });
+    std::vector<DesignPoint> front;
+    for (const DesignPoint* design : ranked) {
+        if (front.empty() || b(design) < *Ordered(front.back().front[1], larger[1])) {
+            front.push_back(*design);
+        }
+    }
+    return front;
+}
+
+TuneResult Search(const Simulation& live, const TuneSettings& settings,
+                  const DesignExperiment& experiment, int threads, const std::atomic<bool>* cancel)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point begin = Clock::now();
+    std::unique_ptr<tbb::global_control> limit;
+    if (threads > 0) {
+        limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                      threads);
+    }
+    const std::vector<std::array<int, 3>> space = DesignSpace(live, settings.free);
+    const bool margins = NeedsMargins(settings);
+    std::vector<std::optional<DesignPoint>> tried(space.size());
+    std::atomic<bool> stopped = false;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, space.size()), [&](const auto& range) {
+        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            if (cancel != nullptr && cancel->load()) {
+                stopped = true;
+                return;
+            }
+            const DesignFigures design = experiment(space[i], margins);
+            if (design.feasible) {
+                tried[i] = PointOf(space[i], design, settings);
+            }
+        }
+    });
+    TuneResult result;
+    result.total = space.size();
+    result.cancelled = stopped;
+    for (const std::optional<DesignPoint>& point : tried) {
+        if (point) {
+            result.designs.push_back(*point);
+        }
+    }
+    result.feasible = result.designs.size();
+    result.best = BestOf(result.designs, LargerIsBetter(settings.minimize));
+    result.front = ParetoFront(
+        result.designs, {LargerIsBetter(settings.front[0]), LargerIsBetter(settings.front[1])});
+    if (result.best) {
+        result.bestFigures = experiment(*result.best, true);
+    }
+    result.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    return result;
+}
+
+TuneResult Tune(const Simulation& live, const TuneSettings& settings, int threads,
+                const std::atomic<bool>* cancel)
+{
+    return Search(live, settings, StepExperiment(live, settings), threads, cancel);
+}
+
+}  // namespace pidmodel

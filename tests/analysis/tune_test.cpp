@@ -1,0 +1,188 @@
+#include "analysis/tune.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+
+#include "core/change.h"
+
+namespace pidmodel {
+namespace {
+
+DesignPoint Point(int id, std::optional<double> a, std::optional<double> b)
+{
+    return {{id, 0, 0}, std::nullopt, {a, b}};
+}
+
+struct FrontCase {
+    const char* name;
+    std::vector<DesignPoint> designs;
+    std::array<bool, 2> larger;
+    std::vector<int> front;  ///< the ids (Kp) on the front, in its order
+};
+
+class Front : public ::testing::TestWithParam<FrontCase> {};
+
+// The front holds exactly the designs no other beats in one figure without
+// losing in the other, by the first figure; of equal ones the first.
+TEST_P(Front, HoldsTheDesignsNoneBeats)
+{
+    std::vector<int> ids;
+    for (const DesignPoint& point : ParetoFront(GetParam().designs, GetParam().larger)) {
+        ids.push_back(point.gains[0]);
+    }
+    EXPECT_EQ(ids, GetParam().front);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Front,
+    ::testing::Values(
+        FrontCase{"Empty", {}, {false, false}, {}},
+        FrontCase{"OneDominatesAll",
+                  {Point(1, 2, 2), Point(2, 1, 1), Point(3, 3, 1)},
+                  {false, false},
+                  {2}},
+        FrontCase{"TradeOff",
+                  {Point(1, 3, 1), Point(2, 1, 3), Point(3, 2, 2), Point(4, 2.5, 2.5)},
+                  {false, false},
+                  {2, 3, 1}},
+        FrontCase{"EqualFiguresKeepTheFirst",
+                  {Point(1, 1, 2), Point(2, 1, 2), Point(3, 2, 1)},
+                  {false, false},
+                  {1, 3}},
+        FrontCase{"SameFirstFigureKeepsTheLowerSecond",
+                  {Point(1, 1, 3), Point(2, 1, 2)},
+                  {false, false},
+                  {2}},
+        FrontCase{"MissingFiguresAreLeftOut",
+                  {Point(1, std::nullopt, 0), Point(2, 5, std::nullopt), Point(3, 9, 9)},
+                  {false, false},
+                  {3}},
+        FrontCase{"LargerMarginIsBetter",
+                  {Point(1, 1, 30), Point(2, 2, 60), Point(3, 3, 45)},
+                  {false, true},
+                  {1, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DesignSpace, VariesTheFreeGainsAndHoldsTheOthers)
+{
+    Simulation live;
+    live.SetGain(Gain::Proportional, 12);
+    live.SetGain(Gain::Integral, 3);
+    live.SetGain(Gain::Derivative, 7);
+    const auto all = DesignSpace(live, {true, true, true});
+    ASSERT_EQ(all.size(), 51u * 51u * 51u);
+    EXPECT_EQ(all.front(), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(all[1], (std::array<int, 3>{0, 0, 1}));
+    EXPECT_EQ(all.back(), (std::array<int, 3>{50, 50, 50}));
+    const auto kpKd = DesignSpace(live, {true, false, true});
+    ASSERT_EQ(kpKd.size(), 51u * 51u);
+    for (const auto& gains : kpKd) {
+        ASSERT_EQ(gains[1], 3);
+    }
+    const auto ki = DesignSpace(live, {false, true, false});
+    ASSERT_EQ(ki.size(), 51u);
+    EXPECT_EQ(ki[20], (std::array<int, 3>{12, 20, 7}));
+}
+
+// A setup the search has not been tuned on: random loads, motor and target.
+Simulation RandomSetup(std::mt19937& random)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Change change;
+    change.gravityLoad = unit(random) < 0.5;
+    change.springLoad = unit(random) < 0.5;
+    change.setpointMilliradians = static_cast<int>(300 + 2000 * unit(random));
+    MotorChange motor;
+    motor.InertialMoment = static_cast<float>(0.5 + 2.0 * unit(random));
+    motor.FrictionConstant = static_cast<float>(0.05 + 0.5 * unit(random));
+    change.motor = motor;
+    Simulation live;
+    ApplyChange(live, change);
+    return live;
+}
+
+// Over Kp and Kd of random setups, the search's count and best are those a
+// plain loop over the same experiments finds, judged by hand.
+TEST(Tune, CountAndBestAreThoseOfEveryExperimentJudgedOneByOne)
+{
+    std::mt19937 random(20261224);
+    for (int setup = 0; setup < 3; ++setup) {
+        const Simulation live = RandomSetup(random);
+        TuneSettings settings;
+        settings.free = {true, false, true};
+        settings.goals = {{"overshoot_pct", 15.0, false}, {"settlingTime_s", 4.0, false}};
+        const TuneResult result = Tune(live, settings);
+        std::size_t feasible = 0;
+        std::optional<std::pair<double, std::array<int, 3>>> best;
+        const MapSettings map{MapAxes::ProportionalDerivative, MapMetric::Iae, 1.0, 10.0};
+        for (const auto& gains : DesignSpace(live, settings.free)) {
+            const MapCell cell = RunStepExperiment(
+                live, {double(gains[0]), double(gains[1]), double(gains[2])}, map);
+            if (cell.outcome == CellOutcome::Fault || !cell.metrics || !cell.metrics->overshoot ||
+                !cell.metrics->settlingTime) {
+                continue;
+            }
+            if (*cell.metrics->overshoot <= 15.0 && *cell.metrics->settlingTime <= 4.0) {
+                ++feasible;
+                if (!best || cell.metrics->iae < best->first) {
+                    best = {cell.metrics->iae, gains};
+                }
+            }
+        }
+        SCOPED_TRACE(setup);
+        EXPECT_EQ(result.total, 51u * 51u);
+        EXPECT_EQ(result.feasible, feasible);
+        ASSERT_EQ(result.best.has_value(), best.has_value());
+        if (best) {
+            EXPECT_EQ(*result.best, best->second);
+            EXPECT_EQ(FigureOf(result.bestFigures, "iae_rad_s"), best->first);
+            ASSERT_TRUE(result.bestFigures.margins);
+        }
+        for (const DesignPoint& point : result.front) {
+            for (const DesignPoint& other : result.designs) {
+                ASSERT_FALSE(other.front[0] && other.front[1] &&
+                             *other.front[0] < *point.front[0] && *other.front[1] < *point.front[1])
+                    << "a design beats the front in both figures";
+            }
+        }
+    }
+}
+
+// A lower limit on a margin keeps only the designs whose loop has it.
+TEST(Tune, MarginGoalsJudgeEachFeasibleDesignsLoop)
+{
+    Simulation live;
+    live.SetGain(Gain::Derivative, 10);
+    TuneSettings settings;
+    settings.free = {true, false, false};
+    settings.goals = {{"phaseMargin_deg", 60.0, true}, {"overshoot_pct", 5.0, false}};
+    settings.front = {"iae_rad_s", "phaseMargin_deg"};
+    const TuneResult result = Tune(live, settings);
+    ASSERT_GT(result.feasible, 0u);
+    ASSERT_LT(result.feasible, result.total);
+    for (const DesignPoint& point : result.designs) {
+        ASSERT_TRUE(point.front[1]);
+        EXPECT_GE(*point.front[1], 60.0);
+    }
+    const auto margins = LoopMarginsOf(PrepareExperiment(
+        live, {double((*result.best)[0]), double((*result.best)[1]), double((*result.best)[2])},
+        1.0));
+    ASSERT_TRUE(margins && margins->phaseMargin);
+    EXPECT_EQ(FigureOf(result.bestFigures, "phaseMargin_deg"), margins->phaseMargin);
+}
+
+TEST(Tune, CancelledSearchSaysSoAndKeepsNothing)
+{
+    const std::atomic<bool> cancel = true;
+    TuneSettings settings;
+    settings.free = {true, false, false};
+    const TuneResult result = Tune(Simulation{}, settings, 0, &cancel);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.feasible, 0u);
+    EXPECT_FALSE(result.best);
+}
+
+}  // namespace
+}  // namespace pidmodel
