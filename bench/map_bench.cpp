@@ -1,9 +1,11 @@
 // The full 51 × 51 gain map with a 10 s horizon (about 650 000 model ticks),
-// and the map of Ms and the phase margin alone (2601 frequency responses),
-// on every thread and on one, in wall time.
+// the map of Ms and the phase margin alone (2601 frequency responses), and
+// the tuning search over all 51³ designs (33 M ticks), on every thread and
+// on one, in wall time.
 #include <benchmark/benchmark.h>
 
 #include "analysis/gainmap.h"
+#include "analysis/tune.h"
 
 namespace {
 
@@ -39,6 +41,30 @@ void BM_RobustnessMap(benchmark::State& bench)
     bench.SetItemsProcessed(bench.iterations() * 51 * 51);
 }
 BENCHMARK(BM_RobustnessMap)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Every design of the space under step goals alone, then with a lower
+// limit on the phase margin, which adds the margins of every design whose
+// step meets its goals. Items are designs.
+void BM_Tune(benchmark::State& bench)
+{
+    const pidmodel::Simulation live;
+    pidmodel::TuneSettings settings;
+    settings.goals = {{"overshoot_pct", 10.0, false}, {"settlingTime_s", 2.5, false}};
+    if (bench.range(1) != 0) {
+        settings.goals.push_back({"phaseMargin_deg", 45.0, true});
+    }
+    const int threads = static_cast<int>(bench.range(0));
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(pidmodel::Tune(live, settings, threads));
+    }
+    bench.SetItemsProcessed(bench.iterations() * 51 * 51 * 51);
+}
+BENCHMARK(BM_Tune)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
