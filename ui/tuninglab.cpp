@@ -27,6 +27,7 @@
 #include "display/livesession.h"
 #include "ui/frequencyview.h"
 #include "ui/gainmapview.h"
+#include "ui/tuneview.h"
 #include "ui/zplane.h"
 
 namespace pidmodel {
@@ -104,6 +105,15 @@ void TuningLab::CreateControls()
     frequency_ = new FrequencyView(this);
     tabs_->addTab(frequency_, "Frequency response");
     tabs_->addTab(CreateMapPane(), "Gain map");
+    tune_ = new TuneView(this);
+    tabs_->addTab(tune_, "Tune");
+    connect(tune_, &TuneView::searchAsked, this, [this] {
+        const MapSettings settings = Settings();
+        tunedSetup_ = SetupBesideGains();
+        tune_->Start(simulation_, settings.step, settings.horizon);
+    });
+    connect(tune_, &TuneView::designChosen, this,
+            [this](const std::array<int, 3>& gains) { Choose(gains, "tuned design"); });
     panes->addWidget(tabs_, 1);
     CreateRelayPane(*layout);
     resize(1180, 860);
@@ -490,11 +500,21 @@ void TuningLab::Refresh()
         frequency_->SetRelayPoint(std::nullopt);
     }
     frequencyDue_.start();
+    if (tunedSetup_ && *tunedSetup_ != SetupBesideGains()) {
+        tune_->MarkStale();
+    }
     const auto poles = LoopPoles(simulation_);
     plane_->SetPoles(poles.value_or(std::vector<Pole>{}), KpLocus(simulation_),
                      simulation_.State().IntegrationTime);
     readouts_->setText(PoleText(poles));
     StartMap();
+}
+
+Change TuningLab::SetupBesideGains() const
+{
+    Change setup = SetupChange(simulation_);
+    setup.gains = {};
+    return setup;
 }
 
 QString TuningLab::PoleText(const std::optional<std::vector<Pole>>& poles) const

@@ -30,6 +30,7 @@ namespace pidmodel {
 
 class FrequencyView;
 class GainMapView;
+class TuneView;
 class LiveSession;
 class ZPlane;
 
@@ -71,6 +72,7 @@ public:
     [[nodiscard]] QTableWidget& rules() { return *rules_; }
     [[nodiscard]] FrequencyView& frequency() { return *frequency_; }
     [[nodiscard]] ZPlane& plane() { return *plane_; }
+    [[nodiscard]] TuneView& tune() { return *tune_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -89,6 +91,8 @@ private:
     // predicted response on the trend as a ghost.
     void Choose(const std::array<int, 3>& gains, const QString& what);
     [[nodiscard]] MapSettings Settings() const;
+    // The setup with the gains left out: what a search over every gain depends on.
+    [[nodiscard]] Change SetupBesideGains() const;
 
     LiveSession& live_;
     const Simulation& simulation_;
@@ -100,6 +104,7 @@ private:
     FrequencyView* frequency_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     GainMapView* map_ = nullptr;
+    TuneView* tune_ = nullptr;
     QLabel* readouts_ = nullptr;
     QComboBox* axes_ = nullptr;
     QComboBox* metric_ = nullptr;
@@ -114,6 +119,7 @@ private:
     std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
     std::optional<Change> shown_;       // the setup the lab shows
     std::optional<Change> relayPlant_;  // the plant the relay's point was measured on
+    std::optional<Change> tunedSetup_;  // the setup, gains aside, the latest search tried
     bool mapStale_ = false;
 };
 

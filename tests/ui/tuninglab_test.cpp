@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include "ui/gainmapview.h"
 #include "ui/gainscrollbar.h"
 #include "ui/trendwindow.h"
+#include "ui/tuneview.h"
 #include "ui/tuninglab.h"
 
 namespace pidmodel {
@@ -110,6 +112,52 @@ TEST_F(TuningLabTest, ClickOnACellAppliesItsOwnGainsThroughTheScrollBars)
     ASSERT_EQ(ghosts.size(), 1u);
     EXPECT_TRUE(ghosts.back().label.startsWith("Predicted for the map cell"));
     EXPECT_EQ(ghosts.back().angles.size(), 250u);  // 10 s of 0.04 s
+}
+
+// The Tune view searches with the goals its rows set; a click on the best
+// design's dot applies its gains and puts its predicted step on the trend.
+TEST_F(TuningLabTest, TuneFindsTheDesignsOfItsGoalsAndAClickAppliesOne)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    TuneView& tune = lab->tune();
+    lab->findChild<QComboBox*>("TuneAxes")->setCurrentIndex(1);  // Kp and Kd
+    tune.AddGoal({"peakVoltage_V", 150.0, false});
+    QTest::mouseClick(lab->findChild<QPushButton*>("TuneSearch"), Qt::LeftButton);
+    tune.WaitForSearch();
+    const TuneChart& chart = tune.chart().Chart();
+    ASSERT_FALSE(chart.designs.empty());
+    ASSERT_TRUE(chart.best);
+    for (const DesignPoint& design : chart.designs) {
+        ASSERT_EQ(design.gains[1], 0);  // Ki stays as the scroll bar holds it
+    }
+    const QString count =
+        QString("%1 of 2\u2009601 designs meet the goals").arg(chart.designs.size());
+    EXPECT_TRUE(tune.ResultText().startsWith(count)) << tune.ResultText().toStdString();
+    // The same search from the command line's settings finds the same designs.
+    TuneSettings settings;
+    settings.free = {true, false, true};
+    settings.goals = {{"overshoot_pct", 10.0, false},
+                      {"settlingTime_s", 2.5, false},
+                      {"peakVoltage_V", 150.0, false}};
+    const TuneResult expected = Tune(simulation, settings);
+    EXPECT_EQ(chart.designs.size(), expected.feasible);
+    EXPECT_EQ(chart.best, expected.best);
+    const auto best = std::find_if(chart.designs.begin(), chart.designs.end(),
+                                   [&](const DesignPoint& d) { return d.gains == *chart.best; });
+    const auto dot = chart.DotOf(*best, tune.chart().rect());
+    ASSERT_TRUE(dot);
+    QTest::mouseClick(&tune.chart(), Qt::LeftButton, Qt::NoModifier, dot->toPoint());
+    const std::array<int, 3> applied = {int(state.ProportionalGain), int(state.IntegralGain),
+                                        int(state.DerivativeGain)};
+    const auto chosen = chart.DesignAt(dot->toPoint(), tune.chart().rect());
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(applied, *chosen);
+    const auto& ghosts = form->trendWindow()->plot().Ghosts();
+    ASSERT_FALSE(ghosts.empty());
+    EXPECT_TRUE(ghosts.back().label.startsWith("Predicted for the tuned design"));
+    QTest::mouseClick(Find<QCheckBox>("Check2"), Qt::LeftButton);  // gravity
+    EXPECT_TRUE(tune.ResultText().contains("search again")) << tune.ResultText().toStdString();
 }
 
 TEST_F(TuningLabTest, RelayProposesGainsOnlyWhereTheExperimentHoldsUp)

@@ -1,0 +1,267 @@
+#include "ui/tuneview.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <utility>
+
+#include "display/glossary.h"
+
+namespace pidmodel {
+namespace {
+
+enum GoalColumn { kFigureColumn, kRelationColumn, kLimitColumn };
+
+// "132 651": a count grouped by thousands with a thin space, as the README writes it.
+QString Grouped(std::size_t count)
+{
+    QString digits = QString::number(count);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) {
+        digits.insert(at, QChar(0x2009));
+    }
+    return digits;
+}
+
+QComboBox* FigureChoice(QWidget* parent, bool withMargins, const std::string& chosen)
+{
+    auto* box = new QComboBox(parent);
+    for (const std::string& key : TuneKeys()) {
+        if (withMargins || !LargerIsBetter(key)) {
+            box->addItem(FigureTitle(key), QString::fromStdString(key));
+        }
+    }
+    box->setCurrentIndex(std::max(0, box->findData(QString::fromStdString(chosen))));
+    return box;
+}
+
+std::string KeyOf(const QComboBox& box)
+{
+    return box.currentData().toString().toStdString();
+}
+
+}  // namespace
+
+TuneChartView::TuneChartView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("TuneChart");
+    setMinimumSize(320, 260);
+}
+
+void TuneChartView::SetChart(TuneChart chart)
+{
+    chart_ = std::move(chart);
+    update();
+}
+
+void TuneChartView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    chart_.Paint(painter, rect());
+}
+
+void TuneChartView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        if (const auto gains = chart_.DesignAt(event->position().toPoint(), rect())) {
+            emit designChosen(*gains);
+        }
+    }
+}
+
+TuneView::TuneView(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(CreateGoals());
+    auto* form = new QFormLayout;
+    objective_ = FigureChoice(this, false, std::string(kDefaultObjective));
+    objective_->setObjectName("TuneObjective");
+    form->addRow("Best by the least", objective_);
+    auto* axes = new QHBoxLayout;
+    for (int i = 0; i < 2; ++i) {
+        front_[i] = FigureChoice(this, true, std::string(kDefaultFront[i]));
+        front_[i]->setObjectName(i == 0 ? "TuneFrontX" : "TuneFrontY");
+        axes->addWidget(front_[i], 1);
+        if (i == 0) {
+            axes->addWidget(new QLabel("against", this));
+        }
+    }
+    form->addRow("Front of", axes);
+    free_ = new QComboBox(this);
+    free_->setObjectName("TuneAxes");
+    free_->addItems({"Kp, Ki and Kd (132\u2009651 designs)", "Kp and Kd (2\u2009601 designs)",
+                     "Kp and Ki (2\u2009601 designs)", "Ki and Kd (2\u2009601 designs)"});
+    free_->setToolTip("The gains the search varies from 0 to 50; the others stay as they are");
+    form->addRow("Vary", free_);
+    layout->addLayout(form);
+    auto* bar = new QHBoxLayout;
+    search_ = new QPushButton("Search every design", this);
+    search_->setObjectName("TuneSearch");
+    search_->setToolTip(
+        "Runs the gain map's step experiment (its step and horizon) at every whole value from "
+        "0 to 50 of the gains it varies");
+    connect(search_, &QPushButton::clicked, this, &TuneView::searchAsked);
+    bar->addWidget(search_, 0, Qt::AlignTop);
+    result_ = new QLabel("Set the goals, then search every design.", this);
+    result_->setObjectName("TuneResult");
+    result_->setWordWrap(true);
+    bar->addWidget(result_, 1);
+    layout->addLayout(bar);
+    chart_ = new TuneChartView(this);
+    chart_->setToolTip(TipParagraph(
+        "Each dot is a design that meets every goal, placed by the two figures of the front. "
+        "The Pareto front joins the designs no other beats in one figure without losing in the "
+        "other (a larger margin counts as better). Click a dot to apply its gains and see its "
+        "predicted step on the trend."));
+    connect(chart_, &TuneChartView::designChosen, this, &TuneView::designChosen);
+    layout->addWidget(chart_, 1);
+    connect(&watcher_, &QFutureWatcher<TuneResult>::finished, this, [this] {
+        search_->setEnabled(true);
+        ShowResult(watcher_.result());
+    });
+    AddGoal({"overshoot_pct", 10.0, false});
+    AddGoal({"settlingTime_s", 2.5, false});
+}
+
+QWidget* TuneView::CreateGoals()
+{
+    auto* box = new QWidget(this);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    goals_ = new QTableWidget(0, 3, box);
+    goals_->setObjectName("TuneGoals");
+    goals_->setHorizontalHeaderLabels({"Goal: the figure", "is", "the limit"});
+    goals_->horizontalHeader()->setSectionResizeMode(kFigureColumn, QHeaderView::Stretch);
+    goals_->verticalHeader()->hide();
+    goals_->setMaximumHeight(150);
+    goals_->setToolTip(TipParagraph(
+        "A design is feasible when it meets every goal; an undefined figure (never settled, "
+        "say) meets none. Margins are those of the experiment's linear loop."));
+    layout->addWidget(goals_, 1);
+    auto* buttons = new QVBoxLayout;
+    auto* add = new QPushButton("Add goal", box);
+    add->setObjectName("AddTuneGoal");
+    connect(add, &QPushButton::clicked, this, [this] { AddGoal({"phaseMargin_deg", 45.0, true}); });
+    auto* remove = new QPushButton("Remove goal", box);
+    remove->setObjectName("RemoveTuneGoal");
+    connect(remove, &QPushButton::clicked, this, [this] {
+        const int row = goals_->currentRow();
+        goals_->removeRow(row >= 0 ? row : goals_->rowCount() - 1);
+    });
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    return box;
+}
+
+void TuneView::AddGoal(const Goal& goal)
+{
+    const int row = goals_->rowCount();
+    goals_->insertRow(row);
+    goals_->setCellWidget(row, kFigureColumn, FigureChoice(goals_, true, goal.key));
+    auto* relation = new QComboBox(goals_);
+    relation->addItems({"at most", "at least"});
+    relation->setCurrentIndex(goal.atLeast ? 1 : 0);
+    goals_->setCellWidget(row, kRelationColumn, relation);
+    auto* limit = new QDoubleSpinBox(goals_);
+    limit->setRange(-1e6, 1e6);
+    limit->setDecimals(3);
+    limit->setValue(goal.limit);
+    goals_->setCellWidget(row, kLimitColumn, limit);
+}
+
+TuneSettings TuneView::Settings() const
+{
+    TuneSettings settings;
+    for (int row = 0; row < goals_->rowCount(); ++row) {
+        const auto* figure = static_cast<QComboBox*>(goals_->cellWidget(row, kFigureColumn));
+        const auto* relation = static_cast<QComboBox*>(goals_->cellWidget(row, kRelationColumn));
+        const auto* limit = static_cast<QDoubleSpinBox*>(goals_->cellWidget(row, kLimitColumn));
+        settings.goals.push_back({KeyOf(*figure), limit->value(), relation->currentIndex() == 1});
+    }
+    settings.minimize = KeyOf(*objective_);
+    settings.front = {KeyOf(*front_[0]), KeyOf(*front_[1])};
+    const std::array<bool, 3> choices[] = {
+        {true, true, true}, {true, false, true}, {true, true, false}, {false, true, true}};
+    settings.free = choices[std::max(0, free_->currentIndex())];
+    return settings;
+}
+
+void TuneView::Start(const Simulation& live, double step, double horizon)
+{
+    if (watcher_.isRunning()) {
+        return;
+    }
+    TuneSettings settings = Settings();
+    settings.step = step;
+    settings.horizon = horizon;
+    searched_ = settings;
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    search_->setEnabled(false);
+    result_->setText("Searching every design\u2026");
+    watcher_.setFuture(QtConcurrent::run(
+        [live, settings, cancel = cancel_] { return Tune(live, settings, 0, cancel.get()); }));
+}
+
+void TuneView::ShowResult(const TuneResult& result)
+{
+    if (result.cancelled) {
+        result_->setText("The search was stopped.");
+        return;
+    }
+    const TuneSettings& settings = searched_;
+    TuneChart chart{result.designs, result.front, result.best, settings.front, settings.minimize};
+    QString text =
+        QString("%1 of %2 designs meet the goals (%3 %).")
+            .arg(Grouped(result.feasible), Grouped(result.total))
+            .arg(100.0 * double(result.feasible) / double(std::max<std::size_t>(1, result.total)),
+                 0, 'f', 1);
+    if (result.best) {
+        const auto value = FigureOf(result.bestFigures, settings.minimize);
+        text += QString(" Best by the least %1: Kp %2, Ki %3, Kd %4 (%5).")
+                    .arg(FigureTitle(settings.minimize))
+                    .arg((*result.best)[0])
+                    .arg((*result.best)[1])
+                    .arg((*result.best)[2])
+                    .arg(value ? QString::number(*value, 'g', 4) : QString("\u2014"));
+    }
+    summary_ = text + QString(" Searched in %1 s.").arg(result.seconds, 0, 'f', 2);
+    result_->setText(summary_ + " Click a dot to apply its gains.");
+    chart_->SetChart(std::move(chart));
+}
+
+void TuneView::MarkStale()
+{
+    if (!chart_->Chart().designs.empty() && !watcher_.isRunning()) {
+        result_->setText(summary_ + " The setup has changed since: search again to follow it.");
+    }
+}
+
+void TuneView::WaitForSearch()
+{
+    watcher_.waitForFinished();
+    QCoreApplication::processEvents();
+}
+
+QString TuneView::ResultText() const
+{
+    return result_->text();
+}
+
+TuneView::~TuneView()
+{
+    cancel_->store(true);
+    watcher_.waitForFinished();
+}
+
+}  // namespace pidmodel

@@ -1,0 +1,90 @@
+// The lab's "Tune" view: a teacher's goals and an objective, the search over
+// every whole gain triple, and its feasible designs over two figures with
+// the Pareto front and the best design; a click on a design chooses it.
+#pragma once
+
+#include <QFutureWatcher>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "analysis/tune.h"
+#include "core/simulation.h"
+#include "display/tunechart.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace pidmodel {
+
+/// The scatter of the search's feasible designs; a click picks the nearest.
+class TuneChartView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TuneChartView(QWidget* parent = nullptr);
+    void SetChart(TuneChart chart);
+    [[nodiscard]] const TuneChart& Chart() const { return chart_; }
+    [[nodiscard]] QSize sizeHint() const override { return {420, 360}; }
+
+signals:
+    void designChosen(std::array<int, 3> gains);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    TuneChart chart_;
+};
+
+class TuneView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TuneView(QWidget* parent = nullptr);
+    /// Cancels a search under way and waits for it to stop.
+    ~TuneView() override;
+
+    /// Searches every design of `live`'s setup with the map's step
+    /// experiment of `step` rad and `horizon` s, in the background.
+    void Start(const Simulation& live, double step, double horizon);
+    /// The setup changed: the shown search is of another one.
+    void MarkStale();
+    /// The goals, objective and front as the controls set them.
+    [[nodiscard]] TuneSettings Settings() const;
+    /// Adds a goal row: `key` at most (or at least) `limit`.
+    void AddGoal(const Goal& goal);
+    void WaitForSearch();
+    [[nodiscard]] QString ResultText() const;
+    [[nodiscard]] TuneChartView& chart() { return *chart_; }
+
+signals:
+    /// The user asked for a search of the lab's setup.
+    void searchAsked();
+    /// The user clicked a design: its Kp, Ki and Kd.
+    void designChosen(std::array<int, 3> gains);
+
+private:
+    QWidget* CreateGoals();
+    void ShowResult(const TuneResult& result);
+
+    QTableWidget* goals_ = nullptr;
+    QComboBox* objective_ = nullptr;
+    QComboBox* free_ = nullptr;
+    std::array<QComboBox*, 2> front_{};
+    QPushButton* search_ = nullptr;
+    QLabel* result_ = nullptr;
+    TuneChartView* chart_ = nullptr;
+    TuneSettings searched_;  // what the latest search was asked
+    QString summary_;        // what it found
+    QFutureWatcher<TuneResult> watcher_;
+    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+}  // namespace pidmodel
