@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "change.h"
 #include "stepmetrics.h"
 #include "trendrecorder.h"
 
@@ -31,6 +32,9 @@ struct Ghost {
     std::string label;  ///< its gains, options and figures
     GhostKind kind = GhostKind::Kept;
     int serial = 0;  ///< counts the ghosts kept so far: their colours cycle by it
+    /// For a kept run: the setup it ran in, and its step's figures.
+    std::optional<Change> setup;
+    std::optional<StepMetrics> step;
 };
 
 /// The ghosts kept to compare with, the oldest first.

@@ -132,7 +132,7 @@ bool Session::KeepGhost()
     }
     ghosts_.Add({StepTrace(recorder_, *step),
                  KeptLabel(simulation_.State(), !simulation_.Options().Classic(), *step),
-                 GhostKind::Kept});
+                 GhostKind::Kept, 0, SetupChange(simulation_), step});
     return true;
 }
 
@@ -146,7 +146,11 @@ std::optional<GhostTrace> Session::BranchAt(std::size_t index)
         char label[64];
         std::snprintf(label, sizeof label, "Before the branch at %.*f s",
                       TickDecimals(simulation_.State().IntegrationTime), recorder_[index].time);
-        ghosts_.Add({future, label, GhostKind::Branch});
+        Ghost branch;
+        branch.trace = future;
+        branch.label = label;
+        branch.kind = GhostKind::Branch;
+        ghosts_.Add(std::move(branch));
     }
     simulation_.Restore(history_[index]);
     player_.Seek(history_.Player(index));

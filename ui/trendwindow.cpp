@@ -18,6 +18,7 @@
 #include "display/glossary.h"
 #include "display/svgimage.h"
 #include "scenario/savefile.h"
+#include "ui/runcomparisonwindow.h"
 #include "ui/savedialog.h"
 #include "ui/trendplot.h"
 
@@ -197,6 +198,13 @@ void TrendWindow::CreateToolBar(QHBoxLayout& bar)
     clear->setToolTip("Removes every ghost run");
     connect(clear, &QPushButton::clicked, this, &TrendWindow::ClearGhosts);
     bar.addWidget(clear);
+    auto* compare = new QPushButton("Compare…", this);
+    compare->setObjectName("CompareRuns");
+    compare->setToolTip(
+        "The kept runs and the live one side by side: gains, loop options, every step figure "
+        "and the margins");
+    connect(compare, &QPushButton::clicked, this, [this] { ShowComparison(); });
+    bar.addWidget(compare);
     bar.addStretch(1);
     exportAll_ = new QCheckBox("Export all samples", this);
     exportAll_->setObjectName("ExportAll");
@@ -245,6 +253,16 @@ void TrendWindow::Refresh()
     metrics_->setText(Describe(metrics, TickDecimals(simulation_.State().IntegrationTime)));
     ShowVoltageNote();
     plot_->update();
+}
+
+RunComparisonWindow& TrendWindow::ShowComparison()
+{
+    if (comparison_ == nullptr) {
+        comparison_ = new RunComparisonWindow(live_, this);
+    }
+    comparison_->show();
+    comparison_->raise();
+    return *comparison_;
 }
 
 bool TrendWindow::KeepLatestStep()

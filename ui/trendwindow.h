@@ -19,6 +19,7 @@ class QPushButton;
 
 namespace pidmodel {
 
+class RunComparisonWindow;
 class TrendPlot;
 
 class TrendWindow : public QWidget {
@@ -50,6 +51,8 @@ public:
     /// "Keep": freezes the latest step response as a ghost run; returns
     /// whether there was a step to keep. The oldest ghost goes beyond five.
     bool KeepLatestStep();
+    /// "Compare…": the kept runs and the live one side by side, opened.
+    RunComparisonWindow& ShowComparison();
     /// Removes the cursor from the chart.
     void ClearCursor();
     /// The values at the cursor, or why there are none.
@@ -90,6 +93,7 @@ private:
     QVBoxLayout* ghostList_ = nullptr;  // one removable line a ghost
     bool motorHidden_ = false;
     QMessageBox* failure_ = nullptr;
+    RunComparisonWindow* comparison_ = nullptr;
     int ticksSinceFrame_ = 0;
 };
 

@@ -109,7 +109,13 @@ TuneView::TuneView(QWidget* parent) : QWidget(parent)
     search_->setToolTip(
         "Runs the gain map's step experiment (its step and horizon) at every whole value from "
         "0 to 50 of the gains it varies");
-    connect(search_, &QPushButton::clicked, this, &TuneView::searchAsked);
+    connect(search_, &QPushButton::clicked, this, [this] {
+        if (watcher_.isRunning()) {
+            cancel_->store(true);
+        } else {
+            emit searchAsked();
+        }
+    });
     bar->addWidget(search_, 0, Qt::AlignTop);
     result_ = new QLabel("Set the goals, then search every design.", this);
     result_->setObjectName("TuneResult");
@@ -125,7 +131,7 @@ TuneView::TuneView(QWidget* parent) : QWidget(parent)
     connect(chart_, &TuneChartView::designChosen, this, &TuneView::designChosen);
     layout->addWidget(chart_, 1);
     connect(&watcher_, &QFutureWatcher<TuneResult>::finished, this, [this] {
-        search_->setEnabled(true);
+        search_->setText("Search every design");
         ShowResult(watcher_.result());
     });
     AddGoal({"overshoot_pct", 10.0, false});
@@ -207,7 +213,7 @@ void TuneView::Start(const Simulation& live, double step, double horizon)
     settings.horizon = horizon;
     searched_ = settings;
     cancel_ = std::make_shared<std::atomic<bool>>(false);
-    search_->setEnabled(false);
+    search_->setText("Stop the search");
     result_->setText("Searching every design\u2026");
     watcher_.setFuture(QtConcurrent::run(
         [live, settings, cancel = cancel_] { return Tune(live, settings, 0, cancel.get()); }));

@@ -10,14 +10,18 @@
 #include <QRadioButton>
 #include <QStorageInfo>
 #include <QSvgRenderer>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include "core/controller.h"
+#include "core/numbertext.h"
 #include "core/plant.h"
 #include "core/stepmetrics.h"
+#include "display/runcomparison.h"
 
 #include "tests/ui/uifixture.h"
 #include "ui/gainscrollbar.h"
+#include "ui/runcomparisonwindow.h"
 #include "ui/savedialog.h"
 #include "ui/trendplot.h"
 #include "ui/trendwindow.h"
@@ -252,6 +256,65 @@ TEST_F(TrendTest, KeptStepsBecomeGhostsUpToFiveEachRemovable)
     QTest::mouseClick(trend->findChild<QPushButton*>("ClearGhosts"), Qt::LeftButton);
     EXPECT_TRUE(trend->plot().Ghosts().empty());
     EXPECT_EQ(trend->findChild<QPushButton*>("Ghost0"), nullptr);
+}
+
+// The comparison holds each kept run as it was when kept, its margins those
+// of the loop it ran in, and the live run beside them; its CSV the same.
+TEST_F(TrendTest, ComparisonShowsEachKeptRunAsItRanAndTheLiveOne)
+{
+    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    TrendWindow* trend = form->trendWindow();
+    Change damped;
+    damped.gains[int(Gain::Derivative)] = 5;
+    form->live().Apply(damped);
+    for (int i = 0; i < 10; ++i) {
+        form->tickCycle().Tick();
+    }
+    Find<QScrollBar>("HScroll1")->setValue(1000);
+    for (int i = 0; i < 150; ++i) {
+        form->tickCycle().Tick();
+    }
+    ASSERT_TRUE(trend->KeepLatestStep());
+    const auto keptStep = MeasureLatestStep(form->recorder());
+    const auto keptMargins = LoopMarginsOf(simulation);
+    ASSERT_TRUE(keptStep && keptMargins && keptMargins->phaseMargin);
+    ClickScrollBar(Find<QScrollBar>("VScroll3"),
+                   QStyle::SC_ScrollBarSubLine);  // Kd 6: the bar has 50 at the top
+    Change options;
+    options.loop = LoopChange{};
+    options.loop->sensorDelay = 2;
+    form->live().Apply(options);
+    Find<QScrollBar>("HScroll1")->setValue(2000);
+    for (int i = 0; i < 150; ++i) {
+        form->tickCycle().Tick();
+    }
+    const std::vector<ComparedRun> runs = CompareRuns(session);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].name.toStdString(), "Kept 1");
+    EXPECT_EQ(runs[1].name.toStdString(), "Live");
+    const std::vector<ComparisonRow> rows = ComparisonRows(runs);
+    const auto row = [&](const std::string& key) {
+        return *std::find_if(rows.begin(), rows.end(),
+                             [&](const ComparisonRow& r) { return r.key == key; });
+    };
+    EXPECT_EQ(row("Kd").values, (std::vector<std::optional<double>>{5.0, 6.0}));
+    EXPECT_EQ(row("loopOptions").texts, (std::vector<QString>{"none", "sensorDelay 2"}));
+    EXPECT_EQ(row("iae_rad_s").values[0], keptStep->iae);
+    EXPECT_EQ(row("phaseMargin_deg").values[0], keptMargins->phaseMargin);
+    EXPECT_EQ(row("phaseMargin_deg").values[1], LoopMarginsOf(simulation)->phaseMargin);
+    EXPECT_EQ(row("stepTo_rad").values[1], double{state.Setpoint});
+    const QStringList csv = QString::fromStdString(ComparisonCsv(runs)).split('\n');
+    EXPECT_EQ(csv.front(), "key,Kept 1,Live");
+    EXPECT_TRUE(csv.contains(
+        QString::fromStdString("phaseMargin_deg," + ExactText(*keptMargins->phaseMargin) + "," +
+                               ExactText(*LoopMarginsOf(simulation)->phaseMargin))));
+    QTest::mouseClick(trend->findChild<QPushButton*>("CompareRuns"), Qt::LeftButton);
+    QTableWidget* table = trend->findChild<QTableWidget*>("RunComparison");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->columnCount(), 2);
+    EXPECT_EQ(table->rowCount(), int(rows.size()));
+    EXPECT_EQ(table->item(2, 1)->text(), "6");  // Kd of the live run
+    EXPECT_FALSE(trend->ShowComparison().SaveCsv("/dev/full"));
 }
 
 // Going back and running on with no change gives the old run again, bit for bit.
