@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -26,6 +27,13 @@ RunComparisonWindow::RunComparisonWindow(LiveSession& live, QWidget* parent)
     setObjectName("RunComparisonWindow");
     setWindowTitle("Runs Side by Side");
     auto* layout = new QVBoxLayout(this);
+    auto* definitions = new QLabel(
+        "Each run's latest step: rise time from 10 % to 90 % of the way, overshoot and the "
+        "\u00B12 % settling band relative to the final value once the arm is at rest. Margins of "
+        "the sampled loop broken at the plant's input, as --margins gives them.",
+        this);
+    definitions->setWordWrap(true);
+    layout->addWidget(definitions);
     table_ = new QTableWidget(this);
     table_->setObjectName("RunComparison");
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -54,7 +62,7 @@ RunComparisonWindow::RunComparisonWindow(LiveSession& live, QWidget* parent)
             Refresh();
         }
     });
-    resize(760, 620);
+    resize(760, 660);
 }
 
 void RunComparisonWindow::Refresh()
@@ -79,6 +87,7 @@ void RunComparisonWindow::Refresh()
         }
     }
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table_->resizeRowsToContents();
 }
 
 bool RunComparisonWindow::SaveCsv(const QString& path)
