@@ -38,20 +38,52 @@ std::optional<double> Ordered(const std::optional<double>& value, bool larger)
     return larger ? -*value : *value;
 }
 
-bool NeedsMargins(const TuneSettings& settings)
+// Whether a goal, the objective or the front names a figure `of` says is its own.
+bool Needs(const TuneSettings& settings, bool (*of)(std::string_view))
 {
     const bool goals = std::any_of(settings.goals.begin(), settings.goals.end(),
-                                   [](const Goal& goal) { return IsMarginKey(goal.key); });
-    return goals || IsMarginKey(settings.minimize) || IsMarginKey(settings.front[0]) ||
-           IsMarginKey(settings.front[1]);
+                                   [of](const Goal& goal) { return of(goal.key); });
+    return goals || of(settings.minimize) || of(settings.front[0]) || of(settings.front[1]);
 }
 
-// The step figures' goals are met (the margins' are judged apart).
-bool MeetsStepGoals(const TuneSettings& settings, const DesignFigures& design)
+bool IsStepKey(std::string_view key)
+{
+    return !IsMarginKey(key) && !IsDisturbanceKey(key);
+}
+
+// The goals on the figures `of` says are its own are met.
+bool MeetsGoalsOf(const TuneSettings& settings, const DesignFigures& design,
+                  bool (*of)(std::string_view))
 {
     return std::all_of(settings.goals.begin(), settings.goals.end(), [&](const Goal& goal) {
-        return IsMarginKey(goal.key) || Meets(goal, FigureOf(design, goal.key));
+        return !of(goal.key) || Meets(goal, FigureOf(design, goal.key));
     });
+}
+
+// Runs until `s` has stayed within `kDisturbanceRestBand` for `kSettledHold`,
+// at most `kMostRestWait`; false after a fault or without rest.
+bool RunToRest(Simulation& s)
+{
+    const double step = s.State().IntegrationTime;
+    if (!(step > 0.0)) {
+        return false;
+    }
+    const auto hold = static_cast<std::uint64_t>(std::ceil(kSettledHold / step));
+    const auto most = static_cast<std::uint64_t>(std::ceil(kMostRestWait / step));
+    float anchor = s.State().Angle;
+    std::uint64_t still = 0;
+    for (std::uint64_t i = 0; i < most && still < hold; ++i) {
+        if (!s.Step().Complete()) {
+            return false;
+        }
+        if (std::abs(double{s.State().Angle} - double{anchor}) <= kDisturbanceRestBand) {
+            ++still;
+        } else {
+            anchor = s.State().Angle;
+            still = 0;
+        }
+    }
+    return still >= hold;
 }
 
 DesignPoint PointOf(const std::array<int, 3>& gains, const DesignFigures& design,
@@ -83,6 +115,48 @@ bool IsMarginKey(std::string_view key)
     return FindMarginField(key) != nullptr;
 }
 
+bool IsDisturbanceKey(std::string_view key)
+{
+    return FindDisturbanceField(key) != nullptr;
+}
+
+bool NeedsMargins(const TuneSettings& settings)
+{
+    return Needs(settings, IsMarginKey);
+}
+
+bool NeedsDisturbance(const TuneSettings& settings)
+{
+    return Needs(settings, IsDisturbanceKey);
+}
+
+std::optional<DisturbanceMetrics> RunDisturbanceExperiment(const Simulation& live,
+                                                           const std::array<double, 3>& gains,
+                                                           const Disturbance& disturbance,
+                                                           double horizon)
+{
+    Simulation s = PrepareExperiment(live, gains, 0.0);
+    if (!RunToRest(s)) {
+        return std::nullopt;
+    }
+    const TrendSample before = SampleOf(s);
+    if (ApplyChange(s, DisturbanceChange(disturbance, s)).kickFault) {
+        return std::nullopt;
+    }
+    const std::uint64_t ticks = HorizonTicks(s, horizon);
+    std::vector<TrendSample> samples;
+    samples.reserve(ticks);
+    for (std::uint64_t i = 0; i < ticks; ++i) {
+        if (!s.Step().Complete()) {
+            return std::nullopt;
+        }
+        samples.push_back(SampleOf(s));
+    }
+    const LoopOptions& options = s.Options();
+    return MeasureDisturbance(samples, 0, before, s.State().Setpoint,
+                              options.noise && options.noise->sigma != 0.0f);
+}
+
 bool LargerIsBetter(std::string_view key)
 {
     return key == "gainMargin" || key == "gainMargin_dB" || key == "phaseMargin_deg" ||
@@ -93,6 +167,9 @@ std::optional<double> FigureOf(const DesignFigures& design, std::string_view key
 {
     if (const MarginField* field = FindMarginField(key)) {
         return design.margins ? field->read(*design.margins) : std::nullopt;
+    }
+    if (const DisturbanceField* field = FindDisturbanceField(key)) {
+        return design.disturbance ? field->read(*design.disturbance) : std::nullopt;
     }
     return MetricValue(design.metrics, key);
 }
@@ -109,6 +186,9 @@ const std::vector<std::string>& TuneKeys()
         for (const MarginField& field : MarginFields()) {
             all.emplace_back(field.key);
         }
+        for (const DisturbanceField& field : DisturbanceFields()) {
+            all.emplace_back(field.key);
+        }
         return all;
     }();
     return keys;
@@ -118,7 +198,10 @@ DesignExperiment StepExperiment(const Simulation& live, const TuneSettings& sett
 {
     const MapSettings map{MapAxes::ProportionalDerivative, MapMetric::SettlingTime, settings.step,
                           settings.horizon};
-    return [live, settings, map](const std::array<int, 3>& gains, bool margins) {
+    const bool margins = NeedsMargins(settings);
+    const bool disturbed = NeedsDisturbance(settings);
+    return [live, settings, map, margins, disturbed](const std::array<int, 3>& gains,
+                                                     bool everyFigure) {
         const std::array<double, 3> exact = {double(gains[0]), double(gains[1]), double(gains[2])};
         const MapCell cell = RunStepExperiment(live, exact, map);
         DesignFigures design;
@@ -126,10 +209,17 @@ DesignExperiment StepExperiment(const Simulation& live, const TuneSettings& sett
             return design;
         }
         design.metrics = cell.metrics;
-        if (!MeetsStepGoals(settings, design)) {
+        if (!MeetsGoalsOf(settings, design, IsStepKey) && !everyFigure) {
             return design;
         }
-        if (margins) {
+        if (disturbed || everyFigure) {
+            design.disturbance =
+                RunDisturbanceExperiment(live, exact, settings.disturbance, settings.horizon);
+            if (!MeetsGoalsOf(settings, design, IsDisturbanceKey) && !everyFigure) {
+                return design;
+            }
+        }
+        if (margins || everyFigure) {
             design.margins = LoopMarginsOf(PrepareExperiment(live, exact, settings.step));
         }
         design.feasible = MeetsAll(
@@ -200,7 +290,6 @@ TuneResult Search(const Simulation& live, const TuneSettings& settings,
                                                       threads);
     }
     const std::vector<std::array<int, 3>> space = DesignSpace(live, settings.free);
-    const bool margins = NeedsMargins(settings);
     std::vector<std::optional<DesignPoint>> tried(space.size());
     std::atomic<bool> stopped = false;
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, space.size()), [&](const auto& range) {
@@ -209,7 +298,7 @@ TuneResult Search(const Simulation& live, const TuneSettings& settings,
                 stopped = true;
                 return;
             }
-            const DesignFigures design = experiment(space[i], margins);
+            const DesignFigures design = experiment(space[i], false);
             if (design.feasible) {
                 tried[i] = PointOf(space[i], design, settings);
             }

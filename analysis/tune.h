@@ -15,6 +15,7 @@
 
 #include "analysis/frequency.h"
 #include "analysis/gainmap.h"
+#include "core/disturbance.h"
 #include "core/goal.h"
 #include "core/stepmetrics.h"
 
@@ -29,6 +30,9 @@ inline constexpr std::array<std::string_view, 2> kDefaultFront = {"settlingTime_
 /// What one design's experiment gave.
 struct DesignFigures {
     std::optional<StepMetrics> metrics;  ///< none after a fault
+    /// Where asked for: the disturbance experiment's, none when it faulted
+    /// or the loop did not come to rest before it.
+    std::optional<DisturbanceMetrics> disturbance;
     std::optional<LoopMargins> margins;  ///< where asked for and the setup has a loop
     bool feasible = false;               ///< it met every goal
 };
@@ -38,13 +42,16 @@ std::optional<double> FigureOf(const DesignFigures& design, std::string_view key
 
 /// Whether `key` names a figure of the margins rather than of the step.
 bool IsMarginKey(std::string_view key);
+/// Whether `key` names a figure of the disturbance experiment.
+bool IsDisturbanceKey(std::string_view key);
 
 /// Whether a larger value of the figure under `key` is the better one: the
 /// gain, phase and delay margins.
 bool LargerIsBetter(std::string_view key);
 
 /// Every key a goal, the objective or the front may name: the step's
-/// figures (less the step's own from, to and time), then the margins'.
+/// figures (less the step's own from, to and time), the margins', then the
+/// disturbance experiment's.
 const std::vector<std::string>& TuneKeys();
 
 struct TuneSettings {
@@ -56,7 +63,28 @@ struct TuneSettings {
     std::array<bool, 3> free{true, true, true};
     double step = 1.0;      ///< rad, as the map's experiment
     double horizon = 10.0;  ///< s, as the map's experiment
+    /// The disturbance experiment's disturbance, run where a goal, the
+    /// objective or the front names one of its figures; its moment is
+    /// ignored: the loop is disturbed once at rest.
+    Disturbance disturbance;
 };
+
+/// The loop at its own rest counts as at rest when its angle has stayed
+/// within this many rad over the last `kSettledHold`.
+inline constexpr double kDisturbanceRestBand = 1e-4;
+/// How long (s of model time) the disturbance experiment waits at most for
+/// the loop to come to rest.
+inline constexpr double kMostRestWait = 60.0;
+
+/// The disturbance experiment of `gains` in `live`'s setup: the arm placed
+/// at rest at the setpoint, the loop run until it rests on its own (with
+/// gravity and no integral action, off the setpoint) within
+/// `kMostRestWait`, then disturbed and run for `horizon` s. Nothing after a
+/// fault or where the loop never came to rest.
+std::optional<DisturbanceMetrics> RunDisturbanceExperiment(const Simulation& live,
+                                                           const std::array<double, 3>& gains,
+                                                           const Disturbance& disturbance,
+                                                           double horizon);
 
 /// One feasible design: its gains and the figures the search compares.
 struct DesignPoint {
@@ -77,10 +105,15 @@ struct TuneResult {
 };
 
 /// The experiment of one design: its figures and whether it met the goals.
-/// `margins` says whether the goals, objective or front need the margins;
-/// an experiment may leave them out when the step's figures already fail.
+/// With `everyFigure` it gives every figure; without, only those the goals,
+/// objective and front name, and it may stop at the first goal missed.
 using DesignExperiment =
-    std::function<DesignFigures(const std::array<int, 3>& gains, bool margins)>;
+    std::function<DesignFigures(const std::array<int, 3>& gains, bool everyFigure)>;
+
+/// Whether the goals, objective or front of `settings` name a margin.
+bool NeedsMargins(const TuneSettings& settings);
+/// Whether they name a figure of the disturbance experiment.
+bool NeedsDisturbance(const TuneSettings& settings);
 
 /// The map's step experiment under `settings`: feasible when it ran without a
 /// fault and meets every goal; the margins computed only for a design whose

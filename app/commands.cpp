@@ -137,9 +137,11 @@ std::optional<ChallengeAnswer> AnswerFor(const Request& options, const Scenario&
 
 // The experiment of a design on a challenge: its own run, graded as --check
 // grades it, then judged by `goals` (the challenge's own unless replaced).
-DesignExperiment ChallengeDesigns(const Scenario& challenge, const std::vector<Goal>& goals)
+DesignExperiment ChallengeDesigns(const Scenario& challenge, const TuneSettings& settings)
 {
-    return [challenge, goals](const std::array<int, 3>& gains, bool margins) {
+    const bool margins = NeedsMargins(settings);
+    const std::vector<Goal> goals = settings.goals;
+    return [challenge, goals, margins](const std::array<int, 3>& gains, bool everyFigure) {
         const ChallengeAnswer answer{gains, std::nullopt};
         const ChallengeReport report = CheckChallenge(challenge, answer);
         DesignFigures design;
@@ -147,7 +149,8 @@ DesignExperiment ChallengeDesigns(const Scenario& challenge, const std::vector<G
             return design;
         }
         design.metrics = report.metrics;
-        if (margins) {
+        design.disturbance = report.disturbance;
+        if (margins || everyFigure) {
             const Scenario experiment = ChallengeExperiment(challenge, answer);
             Simulation simulation;
             ApplyStart(simulation, experiment.start);
@@ -367,6 +370,7 @@ int PrintTune(const Request& options, std::ostream& out, std::ostream& err)
         return kExitUsage;
     }
     TuneSettings settings = options.tuneSettings;
+    settings.disturbance = scenario->disturbance.value_or(Disturbance{});
     const auto goals = TuneGoals(options, *scenario, err);
     if (!goals) {
         return kExitUsage;
@@ -380,9 +384,9 @@ int PrintTune(const Request& options, std::ostream& out, std::ostream& err)
         err << kProgram << ": --horizon: " << *beyond << '\n';
         return kExitUsage;
     }
-    const TuneResult result =
-        scenario->challenge ? Search(live, settings, ChallengeDesigns(*scenario, settings.goals))
-                            : Tune(live, settings);
+    const TuneResult result = scenario->challenge
+                                  ? Search(live, settings, ChallengeDesigns(*scenario, settings))
+                                  : Tune(live, settings);
     const JsonValue::Object json = {{"best", BestJson(result)},
                                     {"feasible", double(result.feasible)},
                                     {"total", double(result.total)},
@@ -467,7 +471,7 @@ int Run(const Request& options, std::ostream& out, std::ostream& err)
         out << csv.str();
     }
     if (options.metrics) {
-        out << MetricsJson(result.metrics);
+        out << RunMetricsJson(result, scenario->disturbance.has_value());
     }
     for (const std::string& note : result.notes) {
         err << kProgram << ": " << note << '\n';

@@ -106,6 +106,7 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
     RunResult run = RunScenarioIn(session, experiment, {std::nullopt, seconds}, nullptr);
     report.fault = std::move(run.fault);
     report.metrics = run.metrics;
+    report.disturbance = run.disturbance;
     if (run.timeStalled) {
         report.notGraded = "model time reached only " + ReadableTime(run.time) + " of the " +
                            ReadableTime(seconds) + " the challenge runs, after " +

@@ -25,8 +25,9 @@ std::vector<GoalResult> Grade(std::span<const Goal> goals,
 
 struct ChallengeReport {
     std::vector<GoalResult> goals;
-    std::optional<StepMetrics> metrics;    ///< the latest step's figures, as the goals read them
-    std::optional<ArithmeticFault> fault;  ///< the experiment stopped with it
+    std::optional<StepMetrics> metrics;  ///< the latest step's figures, as the goals read them
+    std::optional<DisturbanceMetrics> disturbance;  ///< for a disturbance experiment
+    std::optional<ArithmeticFault> fault;           ///< the experiment stopped with it
     /// Why the experiment was not graded: its model time did not reach the
     /// challenge's length (an integration time of 0 or one so small that the
     /// run's tick bound came first). Empty when it was graded.

@@ -59,6 +59,22 @@ JsonValue MetricsObject(const std::optional<StepMetrics>& metrics)
     return object;
 }
 
+std::string RunMetricsJson(const RunResult& run, bool disturbed)
+{
+    if (!disturbed) {
+        return MetricsJson(run.metrics);
+    }
+    JsonValue::Object object;
+    for (const MetricField& field : MetricFields()) {
+        object.emplace_back(std::string(field.key), MetricValue(run.metrics, field.key));
+    }
+    for (const DisturbanceField& field : DisturbanceFields()) {
+        object.emplace_back(std::string(field.key),
+                            run.disturbance ? field.read(*run.disturbance) : std::nullopt);
+    }
+    return JsonValue(object).Text() + "\n";
+}
+
 std::string MetricsCsvHeader()
 {
     std::string text;
@@ -99,9 +115,15 @@ RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLen
     const TrendSample start = SampleOf(simulation);
     std::vector<TrendSample> samples;
     double timeBefore = simulation.Time();
+    std::optional<std::pair<TrendSample, std::size_t>> disturbed;  // the state then, the next sample
     while (!Finished(simulation, length, timeBefore, result)) {
         for (const AppliedChange& applied : session.PlayDue()) {
             NoteFault(result, applied, simulation.Ticks());
+        }
+        if (scenario.disturbance && !disturbed && simulation.Time() >= scenario.disturbance->at) {
+            disturbed.emplace(SampleOf(simulation), samples.size());
+            NoteFault(result, session.Apply(DisturbanceChange(*scenario.disturbance, simulation)),
+                      simulation.Ticks());
         }
         timeBefore = simulation.Time();
         StepOutcome outcome = session.Tick();
@@ -115,6 +137,12 @@ RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLen
     result.time = simulation.Time();
     result.eventsLeft = session.player().Pending();
     result.metrics = MeasureRun(samples, start);
+    if (disturbed) {
+        const LoopOptions& options = simulation.Options();
+        result.disturbance = MeasureDisturbance(samples, disturbed->second, disturbed->first,
+                                                simulation.State().Setpoint,
+                                                options.noise && options.noise->sigma != 0.0f);
+    }
     if (csv == nullptr) {
         return result;
     }

@@ -43,6 +43,8 @@ struct RunResult {
     std::vector<std::string> notes;  ///< faults that did not stop the run, one line each
     /// The latest setpoint step's figures (see `MeasureRun`), if it has any.
     std::optional<StepMetrics> metrics;
+    /// For a disturbance experiment that reached its moment: what the loop did.
+    std::optional<DisturbanceMetrics> disturbance;
 };
 
 /// `metrics` as one JSON object with the keys stepFrom_rad, stepTo_rad,
@@ -55,6 +57,12 @@ std::string MetricsJson(const std::optional<StepMetrics>& metrics);
 std::string JsonNumber(const std::optional<double>& value);
 /// `metrics` as the JSON object `MetricsJson` prints.
 JsonValue MetricsObject(const std::optional<StepMetrics>& metrics);
+
+/// `MetricsJson` of the run's step, and for a disturbance experiment
+/// (`disturbed`) the keys peakDeviation_rad, recoveryTime_s,
+/// disturbanceIae_rad_s, disturbancePeakVoltage_V and voltageNoise_V after
+/// them, `null` where undefined or never disturbed.
+std::string RunMetricsJson(const RunResult& run, bool disturbed);
 
 /// The same keys, comma-separated, for a CSV header.
 std::string MetricsCsvHeader();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/change.h"
+#include "core/disturbance.h"
 #include "core/goal.h"
 #include "core/scenarioplayer.h"
 #include "core/simulation.h"
@@ -42,6 +43,8 @@ struct Scenario {
     Change setup;
     std::vector<ScenarioEvent> events;  ///< in the order of the file
     std::optional<Challenge> challenge;
+    /// `"experiment": "disturbance"`: the run is disturbed, and measured for it too.
+    std::optional<Disturbance> disturbance;
 };
 
 /// A scenario, or why it could not be read.

@@ -329,6 +329,45 @@ std::vector<Goal> ReadGoalsAt(const QJsonValue& value, const QString& path,
     return read;
 }
 
+// "experiment": "step" (the default) or "disturbance", with the disturbance's
+// kind, size and moment.
+std::optional<Disturbance> ReadExperiment(const QJsonObject& root)
+{
+    const bool disturbed =
+        root.contains("experiment") && ReadChoice(root["experiment"], "experiment", "step", false,
+                                                  "disturbance", true);
+    if (!disturbed) {
+        if (root.contains("disturbance")) {
+            Fail("disturbance", "goes with \"experiment\": \"disturbance\"");
+        }
+        return std::nullopt;
+    }
+    Disturbance disturbance;
+    if (!root.contains("disturbance")) {
+        return disturbance;
+    }
+    const QJsonObject object = ObjectAt(root["disturbance"], "disturbance");
+    CheckKeys(object, "disturbance", {"kind", "size", "at"});
+    if (object.contains("kind")) {
+        disturbance.kind = ReadChoice(object["kind"], "disturbance.kind", kDisturbanceKindNames[0],
+                                      DisturbanceKind::LoadTorque, kDisturbanceKindNames[1],
+                                      DisturbanceKind::Kick);
+    }
+    if (object.contains("size")) {
+        disturbance.size = ReadNumber(object["size"], "disturbance.size");
+        if (!std::isfinite(disturbance.size) || std::abs(disturbance.size) > 1e6) {
+            Fail("disturbance.size", AsWritten(object["size"]) + " is outside -1e6 to 1e6");
+        }
+    }
+    if (object.contains("at")) {
+        disturbance.at = ReadNumber(object["at"], "disturbance.at");
+        if (!(disturbance.at >= 0.0 && disturbance.at <= 1e6)) {
+            Fail("disturbance.at", AsWritten(object["at"]) + " is outside 0 to 1e6 s");
+        }
+    }
+    return disturbance;
+}
+
 Challenge ReadChallenge(const QJsonValue& value, const QString& path)
 {
     const QJsonObject object = ObjectAt(value, path);
@@ -383,7 +422,8 @@ ScenarioRead ReadScenario(const QByteArray& json, const QString& fileName)
     }
     try {
         const QJsonObject root = document.object();
-        CheckKeys(root, {}, ChangeKeysAnd({"events", "start", "challenge"}));
+        CheckKeys(root, {},
+                  ChangeKeysAnd({"events", "start", "challenge", "experiment", "disturbance"}));
         Scenario scenario;
         if (root.contains("start")) {
             const QJsonObject start = ObjectAt(root["start"], "start");
@@ -400,6 +440,7 @@ ScenarioRead ReadScenario(const QByteArray& json, const QString& fileName)
         if (root.contains("challenge")) {
             scenario.challenge = ReadChallenge(root["challenge"], "challenge");
         }
+        scenario.disturbance = ReadExperiment(root);
         if (root.contains("events")) {
             if (!root["events"].isArray()) {
                 Fail("events", "expected a list, got " + AsWritten(root["events"]));

@@ -121,7 +121,7 @@ QJsonObject ChangeJson(const Change& change)
 
 Scenario SetupOf(const Simulation& simulation)
 {
-    return {{}, SetupChange(simulation), {}, std::nullopt};
+    return {{}, SetupChange(simulation), {}, std::nullopt, std::nullopt};
 }
 
 QByteArray ScenarioJson(const Scenario& scenario)

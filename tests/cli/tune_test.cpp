@@ -123,6 +123,43 @@ TEST_F(CommandLine, TuneWithNoFeasibleDesignExitsWithOne)
     EXPECT_TRUE(tune["best"].isNull());
 }
 
+// The search's disturbance experiment is the scenario's: a loop at rest at
+// its setpoint from the start rests for a second, then is disturbed, so
+// `--run` of that scenario disturbed at that moment gives the same figures.
+TEST_F(CommandLine, TuneDisturbanceFiguresAreThoseOfTheScenarioDisturbedAtRest)
+{
+    const std::string setup = File(
+        R"({"setpoint": 1, "start": {"Angle": 1}, "gains": {"Proportional": 20, "Integral": 10},
+            "experiment": "disturbance", "disturbance": {"kind": "loadTorque", "size": 1.5}})");
+    const std::string goals = File(R"({"peakDeviation_rad": 0.08})", "goals.json");
+    ASSERT_EQ(Run({"--tune", setup, "--goals", goals, "--axes", "kd", "--minimize",
+                   "disturbanceIae_rad_s", "--front", "peakDeviation_rad,recoveryTime_s"}),
+              kExitDone)
+        << err.str();
+    const QJsonObject best = JsonOf(out.str())["best"].toObject();
+    EXPECT_LE(best["peakDeviation_rad"].toDouble(), 0.08);
+    const std::string disturbed = File(
+        R"({"setpoint": 1, "start": {"Angle": 1},
+            "gains": {"Proportional": 20, "Integral": 10, "Derivative": )" +
+            std::to_string(best["Kd"].toInt()) +
+            R"(}, "experiment": "disturbance",
+            "disturbance": {"kind": "loadTorque", "size": 1.5, "at": 0.99}})",
+        "disturbed.json");
+    // At rest from the start: 25 ticks of 0.04 s make the second of rest, then
+    // the horizon's 250 ticks.
+    ASSERT_EQ(Run({"--run", disturbed, "--ticks", "275", "--metrics", "--csv",
+                   dir.filePath("disturbed.csv").toStdString()}),
+              kExitDone)
+        << err.str();
+    const QJsonObject run = JsonOf(out.str());
+    for (const char* key : {"peakDeviation_rad", "recoveryTime_s", "disturbanceIae_rad_s",
+                            "disturbancePeakVoltage_V"}) {
+        EXPECT_EQ(best[key], run[key]) << key;
+        EXPECT_TRUE(run[key].isDouble()) << key;
+    }
+    EXPECT_TRUE(run["voltageNoise_V"].isNull());  // no sensor noise
+}
+
 struct TuneRefusal {
     const char* name;
     std::vector<std::string> arguments;  ///< after --tune FILE; GOALS is the goals file
