@@ -11,6 +11,7 @@
 #include "core/change.h"
 #include "core/numbertext.h"
 #include "display/glossary.h"
+#include "display/runcomparison.h"
 #include "display/svgimage.h"
 #include "display/trendchart.h"
 
@@ -224,6 +225,29 @@ QString LoopSection(const Simulation& simulation)
     return html + "</table>\n";
 }
 
+// The kept runs beside the live one, as "Runs Side by Side" shows them.
+QString ComparisonSection(const Session& session)
+{
+    const std::vector<ComparedRun> runs = CompareRuns(session);
+    if (runs.size() < 2) {
+        return {};
+    }
+    QString html = "<h3>Side by side</h3>\n<table class=\"comparison\">\n<tr><th></th>";
+    for (const ComparedRun& run : runs) {
+        html +=
+            "<th title=\"" + run.label.toHtmlEscaped() + "\">" + run.name.toHtmlEscaped() + "</th>";
+    }
+    html += "</tr>\n";
+    for (const ComparisonRow& row : ComparisonRows(runs)) {
+        html += "<tr><th>" + row.title.toHtmlEscaped() + "</th>";
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            html += "<td>" + CellText(row, i).toHtmlEscaped() + "</td>";
+        }
+        html += "</tr>\n";
+    }
+    return html + "</table>\n";
+}
+
 QString GhostSection(const Session& session)
 {
     if (session.ghosts().All().empty()) {
@@ -234,7 +258,7 @@ QString GhostSection(const Session& session)
         html += QString("<tr><td><span style=\"color:%1\">\u25A0</span> %2</td></tr>\n")
                     .arg(run.colour.name(), run.label.toHtmlEscaped());
     }
-    return html + "</table>\n";
+    return html + "</table>\n" + ComparisonSection(session);
 }
 
 QString ChallengeSection(const LabReport& report)

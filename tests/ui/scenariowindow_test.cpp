@@ -351,6 +351,7 @@ TEST_F(ScenarioWindow, ReportOfTheWindowsRunHoldsWhatThePanelShows)
     ASSERT_TRUE(
         form->OpenScenario(QString(PIDMODEL_SOURCE_DIR) + "/examples/challenge-hidden-motor.json"));
     Ticks(400);
+    ASSERT_TRUE(form->live().KeepGhost());
     const QString path = dir.filePath("report.html");
     ASSERT_TRUE(form->SaveReport(path));
     QFile file(path);
@@ -366,6 +367,10 @@ TEST_F(ScenarioWindow, ReportOfTheWindowsRunHoldsWhatThePanelShows)
     EXPECT_TRUE(page.contains(QString("data-key=\"overshoot_pct\" data-value=\"%1\"")
                                   .arg(QString::fromStdString(ExactText(*step->overshoot)))));
     EXPECT_EQ(page.contains("\u2718 not met"), *step->overshoot > 5.0);
+    // The kept run beside the live one, as "Runs Side by Side" shows them.
+    EXPECT_TRUE(page.contains("<h3>Side by side</h3>"));
+    EXPECT_TRUE(page.contains("<th title=\"\">Live</th>"));
+    EXPECT_TRUE(page.contains(">Kept 1</th>"));
     EXPECT_FALSE(form->SaveReport(dir.filePath("missing/report.html")));
 }
 
