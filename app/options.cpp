@@ -21,7 +21,8 @@ constexpr CommandLineOption kOptions[] = {
     {"metrics", nullptr, nullptr,
      "print the latest setpoint step's figures as JSON on standard output, after the CSV (or "
      "alone with --csv OUT); a run whose setpoint never changes is a step from the starting "
-     "angle"},
+     "angle. A scenario with \"experiment\": \"disturbance\" adds peakDeviation_rad, "
+     "recoveryTime_s, disturbanceIae_rad_s, disturbancePeakVoltage_V and voltageNoise_V"},
     {"poles", nullptr, "FILE",
      "print the poles of the sampled loop for the scenario's starting setup, one a line as "
      "re,im,abs,damping,natural_frequency_rad_per_s, largest |z| first, then stable,yes or "
