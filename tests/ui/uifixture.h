@@ -42,12 +42,14 @@ protected:
     void SetUp() override
     {
         form = std::make_unique<MainWindow>(session);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        // Tests tick by hand: an activation of the window, which starts the
-        // timer as the program's does, must not tick behind their back.
+        // Tests tick by hand: neither the wait for the window to show nor an
+        // activation of it, which starts the timer as the program's does,
+        // may tick behind their back.
         form->tickCycle().Timer1().stop();
         form->tickCycle().Timer1().setInterval(kHeldIntervalMs);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->tickCycle().Timer1().stop();
     }
 
     // The timer running at its own pace, as the program runs.
