@@ -59,12 +59,8 @@ void BM_Tune(benchmark::State& bench)
     }
     bench.SetItemsProcessed(bench.iterations() * 51 * 51 * 51);
 }
-BENCHMARK(BM_Tune)
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tune)->Args({0, 0})->Args({1, 0})->Args({0, 1})->UseRealTime()->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace
 

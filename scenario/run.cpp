@@ -115,7 +115,8 @@ RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLen
     const TrendSample start = SampleOf(simulation);
     std::vector<TrendSample> samples;
     double timeBefore = simulation.Time();
-    std::optional<std::pair<TrendSample, std::size_t>> disturbed;  // the state then, the next sample
+    std::optional<std::pair<TrendSample, std::size_t>>
+        disturbed;  // the state then, the next sample
     while (!Finished(simulation, length, timeBefore, result)) {
         for (const AppliedChange& applied : session.PlayDue()) {
             NoteFault(result, applied, simulation.Ticks());

@@ -334,8 +334,8 @@ std::vector<Goal> ReadGoalsAt(const QJsonValue& value, const QString& path,
 std::optional<Disturbance> ReadExperiment(const QJsonObject& root)
 {
     const bool disturbed =
-        root.contains("experiment") && ReadChoice(root["experiment"], "experiment", "step", false,
-                                                  "disturbance", true);
+        root.contains("experiment") &&
+        ReadChoice(root["experiment"], "experiment", "step", false, "disturbance", true);
     if (!disturbed) {
         if (root.contains("disturbance")) {
             Fail("disturbance", "goes with \"experiment\": \"disturbance\"");
