@@ -70,6 +70,17 @@ constexpr GlossaryEntry kGlossary[] = {
     {"bandwidth",
      "the lowest frequency where |T| falls 3 dB below its value at 0.001 rad/s, rad/s: how "
      "fast a setpoint the loop still follows."},
+    {"feasible design",
+     "a choice of the three gains whose experiment meets every goal; a figure that is "
+     "undefined (never settled, say) meets none."},
+    {"Pareto front",
+     "the designs that no other design beats in one figure without losing in the other: along "
+     "it, one figure is bettered only at the other's cost."},
+    {"peak deviation",
+     "the farthest a disturbance pushes the angle from where the loop rested before it, rad."},
+    {"recovery time",
+     "the time from a disturbance until the angle is back for good within \u00B12 % of the "
+     "setpoint's magnitude (at least \u00B10.01 rad) of where it rested, s."},
 };
 
 }  // namespace
@@ -77,6 +88,18 @@ constexpr GlossaryEntry kGlossary[] = {
 std::span<const GlossaryEntry> Glossary()
 {
     return kGlossary;
+}
+
+QString ExplainedIfKnown(std::string_view term)
+{
+    const QString wanted = QString::fromUtf8(term.data(), qsizetype(term.size()));
+    for (const GlossaryEntry& entry : kGlossary) {
+        if (QString::fromUtf8(entry.term.data(), qsizetype(entry.term.size()))
+                .compare(wanted, Qt::CaseInsensitive) == 0) {
+            return Explained({entry.term});
+        }
+    }
+    return {};
 }
 
 QString Explained(std::initializer_list<std::string_view> terms)

@@ -21,6 +21,9 @@ std::span<const GlossaryEntry> Glossary();
 /// text (which wraps). A term not in the glossary is a programming error and throws.
 QString Explained(std::initializer_list<std::string_view> terms);
 
+/// `Explained({term})` for a term of the glossary (its case aside); empty for any other.
+QString ExplainedIfKnown(std::string_view term);
+
 /// Plain `text` as a tooltip paragraph that wraps; its line breaks kept.
 QString TipParagraph(const QString& text);
 

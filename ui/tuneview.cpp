@@ -32,12 +32,20 @@ QString Grouped(std::size_t count)
     return digits;
 }
 
+// A figure's glossary explanation, by the name its title begins with.
+QString FigureTip(const std::string& key)
+{
+    const QString title = FigureTitle(key);
+    return ExplainedIfKnown(title.section(", ", 0, 0).toStdString());
+}
+
 QComboBox* FigureChoice(QWidget* parent, bool withMargins, const std::string& chosen)
 {
     auto* box = new QComboBox(parent);
     for (const std::string& key : TuneKeys()) {
         if (withMargins || !LargerIsBetter(key)) {
             box->addItem(FigureTitle(key), QString::fromStdString(key));
+            box->setItemData(box->count() - 1, FigureTip(key), Qt::ToolTipRole);
         }
     }
     box->setCurrentIndex(std::max(0, box->findData(QString::fromStdString(chosen))));
@@ -119,15 +127,16 @@ TuneView::TuneView(QWidget* parent) : QWidget(parent)
     bar->addWidget(search_, 0, Qt::AlignTop);
     result_ = new QLabel("Set the goals, then search every design.", this);
     result_->setObjectName("TuneResult");
+    result_->setToolTip(Explained({"feasible design"}));
     result_->setWordWrap(true);
     bar->addWidget(result_, 1);
     layout->addLayout(bar);
     chart_ = new TuneChartView(this);
-    chart_->setToolTip(TipParagraph(
-        "Each dot is a design that meets every goal, placed by the two figures of the front. "
-        "The Pareto front joins the designs no other beats in one figure without losing in the "
-        "other (a larger margin counts as better). Click a dot to apply its gains and see its "
-        "predicted step on the trend."));
+    chart_->setToolTip(
+        TipParagraph("Each dot is a feasible design, placed by the two figures of the front; a "
+                     "larger margin counts as better. Click a dot to apply its gains and see "
+                     "its predicted step on the trend.") +
+        Explained({"feasible design", "Pareto front"}));
     connect(chart_, &TuneChartView::designChosen, this, &TuneView::designChosen);
     layout->addWidget(chart_, 1);
     connect(&watcher_, &QFutureWatcher<TuneResult>::finished, this, [this] {

@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include "display/glossary.h"
@@ -90,9 +91,8 @@ TEST_F(GlossaryWindows, EachTermShownIsExplainedInItsWindow)
     Open(Qt::Key_T);
     form->tuningLab()->WaitForMap();
     form->tuningLab()->findChild<QPushButton*>("RelayTest")->click();
-    const QWidget* windows[] = {form->trendWindow(), form->loopOptionsWindow(), form->tuningLab()};
     int explained = 0;
-    for (const QWidget* window : windows) {
+    const auto look = [&](const QWidget* window) {
         ASSERT_NE(window, nullptr);
         const Words words = WordsOf(*window);
         for (const GlossaryEntry& entry : Glossary()) {
@@ -107,7 +107,12 @@ TEST_F(GlossaryWindows, EachTermShownIsExplainedInItsWindow)
                 << window->objectName().toStdString() << " shows \"" << entry.term
                 << "\" with no tooltip that explains it";
         }
-    }
+    };
+    look(form->trendWindow());
+    look(form->loopOptionsWindow());
+    look(form->tuningLab());
+    form->tuningLab()->findChild<QTabWidget*>("LabViews")->setCurrentIndex(2);  // Tune
+    look(form->tuningLab());
     EXPECT_GT(explained, 0);  // the texts were there to look at
 }
 
