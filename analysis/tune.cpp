@@ -61,20 +61,21 @@ bool MeetsGoalsOf(const TuneSettings& settings, const DesignFigures& design,
 }
 
 // Runs until `s` has stayed within `kDisturbanceRestBand` for `kSettledHold`,
-// at most `kMostRestWait`; false after a fault or without rest.
-bool RunToRest(Simulation& s)
+// at most `kMostRestWait`: the ticks it took, none after a fault or without rest.
+std::optional<std::uint64_t> RunToRest(Simulation& s)
 {
     const double step = s.State().IntegrationTime;
     if (!(step > 0.0)) {
-        return false;
+        return std::nullopt;
     }
     const auto hold = static_cast<std::uint64_t>(std::ceil(kSettledHold / step));
     const auto most = static_cast<std::uint64_t>(std::ceil(kMostRestWait / step));
     float anchor = s.State().Angle;
     std::uint64_t still = 0;
-    for (std::uint64_t i = 0; i < most && still < hold; ++i) {
+    std::uint64_t ticks = 0;
+    for (; ticks < most && still < hold; ++ticks) {
         if (!s.Step().Complete()) {
-            return false;
+            return std::nullopt;
         }
         if (std::abs(double{s.State().Angle} - double{anchor}) <= kDisturbanceRestBand) {
             ++still;
@@ -83,7 +84,48 @@ bool RunToRest(Simulation& s)
             still = 0;
         }
     }
-    return still >= hold;
+    return still >= hold ? std::optional(ticks) : std::nullopt;
+}
+
+// Runs `ticks` ticks of `s`, each sample kept; false at a fault.
+bool Record(Simulation& s, std::uint64_t ticks, std::vector<TrendSample>& samples)
+{
+    samples.reserve(samples.size() + ticks);
+    for (std::uint64_t i = 0; i < ticks; ++i) {
+        if (!s.Step().Complete()) {
+            return false;
+        }
+        samples.push_back(SampleOf(s));
+    }
+    return true;
+}
+
+bool NoiseOn(const Simulation& s)
+{
+    const LoopOptions& options = s.Options();
+    return options.noise && options.noise->sigma != 0.0f;
+}
+
+// Brings `s` to its own rest. Sensor noise keeps a loop from ever resting
+// within the band, so a noisy loop runs as long as the same loop without
+// noise takes to rest: what remains is its answer to the noise.
+bool BringToRest(Simulation& s)
+{
+    if (!NoiseOn(s)) {
+        return RunToRest(s).has_value();
+    }
+    Simulation quiet = s;
+    Change silence;
+    silence.loop = LoopChange{};
+    silence.loop->noise = std::optional<SensorNoise>{};
+    ApplyChange(quiet, silence);
+    const auto ticks = RunToRest(quiet);
+    for (std::uint64_t i = 0; ticks && i < *ticks; ++i) {
+        if (!s.Step().Complete()) {
+            return false;
+        }
+    }
+    return ticks.has_value();
 }
 
 DesignPoint PointOf(const std::array<int, 3>& gains, const DesignFigures& design,
@@ -136,25 +178,22 @@ std::optional<DisturbanceMetrics> RunDisturbanceExperiment(const Simulation& liv
                                                            double horizon)
 {
     Simulation s = PrepareExperiment(live, gains, 0.0);
-    if (!RunToRest(s)) {
+    if (!BringToRest(s)) {
         return std::nullopt;
     }
-    const TrendSample before = SampleOf(s);
-    if (ApplyChange(s, DisturbanceChange(disturbance, s)).kickFault) {
-        return std::nullopt;
-    }
-    const std::uint64_t ticks = HorizonTicks(s, horizon);
+    // With noise, a second more at rest, recorded: the voltage's spread there.
     std::vector<TrendSample> samples;
-    samples.reserve(ticks);
-    for (std::uint64_t i = 0; i < ticks; ++i) {
-        if (!s.Step().Complete()) {
-            return std::nullopt;
-        }
-        samples.push_back(SampleOf(s));
+    const std::uint64_t rest = NoiseOn(s) ? HorizonTicks(s, kSettledHold) : 0;
+    if (!Record(s, rest, samples)) {
+        return std::nullopt;
     }
-    const LoopOptions& options = s.Options();
-    return MeasureDisturbance(samples, 0, before, s.State().Setpoint,
-                              options.noise && options.noise->sigma != 0.0f);
+    const std::size_t first = samples.size();
+    const TrendSample before = SampleOf(s);
+    if (ApplyChange(s, DisturbanceChange(disturbance, s)).kickFault ||
+        !Record(s, HorizonTicks(s, horizon), samples)) {
+        return std::nullopt;
+    }
+    return MeasureDisturbance(samples, first, before, s.State().Setpoint, NoiseOn(s));
 }
 
 bool LargerIsBetter(std::string_view key)

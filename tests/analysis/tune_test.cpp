@@ -173,6 +173,32 @@ TEST(Tune, MarginGoalsJudgeEachFeasibleDesignsLoop)
     EXPECT_EQ(FigureOf(result.bestFigures, "phaseMargin_deg"), margins->phaseMargin);
 }
 
+// What a derivative gain costs: with sensor noise on, the loop's voltage at
+// rest shakes more the larger Kd, while the disturbance pushes the arm less.
+TEST(Tune, NoiseAtRestGrowsWithTheDerivativeGain)
+{
+    Simulation live;
+    Change setup;
+    setup.setpointMilliradians = 1000;
+    setup.loop = LoopChange{};
+    setup.loop->noise = SensorNoise{0.002f, 7};
+    ApplyChange(live, setup);
+    TuneSettings settings;
+    settings.free = {false, false, true};
+    settings.goals = {{"voltageNoise_V", 1e6, false}};
+    const TuneResult result = Tune(live, settings);
+    ASSERT_EQ(result.feasible, 51u);  // every loop rested and was measured
+    std::optional<double> before;
+    for (int kd = 0; kd <= 10; ++kd) {
+        const auto noise = RunDisturbanceExperiment(live, {20.0, 0.0, double(kd)}, {}, 10.0);
+        ASSERT_TRUE(noise && noise->voltageNoise) << kd;
+        if (before) {
+            EXPECT_GT(*noise->voltageNoise, *before) << kd;
+        }
+        before = noise->voltageNoise;
+    }
+}
+
 TEST(Tune, CancelledSearchSaysSoAndKeepsNothing)
 {
     const std::atomic<bool> cancel = true;
