@@ -423,6 +423,7 @@ int PrintReport(const Request& options, std::ostream&, std::ostream& err)
     LabReport report;
     report.session = &session;
     report.step = run.metrics;
+    report.disturbance = run.disturbance;
     report.challenge = scenario->challenge;
     report.source = QFileInfo(QString::fromStdString(*options.report)).fileName();
     if (scenario->challenge) {

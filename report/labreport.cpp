@@ -187,6 +187,27 @@ QString StepSection(const LabReport& report)
     return html + "</table>\n";
 }
 
+QString DisturbanceSection(const LabReport& report)
+{
+    if (!report.disturbance) {
+        return {};
+    }
+    const DisturbanceMetrics& d = *report.disturbance;
+    QString html =
+        QString(
+            "<h2>The disturbance</h2>\n<p>At %1&nbsp;s, with the arm resting at "
+            "%2&nbsp;rad. Recovery is the last entry back into the band of \u00B12&nbsp;%% "
+            "of the setpoint's magnitude (at least \u00B10.01&nbsp;rad) around that "
+            "rest.</p>\n<table>\n<tr><th>Figure</th><th>Value</th><th>What it is</th></tr>\n")
+            .arg(Number(d.at), Number(d.rest));
+    for (const DisturbanceField& field : DisturbanceFields()) {
+        html += "<tr><th>" + Text(field.name) + "</th>" +
+                FigureCell(field.key, field.read(d), field.unit) + "<td class=\"definition\">" +
+                Definition(field.name) + "</td></tr>\n";
+    }
+    return html + "</table>\n";
+}
+
 QString LoopSection(const Simulation& simulation)
 {
     QString html = "<h2>Poles and margins</h2>\n";
@@ -314,6 +335,7 @@ QString ReportHtml(const LabReport& report)
     html += MotorSection(simulation, hidden) + LoopRows(simulation);
     html += TrendSection(report);
     html += StepSection(report);
+    html += DisturbanceSection(report);
     html += LoopSection(simulation);
     html += GhostSection(*report.session);
     return html + "</body>\n</html>\n";

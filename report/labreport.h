@@ -22,6 +22,8 @@ namespace pidmodel {
 struct LabReport {
     const Session* session = nullptr;  ///< the run: its setup, recording and ghosts
     std::optional<StepMetrics> step;   ///< the latest step's figures, if any
+    /// For a disturbance experiment that reached its moment: what the loop did.
+    std::optional<DisturbanceMetrics> disturbance;
     std::optional<Challenge> challenge;
     std::vector<GoalResult> goals;  ///< the challenge's goals, measured
     std::string notGraded;          ///< why the challenge was not graded, if it was not

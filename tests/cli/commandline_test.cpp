@@ -325,6 +325,27 @@ TEST_F(CommandLine, ReportCarriesTheFiguresOfTheRun)
 
 // For a challenge the report grades as --check does, with the motor hidden
 // where the challenge hides it.
+// A disturbance experiment's report carries its figures, those of --metrics.
+TEST_F(CommandLine, ReportOfADisturbanceCarriesItsFigures)
+{
+    const std::string scenario =
+        std::string(PIDMODEL_SOURCE_DIR) + "/examples/load-disturbance.json";
+    const std::string html = dir.filePath("report.html").toStdString();
+    ASSERT_EQ(Run({"--report", scenario, "--gains", "20,10,5", "--seconds", "20", "--out", html}),
+              kExitDone)
+        << err.str();
+    const auto figures = ReportFigures(ReadText(html));
+    ASSERT_EQ(Run({"--run", scenario, "--seconds", "20", "--metrics", "--csv",
+                   dir.filePath("run.csv").toStdString()}),
+              kExitDone);
+    const QJsonObject metrics =
+        QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object();
+    for (const char* key : {"peakDeviation_rad", "recoveryTime_s", "disturbanceIae_rad_s"}) {
+        ASSERT_TRUE(figures.count(key)) << key;
+        EXPECT_EQ(std::stod(figures.at(key)), metrics[key].toDouble()) << key;
+    }
+}
+
 TEST_F(CommandLine, ReportOfAChallengeGradesAsCheckDoes)
 {
     const std::string challenge =
