@@ -15,6 +15,7 @@
 #include "core/numbertext.h"
 #include "report/labreport.h"
 #include "scenario/challenge.h"
+#include "scenario/challengesearch.h"
 #include "scenario/jsonwriter.h"
 #include "scenario/savefile.h"
 #include "scenario/scenario.h"
@@ -133,34 +134,6 @@ std::optional<ChallengeAnswer> AnswerFor(const Request& options, const Scenario&
         return std::nullopt;
     }
     return AnswerOf(scenario, *saved);
-}
-
-// The experiment of a design on a challenge: its own run, graded as --check
-// grades it, then judged by `goals` (the challenge's own unless replaced).
-DesignExperiment ChallengeDesigns(const Scenario& challenge, const TuneSettings& settings)
-{
-    const bool margins = NeedsMargins(settings);
-    const std::vector<Goal> goals = settings.goals;
-    return [challenge, goals, margins](const std::array<int, 3>& gains, bool everyFigure) {
-        const ChallengeAnswer answer{gains, std::nullopt};
-        const ChallengeReport report = CheckChallenge(challenge, answer);
-        DesignFigures design;
-        if (report.fault || !report.Graded()) {
-            return design;
-        }
-        design.metrics = report.metrics;
-        design.disturbance = report.disturbance;
-        if (margins || everyFigure) {
-            const Scenario experiment = ChallengeExperiment(challenge, answer);
-            Simulation simulation;
-            ApplyStart(simulation, experiment.start);
-            ApplyChange(simulation, experiment.setup);
-            design.margins = LoopMarginsOf(simulation);
-        }
-        design.feasible =
-            MeetsAll(goals, [&design](const std::string& key) { return FigureOf(design, key); });
-        return design;
-    };
 }
 
 // The goals --tune is to meet: the goals file's, the named challenge's, or

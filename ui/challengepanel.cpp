@@ -1,12 +1,16 @@
 #include "ui/challengepanel.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include <cmath>
 
 #include "display/livesession.h"
 #include "scenario/challenge.h"
+#include "scenario/challengesearch.h"
 #include "scenario/run.h"
 
 namespace pidmodel {
@@ -36,16 +40,79 @@ ChallengePanel::ChallengePanel(LiveSession& live, QWidget* parent) : QWidget(par
     layout->addWidget(title_);
     layout->addWidget(task_);
     layout->addWidget(goals_);
+    count_ = new QPushButton("How many designs pass?", this);
+    count_->setObjectName("CountDesigns");
+    count_->setToolTip(
+        "Once you pass: runs this challenge with every whole Kp, Ki and Kd from 0 to 50 and "
+        "counts the designs that pass, as grading would");
+    count_->setEnabled(false);
+    connect(count_, &QPushButton::clicked, this, &ChallengePanel::CountDesigns);
+    countText_ = new QLabel(this);
+    countText_->setObjectName("DesignCount");
+    countText_->setWordWrap(true);
+    auto* count = new QHBoxLayout;
+    count->addWidget(count_, 0, Qt::AlignTop);
+    count->addWidget(countText_, 1);
+    layout->addLayout(count);
     layout->addStretch(1);
-    resize(420, 260);
+    connect(&watcher_, &QFutureWatcher<TuneResult>::finished, this, [this] {
+        const TuneResult result = watcher_.result();
+        if (result.cancelled) {
+            return;
+        }
+        countText_->setText(QString("%1 of %2 designs pass this challenge (%3 %).")
+                                .arg(result.feasible)
+                                .arg(result.total)
+                                .arg(100.0 * double(result.feasible) /
+                                         double(std::max<std::size_t>(1, result.total)),
+                                     0, 'f', 1));
+    });
+    resize(420, 300);
 }
 
-void ChallengePanel::SetChallenge(const Challenge& challenge)
+ChallengePanel::~ChallengePanel()
 {
-    challenge_ = challenge;
-    title_->setText(QString::fromStdString(challenge.title));
-    task_->setText(QString::fromStdString(challenge.task));
+    StopCount();
+}
+
+void ChallengePanel::StopCount()
+{
+    cancel_->store(true);
+    watcher_.waitForFinished();
+}
+
+void ChallengePanel::SetChallenge(const Scenario& scenario)
+{
+    StopCount();
+    scenario_ = scenario;
+    challenge_ = scenario.challenge.value_or(Challenge{});
+    title_->setText(QString::fromStdString(challenge_.title));
+    task_->setText(QString::fromStdString(challenge_.task));
+    countText_->clear();
     ShowStep(std::nullopt);
+}
+
+void ChallengePanel::CountDesigns()
+{
+    if (watcher_.isRunning() || !count_->isEnabled()) {
+        return;
+    }
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    countText_->setText("Counting\u2026");
+    watcher_.setFuture(QtConcurrent::run([scenario = scenario_, cancel = cancel_] {
+        return SearchChallenge(scenario, 0, cancel.get());
+    }));
+}
+
+void ChallengePanel::WaitForCount()
+{
+    watcher_.waitForFinished();
+    QCoreApplication::processEvents();
+}
+
+QString ChallengePanel::CountText() const
+{
+    return countText_->text();
 }
 
 namespace {
@@ -88,11 +155,14 @@ void ChallengePanel::ShowStep(const std::optional<StepMetrics>& metrics)
                            : QString(
                                  "No step yet: the goals are measured on the latest "
                                  "setpoint step.<br>");
+    bool allMet = metrics.has_value();
     for (const GoalResult& goal : Grade(challenge_.goals, metrics)) {
         text += QString("<span style='color:%1'>%2 %3</span><br>")
                     .arg(goal.met ? "#207020" : "#B02020", goal.met ? "\u2714" : "\u2718",
                          GoalLine(goal.goal, goal.value).toHtmlEscaped());
+        allMet = allMet && goal.met;
     }
+    count_->setEnabled(allMet || !countText_->text().isEmpty());
     goals_->setText(text);
 }
 

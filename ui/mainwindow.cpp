@@ -287,7 +287,7 @@ bool MainWindow::OpenScenario(const QString& path)
             QString("The scenario was not opened and nothing changed: %1").arg(read.error));
         return false;
     }
-    ShowChallenge(read.scenario->challenge);
+    ShowChallenge(*read.scenario);
     live_.Open(read.scenario->start, read.scenario->setup, read.scenario->events);
     RecentFiles::Add(path);
     scenarioName_ = QFileInfo(path).fileName();
@@ -329,8 +329,9 @@ bool MainWindow::SaveReport(const QString& path)
     return !failure;
 }
 
-void MainWindow::ShowChallenge(const std::optional<Challenge>& challenge)
+void MainWindow::ShowChallenge(const Scenario& scenario)
 {
+    const std::optional<Challenge>& challenge = scenario.challenge;
     challenge_ = challenge;
     if (dialog_ && !dialog_->isVisible()) {
         dialog_.reset();  // built afresh, hidden or not
@@ -345,7 +346,7 @@ void MainWindow::ShowChallenge(const std::optional<Challenge>& challenge)
     if (challengePanel_ == nullptr) {
         challengePanel_ = new ChallengePanel(live_, this);
     }
-    challengePanel_->SetChallenge(*challenge);
+    challengePanel_->SetChallenge(scenario);
     challengePanel_->show();
     challengePanel_->raise();
 }

@@ -90,7 +90,8 @@ private:
     void Restarted();
     void CreateTrendWindow();
     // Opens the challenge a scenario carries, or closes the one open.
-    void ShowChallenge(const std::optional<Challenge>& challenge);
+    // Shows the challenge `scenario` holds, or hides the panel when it holds none.
+    void ShowChallenge(const Scenario& scenario);
     // The envelope and the hidden motor on the trend, as the challenge says.
     void ShowChallengeOnTrend();
 

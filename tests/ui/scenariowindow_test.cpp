@@ -14,6 +14,7 @@
 #include "core/numbertext.h"
 #include "core/stepmetrics.h"
 #include "scenario/challenge.h"
+#include "scenario/challengesearch.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
 #include "tests/ui/uifixture.h"
@@ -306,6 +307,32 @@ TEST_F(ScenarioWindow, ChallengeShowsItsTaskHidesTheMotorAndGradesTheStepLive)
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readLine().startsWith("# motor characteristics hidden"));
+}
+
+// Once the student passes, the panel counts how many of all the designs pass
+// the challenge: those the command line's search of it counts.
+TEST_F(ScenarioWindow, PassedChallengeCountsTheDesignsThatPass)
+{
+    ASSERT_TRUE(form->OpenScenario(File(
+        R"({"challenge": {"title": "Gentle", "goals": {"peakVoltage_V": 30}, "seconds": 0.4},
+            "events": [{"at": 0.08, "setpoint": 1}]})")));
+    ChallengePanel* panel = form->challengePanel();
+    ASSERT_NE(panel, nullptr);
+    QPushButton* count = panel->findChild<QPushButton*>("CountDesigns");
+    ASSERT_NE(count, nullptr);
+    EXPECT_FALSE(count->isEnabled());  // nothing passed yet
+    Ticks(20);
+    EXPECT_TRUE(panel->GoalsText().contains("\u2714")) << panel->GoalsText().toStdString();
+    ASSERT_TRUE(count->isEnabled());
+    QTest::mouseClick(count, Qt::LeftButton);
+    panel->WaitForCount();
+    const TuneResult expected =
+        SearchChallenge(*ReadScenarioFile(dir.filePath("scenario.json")).scenario);
+    ASSERT_GT(expected.feasible, 0u);
+    ASSERT_LT(expected.feasible, expected.total);
+    EXPECT_TRUE(panel->CountText().startsWith(
+        QString("%1 of 132651 designs pass this challenge").arg(expected.feasible)))
+        << panel->CountText().toStdString();
 }
 
 // The files opened and saved last come back in the menu, latest first, up

@@ -1,0 +1,45 @@
+#include "scenario/challengesearch.h"
+
+#include "scenario/challenge.h"
+
+namespace pidmodel {
+
+DesignExperiment ChallengeDesigns(const Scenario& challenge, const TuneSettings& settings)
+{
+    const bool margins = NeedsMargins(settings);
+    const std::vector<Goal> goals = settings.goals;
+    return [challenge, goals, margins](const std::array<int, 3>& gains, bool everyFigure) {
+        const ChallengeAnswer answer{gains, std::nullopt};
+        const ChallengeReport report = CheckChallenge(challenge, answer);
+        DesignFigures design;
+        if (report.fault || !report.Graded()) {
+            return design;
+        }
+        design.metrics = report.metrics;
+        design.disturbance = report.disturbance;
+        if (margins || everyFigure) {
+            const Scenario experiment = ChallengeExperiment(challenge, answer);
+            Simulation simulation;
+            ApplyStart(simulation, experiment.start);
+            ApplyChange(simulation, experiment.setup);
+            design.margins = LoopMarginsOf(simulation);
+        }
+        design.feasible =
+            MeetsAll(goals, [&design](const std::string& key) { return FigureOf(design, key); });
+        return design;
+    };
+}
+
+TuneResult SearchChallenge(const Scenario& challenge, int threads, const std::atomic<bool>* cancel)
+{
+    TuneSettings settings;
+    if (challenge.challenge) {
+        settings.goals = challenge.challenge->goals;
+    }
+    Simulation live;
+    ApplyStart(live, challenge.start);
+    ApplyChange(live, challenge.setup);
+    return Search(live, settings, ChallengeDesigns(challenge, settings), threads, cancel);
+}
+
+}  // namespace pidmodel
