@@ -266,6 +266,9 @@ int PrintMap(const std::string& path, const MapSettings& settings, std::ostream&
         return kExitUsage;
     }
     out << "Kp,Ki,Kd," << MetricsCsvHeader() << ",outcome,sensitivityPeak,phaseMargin_deg\n";
+    if (!out.flush()) {
+        return kExitUsage;  // an output that cannot take the header gets no map computed for it
+    }
     const char* const outcomes[] = {"settled", "unsettled", "fault"};
     const auto text = [](const std::optional<double>& value) {
         return value ? ExactText(*value) : std::string();
