@@ -113,29 +113,28 @@ void PaintFrequencyLines(QPainter& painter, const PlotFrame& frame, const ZPlane
 }
 
 // The allowed region: |z| ≤ min(e^{−σΔt}, e^{−ζ/√(1 − ζ²)·|θ|}).
-void PaintAllowed(QPainter& painter, const PlotFrame& frame, const PoleSpecification& spec,
-                  double dt)
+void PaintAllowed(QPainter& painter, const PlotFrame& frame, const PoleRegion& region, double dt)
 {
-    const double radius = spec.Radius(dt);
-    const double zeta = std::clamp(spec.damping, 0.0, 0.999);
+    const double radius = region.Radius(dt);
+    const double zeta = std::clamp(region.damping, 0.0, 0.999);
     const double slope = zeta / std::sqrt(1 - zeta * zeta);
-    QPainterPath region;
+    QPainterPath outline;
     for (int i = 0; i <= 360; ++i) {
         const double theta = std::numbers::pi * (i / 180.0 - 1.0);
         const double r = std::min(radius, std::exp(-slope * std::abs(theta)));
         const QPointF p = frame.Map(r * std::cos(theta), r * std::sin(theta));
-        i == 0 ? region.moveTo(p) : region.lineTo(p);
+        i == 0 ? outline.moveTo(p) : outline.lineTo(p);
     }
-    region.closeSubpath();
+    outline.closeSubpath();
     painter.save();
     painter.setClipRect(frame.Plot());
-    painter.fillPath(region, kAllowedColour);
+    painter.fillPath(outline, kAllowedColour);
     painter.restore();
 }
 
 void PaintLegend(QPainter& painter, const QRectF& plot, const ZPlaneChart& chart)
 {
-    const int rows = chart.specification ? 4 : 3;
+    const int rows = chart.allowed ? 4 : 3;
     painter.fillRect(QRectF(plot.left() + 2, plot.top() + 2, 300, 15.0 * rows + 6),
                      QColor(255, 255, 255, 215));
     double y = plot.top() + 14;
@@ -160,10 +159,10 @@ void PaintLegend(QPainter& painter, const QRectF& plot, const ZPlaneChart& chart
         painter.setPen(QPen(kGridColour, 2));
         painter.drawLine(p + QPointF(-6, 0), p + QPointF(6, 0));
     });
-    if (chart.specification) {
+    if (chart.allowed) {
         entry(QString("allowed: \u03B6 \u2265 %1, settling \u2264 %2 s")
-                  .arg(chart.specification->damping, 0, 'g', 3)
-                  .arg(chart.specification->settling, 0, 'g', 3),
+                  .arg(chart.allowed->damping, 0, 'g', 3)
+                  .arg(chart.allowed->settling, 0, 'g', 3),
               [&](QPointF p) {
                   painter.fillRect(QRectF(p - QPointF(6, 5), QSizeF(12, 10)), kAllowedColour);
               });
@@ -172,12 +171,12 @@ void PaintLegend(QPainter& painter, const QRectF& plot, const ZPlaneChart& chart
 
 }  // namespace
 
-double PoleSpecification::Radius(double integrationTime) const
+double PoleRegion::Radius(double integrationTime) const
 {
     return std::exp(-4.0 / settling * integrationTime);
 }
 
-bool PoleSpecification::Allows(std::complex<double> z, double integrationTime) const
+bool PoleRegion::Allows(std::complex<double> z, double integrationTime) const
 {
     const double zeta = std::clamp(damping, 0.0, 0.999);
     const double slope = zeta / std::sqrt(1 - zeta * zeta);
@@ -204,8 +203,8 @@ void ZPlaneChart::Paint(QPainter& painter, const QRect& area) const
                           {-view.reach, view.reach, false, "Im z"});
     frame.PaintAxes(painter);
     const double dt = integrationTime > 0.0 ? integrationTime : kStartIntegrationTime;
-    if (specification) {
-        PaintAllowed(painter, frame, *specification, dt);
+    if (allowed) {
+        PaintAllowed(painter, frame, *allowed, dt);
     }
     PaintDampingLines(painter, frame, view, dt);
     PaintFrequencyLines(painter, frame, view, dt);

@@ -1,7 +1,7 @@
 // The z-plane of the sampled loop, painted: the unit circle, lines of
 // constant damping ratio and natural frequency mapped by z = e^{sΔt}, each
 // labelled, the locus of the poles as Kp runs over 0 to 50, the poles, the
-// region a damping and settling specification allows, axes and a legend;
+// region a least damping and a longest settling time allow, axes and a legend;
 // the whole plane or a zoom on z = 1, where the dominant poles of a usual
 // tuning sit.
 #pragma once
@@ -19,15 +19,15 @@ class QPainter;
 
 namespace pidmodel {
 
-/// What a response must do: a least damping ratio and a settling time,
+/// Where the poles of a response must lie: a least damping ratio and a settling time,
 /// which asks every pole for a decay rate σ ≥ 4/Ts (the 2 % band).
-struct PoleSpecification {
+struct PoleRegion {
     double damping = 0.5;   ///< ζ at least
     double settling = 2.0;  ///< s at most
 
     /// The largest |z| a pole may have: e^{−σΔt}.
     [[nodiscard]] double Radius(double integrationTime) const;
-    /// Whether `z` lies in the region the specification allows.
+    /// Whether `z` lies in the region this damping and settling time allow.
     [[nodiscard]] bool Allows(std::complex<double> z, double integrationTime) const;
 };
 
@@ -36,7 +36,7 @@ struct ZPlaneChart {
     std::vector<std::complex<double>> locus;
     double integrationTime = kStartIntegrationTime;  ///< s, for the lines of ζ and ωn
     bool zoomed = false;                             ///< near z = 1 instead of the whole plane
-    std::optional<PoleSpecification> specification;  ///< shaded when set
+    std::optional<PoleRegion> allowed;               ///< shaded when set
 
     /// The square of the plane shown: its lowest real part, its highest, and
     /// the reach of the imaginary part either side.

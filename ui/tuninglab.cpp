@@ -129,7 +129,7 @@ QLayout* TuningLab::CreatePlanePane()
     connect(zoom_, &QCheckBox::toggled, this, [this](bool on) { plane_->SetZoomed(on); });
     controls->addWidget(zoom_);
     shade_ = new QCheckBox("Shade \u03B6 \u2265", this);
-    shade_->setObjectName("ShadeSpecification");
+    shade_->setObjectName("ShadeAllowedRegion");
     shade_->setToolTip(
         "Shades where every pole must lie for a response with at least this damping ratio "
         "that settles within this time: |z| \u2264 e^(\u2212\u03C3\u0394t) with "
@@ -150,9 +150,9 @@ QLayout* TuningLab::CreatePlanePane()
     controls->addWidget(settling_);
     controls->addStretch(1);
     for (auto* spin : {damping_, settling_}) {
-        connect(spin, &QDoubleSpinBox::valueChanged, this, &TuningLab::ShowSpecification);
+        connect(spin, &QDoubleSpinBox::valueChanged, this, &TuningLab::ShowAllowedRegion);
     }
-    connect(shade_, &QCheckBox::toggled, this, &TuningLab::ShowSpecification);
+    connect(shade_, &QCheckBox::toggled, this, &TuningLab::ShowAllowedRegion);
     left->addLayout(controls);
     plane_ = new ZPlane(this);
     left->addWidget(plane_, 1);
@@ -165,11 +165,11 @@ QLayout* TuningLab::CreatePlanePane()
     return left;
 }
 
-void TuningLab::ShowSpecification()
+void TuningLab::ShowAllowedRegion()
 {
-    plane_->SetSpecification(shade_->isChecked() ? std::optional(PoleSpecification{
-                                                       damping_->value(), settling_->value()})
-                                                 : std::nullopt);
+    plane_->SetAllowedRegion(shade_->isChecked()
+                                 ? std::optional(PoleRegion{damping_->value(), settling_->value()})
+                                 : std::nullopt);
     shown_.reset();  // the readouts say whether the poles meet it
     Refresh();
 }
@@ -534,10 +534,10 @@ QString TuningLab::PoleText(const std::optional<std::vector<Pole>>& poles) const
                        : QString("Unstable: the largest |z| is %1, outside the unit circle.")
                              .arg(dominant.magnitude, 0, 'f', 4);
     text += DominantText(dominant);
-    if (const auto& spec = plane_->chart().specification) {
+    if (const auto& region = plane_->chart().allowed) {
         const double dt = simulation_.State().IntegrationTime;
         const auto outside = std::count_if(poles->begin(), poles->end(), [&](const Pole& pole) {
-            return !spec->Allows(pole.z, dt);
+            return !region->Allows(pole.z, dt);
         });
         text += outside == 0 ? QString(" Every pole lies in the shaded region.")
                              : QString(" %1 pole(s) lie outside the shaded region.").arg(outside);

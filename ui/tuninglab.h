@@ -83,8 +83,8 @@ private:
     QLayout* CreatePlanePane();
     QWidget* CreateMapPane();
     void CreateRelayPane(QLayout& layout);
-    // The specification shaded on the z-plane, as its controls set it.
-    void ShowSpecification();
+    // The region of allowed poles shaded on the z-plane, as its controls set it.
+    void ShowAllowedRegion();
     [[nodiscard]] QString PoleText(const std::optional<std::vector<Pole>>& poles) const;
     void StartMap();
     // Applies `gains` (a cell's or a rule's, named by `what`) and puts their

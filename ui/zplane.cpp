@@ -30,9 +30,9 @@ void ZPlane::SetZoomed(bool zoomed)
     update();
 }
 
-void ZPlane::SetSpecification(std::optional<PoleSpecification> specification)
+void ZPlane::SetAllowedRegion(std::optional<PoleRegion> region)
 {
-    chart_.specification = specification;
+    chart_.allowed = region;
     update();
 }
 

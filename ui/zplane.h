@@ -21,8 +21,8 @@ public:
                   double integrationTime);
     /// Near z = 1, or the whole plane.
     void SetZoomed(bool zoomed);
-    /// The region a specification allows, shaded; none: no shading.
-    void SetSpecification(std::optional<PoleSpecification> specification);
+    /// The region a least damping and a longest settling time allow, shaded; none: no shading.
+    void SetAllowedRegion(std::optional<PoleRegion> region);
     [[nodiscard]] const ZPlaneChart& chart() const { return chart_; }
     [[nodiscard]] QSize sizeHint() const override { return {400, 400}; }
 

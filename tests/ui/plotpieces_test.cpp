@@ -179,7 +179,7 @@ TEST(LabPaint, AnyIntegrationTimePaintsQuickly)
             chart.poles = LoopPoles(simulation).value_or(std::vector<Pole>{});
             chart.integrationTime = tick;
             chart.zoomed = zoomed;
-            chart.specification = PoleSpecification{};
+            chart.allowed = PoleRegion{};
             chart.Paint(painter, image.rect());
         }
         FrequencyView view;
