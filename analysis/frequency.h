@@ -146,6 +146,7 @@ struct MarginField {
     std::string_view name;  ///< "Phase margin"
     std::string_view unit;  ///< "°", "rad/s", ...; empty for a factor
     std::optional<double> (*read)(const LoopMargins& margins);
+    bool largerIsBetter = false;  ///< a margin: the more the loop tolerates, the better
 };
 
 /// The figures in `--margins`' order: gainMargin, gainMargin_dB,

@@ -83,10 +83,11 @@ std::vector<float> ExperimentAngles(const Simulation& live, const std::array<dou
     return angles;
 }
 
-MapCell RunStepExperiment(const Simulation& live, const std::array<double, 3>& gains,
-                          const MapSettings& settings)
+namespace {
+
+// The step experiment from `s`, prepared for it.
+MapCell StepFrom(Simulation s, const std::array<double, 3>& gains, const MapSettings& settings)
 {
-    Simulation s = PrepareExperiment(live, gains, settings.step);
     const TrendSample start = SampleOf(s);
     const std::uint64_t ticks = HorizonTicks(s, settings.horizon);
     std::vector<TrendSample> samples;
@@ -108,11 +109,20 @@ MapCell RunStepExperiment(const Simulation& live, const std::array<double, 3>& g
     return cell;
 }
 
+}  // namespace
+
+MapCell RunStepExperiment(const Simulation& live, const std::array<double, 3>& gains,
+                          const MapSettings& settings)
+{
+    return StepFrom(PrepareExperiment(live, gains, settings.step), gains, settings);
+}
+
 MapCell RunExperiment(const Simulation& live, const std::array<double, 3>& gains,
                       const MapSettings& settings)
 {
-    MapCell cell = RunStepExperiment(live, gains, settings);
-    cell.robustness = RobustnessOf(PrepareExperiment(live, gains, settings.step));
+    const Simulation prepared = PrepareExperiment(live, gains, settings.step);
+    MapCell cell = StepFrom(prepared, gains, settings);
+    cell.robustness = RobustnessOf(prepared);
     return cell;
 }
 

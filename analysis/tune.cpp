@@ -198,8 +198,8 @@ std::optional<DisturbanceMetrics> RunDisturbanceExperiment(const Simulation& liv
 
 bool LargerIsBetter(std::string_view key)
 {
-    return key == "gainMargin" || key == "gainMargin_dB" || key == "phaseMargin_deg" ||
-           key == "delayMargin_s" || key == "delayMargin_ticks";
+    const MarginField* field = FindMarginField(key);
+    return field != nullptr && field->largerIsBetter;
 }
 
 std::optional<double> FigureOf(const DesignFigures& design, std::string_view key)

@@ -10,8 +10,11 @@
 namespace pidmodel {
 namespace {
 
-std::optional<LoopMargins> MarginsOfSetup(const Change& setup)
+std::optional<LoopMargins> MarginsOfSetup(const Change& setup, MarginsBySetup* known)
 {
+    if (known != nullptr) {
+        return known->Of(setup);
+    }
     Simulation simulation;
     ApplyChange(simulation, setup);
     return LoopMarginsOf(simulation);
@@ -58,18 +61,33 @@ QString CsvField(const QString& text)
 
 }  // namespace
 
-std::vector<ComparedRun> CompareRuns(const Session& session)
+std::optional<LoopMargins> MarginsBySetup::Of(const Change& setup)
+{
+    for (const auto& [seen, margins] : known_) {
+        if (seen == setup) {
+            return margins;
+        }
+    }
+    if (known_.size() >= kMostKept) {
+        known_.erase(known_.begin());
+    }
+    known_.emplace_back(setup, MarginsOfSetup(setup, nullptr));
+    return known_.back().second;
+}
+
+std::vector<ComparedRun> CompareRuns(const Session& session, MarginsBySetup* known)
 {
     std::vector<ComparedRun> runs;
     for (const Ghost& ghost : session.ghosts().All()) {
         if (ghost.kind == GhostKind::Kept && ghost.setup) {
             runs.push_back({QString("Kept %1").arg(runs.size() + 1),
                             QString::fromStdString(ghost.label), *ghost.setup, ghost.step,
-                            MarginsOfSetup(*ghost.setup)});
+                            MarginsOfSetup(*ghost.setup, known)});
         }
     }
     const Change live = SetupChange(session.simulation());
-    runs.push_back({"Live", {}, live, MeasureLatestStep(session.recorder()), MarginsOfSetup(live)});
+    runs.push_back(
+        {"Live", {}, live, MeasureLatestStep(session.recorder()), MarginsOfSetup(live, known)});
     return runs;
 }
 

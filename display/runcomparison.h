@@ -25,9 +25,22 @@ struct ComparedRun {
     std::optional<LoopMargins> margins;
 };
 
+/// The margins of setups, each worked out once: a comparison that follows
+/// the live run asks for the same ones again and again.
+class MarginsBySetup {
+public:
+    /// The margins of the loop `setup` gives from the start-up state.
+    [[nodiscard]] std::optional<LoopMargins> Of(const Change& setup);
+
+private:
+    static constexpr std::size_t kMostKept = 16;  // five kept runs and the live one, and more
+    std::vector<std::pair<Change, std::optional<LoopMargins>>> known_;
+};
+
 /// The kept runs, oldest first, then the live one (its latest step as the
-/// trend measures it), each with the margins of its setup's loop.
-std::vector<ComparedRun> CompareRuns(const Session& session);
+/// trend measures it), each with the margins of its setup's loop; those
+/// `known` already holds are not worked out again.
+std::vector<ComparedRun> CompareRuns(const Session& session, MarginsBySetup* known = nullptr);
 
 /// One line of the table: a figure's key (or "Kp", "loopOptions") and its
 /// title, then its value in each run ("—" where undefined).

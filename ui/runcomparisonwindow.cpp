@@ -67,7 +67,7 @@ RunComparisonWindow::RunComparisonWindow(LiveSession& live, QWidget* parent)
 
 void RunComparisonWindow::Refresh()
 {
-    const std::vector<ComparedRun> runs = CompareRuns(live_.session());
+    const std::vector<ComparedRun> runs = CompareRuns(live_.session(), &margins_);
     const std::vector<ComparisonRow> rows = ComparisonRows(runs);
     table_->setRowCount(int(rows.size()));
     table_->setColumnCount(int(runs.size()));
@@ -92,7 +92,7 @@ void RunComparisonWindow::Refresh()
 
 bool RunComparisonWindow::SaveCsv(const QString& path)
 {
-    const std::string csv = ComparisonCsv(CompareRuns(live_.session()));
+    const std::string csv = ComparisonCsv(CompareRuns(live_.session(), &margins_));
     const auto failure = SaveWhole(path, [&](QIODevice& file) {
         return file.write(csv.data(), qint64(csv.size())) == qint64(csv.size());
     });

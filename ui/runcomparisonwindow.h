@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "display/runcomparison.h"
+
 class QTableWidget;
 
 namespace pidmodel {
@@ -29,6 +31,7 @@ protected:
 private:
     LiveSession& live_;
     QTableWidget* table_ = nullptr;
+    MarginsBySetup margins_;  // a kept run's never change; the live one's with its setup
     // The live run's figures change as it runs: the table follows twice a second.
     QTimer follow_;
 };

@@ -303,6 +303,15 @@ TEST_F(TrendTest, ComparisonShowsEachKeptRunAsItRanAndTheLiveOne)
     EXPECT_EQ(row("phaseMargin_deg").values[0], keptMargins->phaseMargin);
     EXPECT_EQ(row("phaseMargin_deg").values[1], LoopMarginsOf(simulation)->phaseMargin);
     EXPECT_EQ(row("stepTo_rad").values[1], double{state.Setpoint});
+    MarginsBySetup known;  // what the window keeps: the same margins, asked twice
+    for (int twice = 0; twice < 2; ++twice) {
+        const std::vector<ComparedRun> again = CompareRuns(session, &known);
+        ASSERT_EQ(again.size(), runs.size());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            ASSERT_TRUE(again[i].margins && runs[i].margins);
+            EXPECT_EQ(again[i].margins->phaseMargin, runs[i].margins->phaseMargin);
+        }
+    }
     const QStringList csv = QString::fromStdString(ComparisonCsv(runs)).split('\n');
     EXPECT_EQ(csv.front(), "key,Kept 1,Live");
     EXPECT_TRUE(csv.contains(
