@@ -7,19 +7,8 @@
 set -euo pipefail
 program=$1
 examples=$2
-work=$(mktemp -d)
-cleanup() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-unset QT_QPA_PLATFORM
+# shellcheck source=xvfb.sh
+source "$(dirname "$0")/xvfb.sh"
 
 # A window of the program's, by its title, within 10 s.
 appears() { timeout 10 xdotool search --sync --onlyvisible --pid "$app" --name "$1" >/dev/null; }

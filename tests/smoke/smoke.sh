@@ -17,19 +17,8 @@ centre() {
   read -r left top width height <<<"$(twips "$1")"
   echo $(((left + width / 2) * WIDTH / area_width)) $(((top + height / 2) * HEIGHT / area_height))
 }
-work=$(mktemp -d)
-cleanup() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-unset QT_QPA_PLATFORM
+# shellcheck source=xvfb.sh
+source "$(dirname "$0")/xvfb.sh"
 
 "$program" >"$work/app.log" 2>&1 &
 app=$!
