@@ -9,6 +9,8 @@
 #include <cmath>
 #include <memory>
 
+#include "analysis/poles.h"
+
 namespace pidmodel {
 namespace {
 
@@ -52,10 +54,38 @@ bool IsStepKey(std::string_view key)
 }
 
 // The goals on the figures `of` says are its own are met.
+}  // namespace
+
+bool MeetsJudgedGoals(std::span<const Goal> goals, const DesignFigures& design)
+{
+    const std::vector<Goal> judged = JudgedGoals(goals, design.metrics);
+    return MeetsAll(std::span<const Goal>(judged),
+                    [&design](const std::string& key) { return FigureOf(design, key); });
+}
+
+std::vector<std::string> ImpliedGoalTexts(std::span<const Goal> goals)
+{
+    std::vector<std::string> texts;
+    for (const Goal& goal : JudgedGoals(goals, std::nullopt)) {
+        if (goal.implied) {
+            texts.push_back(
+                "reaches the target: |steadyStateError_rad| at most 2 % of the step, and a "
+                "response not at rest misses it (implied by the task)");
+        }
+    }
+    texts.push_back(
+        "asymptotically stable: every pole of the linear loop inside the unit circle (implied by "
+        "the task)");
+    return texts;
+}
+
+namespace {
+
 bool MeetsGoalsOf(const TuneSettings& settings, const DesignFigures& design,
                   bool (*of)(std::string_view))
 {
-    return std::all_of(settings.goals.begin(), settings.goals.end(), [&](const Goal& goal) {
+    const std::vector<Goal> goals = JudgedGoals(settings.goals, design.metrics);
+    return std::all_of(goals.begin(), goals.end(), [&](const Goal& goal) {
         return !of(goal.key) || Meets(goal, FigureOf(design, goal.key));
     });
 }
@@ -258,11 +288,11 @@ DesignExperiment StepExperiment(const Simulation& live, const TuneSettings& sett
                 return design;
             }
         }
+        const Simulation loop = PrepareExperiment(live, exact, settings.step);
         if (margins || everyFigure) {
-            design.margins = LoopMarginsOf(PrepareExperiment(live, exact, settings.step));
+            design.margins = LoopMarginsOf(loop);
         }
-        design.feasible = MeetsAll(
-            settings.goals, [&design](const std::string& key) { return FigureOf(design, key); });
+        design.feasible = MeetsJudgedGoals(settings.goals, design) && Stable(LoopPoles(loop));
         return design;
     };
 }

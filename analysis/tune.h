@@ -34,8 +34,20 @@ struct DesignFigures {
     /// or the loop did not come to rest before it.
     std::optional<DisturbanceMetrics> disturbance;
     std::optional<LoopMargins> margins;  ///< where asked for and the setup has a loop
-    bool feasible = false;               ///< it met every goal
+    /// It met every goal, the implied one included, and its linear loop is
+    /// asymptotically stable.
+    bool feasible = false;
 };
+
+/// Whether `design` meets `goals` and the goal they imply on its step
+/// (`JudgedGoals`): the figures' verdict of feasibility, the loop's
+/// stability aside.
+bool MeetsJudgedGoals(std::span<const Goal> goals, const DesignFigures& design);
+
+/// What every design must meet beside `goals`, one text a line: reaching
+/// the target (unless a goal limits the steady-state error) and the linear
+/// loop's asymptotic stability.
+std::vector<std::string> ImpliedGoalTexts(std::span<const Goal> goals);
 
 /// The figure under `key` (a `--metrics` or a `--margins` key) of `design`.
 std::optional<double> FigureOf(const DesignFigures& design, std::string_view key);
@@ -116,7 +128,8 @@ bool NeedsMargins(const TuneSettings& settings);
 bool NeedsDisturbance(const TuneSettings& settings);
 
 /// The map's step experiment under `settings`: feasible when it ran without a
-/// fault and meets every goal; the margins computed only for a design whose
+/// fault, meets every goal and the one they imply, and its linear loop is
+/// asymptotically stable; the margins computed only for a design whose
 /// step figures meet their goals.
 DesignExperiment StepExperiment(const Simulation& live, const TuneSettings& settings);
 

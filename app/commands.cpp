@@ -181,6 +181,15 @@ JsonValue BestJson(const TuneResult& result)
     return best;
 }
 
+JsonValue ImpliedGoalsJson(std::span<const Goal> goals)
+{
+    JsonValue::List texts;
+    for (const std::string& text : ImpliedGoalTexts(goals)) {
+        texts.emplace_back(text);
+    }
+    return texts;
+}
+
 JsonValue FrontJson(const TuneResult& result, const TuneSettings& settings)
 {
     JsonValue::List front;
@@ -368,7 +377,8 @@ int PrintTune(const Request& options, std::ostream& out, std::ostream& err)
                                     {"total", double(result.total)},
                                     {"minimize", settings.minimize},
                                     {"front", FrontJson(result, settings)},
-                                    {"seconds", result.seconds}};
+                                    {"seconds", result.seconds},
+                                    {"impliedGoals", ImpliedGoalsJson(settings.goals)}};
     out << JsonValue(json).Text() << '\n';
     return result.feasible > 0 ? kExitDone : kExitFault;
 }

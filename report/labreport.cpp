@@ -299,7 +299,10 @@ QString ChallengeSection(const LabReport& report)
     for (const GoalResult& goal : report.goals) {
         const MetricField* field = FindMetric(goal.goal.key);
         const std::string_view unit = field != nullptr ? field->unit : std::string_view();
-        const QString name = field != nullptr ? Text(field->name) : Text(goal.goal.key);
+        QString name = field != nullptr ? Text(field->name) : Text(goal.goal.key);
+        if (goal.goal.implied) {
+            name = "Reaches the target (implied by the task): |" + name + "|";
+        }
         met += goal.met;
         html += QString("<tr><th>%1 %2 %3%4</th>%5<td class=\"%6\">%7</td></tr>\n")
                     .arg(name, Text(Relation(goal.goal)), Number(goal.goal.limit),

@@ -8,6 +8,7 @@
 
 #include "core/numbertext.h"
 
+#include "analysis/poles.h"
 #include "scenario/run.h"
 
 namespace pidmodel {
@@ -48,7 +49,7 @@ std::optional<double> Reach(const Scenario& scenario)
 
 bool ChallengeReport::AllMet() const
 {
-    return Graded() && !fault &&
+    return Graded() && !fault && stable &&
            std::all_of(goals.begin(), goals.end(), [](const GoalResult& goal) { return goal.met; });
 }
 
@@ -83,7 +84,7 @@ std::vector<GoalResult> Grade(std::span<const Goal> goals,
                               const std::optional<StepMetrics>& metrics)
 {
     std::vector<GoalResult> results;
-    for (const Goal& goal : goals) {
+    for (const Goal& goal : JudgedGoals(goals, metrics)) {
         const auto value = MetricValue(metrics, goal.key);
         results.push_back({goal, value, Meets(goal, value)});
     }
@@ -118,6 +119,7 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
         return report;
     }
     report.goals = Grade(challenge.challenge->goals, run.metrics);
+    report.stable = !report.fault && Stable(LoopPoles(session.simulation()));
     if (report.fault) {
         for (GoalResult& goal : report.goals) {
             goal.met = false;
@@ -143,6 +145,21 @@ std::string ValueBesideLimit(double value, double limit)
     return ExactText(value);
 }
 
+std::string ImpliedGoalText(const GoalResult& goal)
+{
+    const auto fourDigits = [](double number) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.4g", number);
+        return std::string(buffer);
+    };
+    const std::string error =
+        goal.value ? (*goal.value < 0.0 ? "-" : "") +
+                         ValueBesideLimit(std::abs(*goal.value), goal.goal.limit) + " rad"
+                   : std::string("undefined (not at rest)");
+    return "reaches the target: error " + error + ", limit " + fourDigits(goal.goal.limit) +
+           " rad (implied by the task) \u2014 " + (goal.met ? "met" : "not met");
+}
+
 std::string ReportText(const ChallengeReport& report)
 {
     if (!report.Graded()) {
@@ -151,6 +168,11 @@ std::string ReportText(const ChallengeReport& report)
     std::ostringstream text;
     int met = 0;
     for (const GoalResult& goal : report.goals) {
+        if (goal.goal.implied) {
+            text << ImpliedGoalText(goal) << '\n';
+            met += goal.met;
+            continue;
+        }
         text << goal.goal.key << ": ";
         if (goal.value) {
             // The steady-state error is limited in magnitude: its sign is shown, its
@@ -164,6 +186,10 @@ std::string ReportText(const ChallengeReport& report)
         text << " (" << (goal.goal.atLeast ? "at least " : "limit ") << ExactText(goal.goal.limit)
              << ") " << (goal.met ? "met" : "NOT met") << '\n';
         met += goal.met;
+    }
+    if (!report.fault && !report.stable) {
+        text << "asymptotically stable: no, the linear loop at the end has a pole on or outside "
+                "the unit circle (implied by the task) \u2014 not met\n";
     }
     if (report.fault) {
         text << "The experiment stopped: " << report.fault->what() << '\n';

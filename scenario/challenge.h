@@ -19,7 +19,8 @@ struct GoalResult {
     bool met = false;
 };
 
-/// Each goal of `goals` with the figure `metrics` gives it and its verdict.
+/// Each goal `goals` imply (`JudgedGoals`) with the figure `metrics` gives it
+/// and its verdict.
 std::vector<GoalResult> Grade(std::span<const Goal> goals,
                               const std::optional<StepMetrics>& metrics);
 
@@ -28,6 +29,9 @@ struct ChallengeReport {
     std::optional<StepMetrics> metrics;  ///< the latest step's figures, as the goals read them
     std::optional<DisturbanceMetrics> disturbance;  ///< for a disturbance experiment
     std::optional<ArithmeticFault> fault;           ///< the experiment stopped with it
+    /// The linear loop at the run's end (its setup and setpoint) is
+    /// asymptotically stable: a design that holds no position passes no task.
+    bool stable = false;
     /// Why the experiment was not graded: its model time did not reach the
     /// challenge's length (an integration time of 0 or one so small that the
     /// run's tick bound came first). Empty when it was graded.
@@ -53,8 +57,14 @@ Scenario ChallengeExperiment(const Scenario& challenge, const ChallengeAnswer& a
 /// Runs `challenge`'s scenario with the answer's gains (and loop options, if
 /// allowed) for the challenge's seconds and measures its latest step; a goal
 /// is met when its figure is defined and at most the limit (the steady-state
-/// error in magnitude).
+/// error in magnitude). The goals include the one they imply, and the task
+/// is passed only where the linear loop at the run's end is asymptotically
+/// stable as well.
 ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer& answer);
+
+/// The implied goal's line: "reaches the target: error 0.375 rad, limit
+/// 0.03 rad (implied by the task) — not met".
+std::string ImpliedGoalText(const GoalResult& goal);
 
 /// The report as text: one line a goal with the measured value and the
 /// limit, then the verdict; or why it was not graded.

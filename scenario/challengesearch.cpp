@@ -12,7 +12,7 @@ DesignExperiment ChallengeDesigns(const Scenario& challenge, const TuneSettings&
         const ChallengeAnswer answer{gains, std::nullopt};
         const ChallengeReport report = CheckChallenge(challenge, answer);
         DesignFigures design;
-        if (report.fault || !report.Graded()) {
+        if (report.fault || !report.Graded() || !report.stable) {
             return design;
         }
         design.metrics = report.metrics;
@@ -24,8 +24,7 @@ DesignExperiment ChallengeDesigns(const Scenario& challenge, const TuneSettings&
             ApplyChange(simulation, experiment.setup);
             design.margins = LoopMarginsOf(simulation);
         }
-        design.feasible =
-            MeetsAll(goals, [&design](const std::string& key) { return FigureOf(design, key); });
+        design.feasible = MeetsJudgedGoals(goals, design);
         return design;
     };
 }

@@ -135,8 +135,11 @@ QString GoalLine(const Goal& goal, const std::optional<double>& value)
     const MetricField* field = FindMetric(goal.key);
     const QString unit = field ? UnitAfter(*field) : QString();
     QString name = field ? Text(field->name) : QString::fromStdString(goal.key);
-    if (goal.key == "steadyStateError_rad") {
+    if (goal.key == kImpliedTargetKey) {
         name = "|" + name + "|";
+    }
+    if (goal.implied) {
+        name = "Reaches the target (implied by the task): " + name;
     }
     const QString measured =
         value ? QString::fromStdString(ValueBesideLimit(*value, goal.limit)) + unit

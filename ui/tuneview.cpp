@@ -161,7 +161,20 @@ QWidget* TuneView::CreateGoals()
     goals_->setToolTip(TipParagraph(
         "A design is feasible when it meets every goal; an undefined figure (never settled, "
         "say) meets none. Margins are those of the experiment's linear loop."));
-    layout->addWidget(goals_, 1);
+    auto* table = new QVBoxLayout;
+    table->addWidget(goals_, 1);
+    implied_ = new QLabel(
+        "Implied by the task: every design must also reach its target (|steady-state error| "
+        "\u2264 2 % of the step, unless a goal limits it) and have an asymptotically stable "
+        "linear loop.",
+        box);
+    implied_->setObjectName("TuneImpliedGoals");
+    implied_->setWordWrap(true);
+    implied_->setToolTip(TipParagraph(
+        "A task on a step means reaching its target, and a design whose linear loop is not "
+        "asymptotically stable holds no position: every design must meet these as well."));
+    table->addWidget(implied_);
+    layout->addLayout(table, 1);
     auto* buttons = new QVBoxLayout;
     auto* add = new QPushButton("Add goal", box);
     add->setObjectName("AddTuneGoal");

@@ -75,6 +75,7 @@ private:
     void ShowResult(const TuneResult& result);
 
     QTableWidget* goals_ = nullptr;
+    QLabel* implied_ = nullptr;  // the goals every design meets beside the table's
     QComboBox* objective_ = nullptr;
     QComboBox* free_ = nullptr;
     std::array<QComboBox*, 2> front_{};

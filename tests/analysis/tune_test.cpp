@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <random>
 
+#include "analysis/poles.h"
 #include "core/change.h"
 
 namespace pidmodel {
@@ -124,7 +126,14 @@ TEST(Tune, CountAndBestAreThoseOfEveryExperimentJudgedOneByOne)
                 !cell.metrics->settlingTime) {
                 continue;
             }
-            if (*cell.metrics->overshoot <= 15.0 && *cell.metrics->settlingTime <= 4.0) {
+            // The goals imply that the response reaches its target (within 2 % of
+            // the 1 rad step) and that the linear loop is asymptotically stable.
+            const auto error = cell.metrics->steadyStateError;
+            const bool reaches = error && std::abs(*error) <= 0.02;
+            const bool stable = Stable(LoopPoles(PrepareExperiment(
+                live, {double(gains[0]), double(gains[1]), double(gains[2])}, 1.0)));
+            if (*cell.metrics->overshoot <= 15.0 && *cell.metrics->settlingTime <= 4.0 && reaches &&
+                stable) {
                 ++feasible;
                 if (!best || cell.metrics->iae < best->first) {
                     best = {cell.metrics->iae, gains};
@@ -187,7 +196,19 @@ TEST(Tune, NoiseAtRestGrowsWithTheDerivativeGain)
     settings.free = {false, false, true};
     settings.goals = {{"voltageNoise_V", 1e6, false}};
     const TuneResult result = Tune(live, settings);
-    ASSERT_EQ(result.feasible, 51u);  // every loop rested and was measured
+    // Feasible: the disturbance experiment measured the noise, the noisy
+    // step reached its target and the linear loop is stable.
+    const MapSettings map{MapAxes::ProportionalDerivative, MapMetric::Iae, 1.0, 10.0};
+    std::size_t feasible = 0;
+    for (int kd = 0; kd <= 50; ++kd) {
+        const std::array<double, 3> gains = {20.0, 0.0, double(kd)};
+        const auto error = RunStepExperiment(live, gains, map).metrics->steadyStateError;
+        const auto noise = RunDisturbanceExperiment(live, gains, {}, 10.0);
+        feasible += error && std::abs(*error) <= 0.02 && noise && noise->voltageNoise &&
+                    Stable(LoopPoles(PrepareExperiment(live, gains, 1.0)));
+    }
+    EXPECT_EQ(result.feasible, feasible);
+    EXPECT_GT(feasible, 0u);
     std::optional<double> before;
     for (int kd = 0; kd <= 10; ++kd) {
         const auto noise = RunDisturbanceExperiment(live, {20.0, 0.0, double(kd)}, {}, 10.0);

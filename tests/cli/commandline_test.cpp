@@ -541,6 +541,49 @@ TEST_F(CommandLine, CheckGradesTheExampleChallenges)
     EXPECT_NE(out.str().find("(limit 0.01) NOT met"), std::string::npos) << out.str();
 }
 
+// A task on a step is failed by not reaching its target: the implied goal
+// has the response's final value within 2 % of the step of the target. The
+// expected verdict comes from the same experiment run four times as long,
+// whose final angle is where the arm ends up.
+TEST_F(CommandLine, CheckFailsADesignThatStopsShortOfTheTarget)
+{
+    struct Case {
+        const char* challenge;
+        std::array<int, 3> gains;
+    };
+    const Case cases[] = {
+        {"challenge-quick-step.json", {0, 0, 3}},   {"challenge-quick-step.json", {0, 0, 4}},
+        {"challenge-quick-step.json", {10, 0, 10}}, {"challenge-hidden-motor.json", {0, 0, 4}},
+        {"challenge-hidden-motor.json", {1, 0, 6}}, {"challenge-hidden-motor.json", {10, 0, 20}},
+    };
+    for (const Case& c : cases) {
+        const Scenario challenge =
+            *ReadScenarioFile(QString::fromStdString(Example(c.challenge))).scenario;
+        const Scenario experiment = ChallengeExperiment(challenge, {c.gains, std::nullopt});
+        Session session(Session::Keeping::Bare);
+        RunScenarioIn(session, experiment, {std::nullopt, 4 * challenge.challenge->seconds},
+                      nullptr);
+        const double target = session.simulation().State().Setpoint;
+        const double step = target;  // both challenges start from rest at 0
+        const bool reaches =
+            std::abs(target - session.simulation().State().Angle) <= 0.02 * std::abs(step);
+        const std::string gains = std::to_string(c.gains[0]) + "," + std::to_string(c.gains[1]) +
+                                  "," + std::to_string(c.gains[2]);
+        Run({"--check", Example(c.challenge), "--gains", gains});
+        SCOPED_TRACE(std::string(c.challenge) + " " + gains + "\n" + out.str());
+        EXPECT_NE(out.str().find("reaches the target: error "), std::string::npos);
+        EXPECT_NE(out.str().find(reaches ? "(implied by the task) \u2014 met"
+                                         : "(implied by the task) \u2014 not met"),
+                  std::string::npos);
+        if (!reaches) {
+            EXPECT_EQ(out.str().find("All "), std::string::npos);
+        }
+    }
+    // Where the teacher limits the steady-state error, that limit stands alone.
+    Run({"--check", Example("challenge-gravity.json"), "--gains", "10,5,5"});
+    EXPECT_EQ(out.str().find("reaches the target"), std::string::npos) << out.str();
+}
+
 // A run that never reaches the challenge's length is not graded.
 TEST_F(CommandLine, CheckDoesNotGradeWhatItNeverMeasured)
 {

@@ -314,14 +314,15 @@ TEST_F(ScenarioWindow, ChallengeShowsItsTaskHidesTheMotorAndGradesTheStepLive)
 TEST_F(ScenarioWindow, PassedChallengeCountsTheDesignsThatPass)
 {
     ASSERT_TRUE(form->OpenScenario(File(
-        R"({"challenge": {"title": "Gentle", "goals": {"peakVoltage_V": 30}, "seconds": 0.4},
+        R"({"challenge": {"title": "Gentle", "goals": {"peakVoltage_V": 30}, "seconds": 10},
+            "start": {"Angle": 0}, "setpoint": 0, "gains": {"Proportional": 5, "Derivative": 2},
             "events": [{"at": 0.08, "setpoint": 1}]})")));
     ChallengePanel* panel = form->challengePanel();
     ASSERT_NE(panel, nullptr);
     QPushButton* count = panel->findChild<QPushButton*>("CountDesigns");
     ASSERT_NE(count, nullptr);
     EXPECT_FALSE(count->isEnabled());  // nothing passed yet
-    Ticks(20);
+    Ticks(250);
     EXPECT_TRUE(panel->GoalsText().contains("\u2714")) << panel->GoalsText().toStdString();
     ASSERT_TRUE(count->isEnabled());
     QTest::mouseClick(count, Qt::LeftButton);
