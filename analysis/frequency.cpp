@@ -411,7 +411,7 @@ int LoopGain::UnstablePoles() const
 std::optional<std::string> LoopGainMissingReason(const Simulation& simulation)
 {
     if (simulation.State().ControlMode != ControlMode::Feedback) {
-        return "in on/off control the motor switch drives the motor: there is no loop to break";
+        return std::string(kNoLoopInOnOff);
     }
     if (const auto missing = PolesMissingReason(simulation)) {
         return "the setup has no poles: " + *missing;

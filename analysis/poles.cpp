@@ -179,6 +179,9 @@ struct PoleSearch {
 
 PoleSearch SearchPoles(const Simulation& simulation)
 {
+    if (simulation.State().ControlMode != ControlMode::Feedback) {
+        return {{}, std::string(kNoLoopInOnOff)};
+    }
     Simulation trial = simulation;
     trial.PlaceArm(simulation.State().Setpoint, 0.0f);
     const StepOutcome outcome = trial.Step();

@@ -9,12 +9,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/simulation.h"
 #include "core/stepmetrics.h"
 
 namespace pidmodel {
+
+/// Why a setup in on/off control has no loop to analyse: no poles, no
+/// margins, no map and no search.
+inline constexpr std::string_view kNoLoopInOnOff =
+    "no loop in on/off control: the motor switch drives the motor and no controller acts";
 
 /// One pole of the loop, z, with what it means in continuous time through
 /// s = ln(z) / Δt.
@@ -48,9 +54,9 @@ Eigen::MatrixXd TickJacobian(const Simulation& simulation);
 /// rounding cannot split it into a spurious pair.
 std::optional<std::vector<Pole>> LoopPoles(const Simulation& simulation);
 
-/// Why the setup has no poles, or nothing when it has: its tick at the
-/// operating point faults, its Jacobian is not finite (an inertial moment or
-/// an integration time of 0), or the eigenvalues could not be computed.
+/// Why the setup has no poles, or nothing when it has: it is in on/off
+/// control (`kNoLoopInOnOff`), its tick at the operating point faults, its Jacobian is not finite
+/// (an inertial moment or an integration time of 0), or the eigenvalues could not be computed.
 std::optional<std::string> PolesMissingReason(const Simulation& simulation);
 
 /// The column the setpoint adds to one tick of the linear view: the change of

@@ -195,7 +195,12 @@ RelayResult RunRelay(const Simulation& live, const RelaySettings& settings)
 
 PolesUltimate UltimateFromPoles(const Simulation& live)
 {
+    // The relay stands in for the controller, in either mode: the poles are
+    // those of the proportional loop it measures.
     Simulation copy = live;
+    if (copy.State().ControlMode != ControlMode::Feedback) {
+        static_cast<void>(copy.ChooseMode(ControlMode::Feedback));
+    }
     copy.SetGain(Gain::Integral, 0);
     copy.SetGain(Gain::Derivative, 0);
     // The largest pole at a Kp; a Kp whose setup has no poles counts as unstable.

@@ -223,7 +223,7 @@ std::optional<DisturbanceMetrics> RunDisturbanceExperiment(const Simulation& liv
         !Record(s, HorizonTicks(s, horizon), samples)) {
         return std::nullopt;
     }
-    return MeasureDisturbance(samples, first, before, s.State().Setpoint, NoiseOn(s));
+    return MeasureDisturbance(samples, first, before, NoiseOn(s));
 }
 
 bool LargerIsBetter(std::string_view key)

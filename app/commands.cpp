@@ -82,6 +82,18 @@ JsonValue RuleJson(const TuningRow& row)
                              {"exactPredicted", MetricsObject(row.exactPredicted.metrics)}};
 }
 
+// Whether `simulation` is in on/off control, where the motor switch drives
+// the motor and no controller acts: then `command` has no loop to analyse,
+// and says so.
+bool RefusedWithoutLoop(const Simulation& simulation, std::string_view command, std::ostream& err)
+{
+    if (simulation.State().ControlMode == ControlMode::Feedback) {
+        return false;
+    }
+    err << kProgram << ": " << command << ": " << kNoLoopInOnOff << '\n';
+    return true;
+}
+
 // The loop of the file's starting setup, or the exit status and message why not.
 struct LoopOfFile {
     std::optional<Simulation> simulation;
@@ -249,6 +261,9 @@ int PrintPoles(const std::string& path, std::ostream& out, std::ostream& err)
     if (!simulation) {
         return kExitUsage;
     }
+    if (RefusedWithoutLoop(*simulation, "--poles", err)) {
+        return kExitUsage;
+    }
     const auto poles = LoopPoles(*simulation);
     if (!poles) {
         err << kProgram << ": the setup has no poles: " << *PolesMissingReason(*simulation) << '\n';
@@ -268,6 +283,9 @@ int PrintMap(const std::string& path, const MapSettings& settings, std::ostream&
 {
     const auto live = StartingSetup(path, err);
     if (!live) {
+        return kExitUsage;
+    }
+    if (RefusedWithoutLoop(*live, "--map", err)) {
         return kExitUsage;
     }
     if (const auto beyond = HorizonBeyondBudget(*live, settings.horizon)) {
@@ -364,6 +382,9 @@ int PrintTune(const Request& options, std::ostream& out, std::ostream& err)
     Simulation live;
     ApplyStart(live, scenario->start);
     ApplyChange(live, scenario->setup);
+    if (RefusedWithoutLoop(live, "--tune", err)) {
+        return kExitUsage;
+    }
     if (const auto beyond = HorizonBeyondBudget(live, settings.horizon);
         beyond && !scenario->challenge) {
         err << kProgram << ": --horizon: " << *beyond << '\n';

@@ -26,7 +26,8 @@ constexpr CommandLineOption kOptions[] = {
     {"poles", nullptr, "FILE",
      "print the poles of the sampled loop for the scenario's starting setup, one a line as "
      "re,im,abs,damping,natural_frequency_rad_per_s, largest |z| first, then stable,yes or "
-     "stable,no; a setup whose tick faults has none (exit status 1)"},
+     "stable,no; a setup whose tick faults has none (exit status 1); in on/off control no "
+     "controller acts, and there is no loop (exit status 2)"},
     {"margins", nullptr, "FILE",
      "print the margins of the scenario's starting setup as JSON: the loop broken at the "
      "plant's input, with its gain, phase and delay margins, their crossover frequencies, "
@@ -43,7 +44,8 @@ constexpr CommandLineOption kOptions[] = {
      "print the gain map of the scenario's starting setup as CSV, one row a cell: Kp,Ki,Kd, "
      "the --metrics figures, outcome (settled, unsettled or fault), then the linear loop's "
      "sensitivityPeak and phaseMargin_deg (empty where the closed loop is unstable). Each "
-     "cell is a step experiment: the arm at rest at Setpoint - step, run for the horizon"},
+     "cell is a step experiment: the arm at rest at Setpoint - step, run for the horizon. "
+     "Refused in on/off control, where the gains do nothing (exit status 2)"},
     {"axes", nullptr, "A,B",
      "the two gains the map spans: kp,kd (default), kp,ki or ki,kd; for --tune, the gains it "
      "varies: free (default, all three) or some of kp, ki and kd joined by commas, the others "
@@ -59,7 +61,8 @@ constexpr CommandLineOption kOptions[] = {
      "amplitude and period of its cycle, the phase and gain of the point it measures, the "
      "ultimate gain where that point lies within 5 degrees of -180, whether the cycle repeats "
      "or only chatters, the ultimate gain and period of the poles, and the tuning rules with "
-     "the metrics of their rounded and exact gains"},
+     "the metrics of their rounded and exact gains. The relay stands in for the "
+     "controller, so it runs in on/off control too"},
     {"amplitude", nullptr, "d", "the relay's amplitude, V above 0 (default the DC voltage)"},
     {"hysteresis", nullptr, "e", "the relay's hysteresis, rad from 0 up (default 0)"},
     {"tune", nullptr, "FILE",
@@ -68,7 +71,10 @@ constexpr CommandLineOption kOptions[] = {
      "meet the goals), total, the Pareto front of two figures and the search's seconds. "
      "Each design is the map's step experiment (--step, --horizon); for a challenge, the "
      "challenge's own experiment, and a design is feasible exactly when --check passes it. "
-     "Exit status 1 when no design is feasible"},
+     "Beside the goals, every design must reach its target (its steady-state error within "
+     "2 % of the step, unless a goal limits that error itself) and have an asymptotically "
+     "stable linear loop; impliedGoals lists them. Exit status 1 when no design is "
+     "feasible, 2 in on/off control"},
     {"goals", nullptr, "GOALS.json",
      "the limits --tune must meet: a JSON object of figure keys, each an upper limit or "
      "{\"min\": x} (also {\"max\": x}), e.g. {\"overshoot_pct\": 10, \"phaseMargin_deg\": "
@@ -80,7 +86,10 @@ constexpr CommandLineOption kOptions[] = {
      "counts larger as better"},
     {"check", nullptr, "FILE",
      "grade a challenge: run its experiment with the student's gains and print one line a "
-     "goal with the measured value and the limit"},
+     "goal with the measured value and the limit, with a line for the goal every task on a "
+     "step implies: the response reaches its target (at rest, its steady-state error within "
+     "2 % of the step) unless the goals limit that error themselves. A design whose linear "
+     "loop is not asymptotically stable at the end passes no task"},
     {"gains", nullptr, "P,I,D", "the gains to grade, three whole numbers 0 to 50"},
     {"answer", nullptr, "FILE",
      "a saved setup (Ctrl+S) to grade: its gains, and its loop options where the challenge "

@@ -66,19 +66,21 @@ Change DisturbanceChange(const Disturbance& disturbance, const Simulation& simul
 }
 
 DisturbanceMetrics MeasureDisturbance(std::span<const TrendSample> samples, std::size_t first,
-                                      const TrendSample& before, double setpoint, bool noise)
+                                      const TrendSample& before, bool noise)
 {
     DisturbanceMetrics m;
     m.at = before.time;
     m.rest = before.Angle;
-    const double band = std::max(kRecoveryBandFraction * std::abs(setpoint), kLeastRecoveryBand);
+    for (std::size_t i = first; i < samples.size(); ++i) {
+        m.peakDeviation = std::max(m.peakDeviation, std::abs(double{samples[i].Angle} - m.rest));
+    }
+    const double band = kRecoveryBandFraction * m.peakDeviation;
     double previousTime = before.time;
     double previousError = 0.0;
     std::optional<double> lastOutside;
     bool outsideAtEnd = false;
     for (std::size_t i = first; i < samples.size(); ++i) {
         const double error = std::abs(double{samples[i].Angle} - m.rest);
-        m.peakDeviation = std::max(m.peakDeviation, error);
         m.peakVoltage = std::max(m.peakVoltage, std::abs(double{samples[i].AppliedVoltage}));
         m.iae += 0.5 * (error + previousError) * (samples[i].time - previousTime);
         outsideAtEnd = error > band;

@@ -32,11 +32,10 @@ struct Disturbance {
 /// size (rounded once to single), or the kick.
 Change DisturbanceChange(const Disturbance& disturbance, const Simulation& simulation);
 
-/// Half-width of the recovery band: this fraction of the setpoint's
-/// magnitude, or `kLeastRecoveryBand` if that is larger, around the rest.
-inline constexpr double kRecoveryBandFraction = 0.02;
-/// The least half-width of the recovery band, rad.
-inline constexpr double kLeastRecoveryBand = 0.01;
+/// Half-width of the recovery band around the rest: this fraction of the
+/// disturbance's own peak deviation, so that the same disturbance of the
+/// same linear loop recovers in the same time at any setpoint.
+inline constexpr double kRecoveryBandFraction = 0.05;
 
 struct DisturbanceMetrics {
     double at = 0.0;                     ///< model time of the disturbance, s
@@ -52,11 +51,12 @@ struct DisturbanceMetrics {
 
 /// Measures the run `samples`, disturbed just after `before` (the state at
 /// the disturbance): `samples[first]` is the first sample after it and
-/// those before `first` came before it. The recovery band is that of
-/// `setpoint` (rad); a response still outside it at the end has no
-/// recovery time, one that never left it recovers at once (0 s).
+/// those before `first` came before it. The recovery band is
+/// ±`kRecoveryBandFraction` of the peak deviation around the rest; a
+/// response still outside it at the end has no recovery time, one that
+/// never left it recovers at once (0 s).
 DisturbanceMetrics MeasureDisturbance(std::span<const TrendSample> samples, std::size_t first,
-                                      const TrendSample& before, double setpoint, bool noise);
+                                      const TrendSample& before, bool noise);
 
 /// One figure of a disturbance, as `--metrics` and the goals name it.
 struct DisturbanceField {

@@ -18,19 +18,25 @@ ScenarioPlayer::ScenarioPlayer(std::vector<ScenarioEvent> events, const Simulati
     });
 }
 
+bool Reached(const Simulation& simulation, double at)
+{
+    const double halfTick = 0.5 * std::max(double{simulation.State().IntegrationTime}, 0.0);
+    return simulation.Time() >= at - halfTick;
+}
+
 std::vector<Change> ScenarioPlayer::Due(const Simulation& simulation)
 {
     // Ticks before the start count as none: a branch may go back past it.
     const std::uint64_t ticks =
         simulation.Ticks() >= startTick_ ? simulation.Ticks() - startTick_ : 0;
-    const double time = simulation.Time() - startTime_;
     std::vector<std::size_t> due;
     while (position_.ticksPlayed < byTick_.size() &&
            *events_[byTick_[position_.ticksPlayed]].tick <= ticks) {
         due.push_back(byTick_[position_.ticksPlayed++]);
     }
     while (position_.secondsPlayed < bySeconds_.size() &&
-           time >= events_[bySeconds_[position_.secondsPlayed]].at.value_or(0.0)) {
+           Reached(simulation,
+                   startTime_ + events_[bySeconds_[position_.secondsPlayed]].at.value_or(0.0))) {
         due.push_back(bySeconds_[position_.secondsPlayed++]);
     }
     std::sort(due.begin(), due.end());

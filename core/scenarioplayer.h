@@ -12,10 +12,17 @@
 
 namespace pidmodel {
 
+/// Whether `simulation` is at the tick boundary of model time `at` (s) or
+/// past it: that boundary is the first whose time lies within half a tick
+/// of `at`. Each tick adds the single-precision step to a double clock, so a
+/// whole multiple of the step is reached only to within rounding (tick 25 of
+/// the default step ends at 0.99999997765 s).
+bool Reached(const Simulation& simulation, double at);
+
 /// A change placed after a number of ticks or at a model time.
 struct ScenarioEvent {
     std::optional<std::uint64_t> tick;  ///< applied after this many ticks have run
-    std::optional<double> at;  ///< s: at the first tick boundary at or past this model time
+    std::optional<double> at;  ///< s: at the tick boundary of this model time (see `Reached`)
     Change change;
 };
 

@@ -23,8 +23,28 @@ std::optional<double> FirstCrossing(std::span<const double> t, const std::vector
     return std::nullopt;
 }
 
-// The last value, when the run lasts `kSettledHold` and its last
-// `kSettledHold` stays within `kRestBand` of `step` of it.
+}  // namespace
+
+double RemainingMotion(double earlier, double later, double last)
+{
+    const double floor =
+        kRestResolutionUlps *
+        (double{std::nextafter(std::fabs(float(last)), INFINITY)} - double{std::fabs(float(last))});
+    if (std::fabs(later) <= floor || earlier * later <= 0.0) {
+        return 0.0;  // no drift to speak of, or turning back
+    }
+    const double steady = later * (kRestHorizon / (kSettledHold / 2));
+    if (std::fabs(later) >= std::fabs(earlier)) {
+        return steady;  // one way and not slowing
+    }
+    const double ratio = later / earlier;
+    const double decay = later * ratio / (1.0 - ratio);
+    return std::fabs(decay) < std::fabs(steady) ? decay : steady;
+}
+
+namespace {
+
+// The last value, when the response is at rest by the rule of `MeasureStep`.
 std::optional<double> FinalValue(std::span<const double> t, std::span<const float> values,
                                  double step)
 {
@@ -38,6 +58,16 @@ std::optional<double> FinalValue(std::span<const double> t, std::span<const floa
         if (std::fabs(double{values[i]} - last) > band) {
             return std::nullopt;
         }
+    }
+    // The hold in two halves of as many ticks each.
+    const std::size_t end = t.size() - 1;
+    auto begin = static_cast<std::size_t>(std::lower_bound(t.begin(), t.end(), from) - t.begin());
+    begin += (end - begin) % 2;
+    const std::size_t middle = (begin + end) / 2;
+    const auto remaining = RemainingMotion(double{values[middle]} - double{values[begin]},
+                                           last - double{values[middle]}, last);
+    if (std::fabs(remaining) > band) {
+        return std::nullopt;
     }
     return last;
 }

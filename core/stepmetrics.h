@@ -84,15 +84,33 @@ inline constexpr double kSettlingBand = 0.02;
 /// How long (s) the output must have stayed still to count as at rest.
 inline constexpr double kSettledHold = 1.0;
 /// The response is at rest when, over the last `kSettledHold` of the run,
-/// every sample lies within this fraction of the step of the last one.
+/// every sample lies within this fraction of the step of the last one, and
+/// so does the motion still to come (`RemainingMotion`).
 inline constexpr double kRestBand = 0.001;
+/// A change over half the hold of at most this many units in the last place
+/// of the final angle (a float) is no motion: the model's own resolution.
+inline constexpr double kRestResolutionUlps = 8.0;
+
+/// How far ahead (s) the motion still to come is projected at most.
+inline constexpr double kRestHorizon = 10.0;
+
+/// The motion still to come (rad, signed) of a response whose angle changed
+/// by `earlier` over the first half of the hold and by `later` over the
+/// second, ending at `last` (rad). A response that drifts one way and slows
+/// is taken to decay geometrically, by the ratio r = later / earlier each
+/// half hold: what remains is later·r / (1 − r), but no more than its
+/// present rate gives over `kRestHorizon`, which is also what remains of a
+/// drift that does not slow. One that turns back, or moves by no more than
+/// `kRestResolutionUlps` of `last`, has none to come.
+double RemainingMotion(double earlier, double later, double last);
 
 /// Measures the response `values` (rad) at `times` (s, increasing) to a step
 /// at `stepTime` from `initial` to `target`. Samples before the step are
 /// ignored. Returns nothing for a step of zero size or with no sample after
 /// it. The final value is the last sample's, when the run after the step
-/// lasts at least `kSettledHold` and its last `kSettledHold` stays within
-/// `kRestBand` of the step of it. Rise time runs from 10 % to 90 % of the
+/// lasts at least `kSettledHold`, its last `kSettledHold` stays within
+/// `kRestBand` of the step of it, and the motion still to come
+/// (`RemainingMotion` of the hold's two halves) does too. Rise time runs from 10 % to 90 % of the
 /// way from `initial` to the reference (`StepMetrics::Reference`), the
 /// overshoot is the peak beyond it, and settling is the last entry into
 /// ±`kSettlingBand` of the way around the final value. A response that rests

@@ -79,8 +79,9 @@ constexpr GlossaryEntry kGlossary[] = {
     {"peak deviation",
      "the farthest a disturbance pushes the angle from where the loop rested before it, rad."},
     {"recovery time",
-     "the time from a disturbance until the angle is back for good within \u00B12 % of the "
-     "setpoint's magnitude (at least \u00B10.01 rad) of where it rested, s."},
+     "the time from a disturbance until the angle is back for good within \u00B15 % of the "
+     "disturbance's own peak deviation of where it rested, so that it does not depend on "
+     "the setpoint, s."},
 };
 
 }  // namespace

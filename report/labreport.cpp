@@ -196,8 +196,8 @@ QString DisturbanceSection(const LabReport& report)
     QString html =
         QString(
             "<h2>The disturbance</h2>\n<p>At %1&nbsp;s, with the arm resting at "
-            "%2&nbsp;rad. Recovery is the last entry back into the band of \u00B12&nbsp;%% "
-            "of the setpoint's magnitude (at least \u00B10.01&nbsp;rad) around that "
+            "%2&nbsp;rad. Recovery is the last entry back into the band of \u00B15&nbsp;%% "
+            "of the disturbance's own peak deviation around that "
             "rest.</p>\n<table>\n<tr><th>Figure</th><th>Value</th><th>What it is</th></tr>\n")
             .arg(Number(d.at), Number(d.rest));
     for (const DisturbanceField& field : DisturbanceFields()) {

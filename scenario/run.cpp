@@ -30,7 +30,7 @@ bool Finished(const Simulation& simulation, const RunLength& length, double time
               RunResult& result)
 {
     if (length.seconds) {
-        if (simulation.Time() >= *length.seconds) {
+        if (Reached(simulation, *length.seconds)) {
             return true;
         }
         const bool stopped = simulation.Ticks() > 0 && !(simulation.Time() > timeBefore);
@@ -121,7 +121,7 @@ RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLen
         for (const AppliedChange& applied : session.PlayDue()) {
             NoteFault(result, applied, simulation.Ticks());
         }
-        if (scenario.disturbance && !disturbed && simulation.Time() >= scenario.disturbance->at) {
+        if (scenario.disturbance && !disturbed && Reached(simulation, scenario.disturbance->at)) {
             disturbed.emplace(SampleOf(simulation), samples.size());
             NoteFault(result, session.Apply(DisturbanceChange(*scenario.disturbance, simulation)),
                       simulation.Ticks());
@@ -141,7 +141,6 @@ RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLen
     if (disturbed) {
         const LoopOptions& options = simulation.Options();
         result.disturbance = MeasureDisturbance(samples, disturbed->second, disturbed->first,
-                                                simulation.State().Setpoint,
                                                 options.noise && options.noise->sigma != 0.0f);
     }
     if (csv == nullptr) {

@@ -112,7 +112,9 @@ TrendWindow::TrendWindow(LiveSession& live, QWidget* parent)
         TipParagraph(
             "Step information of the latest setpoint step (setpoint changes less than 0.5 s "
             "apart are one step). Once the arm has come to rest (its last second within 0.1 % "
-            "of the step), its final value is the reference; before, the setpoint is, and there "
+            "of the step, and the motion still to come, extrapolated from the last second's "
+            "two halves, too), its final value is the reference; before, the setpoint is, and "
+            "there "
             "is no settling time. The green band is the \u00B12 % band. IAE and ITAE integrate "
             "the error by the trapezoid rule; the effort sums the voltage held over each tick.") +
         Explained(

@@ -152,10 +152,10 @@ TEST_F(CommandLine, RunWritesOneRowATickToTheFileOrTheOutput)
     QFile file(QString::fromStdString(csv));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(Rows(file.readAll().toStdString()).size(), 40u);
-    // The first boundary at or past 1 s: 25 steps of the single nearest 0.04
-    // fall just short of it.
+    // The boundary of 1 s: 25 steps of the single nearest 0.04 fall just
+    // short of 1 s, within half a tick of it.
     EXPECT_EQ(Run({"--run", path, "--seconds", "1"}), kExitDone);
-    EXPECT_EQ(Rows(out.str()).size(), 26u);
+    EXPECT_EQ(Rows(out.str()).size(), 25u);
 }
 
 TEST_F(CommandLine, MetricsArePrintedAsJsonWithNullWhereUndefined)
@@ -542,19 +542,24 @@ TEST_F(CommandLine, CheckGradesTheExampleChallenges)
 }
 
 // A task on a step is failed by not reaching its target: the implied goal
-// has the response's final value within 2 % of the step of the target. The
-// expected verdict comes from the same experiment run four times as long,
-// whose final angle is where the arm ends up.
+// has the response at rest with its final value within 2 % of the step of
+// the target. The same experiment run four times as long says where the arm
+// ends up: a design that stops short there is never passed, and one that is
+// passed ends up on the target.
 TEST_F(CommandLine, CheckFailsADesignThatStopsShortOfTheTarget)
 {
     struct Case {
         const char* challenge;
         std::array<int, 3> gains;
+        bool met;
     };
     const Case cases[] = {
-        {"challenge-quick-step.json", {0, 0, 3}},   {"challenge-quick-step.json", {0, 0, 4}},
-        {"challenge-quick-step.json", {10, 0, 10}}, {"challenge-hidden-motor.json", {0, 0, 4}},
-        {"challenge-hidden-motor.json", {1, 0, 6}}, {"challenge-hidden-motor.json", {10, 0, 20}},
+        {"challenge-quick-step.json", {0, 0, 3}, false},
+        {"challenge-quick-step.json", {0, 0, 4}, false},
+        {"challenge-quick-step.json", {10, 0, 10}, true},
+        {"challenge-hidden-motor.json", {0, 0, 4}, false},
+        {"challenge-hidden-motor.json", {1, 0, 6}, false},  // still creeping at 15 s
+        {"challenge-hidden-motor.json", {10, 0, 20}, true},
     };
     for (const Case& c : cases) {
         const Scenario challenge =
@@ -571,17 +576,32 @@ TEST_F(CommandLine, CheckFailsADesignThatStopsShortOfTheTarget)
                                   "," + std::to_string(c.gains[2]);
         Run({"--check", Example(c.challenge), "--gains", gains});
         SCOPED_TRACE(std::string(c.challenge) + " " + gains + "\n" + out.str());
-        EXPECT_NE(out.str().find("reaches the target: error "), std::string::npos);
-        EXPECT_NE(out.str().find(reaches ? "(implied by the task) \u2014 met"
-                                         : "(implied by the task) \u2014 not met"),
+        EXPECT_TRUE(reaches || !c.met) << "passed, yet it ends up off the target";
+        EXPECT_NE(out.str().find(c.met ? "(implied by the task) \u2014 met"
+                                       : "(implied by the task) \u2014 not met"),
                   std::string::npos);
-        if (!reaches) {
+        if (!c.met) {
             EXPECT_EQ(out.str().find("All "), std::string::npos);
         }
     }
     // Where the teacher limits the steady-state error, that limit stands alone.
     Run({"--check", Example("challenge-gravity.json"), "--gains", "10,5,5"});
     EXPECT_EQ(out.str().find("reaches the target"), std::string::npos) << out.str();
+}
+
+// In on/off control the motor switch drives the motor and no controller
+// acts: every analysis of the loop refuses, as --margins always has, while
+// the relay, which replaces the controller, still runs.
+TEST_F(CommandLine, NoLoopIsAnalysedInOnOffControl)
+{
+    const std::string path = File(R"({"mode": "onoff", "setpoint": 1})");
+    for (const char* command : {"--poles", "--margins", "--bode", "--map", "--tune"}) {
+        EXPECT_EQ(Run({command, path}), kExitUsage) << command;
+        EXPECT_EQ(out.str(), "") << command;
+        EXPECT_NE(err.str().find("no loop in on/off control"), std::string::npos)
+            << command << ": " << err.str();
+    }
+    EXPECT_EQ(Run({"--relay", path}), kExitDone) << err.str();
 }
 
 // A run that never reaches the challenge's length is not graded.

@@ -19,7 +19,6 @@ TrendSample At(double time, float angle, float voltage = 0.0f)
 struct DisturbanceCase {
     const char* name;
     std::vector<float> angles;  ///< after the disturbance at 0 s, one each 0.1 s, from rest at 1
-    double setpoint;
     double peak;
     std::optional<double> recovery;
     double iae;
@@ -27,8 +26,8 @@ struct DisturbanceCase {
 
 class Disturbed : public ::testing::TestWithParam<DisturbanceCase> {};
 
-// The figures worked out by hand: the band is ±2 % of the setpoint or
-// ±0.01 rad, the error integral a trapezoid from the rest.
+// The figures worked out by hand: the band is ±5 % of the peak deviation
+// around the rest, the error integral a trapezoid from the rest.
 TEST_P(Disturbed, MeasuresDeviationRecoveryAndIntegral)
 {
     const DisturbanceCase& c = GetParam();
@@ -36,7 +35,7 @@ TEST_P(Disturbed, MeasuresDeviationRecoveryAndIntegral)
     for (std::size_t i = 0; i < c.angles.size(); ++i) {
         samples.push_back(At(0.1 * double(i + 1), c.angles[i], i == 1 ? -7.0f : 2.0f));
     }
-    const DisturbanceMetrics m = MeasureDisturbance(samples, 1, At(0.0, 1.0f), c.setpoint, false);
+    const DisturbanceMetrics m = MeasureDisturbance(samples, 1, At(0.0, 1.0f), false);
     EXPECT_NEAR(m.peakDeviation, c.peak, 1e-6);
     ASSERT_EQ(m.recoveryTime.has_value(), c.recovery.has_value());
     if (c.recovery) {
@@ -50,21 +49,18 @@ TEST_P(Disturbed, MeasuresDeviationRecoveryAndIntegral)
 INSTANTIATE_TEST_SUITE_P(
     Table, Disturbed,
     ::testing::Values(
-        // 0.0025 + 0.004 + 0.002 + 0.0005
-        DisturbanceCase{"BackInTheBand", {1.05f, 1.03f, 1.01f, 1.0f}, 1.0, 0.05, 0.3, 0.009},
-        DisturbanceCase{"StillOutAtTheEnd",
-                        {1.05f, 1.03f, 1.04f},
-                        1.0,
-                        0.05,
-                        std::nullopt,
-                        0.0025 + 0.004 + 0.0035},
+        // 0.0025 + 0.004 + 0.002 + 0.0005; 1.01 is outside the band of 0.0025
+        DisturbanceCase{"BackInTheBand", {1.05f, 1.03f, 1.01f, 1.0f}, 0.05, 0.4, 0.009},
         DisturbanceCase{
-            "NeverLeftTheBand", {1.015f, 0.99f, 1.0f}, 1.0, 0.015, 0.0, 0.00075 + 0.00125 + 0.0005},
-        // A small setpoint: the band is the least one, 0.01 rad, not 2 % of 0.1.
-        DisturbanceCase{"LeastBand", {1.008f, 1.004f}, 0.1, 0.008, 0.0, 0.0004 + 0.0006},
+            "StillOutAtTheEnd", {1.05f, 1.03f, 1.04f}, 0.05, std::nullopt, 0.0025 + 0.004 + 0.0035},
+        // The band scales with the deviation: a hundredth of the disturbance
+        // recovers as fast.
+        DisturbanceCase{
+            "SmallDisturbance", {1.0005f, 1.0003f, 1.0001f, 1.0f}, 0.0005, 0.4, 0.00009},
+        DisturbanceCase{"BackAfterOneTick", {1.015f, 1.0f, 1.0f}, 0.015, 0.2, 0.00075 + 0.00075},
+        DisturbanceCase{"NeverLeftTheRest", {1.0f, 1.0f}, 0.0, 0.0, 0.0},
         DisturbanceCase{"OutAndBackTwice",
                         {1.05f, 1.0f, 0.97f, 1.0f},
-                        1.0,
                         0.05,
                         0.4,
                         0.0025 + 0.0025 + 0.0015 + 0.0015}),
@@ -75,7 +71,7 @@ TEST(Disturbance, VoltageNoiseIsTheSpreadAtRestBefore)
 {
     std::vector<TrendSample> samples = {At(3.0, 1.0f, 9.0f), At(4.5, 1.0f, 1.0f),
                                         At(4.9, 1.0f, 3.0f), At(5.1, 1.1f)};
-    const DisturbanceMetrics m = MeasureDisturbance(samples, 3, At(5.0, 1.0f), 1.0, true);
+    const DisturbanceMetrics m = MeasureDisturbance(samples, 3, At(5.0, 1.0f), true);
     ASSERT_TRUE(m.voltageNoise);
     EXPECT_DOUBLE_EQ(*m.voltageNoise, 1.0);  // of 1 and 3 V; 9 V lies 2 s before
 }

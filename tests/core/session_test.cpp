@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -112,7 +113,7 @@ TEST(ScenarioPlayer, HandsOutEveryEventOnceInFileOrderAtItsMoment)
         for (std::size_t i = 0; i < events.size(); ++i) {
             const ScenarioEvent& e = events[i];
             const bool due = e.tick ? *e.tick == std::uint64_t(tick)
-                                    : !handedOut[i] && simulation.Time() >= *e.at;
+                                    : !handedOut[i] && std::llround(*e.at / double{0.04f}) <= tick;
             if (due) {
                 expected.push_back(int(i));
             }

@@ -106,13 +106,13 @@ def main():
     claim("on-off-control", set(switched) == {0.0, 6.0} and abs(rows[-1][2] - 1.0) < 0.02,
           "voltages %s, then %g rad in feedback" % (sorted(set(switched)), rows[-1][2]))
 
-    # load-disturbance: a PI loop at rest meets a load-torque step; pushed
-    # off by less than 0.1 rad, it is back within its band in under 3 s and
-    # integral action takes the offset away.
+    # load-disturbance: a PID loop at rest meets a load-torque step; pushed
+    # off by less than 0.1 rad, it is back within 5 % of that push in under
+    # 6 s and integral action takes the offset away.
     rows, disturbed = run(program, path("load-disturbance.json"), 20)
     recovery = disturbed["recoveryTime_s"]
     claim("load-disturbance recovers", 0.05 < disturbed["peakDeviation_rad"] < 0.1 and
-          recovery is not None and recovery < 3 and abs(rows[-1][2] - 1.0) < 0.002,
+          recovery is not None and recovery < 6 and abs(rows[-1][2] - 1.0) < 0.002,
           "pushed %g rad, back in %s s, at %g rad at the end" %
           (disturbed["peakDeviation_rad"], recovery, rows[-1][2]))
 

@@ -144,11 +144,14 @@ def run(scenario, ticks):
     rows = []
     count = 0
     while count < ticks:
-        for e in events:
-            due = e["tick"] <= count if "tick" in e else m.time >= e["at"]
-            if due and not e["played"]:
-                e["played"] = True
-                m.apply(e)
+        # What is due is decided at the boundary, before any of it applies; a
+        # time lands on the boundary within half a tick of it.
+        half = 0.5 * max(m.dt, 0.0)
+        due = [e for e in events if not e["played"] and
+               (e["tick"] <= count if "tick" in e else m.time >= e["at"] - half)]
+        for e in due:
+            e["played"] = True
+            m.apply(e)
         try:
             m.plant()
             m.control()
@@ -163,6 +166,7 @@ def run(scenario, ticks):
 
 REST_HOLD = 1.0     # s: how long the run after the step must last, and stay still
 REST_BAND = 0.001   # of the step: how still
+REST_HORIZON = 10.0  # s: how far ahead the motion still to come is projected at most
 SETTLING_BAND = 0.02
 
 
@@ -179,6 +183,30 @@ def crossing(points, initial, way, level):
     return None
 
 
+def float_ulp(x):
+    """The gap from |x| to the next larger single."""
+    x = abs(single(x))
+    bits = struct.unpack("<I", struct.pack("<f", x))[0]
+    return struct.unpack("<f", struct.pack("<I", bits + 1))[0] - x
+
+
+def remaining_motion(earlier, later, last):
+    """The README's motion still to come after two half holds that moved by
+    earlier and later: none below 8 units in the last place of the final
+    angle or when it turns back, later*r/(1 - r) for a one-way drift that
+    slows by r = later/earlier, but never more than the present rate gives
+    over the next REST_HORIZON, which is also what a drift that does not slow
+    gives."""
+    if abs(later) <= 8 * float_ulp(last) or earlier * later <= 0:
+        return 0.0
+    steady = later * (REST_HORIZON / (REST_HOLD / 2))
+    if abs(later) >= abs(earlier):
+        return steady
+    ratio = later / earlier
+    decay = later * ratio / (1 - ratio)
+    return decay if abs(decay) < abs(steady) else steady
+
+
 def step_figures(points, initial, target, step_time):
     """The README's step figures of `points` (time, angle, voltage, mode), the
     first the step's own."""
@@ -192,6 +220,14 @@ def step_figures(points, initial, target, step_time):
             abs(a - last_angle) <= REST_BAND * abs(step)
             for t, a, _, _ in points if t >= last_t - REST_HOLD):
         final = last_angle
+        # ... and the motion still to come, from the hold's two halves.
+        hold = [a for t, a, _, _ in points if t >= last_t - REST_HOLD]
+        if len(hold) % 2 == 0:
+            hold = hold[1:]
+        middle = len(hold) // 2
+        remaining = remaining_motion(hold[middle] - hold[0], hold[-1] - hold[middle], last_angle)
+        if abs(remaining) > REST_BAND * abs(step):
+            final = None
     reference = final if final is not None else target
     way = reference - initial
     f["riseTime_s"] = f["overshoot_pct"] = f["settlingTime_s"] = None

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/gainmap.h"
+#include "core/numbertext.h"
 #include "scenario/challenge.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
@@ -31,6 +32,120 @@ std::vector<std::vector<std::string>> RunRows(const char* json, RunLength length
     return Rows(csv.str());
 }
 
+// An event at S seconds, and a run of S seconds, land on the tick boundary
+// whose time is S within half a tick: after round(S / step) ticks, however
+// far the double clock has drifted from the whole multiple of the float step.
+TEST(ScenarioRun, TimesLandOnTheTickTheyName)
+{
+    struct Case {
+        double seconds;
+        const char* step;     ///< the integration time, as a file writes it
+        std::uint64_t ticks;  ///< S / step, by hand
+    };
+    const Case cases[] = {
+        {0.04, "0.04", 1},     {1.0, "0.04", 25},         {20.0, "0.04", 500},
+        {100.0, "0.04", 2500}, {1000.04, "0.04", 25001},  {2000.0, "0.04", 50000},
+        {0.5, "0.01", 50},     {1234.56, "0.01", 123456}, {1000.0, "0.005", 200000},
+        {0.3, "0.1", 3},
+    };
+    for (const Case& c : cases) {
+        const std::string at = ExactText(c.seconds);
+        const std::string json = std::string(R"({"motor": {"IntegrationTime": )") + c.step +
+                                 R"(}, "events": [{"at": )" + at + R"(, "setpoint": 1}]})";
+        SCOPED_TRACE(json);
+        const auto rows = RunRows(json.c_str(), {std::nullopt, c.seconds + 1.0});
+        ASSERT_GT(rows.size(), c.ticks + 1);
+        EXPECT_EQ(rows[c.ticks - 1][kSetpoint], "0");  // the sample of tick S / step
+        EXPECT_EQ(rows[c.ticks][kSetpoint], "1");      // the first tick after it
+        const auto length = RunRows(json.c_str(), {std::nullopt, c.seconds});
+        EXPECT_EQ(length.size(), c.ticks);
+    }
+}
+
+// At rest means that the motion has ended: a run of length T called at rest
+// has its final value within 0.2 % of the step of where the same run rests
+// at 4T, slow creeps (integral action under gravity, a long lag) included.
+TEST(ScenarioRun, AResponseAtRestStaysWhereItRests)
+{
+    struct Case {
+        const char* name;
+        const char* json;
+        std::vector<double> lengths;  ///< T, s
+        bool restsAtFirst;            ///< called at rest at the first length
+    };
+    const Case cases[] = {
+        {"IntegralCreepUnderGravity",
+         R"({"gravityLoad": true, "gains": {"Proportional": 20, "Integral": 1, "Derivative": 10},
+             "start": {"Angle": 0}, "events": [{"at": 1, "setpoint": 1}]})",
+         {40, 60, 80, 120},
+         false},
+        {"SlowIntegralUnderGravity",
+         R"({"gravityLoad": true, "gains": {"Proportional": 30, "Integral": 1, "Derivative": 20},
+             "start": {"Angle": 0}, "setpoint": 0.5})",
+         {20, 40, 60},
+         false},
+        {"LongLag",
+         R"({"motor": {"InertialMoment": 0.1, "FrictionConstant": 40},
+             "gains": {"Proportional": 1}, "start": {"Angle": 0}, "setpoint": 1})",
+         {20, 60, 120, 200},
+         false},
+        {"DampedStep",
+         R"({"gains": {"Proportional": 10, "Derivative": 10}, "start": {"Angle": 0},
+             "setpoint": 1})",
+         {10, 20, 40},
+         true},
+        {"SpringOffset",
+         R"({"springLoad": true, "gains": {"Proportional": 10, "Derivative": 5},
+             "start": {"Angle": 0}, "setpoint": 1.5})",
+         {6, 12},
+         true},
+    };
+    const auto finalAt = [](const Scenario& scenario, double seconds) {
+        std::ostringstream csv;
+        return RunScenario(scenario, {std::nullopt, seconds}, csv).metrics;
+    };
+    for (const Case& c : cases) {
+        const Scenario scenario = *ReadScenario(c.json, "test.json").scenario;
+        for (const double length : c.lengths) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(length) + " s");
+            const auto now = finalAt(scenario, length);
+            ASSERT_TRUE(now.has_value());
+            if (length == c.lengths.front()) {
+                EXPECT_EQ(now->finalValue.has_value(), c.restsAtFirst);
+            }
+            if (!now->finalValue) {
+                continue;
+            }
+            const auto later = finalAt(scenario, 4 * length);
+            ASSERT_TRUE(later && later->finalValue);
+            EXPECT_LE(std::abs(*now->finalValue - *later->finalValue),
+                      0.002 * std::abs(now->target - now->initial));
+        }
+    }
+}
+
+// Recovery is measured against the disturbance's own effect: without
+// gravity the loop is linear and the same at every setpoint, and so is the
+// time it takes to recover from the same load-torque step (within a tick).
+TEST(ScenarioRun, RecoveryDoesNotDependOnTheSetpoint)
+{
+    std::optional<double> first;
+    for (const char* setpoint : {"0", "0.5", "1", "1.5", "3"}) {
+        const std::string json =
+            std::string(R"({"gains": {"Proportional": 20, "Integral": 10, "Derivative": 5},
+                            "experiment": "disturbance",
+                            "disturbance": {"kind": "loadTorque", "size": 1.5, "at": 5},
+                            "setpoint": )") +
+            setpoint + R"(, "start": {"Angle": )" + setpoint + "}}";
+        std::ostringstream csv;
+        const RunResult run = RunScenario(*ReadScenario(json.c_str(), "test.json").scenario,
+                                          {std::nullopt, 20.0}, csv);
+        ASSERT_TRUE(run.disturbance && run.disturbance->recoveryTime) << setpoint;
+        first = first.value_or(*run.disturbance->recoveryTime);
+        EXPECT_NEAR(*run.disturbance->recoveryTime, *first, 0.04) << setpoint;
+    }
+}
+
 TEST(ScenarioRun, EventIsAppliedAfterItsTicksHaveRun)
 {
     const auto rows = RunRows(R"({"events": [{"tick": 25, "setpoint": 1.571}]})", {30, {}});
@@ -38,7 +153,9 @@ TEST(ScenarioRun, EventIsAppliedAfterItsTicksHaveRun)
     EXPECT_EQ(rows[25][kSetpoint], "1.571");
 }
 
-TEST(ScenarioRun, AtPlacesAnEventAtTheFirstBoundaryAtOrPastIt)
+// The clock drifts below the whole multiple, and the event still lands on
+// the boundary it names.
+TEST(ScenarioRun, AtPlacesAnEventOnTheBoundaryItNamesThoughTheClockFallsShort)
 {
     double time = 0.0;
     std::size_t boundary = 0;
@@ -48,8 +165,9 @@ TEST(ScenarioRun, AtPlacesAnEventAtTheFirstBoundaryAtOrPastIt)
     }
     ASSERT_EQ(boundary, 26u);  // 25 steps of 0.039999999 s fall short of 1 s
     const auto rows = RunRows(R"({"events": [{"at": 1.0, "setpoint": 2}]})", {40, {}});
-    EXPECT_EQ(rows[boundary - 1][kSetpoint], "0");
-    EXPECT_EQ(rows[boundary][kSetpoint], "2");
+    EXPECT_EQ(rows[23][kSetpoint], "0");  // tick 24
+    EXPECT_EQ(rows[24][kSetpoint], "0");  // tick 25 ends at 0.99999997765 s: the boundary of 1 s
+    EXPECT_EQ(rows[25][kSetpoint], "2");
 }
 
 std::string RunCsv(const char* json, RunLength length)

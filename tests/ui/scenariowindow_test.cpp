@@ -315,7 +315,7 @@ TEST_F(ScenarioWindow, PassedChallengeCountsTheDesignsThatPass)
 {
     ASSERT_TRUE(form->OpenScenario(File(
         R"({"challenge": {"title": "Gentle", "goals": {"peakVoltage_V": 30}, "seconds": 10},
-            "start": {"Angle": 0}, "setpoint": 0, "gains": {"Proportional": 5, "Derivative": 2},
+            "start": {"Angle": 0}, "setpoint": 0, "gains": {"Proportional": 4, "Derivative": 2},
             "events": [{"at": 0.08, "setpoint": 1}]})")));
     ChallengePanel* panel = form->challengePanel();
     ASSERT_NE(panel, nullptr);
