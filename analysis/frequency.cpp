@@ -396,16 +396,31 @@ double LoopGain::NyquistFrequency() const
     return std::numbers::pi / dt_;
 }
 
-int LoopGain::UnstablePoles() const
+namespace {
+
+// How many eigenvalues of `a` `counted` takes; none where they cannot be found.
+template <class Counted>
+int CountEigenvalues(const Eigen::MatrixXd& a, Counted counted)
 {
-    const Eigen::EigenSolver<Eigen::MatrixXd> solver(a_, false);
+    const Eigen::EigenSolver<Eigen::MatrixXd> solver(a, false);
     if (solver.info() != Eigen::Success) {
         return 0;
     }
     const auto& values = solver.eigenvalues();
-    return static_cast<int>(std::count_if(values.begin(), values.end(), [](const auto& z) {
-        return std::abs(z) > 1.0 + kMarginalMagnitude;
-    }));
+    return static_cast<int>(std::count_if(values.begin(), values.end(), counted));
+}
+
+}  // namespace
+
+int LoopGain::UnstablePoles() const
+{
+    return CountEigenvalues(
+        a_, [](const std::complex<double>& z) { return std::abs(z) > 1.0 + kMarginalMagnitude; });
+}
+
+int LoopGain::PolesOnCircle() const
+{
+    return CountEigenvalues(a_, [](const std::complex<double>& z) { return OnUnitCircle(z); });
 }
 
 std::optional<std::string> LoopGainMissingReason(const Simulation& simulation)
@@ -445,6 +460,7 @@ LoopMargins MarginsOf(const LoopGain& loop, bool stable, int gridPoints)
     LoopMargins m;
     m.closedLoopStable = stable;
     m.openLoopUnstablePoles = loop.UnstablePoles();
+    m.openLoopPolesOnCircle = loop.PolesOnCircle();
     const std::vector<Sample> samples =
         Track(loop, LogGrid(Lowest(loop), loop.NyquistFrequency(), gridPoints));
     FindGainCrossovers(loop, samples, m.crossovers);

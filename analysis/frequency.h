@@ -43,8 +43,11 @@ public:
     /// Δt, s.
     [[nodiscard]] double TickSeconds() const { return dt_; }
     /// The poles of the open loop outside the unit circle (those of A; the
-    /// factor 1/z adds one at 0).
+    /// factor 1/z adds one at 0), and those on it (`OnUnitCircle`: the
+    /// plant's at z = 1, and the integrator's with integral action), which
+    /// the Nyquist contour is indented around.
     [[nodiscard]] int UnstablePoles() const;
+    [[nodiscard]] int PolesOnCircle() const;
     /// A, b, c and d of the split, for the checks of the identity above.
     [[nodiscard]] const Eigen::MatrixXd& A() const { return a_; }
     [[nodiscard]] const Eigen::VectorXd& B() const { return b_; }
@@ -109,7 +112,8 @@ struct LoopMargins {
     std::optional<double> bandwidth;
     std::vector<Crossover> crossovers;  ///< every one, by frequency
     bool closedLoopStable = false;
-    int openLoopUnstablePoles = 0;
+    int openLoopUnstablePoles = 0;  ///< outside the unit circle
+    int openLoopPolesOnCircle = 0;  ///< on it, within `kMarginalMagnitude`
 
     /// The gain margin in dB, 20·log10 of the factor.
     [[nodiscard]] std::optional<double> GainMarginDb() const;

@@ -163,6 +163,9 @@ Pole PoleAt(std::complex<double> z, double dt)
     if (pole.magnitude == 0.0) {
         pole.damping = 1.0;
         pole.naturalFrequency = std::numeric_limits<double>::infinity();
+    } else if (std::abs(z - 1.0) <= kMarginalMagnitude) {
+        pole.damping = std::numeric_limits<double>::quiet_NaN();
+        pole.naturalFrequency = 0.0;
     } else {
         const std::complex<double> s = std::log(z) / dt;
         pole.naturalFrequency = std::abs(s);
@@ -292,6 +295,33 @@ std::vector<std::complex<double>> KpLocus(const Simulation& simulation)
         }
     }
     return locus;
+}
+
+bool OnUnitCircle(std::complex<double> z)
+{
+    return std::abs(std::abs(z) - 1.0) <= kMarginalMagnitude;
+}
+
+Stability StabilityOf(const std::vector<Pole>& poles)
+{
+    if (std::any_of(poles.begin(), poles.end(),
+                    [](const Pole& pole) { return pole.magnitude > 1.0 + kMarginalMagnitude; })) {
+        return Stability::Unstable;
+    }
+    return Stable(poles) ? Stability::Stable : Stability::Marginal;
+}
+
+std::string_view StabilityName(Stability stability)
+{
+    switch (stability) {
+        case Stability::Stable:
+            return "stable";
+        case Stability::Marginal:
+            return "marginal";
+        case Stability::Unstable:
+            break;
+    }
+    return "unstable";
 }
 
 bool Stable(const std::vector<Pole>& poles)

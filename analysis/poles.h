@@ -26,9 +26,11 @@ inline constexpr std::string_view kNoLoopInOnOff =
 /// s = ln(z) / Δt.
 struct Pole {
     std::complex<double> z;
-    double magnitude = 0.0;         ///< |z|: below 1 decays, above 1 grows
-    double damping = 0.0;           ///< ζ = −Re(s) / |s|
-    double naturalFrequency = 0.0;  ///< ωn = |s|, rad/s (infinite for z = 0)
+    double magnitude = 0.0;  ///< |z|: below 1 decays, above 1 grows
+    /// ζ = −Re(s) / |s|; NaN at z = 1 (within `kMarginalMagnitude`), where
+    /// s = 0 has no damping ratio.
+    double damping = 0.0;
+    double naturalFrequency = 0.0;  ///< ωn = |s|, rad/s (infinite for z = 0, 0 at z = 1)
 };
 
 /// The order of the state the Jacobian acts on: Angle, AngularVelocity,
@@ -77,10 +79,27 @@ std::optional<StepMetrics> PredictStep(const Simulation& simulation, std::uint64
 /// rest of the setup as it is: the root locus the z-plane draws.
 std::vector<std::complex<double>> KpLocus(const Simulation& simulation);
 
-/// Poles this close to the unit circle count as on it: a loop without a
-/// restoring force (Kp = 0, no spring) keeps a pole at z = 1, which the
-/// eigen solver gives to within rounding on either side.
-inline constexpr double kMarginalMagnitude = 1e-9;
+/// Poles this close to the unit circle (in |z|) count as on it. A loop
+/// without a restoring force (Kp = 0, no spring) keeps a pole at z = 1, and
+/// with integral action the controller adds a second one there, which
+/// integrates the plant's: the two form a Jordan block, which an eigen
+/// solver resolves only to about √ε ≈ 1.5e-8 on either side. The tolerance
+/// is two orders above that, and a pole inside it decays no faster than in
+/// Δt/1e-6 s (11 hours at the default step): it is not stable in any sense a
+/// run could show.
+inline constexpr double kMarginalMagnitude = 1e-6;
+
+/// Whether `z` lies on the unit circle, within `kMarginalMagnitude`.
+bool OnUnitCircle(std::complex<double> z);
+
+/// What the poles say of the loop: every one inside the unit circle (stable),
+/// none outside but some on it (marginal: a mode neither decays nor grows),
+/// or some outside (unstable).
+enum class Stability { Stable, Marginal, Unstable };
+Stability StabilityOf(const std::vector<Pole>& poles);
+
+/// "stable", "marginal" or "unstable".
+std::string_view StabilityName(Stability stability);
 
 /// Whether every pole lies inside the unit circle, by more than
 /// `kMarginalMagnitude`.

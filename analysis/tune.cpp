@@ -163,7 +163,8 @@ DesignPoint PointOf(const std::array<int, 3>& gains, const DesignFigures& design
 {
     return {gains,
             FigureOf(design, settings.minimize),
-            {FigureOf(design, settings.front[0]), FigureOf(design, settings.front[1])}};
+            {FigureOf(design, settings.front[0]), FigureOf(design, settings.front[1])},
+            FigureOf(design, "peakVoltage_V")};
 }
 
 // The best of `designs`: the least objective (the largest, for a margin),

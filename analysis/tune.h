@@ -103,6 +103,7 @@ struct DesignPoint {
     std::array<int, 3> gains{};
     std::optional<double> objective;
     std::array<std::optional<double>, 2> front;
+    std::optional<double> peakVoltage;  ///< max |V| of its step, V
 };
 
 struct TuneResult {

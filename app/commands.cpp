@@ -181,7 +181,15 @@ JsonValue::Object DesignJson(const std::array<int, 3>& gains)
     return {{"Kp", gains[0]}, {"Ki", gains[1]}, {"Kd", gains[2]}};
 }
 
-JsonValue BestJson(const TuneResult& result)
+// Whether a design's peak voltage (V) lies above the motor's DC voltage (V).
+bool AboveDcVoltage(const std::optional<double>& peak, double dc)
+{
+    return peak && *peak > dc;
+}
+
+// The best design's gains and figures; where the loop sets no voltage limit
+// (`dc` given), whether it asks for more than the DC voltage.
+JsonValue BestJson(const TuneResult& result, std::optional<double> dc)
 {
     if (!result.best) {
         return {};
@@ -189,6 +197,10 @@ JsonValue BestJson(const TuneResult& result)
     JsonValue::Object best = DesignJson(*result.best);
     for (const std::string& key : TuneKeys()) {
         best.push_back({key, FigureOf(result.bestFigures, key)});
+    }
+    if (dc) {
+        best.push_back(
+            {"aboveDcVoltage", AboveDcVoltage(FigureOf(result.bestFigures, "peakVoltage_V"), *dc)});
     }
     return best;
 }
@@ -233,6 +245,7 @@ int PrintMargins(const std::string& path, std::ostream& out, std::ostream& err)
     }
     json.push_back({"closedLoopStable", margins.closedLoopStable});
     json.push_back({"openLoopUnstablePoles", margins.openLoopUnstablePoles});
+    json.push_back({"openLoopPolesOnCircle", margins.openLoopPolesOnCircle});
     json.push_back({"crossovers", std::move(crossovers)});
     out << JsonValue(std::move(json)).Text() << '\n';
     return kExitDone;
@@ -271,10 +284,16 @@ int PrintPoles(const std::string& path, std::ostream& out, std::ostream& err)
     }
     for (const Pole& pole : *poles) {
         out << ExactText(pole.z.real()) << ',' << ExactText(pole.z.imag()) << ','
-            << ExactText(pole.magnitude) << ',' << ExactText(pole.damping) << ','
+            << ExactText(pole.magnitude) << ','
+            << (std::isnan(pole.damping) ? std::string() : ExactText(pole.damping)) << ','
             << ExactText(pole.naturalFrequency) << '\n';
     }
-    out << "stable," << (Stable(*poles) ? "yes" : "no") << '\n';
+    const Stability stability = StabilityOf(*poles);
+    out << "stable,"
+        << (stability == Stability::Stable     ? "yes"
+            : stability == Stability::Marginal ? "marginal"
+                                               : "no")
+        << '\n';
     return kExitDone;
 }
 
@@ -393,13 +412,23 @@ int PrintTune(const Request& options, std::ostream& out, std::ostream& err)
     const TuneResult result = scenario->challenge
                                   ? Search(live, settings, ChallengeDesigns(*scenario, settings))
                                   : Tune(live, settings);
-    const JsonValue::Object json = {{"best", BestJson(result)},
-                                    {"feasible", double(result.feasible)},
-                                    {"total", double(result.total)},
-                                    {"minimize", settings.minimize},
-                                    {"front", FrontJson(result, settings)},
-                                    {"seconds", result.seconds},
-                                    {"impliedGoals", ImpliedGoalsJson(settings.goals)}};
+    // With no voltage limit the model applies any voltage: say how many
+    // feasible designs ask for more than the motor's DC voltage.
+    const std::optional<double> dc =
+        live.Options().voltageLimit ? std::nullopt : std::optional<double>(live.State().DcVoltage);
+    JsonValue::Object json = {{"best", BestJson(result, dc)},
+                              {"feasible", double(result.feasible)},
+                              {"total", double(result.total)},
+                              {"minimize", settings.minimize},
+                              {"front", FrontJson(result, settings)},
+                              {"seconds", result.seconds},
+                              {"impliedGoals", ImpliedGoalsJson(settings.goals)}};
+    if (dc) {
+        const auto above = std::count_if(
+            result.designs.begin(), result.designs.end(),
+            [&](const DesignPoint& design) { return AboveDcVoltage(design.peakVoltage, *dc); });
+        json.push_back({"aboveDcVoltage", double(above)});
+    }
     out << JsonValue(json).Text() << '\n';
     return result.feasible > 0 ? kExitDone : kExitFault;
 }

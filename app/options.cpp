@@ -25,15 +25,20 @@ constexpr CommandLineOption kOptions[] = {
      "recoveryTime_s, disturbanceIae_rad_s, disturbancePeakVoltage_V and voltageNoise_V"},
     {"poles", nullptr, "FILE",
      "print the poles of the sampled loop for the scenario's starting setup, one a line as "
-     "re,im,abs,damping,natural_frequency_rad_per_s, largest |z| first, then stable,yes or "
-     "stable,no; a setup whose tick faults has none (exit status 1); in on/off control no "
+     "re,im,abs,damping,natural_frequency_rad_per_s, largest |z| first (the damping empty "
+     "at z = 1, which has none), then stable,yes, stable,marginal (a pole on the unit circle, "
+     "within 1e-6, none outside) or stable,no; a setup whose tick faults has none (exit "
+     "status 1); in on/off control no "
      "controller acts, and there is no loop (exit status 2)"},
     {"margins", nullptr, "FILE",
      "print the margins of the scenario's starting setup as JSON: the loop broken at the "
      "plant's input, with its gain, phase and delay margins, their crossover frequencies, "
      "the sensitivity peak Ms, the complementary peak Mt, the bandwidth and every crossover; "
      "null where a figure is undefined, and every margin null when the closed loop is "
-     "unstable. Exit status 1 for a setup without poles, 2 in on/off control"},
+     "unstable; openLoopUnstablePoles and openLoopPolesOnCircle count the open loop's poles "
+     "outside and on the unit circle. Mt is the complementary sensitivity's peak (noise to "
+     "output); the delay margin in ticks is rounded down. Exit status 1 for a setup without "
+     "poles, 2 in on/off control"},
     {"bode", nullptr, "FILE",
      "print the frequency response of the scenario's starting setup as CSV: "
      "omega_rad_per_s,magnitude_dB,phase_deg,re,im,sensitivity_dB,complementary_dB, the loop "

@@ -62,6 +62,14 @@ LoopOptions LoopChange::AppliedTo(LoopOptions options) const
     return options;
 }
 
+Change VoltageLimitChange(float volts)
+{
+    Change change;
+    change.loop = LoopChange{};
+    change.loop->voltageLimit = std::optional<float>(volts);
+    return change;
+}
+
 LoopChange WholeLoop(const LoopOptions& options)
 {
     LoopChange change;

@@ -117,6 +117,9 @@ struct AppliedChange {
     std::optional<ArithmeticFault> kickFault;  ///< the kick overflowed the angular velocity
 };
 
+/// The change that sets the loop's voltage limit to `volts` (V), the rest as it is.
+Change VoltageLimitChange(float volts);
+
 /// The setup `simulation` is in, as the change that gives it from the
 /// start-up state: the motor characteristics, loads, gains (exact), setpoint,
 /// mode, motor switch and, unless classic, the loop options. Two setups are

@@ -208,7 +208,7 @@ std::optional<Marker> Simulation::SetLoopOptions(const LoopOptions& o)
         loop_.RequestedVoltage = state_.AppliedVoltage;
     }
     const bool changed = o != was;
-    setupChanges_ += o.loadTorque != was.loadTorque;
+    setupChanges_ += o != was;
     options_ = o;
     if (!changed) {
         return std::nullopt;

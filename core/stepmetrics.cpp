@@ -4,6 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "arithmeticfault.h"
+#include "controller.h"
+
 namespace pidmodel {
 namespace {
 
@@ -108,6 +111,32 @@ void MeasureWay(StepMetrics& m, std::span<const double> t, const std::vector<dou
 
 }  // namespace
 
+bool SwingGrows(std::span<const float> values, double target)
+{
+    std::vector<double> peaks;  // of each whole half-swing, |error|
+    double peak = 0.0;
+    int sign = 0;
+    for (const float value : values) {
+        const double error = target - double{value};
+        const int now = (error > 0.0) - (error < 0.0);
+        if (now != 0 && sign != 0 && now != sign) {
+            peaks.push_back(peak);
+            peak = 0.0;
+        }
+        sign = now != 0 ? now : sign;
+        peak = std::max(peak, std::fabs(error));
+    }
+    if (peaks.size() < kGrowingSwings + 1) {
+        return false;
+    }
+    for (std::size_t i = peaks.size() - kGrowingSwings; i < peaks.size(); ++i) {
+        if (!(peaks[i] >= kSwingGrowth * peaks[i - 1])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<StepMetrics> MeasureStep(std::span<const double> times, std::span<const float> values,
                                        double stepTime, double initial, double target)
 {
@@ -139,6 +168,11 @@ std::optional<StepMetrics> MeasureStep(std::span<const double> times, std::span<
     m.peakValue = v[peak];
     if (reference != initial) {
         MeasureWay(m, t, y);
+    }
+    m.growing = SwingGrows(v, target);
+    if (m.growing) {
+        m.overshoot.reset();
+        m.settlingTime.reset();
     }
     return m;
 }
@@ -250,8 +284,35 @@ std::size_t FirstOfRun(std::size_t from, std::size_t change, At at)
     return first;
 }
 
-// The step of `count` samples read by `at`: the latest setpoint change from
-// `from` on, else, with a `start` before the first sample, the whole run.
+// The index of the latest entry into feedback control after `from`, or 0.
+template <class At>
+std::size_t LatestEntry(std::size_t from, std::size_t count, At at)
+{
+    for (std::size_t i = count; i-- > from + 1;) {
+        if (at(i).ControlMode == ControlMode::Feedback &&
+            at(i - 1).ControlMode != ControlMode::Feedback) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+// Where entering feedback control puts an arm at `angle`: reduced into one turn.
+double ReducedAngle(float angle)
+{
+    ModelState s{};
+    s.Angle = angle;
+    try {
+        EnterFeedbackMode(s);
+    } catch (const ArithmeticFault&) {
+        return angle;  // the reduction failed, and the angle stayed as it was
+    }
+    return s.Angle;
+}
+
+// The step of `count` samples read by `at`: the latest setpoint change or
+// entry into feedback from `from` on, else, with a `start` before the first
+// sample, the whole run.
 template <class At>
 std::optional<StepMetrics> MeasureSamples(std::size_t from, std::size_t count, At at,
                                           const TrendSample* start)
@@ -260,6 +321,11 @@ std::optional<StepMetrics> MeasureSamples(std::size_t from, std::size_t count, A
         return std::nullopt;
     }
     const std::size_t change = LatestChange(from, count, at);
+    const std::size_t entry = LatestEntry(from, count, at);
+    if (entry > change) {
+        return MeasureFrom(nullptr, entry, entry, count, at, ReducedAngle(at(entry - 1).Angle),
+                           true);
+    }
     if (change > 0) {
         const std::size_t first = FirstOfRun(from, change, at);
         return MeasureFrom(nullptr, first, change, count, at, at(first - 1).Angle, true);

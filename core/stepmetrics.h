@@ -36,9 +36,12 @@ struct StepMetrics {
     double effortSquared = 0.0;              ///< ∫V² dt, V²·s
     double peakVoltage = 0.0;                ///< max |V|, V
     int switchings = 0;                      ///< changes of the voltage between two on/off ticks
-    /// Model time (s) at which a change of gains, loads, motor or a kick
-    /// ended the measurement, if one did.
+    /// Model time (s) at which a change of gains, loads, motor, loop options
+    /// or a kick ended the measurement, if one did.
     std::optional<double> cutAt;
+    /// The swing grows (`SwingGrows`): the loop is unstable, and the
+    /// response has no overshoot or settling time that would mean anything.
+    bool growing = false;
 
     /// What the figures are relative to: the final value once at rest, else the target, rad.
     [[nodiscard]] double Reference() const { return finalValue.value_or(target); }
@@ -104,6 +107,18 @@ inline constexpr double kRestHorizon = 10.0;
 /// `kRestResolutionUlps` of `last`, has none to come.
 double RemainingMotion(double earlier, double later, double last);
 
+/// A half-swing is the stretch of the error (target − angle) between two
+/// changes of its sign; the swing grows when each of the last
+/// `kGrowingSwings` whole half-swings peaks at least `kSwingGrowth` times as
+/// far from the target as the one before.
+inline constexpr int kGrowingSwings = 3;
+/// The `--metrics` key that says so: true, false, or null without a step.
+inline constexpr std::string_view kGrowingKey = "growing";
+inline constexpr double kSwingGrowth = 1.1;
+
+/// Whether the swing of `values` (rad) about `target` grows.
+bool SwingGrows(std::span<const float> values, double target);
+
 /// Measures the response `values` (rad) at `times` (s, increasing) to a step
 /// at `stepTime` from `initial` to `target`. Samples before the step are
 /// ignored. Returns nothing for a step of zero size or with no sample after
@@ -114,7 +129,8 @@ double RemainingMotion(double earlier, double later, double last);
 /// way from `initial` to the reference (`StepMetrics::Reference`), the
 /// overshoot is the peak beyond it, and settling is the last entry into
 /// ±`kSettlingBand` of the way around the final value. A response that rests
-/// where it started has no rise time, overshoot or settling time.
+/// where it started has no rise time, overshoot or settling time, and one
+/// whose swing grows (`SwingGrows`) has no overshoot or settling time.
 std::optional<StepMetrics> MeasureStep(std::span<const double> times, std::span<const float> values,
                                        double stepTime, double initial, double target);
 
@@ -125,8 +141,10 @@ std::optional<StepMetrics> MeasureStep(std::span<const double> times, std::span<
 /// point i − 1 to point i carries the voltage applied after point i − 1.
 void MeasureEffort(StepMetrics& m, const StepTrace& trace);
 
-/// The latest setpoint change made in feedback mode since model time last
-/// failed to rise, measured up to the latest sample, the next change of mode,
+/// The latest step: a setpoint change made in feedback mode, or the entry
+/// into feedback control, which stops the arm and reduces its angle into one
+/// turn and so is a step from the reduced angle to the setpoint; since model
+/// time last failed to rise, measured up to the latest sample, the next change of mode,
 /// or the next change of gains, loads or motor or a kick: the step starts at
 /// the first sample with the new setpoint, from the angle of the sample
 /// before it. Changes within `kStepMergeWindow` of each other are one step,

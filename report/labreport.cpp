@@ -172,7 +172,13 @@ QString StepSection(const LabReport& report)
     html += QString(
                 "<p>Step information relative to the final value, as the usual tools define "
                 "it: %1. Setpoint changes less than 0.5 s apart are one step.</p>\n")
-                .arg(report.step->finalValue
+                .arg(report.step->growing
+                         ? QString("unstable: the swing grows, each of the last %1 half-swings "
+                                   "at least %2 times the one before, so there is no overshoot "
+                                   "or settling time")
+                               .arg(kGrowingSwings)
+                               .arg(kSwingGrowth)
+                     : report.step->finalValue
                          ? QString("the arm came to rest, at %1&nbsp;rad")
                                .arg(Number(*report.step->finalValue))
                          : QString("the arm had not come to rest, so rise time and overshoot "
@@ -184,6 +190,14 @@ QString StepSection(const LabReport& report)
                 FigureCell(field.key, field.read(*report.step), field.unit) +
                 "<td class=\"definition\">" + Definition(field.name) + "</td></tr>\n";
     }
+    const char* growing = report.step->growing ? "true" : "false";
+    html += QString(
+                "<tr><th>Swing grows</th><td data-key=\"%1\" data-value=\"%2\">%3</td>"
+                "<td class=\"definition\">each of the last %4 half-swings of the error peaks "
+                "at least %5 times as far as the one before: the loop is unstable</td></tr>\n")
+                .arg(Text(kGrowingKey), growing, report.step->growing ? "yes" : "no")
+                .arg(kGrowingSwings)
+                .arg(kSwingGrowth);
     return html + "</table>\n";
 }
 
@@ -220,7 +234,7 @@ QString LoopSection(const Simulation& simulation)
     html += QString(
                 "<p>The sampled loop is %1. The linear view leaves out the sensor noise "
                 "and the voltage limit.</p>\n")
-                .arg(Stable(*poles) ? "stable" : "unstable");
+                .arg(Text(StabilityName(StabilityOf(*poles))));
     html +=
         "<table>\n<tr><th>z</th><th>|z|</th><th>damping ratio</th><th>natural frequency"
         "</th></tr>\n";
@@ -228,7 +242,8 @@ QString LoopSection(const Simulation& simulation)
         html += QString("<tr><td>%1 %2 %3j</td><td>%4</td><td>%5</td><td>%6&nbsp;rad/s</td></tr>\n")
                     .arg(Number(pole.z.real()), pole.z.imag() < 0 ? "\u2212" : "+",
                          Number(std::abs(pole.z.imag())), Number(pole.magnitude),
-                         Number(pole.damping), Number(pole.naturalFrequency));
+                         std::isnan(pole.damping) ? QString("\u2014") : Number(pole.damping),
+                         Number(pole.naturalFrequency));
     }
     html += "</table>\n";
     const auto margins = LoopMarginsOf(simulation);
@@ -310,8 +325,19 @@ QString ChallengeSection(const LabReport& report)
                          FigureCell(goal.goal.key, goal.value, unit), goal.met ? "met" : "unmet",
                          goal.met ? "\u2714 met" : "\u2718 not met");
     }
-    return html +
-           QString("</table>\n<p>%1 of %2 goals met.</p>\n").arg(met).arg(report.goals.size());
+    html += QString("</table>\n<p>%1 of %2 goals met.</p>\n").arg(met).arg(report.goals.size());
+    const Simulation& simulation = report.session->simulation();
+    const double dc = simulation.State().DcVoltage;
+    if (report.step && !simulation.Options().voltageLimit && report.step->peakVoltage > dc) {
+        html += QString(
+                    "<p class=\"unmet\">Peak voltage %1&nbsp;V, above the motor's DC "
+                    "voltage%2: in feedback control the model applies any voltage, which the "
+                    "motor as built could not.</p>\n")
+                    .arg(Number(report.step->peakVoltage),
+                         report.challenge->hideMotor ? QString()
+                                                     : QString(" of %1&nbsp;V").arg(Number(dc)));
+    }
+    return html;
 }
 
 }  // namespace

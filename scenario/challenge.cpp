@@ -47,6 +47,11 @@ std::optional<double> Reach(const Scenario& scenario)
 
 }  // namespace
 
+bool ChallengeReport::AboveDcVoltage() const
+{
+    return metrics && unlimitedDcVoltage && metrics->peakVoltage > *unlimitedDcVoltage;
+}
+
 bool ChallengeReport::AllMet() const
 {
     return Graded() && !fault && stable &&
@@ -120,6 +125,10 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
     }
     report.goals = Grade(challenge.challenge->goals, run.metrics);
     report.stable = !report.fault && Stable(LoopPoles(session.simulation()));
+    if (!session.simulation().Options().voltageLimit) {
+        report.unlimitedDcVoltage = session.simulation().State().DcVoltage;
+    }
+    report.motorHidden = challenge.challenge->hideMotor;
     if (report.fault) {
         for (GoalResult& goal : report.goals) {
             goal.met = false;
@@ -186,6 +195,17 @@ std::string ReportText(const ChallengeReport& report)
         text << " (" << (goal.goal.atLeast ? "at least " : "limit ") << ExactText(goal.goal.limit)
              << ") " << (goal.met ? "met" : "NOT met") << '\n';
         met += goal.met;
+    }
+    if (report.AboveDcVoltage()) {
+        text << "peak voltage " << ValueBesideLimit(report.metrics->peakVoltage, 0.0)
+             << " V, above the motor's DC voltage"
+             << (report.motorHidden ? std::string()
+                                    : " of " + ExactText(*report.unlimitedDcVoltage) + " V")
+             << ": in feedback control the model applies any voltage, which the motor as built "
+                "could not\n";
+    }
+    if (report.metrics && report.metrics->growing) {
+        text << "unstable: the swing grows, so its overshoot and settling time mean nothing\n";
     }
     if (!report.fault && !report.stable) {
         text << "asymptotically stable: no, the linear loop at the end has a pole on or outside "

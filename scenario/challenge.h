@@ -32,6 +32,12 @@ struct ChallengeReport {
     /// The linear loop at the run's end (its setup and setpoint) is
     /// asymptotically stable: a design that holds no position passes no task.
     bool stable = false;
+    /// The motor's DC voltage (V) where the loop sets no voltage limit, so
+    /// that the model applies any voltage the controller asks for.
+    std::optional<double> unlimitedDcVoltage;
+    bool motorHidden = false;  ///< the challenge hides the motor: its voltage is not shown
+    /// Whether the step asked for more than that voltage.
+    [[nodiscard]] bool AboveDcVoltage() const;
     /// Why the experiment was not graded: its model time did not reach the
     /// challenge's length (an integration time of 0 or one so small that the
     /// run's tick bound came first). Empty when it was graded.

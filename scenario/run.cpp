@@ -50,13 +50,25 @@ std::string JsonNumber(const std::optional<double>& value)
     return value && std::isfinite(*value) ? ExactText(*value) : "null";
 }
 
-JsonValue MetricsObject(const std::optional<StepMetrics>& metrics)
+namespace {
+
+// The step's figures, then whether its swing grows.
+JsonValue::Object MetricsFields(const std::optional<StepMetrics>& metrics)
 {
     JsonValue::Object object;
     for (const MetricField& field : MetricFields()) {
         object.emplace_back(std::string(field.key), MetricValue(metrics, field.key));
     }
+    object.emplace_back(std::string(kGrowingKey),
+                        metrics ? JsonValue(metrics->growing) : JsonValue());
     return object;
+}
+
+}  // namespace
+
+JsonValue MetricsObject(const std::optional<StepMetrics>& metrics)
+{
+    return MetricsFields(metrics);
 }
 
 std::string RunMetricsJson(const RunResult& run, bool disturbed)
@@ -64,10 +76,7 @@ std::string RunMetricsJson(const RunResult& run, bool disturbed)
     if (!disturbed) {
         return MetricsJson(run.metrics);
     }
-    JsonValue::Object object;
-    for (const MetricField& field : MetricFields()) {
-        object.emplace_back(std::string(field.key), MetricValue(run.metrics, field.key));
-    }
+    JsonValue::Object object = MetricsFields(run.metrics);
     for (const DisturbanceField& field : DisturbanceFields()) {
         object.emplace_back(std::string(field.key),
                             run.disturbance ? field.read(*run.disturbance) : std::nullopt);

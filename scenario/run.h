@@ -50,7 +50,8 @@ struct RunResult {
 /// `metrics` as one JSON object with the keys stepFrom_rad, stepTo_rad,
 /// stepAt_s, riseTime_s, overshoot_pct, settlingTime_s, steadyStateError_rad,
 /// iae_rad_s, itae_rad_s2, effortAbs_Vs, effortSquared_V2s, peakVoltage_V and
-/// switchings; `null` where a figure is undefined, every one without a step.
+/// switchings, then growing (whether the swing grows: the loop is unstable);
+/// `null` where a figure is undefined, every one without a step.
 std::string MetricsJson(const std::optional<StepMetrics>& metrics);
 /// A number as JSON: its shortest exact text, or `null` when it is undefined
 /// or not finite (JSON has no infinity).

@@ -15,7 +15,8 @@
 
 namespace pidmodel {
 
-ChallengePanel::ChallengePanel(LiveSession& live, QWidget* parent) : QWidget(parent, Qt::Window)
+ChallengePanel::ChallengePanel(LiveSession& live, QWidget* parent)
+    : QWidget(parent, Qt::Window), live_(live)
 {
     // The goals follow the run, at every fifth tick: often enough to read.
     constexpr std::uint64_t kTicksPerGoalCheck = 5;
@@ -164,6 +165,16 @@ void ChallengePanel::ShowStep(const std::optional<StepMetrics>& metrics)
                     .arg(goal.met ? "#207020" : "#B02020", goal.met ? "\u2714" : "\u2718",
                          GoalLine(goal.goal, goal.value).toHtmlEscaped());
         allMet = allMet && goal.met;
+    }
+    const Simulation& simulation = live_.simulation();
+    const double dc = simulation.State().DcVoltage;
+    if (metrics && !simulation.Options().voltageLimit && metrics->peakVoltage > dc) {
+        text += QString(
+                    "<span style='color:#805000'>Peak voltage %1 V, above the motor's DC "
+                    "voltage%2: in feedback control the model applies any voltage, which the "
+                    "motor as built could not.</span><br>")
+                    .arg(metrics->peakVoltage, 0, 'g', 4)
+                    .arg(challenge_.hideMotor ? QString() : QString(" of %1 V").arg(dc, 0, 'g', 4));
     }
     count_->setEnabled(allMet || !countText_->text().isEmpty());
     goals_->setText(text);

@@ -42,6 +42,7 @@ public:
 private:
     void StopCount();
 
+    const LiveSession& live_;
     Scenario scenario_;
     Challenge challenge_;
     QPushButton* count_ = nullptr;

@@ -86,6 +86,13 @@ QString MarginsText(const LoopMargins& m)
     if (m.gainMargin && *m.gainMargin < 1.0) {
         text += " A gain margin below 1 is how far the gain may be lowered before the loop fails.";
     }
+    if (m.openLoopPolesOnCircle > 0) {
+        text += QString(
+                    " The open loop has %1 pole(s) on the unit circle (the plant's integrator at "
+                    "z = 1, and the controller's with integral action): the Nyquist contour is "
+                    "indented around them, so they count as neither inside nor outside.")
+                    .arg(m.openLoopPolesOnCircle);
+    }
     if (m.openLoopUnstablePoles > 0) {
         text += QString(
                     " The open loop itself is unstable (%1 pole(s) outside the unit circle): the "

@@ -41,6 +41,15 @@ QString DescribeResponse(const StepMetrics& m, int decimals)
                        .arg(m.initial, 0, 'g', 4)
                        .arg(m.target, 0, 'g', 4)
                        .arg(seconds(m.stepTime));
+    if (m.growing) {
+        return text + QString(
+                          "unstable: the swing grows (each of the last %1 half-swings at least "
+                          "%2 times the one before), so it has no overshoot or settling time; "
+                          "rise time %3")
+                          .arg(kGrowingSwings)
+                          .arg(kSwingGrowth)
+                          .arg(m.riseTime ? seconds(*m.riseTime) : QString("\u2014"));
+    }
     text += m.finalValue ? QString("at rest at %1 rad; ").arg(*m.finalValue, 0, 'g', 4)
                          : QString("not at rest yet, so measured against the setpoint; ");
     text += m.riseTime ? "rise time " + seconds(*m.riseTime) : QString("rise time \u2014");

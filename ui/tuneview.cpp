@@ -1,5 +1,6 @@
 #include "ui/tuneview.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -15,6 +16,8 @@
 
 #include <utility>
 
+#include "core/change.h"
+#include "core/numbertext.h"
 #include "display/glossary.h"
 
 namespace pidmodel {
@@ -110,6 +113,16 @@ TuneView::TuneView(QWidget* parent) : QWidget(parent)
                      "Kp and Ki (2\u2009601 designs)", "Ki and Kd (2\u2009601 designs)"});
     free_->setToolTip("The gains the search varies from 0 to 50; the others stay as they are");
     form->addRow("Vary", free_);
+    limitToDc_ = new QCheckBox(this);
+    limitToDc_->setObjectName("TuneLimitVoltage");
+    limitToDc_->setChecked(true);
+    limitToDc_->setToolTip(TipParagraph(
+        "In feedback control the model applies any voltage the controller asks for, so a "
+        "derivative kick of hundreds of volts looks free. The motor as built saturates at its "
+        "DC voltage: with this on, the search runs with that voltage limit, and a design "
+        "applied from here sets it in Loop Options too, so that the window runs what the "
+        "search ran."));
+    form->addRow("Drive", limitToDc_);
     layout->addLayout(form);
     auto* bar = new QHBoxLayout;
     search_ = new QPushButton("Search every design", this);
@@ -225,10 +238,39 @@ TuneSettings TuneView::Settings() const
     return settings;
 }
 
+namespace {
+
+// The DC voltage (V), where Loop Options sets no voltage limit and it is above 0.
+std::optional<float> OfferedLimit(const Simulation& live)
+{
+    const float dc = live.State().DcVoltage;
+    if (live.Options().voltageLimit || !(dc > 0.0f)) {
+        return std::nullopt;
+    }
+    return dc;
+}
+
+}  // namespace
+
+void TuneView::ShowSetup(const Simulation& live)
+{
+    const auto limit = OfferedLimit(live);
+    limitToDc_->setVisible(limit.has_value());
+    if (limit) {
+        limitToDc_->setText(QString("Limit the voltage to the DC voltage (%1 V)")
+                                .arg(QString::fromStdString(FormatNumber(*limit))));
+    }
+}
+
 void TuneView::Start(const Simulation& live, double step, double horizon)
 {
     if (watcher_.isRunning()) {
         return;
+    }
+    Simulation searched = live;
+    searchedLimit_ = limitToDc_->isChecked() ? OfferedLimit(live) : std::nullopt;
+    if (searchedLimit_) {
+        ApplyChange(searched, VoltageLimitChange(*searchedLimit_));
     }
     TuneSettings settings = Settings();
     settings.step = step;
@@ -237,8 +279,9 @@ void TuneView::Start(const Simulation& live, double step, double horizon)
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     search_->setText("Stop the search");
     result_->setText("Searching every design\u2026");
-    watcher_.setFuture(QtConcurrent::run(
-        [live, settings, cancel = cancel_] { return Tune(live, settings, 0, cancel.get()); }));
+    watcher_.setFuture(QtConcurrent::run([searched, settings, cancel = cancel_] {
+        return Tune(searched, settings, 0, cancel.get());
+    }));
 }
 
 void TuneView::ShowResult(const TuneResult& result)

@@ -9,12 +9,14 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "analysis/tune.h"
 #include "core/simulation.h"
 #include "display/tunechart.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -56,6 +58,12 @@ public:
     void Start(const Simulation& live, double step, double horizon);
     /// The setup changed: the shown search is of another one.
     void MarkStale();
+    /// Shows `live`'s setup: where Loop Options sets no voltage limit and
+    /// the DC voltage is above 0, offers that voltage as the search's limit.
+    void ShowSetup(const Simulation& live);
+    /// The voltage limit (V) the latest search added to the setup, which a
+    /// design applied from it takes along; none where it added none.
+    [[nodiscard]] std::optional<float> SearchedVoltageLimit() const { return searchedLimit_; }
     /// The goals, objective and front as the controls set them.
     [[nodiscard]] TuneSettings Settings() const;
     /// Adds a goal row: `key` at most (or at least) `limit`.
@@ -76,6 +84,9 @@ private:
 
     QTableWidget* goals_ = nullptr;
     QLabel* implied_ = nullptr;  // the goals every design meets beside the table's
+    QCheckBox* limitToDc_ =
+        nullptr;  // search the motor as it is driven: saturating at the DC voltage
+    std::optional<float> searchedLimit_;
     QComboBox* objective_ = nullptr;
     QComboBox* free_ = nullptr;
     std::array<QComboBox*, 2> front_{};

@@ -109,11 +109,18 @@ void TuningLab::CreateControls()
     tabs_->addTab(tune_, "Tune");
     connect(tune_, &TuneView::searchAsked, this, [this] {
         const MapSettings settings = Settings();
-        tunedSetup_ = SetupBesideGains();
         tune_->Start(simulation_, settings.step, settings.horizon);
+        // The setup searched: the live one with the voltage limit the search added.
+        Simulation searched = simulation_;
+        if (const auto limit = tune_->SearchedVoltageLimit()) {
+            ApplyChange(searched, VoltageLimitChange(*limit));
+        }
+        tunedSetup_ = SetupChange(searched);
+        tunedSetup_->gains = {};
     });
-    connect(tune_, &TuneView::designChosen, this,
-            [this](const std::array<int, 3>& gains) { Choose(gains, "tuned design"); });
+    connect(tune_, &TuneView::designChosen, this, [this](const std::array<int, 3>& gains) {
+        Choose(gains, "tuned design", tune_->SearchedVoltageLimit());
+    });
     panes->addWidget(tabs_, 1);
     CreateRelayPane(*layout);
     resize(1180, 860);
@@ -386,13 +393,19 @@ void TuningLab::RunRelayTest()
     }
 }
 
-void TuningLab::Choose(const std::array<int, 3>& gains, const QString& what)
+void TuningLab::Choose(const std::array<int, 3>& gains, const QString& what,
+                       std::optional<float> voltageLimit)
 {
     const MapSettings settings = Settings();
+    // The voltage limit the design was found with, where the setup has none.
+    const Change limit = voltageLimit && !simulation_.Options().voltageLimit
+                             ? VoltageLimitChange(*voltageLimit)
+                             : Change{};
+    Simulation limited = simulation_;
+    ApplyChange(limited, limit);
     Ghost ghost;
     ghost.trace = ExperimentTrace(
-        ExperimentAngles(simulation_, {double(gains[0]), double(gains[1]), double(gains[2])},
-                         settings),
+        ExperimentAngles(limited, {double(gains[0]), double(gains[1]), double(gains[2])}, settings),
         simulation_.State().IntegrationTime);
     ghost.label = QString("Predicted for the %1 Kp %2 Ki %3 Kd %4 (a %5 rad step)")
                       .arg(what)
@@ -404,7 +417,7 @@ void TuningLab::Choose(const std::array<int, 3>& gains, const QString& what)
     ghost.kind = GhostKind::Predicted;
     live_.AddGhost(std::move(ghost));
     // As if the user moved the scroll bars: they move, and the trend marks it.
-    Change change;
+    Change change = limit;
     const ModelState& s = simulation_.State();
     const float now[] = {s.ProportionalGain, s.IntegralGain, s.DerivativeGain};
     for (int i = 0; i < 3; ++i) {
@@ -503,6 +516,7 @@ void TuningLab::Refresh()
     if (tunedSetup_ && *tunedSetup_ != SetupBesideGains()) {
         tune_->MarkStale();
     }
+    tune_->ShowSetup(simulation_);
     const auto poles = LoopPoles(simulation_);
     plane_->SetPoles(poles.value_or(std::vector<Pole>{}), KpLocus(simulation_),
                      simulation_.State().IntegrationTime);
@@ -527,12 +541,18 @@ QString TuningLab::PoleText(const std::optional<std::vector<Pole>>& poles) const
                 PolesMissingReason(simulation_).value_or("it has no state")));
     }
     const Pole& dominant = poles->front();
-    QString text = Stable(*poles)
-                       ? QString("Stable: the largest |z| is %1, %2 inside the unit circle.")
-                             .arg(dominant.magnitude, 0, 'f', 4)
-                             .arg(1.0 - dominant.magnitude, 0, 'f', 4)
-                       : QString("Unstable: the largest |z| is %1, outside the unit circle.")
-                             .arg(dominant.magnitude, 0, 'f', 4);
+    const Stability stability = StabilityOf(*poles);
+    QString text =
+        stability == Stability::Stable
+            ? QString("Stable: the largest |z| is %1, %2 inside the unit circle.")
+                  .arg(dominant.magnitude, 0, 'f', 4)
+                  .arg(1.0 - dominant.magnitude, 0, 'f', 4)
+        : stability == Stability::Marginal
+            ? QString(
+                  "Marginal: the largest |z| is 1, on the unit circle: that mode neither decays "
+                  "nor grows (at z = 1 the arm holds no position of its own).")
+            : QString("Unstable: the largest |z| is %1, outside the unit circle.")
+                  .arg(dominant.magnitude, 0, 'f', 4);
     text += DominantText(dominant);
     if (const auto& region = plane_->chart().allowed) {
         const double dt = simulation_.State().IntegrationTime;

@@ -89,7 +89,8 @@ private:
     void StartMap();
     // Applies `gains` (a cell's or a rule's, named by `what`) and puts their
     // predicted response on the trend as a ghost.
-    void Choose(const std::array<int, 3>& gains, const QString& what);
+    void Choose(const std::array<int, 3>& gains, const QString& what,
+                std::optional<float> voltageLimit = std::nullopt);
     [[nodiscard]] MapSettings Settings() const;
     // The setup with the gains left out: what a search over every gain depends on.
     [[nodiscard]] Change SetupBesideGains() const;

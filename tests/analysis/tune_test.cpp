@@ -14,7 +14,7 @@ namespace {
 
 DesignPoint Point(int id, std::optional<double> a, std::optional<double> b)
 {
-    return {{id, 0, 0}, std::nullopt, {a, b}};
+    return {{id, 0, 0}, std::nullopt, {a, b}, std::nullopt};
 }
 
 struct FrontCase {

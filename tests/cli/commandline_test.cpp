@@ -168,9 +168,9 @@ TEST_F(CommandLine, MetricsArePrintedAsJsonWithNullWhereUndefined)
         QJsonDocument::fromJson(QByteArray::fromStdString(out.str()), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << out.str();
     const char* keys[] = {
-        "stepFrom_rad",      "stepTo_rad",           "stepAt_s",  "riseTime_s",  "overshoot_pct",
-        "settlingTime_s",    "steadyStateError_rad", "iae_rad_s", "itae_rad_s2", "effortAbs_Vs",
-        "effortSquared_V2s", "peakVoltage_V",        "switchings"};
+        "stepFrom_rad",      "stepTo_rad",           "stepAt_s",   "riseTime_s",  "overshoot_pct",
+        "settlingTime_s",    "steadyStateError_rad", "iae_rad_s",  "itae_rad_s2", "effortAbs_Vs",
+        "effortSquared_V2s", "peakVoltage_V",        "switchings", "growing"};
     EXPECT_EQ(metrics.size(), qsizetype(std::size(keys)));
     for (const char* key : keys) {
         EXPECT_TRUE(metrics.contains(key)) << key;
@@ -180,6 +180,7 @@ TEST_F(CommandLine, MetricsArePrintedAsJsonWithNullWhereUndefined)
     EXPECT_TRUE(metrics["settlingTime_s"].isNull());               // 1 s after the step is too soon
     EXPECT_TRUE(metrics["steadyStateError_rad"].isNull());
     EXPECT_GT(metrics["effortAbs_Vs"].toDouble(), 0.0);
+    EXPECT_EQ(metrics["growing"], QJsonValue(false));
     // With the CSV on standard output, the JSON follows it.
     EXPECT_EQ(Run({"--run", path, "--ticks", "30", "--metrics"}), kExitDone);
     EXPECT_EQ(Rows(out.str().substr(0, out.str().find('{'))).size(), 30u);
@@ -313,6 +314,8 @@ TEST_F(CommandLine, ReportCarriesTheFiguresOfTheRun)
         const std::string value = figures.at(key.toStdString());
         if (metrics[key].isNull()) {
             EXPECT_EQ(value, "null") << key.toStdString();
+        } else if (metrics[key].isBool()) {
+            EXPECT_EQ(value, metrics[key].toBool() ? "true" : "false") << key.toStdString();
         } else {
             EXPECT_EQ(std::stod(value), metrics[key].toDouble()) << key.toStdString();
         }
@@ -587,6 +590,61 @@ TEST_F(CommandLine, CheckFailsADesignThatStopsShortOfTheTarget)
     // Where the teacher limits the steady-state error, that limit stands alone.
     Run({"--check", Example("challenge-gravity.json"), "--gains", "10,5,5"});
     EXPECT_EQ(out.str().find("reaches the target"), std::string::npos) << out.str();
+}
+
+// The open loop's poles on the unit circle are counted apart from those
+// outside it, by structure: on the unloaded arm the plant has one at z = 1,
+// and integral action adds a second; gravity above the horizontal pushes
+// one outside. The count may not flip with rounding.
+TEST_F(CommandLine, MarginsCountThePolesOnTheCircleApart)
+{
+    struct Case {
+        const char* json;
+        int outside;
+        int onCircle;
+    };
+    const Case cases[] = {
+        {R"({"gains": {"Proportional": 20, "Integral": 1}})", 0, 2},
+        {R"({"gains": {"Proportional": 5, "Integral": 2}})", 0, 2},
+        {R"({"gains": {"Proportional": 20, "Integral": 5}})", 0, 2},
+        {R"({"gains": {"Proportional": 30, "Integral": 5, "Derivative": 8}})", 0, 2},
+        {R"({"gains": {"Proportional": 20, "Derivative": 5}})", 0, 1},
+        {R"({"gains": {"Proportional": 20, "Integral": 5}, "springLoad": true})", 0, 1},
+        {R"({"gains": {"Proportional": 20, "Derivative": 5}, "gravityLoad": true,
+             "setpoint": 0.5})",
+         1, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Run({"--margins", File(c.json)}), kExitDone) << c.json << err.str();
+        const QJsonObject margins =
+            QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object();
+        EXPECT_EQ(margins["openLoopUnstablePoles"].toInt(-1), c.outside) << c.json;
+        EXPECT_EQ(margins["openLoopPolesOnCircle"].toInt(-1), c.onCircle) << c.json;
+    }
+}
+
+// A closed-loop pole at z = 1 (no position feedback) has no damping ratio,
+// and the loop is marginal, neither stable nor plainly unstable.
+TEST_F(CommandLine, PolesAtOneAreMarginalWithoutADampingRatio)
+{
+    ASSERT_EQ(Run({"--poles", File(R"({"gains": {"Proportional": 0, "Derivative": 5}})")}),
+              kExitDone)
+        << err.str();
+    const std::string text = out.str();
+    const std::string first = text.substr(0, text.find('\n'));  // the largest |z|
+    std::vector<std::string> fields;
+    std::istringstream parts(first);
+    for (std::string field; std::getline(parts, field, ',');) {
+        fields.push_back(field);
+    }
+    ASSERT_EQ(fields.size(), 5u) << first;
+    EXPECT_NEAR(std::stod(fields[0]), 1.0, 1e-9) << first;
+    EXPECT_EQ(fields[3], "") << first;
+    EXPECT_EQ(fields[4], "0") << first;
+    EXPECT_NE(text.find("stable,marginal\n"), std::string::npos) << text;
+    ASSERT_EQ(Run({"--poles", File(R"({"gains": {"Proportional": 20, "Derivative": 5}})")}),
+              kExitDone);
+    EXPECT_NE(out.str().find("stable,yes\n"), std::string::npos) << out.str();
 }
 
 // In on/off control the motor switch drives the motor and no controller

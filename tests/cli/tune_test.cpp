@@ -217,6 +217,31 @@ TEST_F(CommandLine, TuneOptionsGoWithTune)
     EXPECT_NE(err.str().find("--minimize goes with --tune"), std::string::npos) << err.str();
 }
 
+// Where the file sets no voltage limit, the model applies any voltage, and
+// --tune says how many feasible designs ask for more than the motor's DC
+// voltage, and whether its best does; --check says so of a design too.
+TEST_F(CommandLine, TuneSaysWhichDesignsAskForMoreThanTheDcVoltage)
+{
+    const std::string open = File(R"({"gains": {"Derivative": 10}})");
+    ASSERT_EQ(Run({"--tune", open, "--axes", "kp"}), kExitDone) << err.str();
+    const QJsonObject json = JsonOf(out.str());
+    // Each design's first voltage is Kp + Kd / (2 Δt) on the 1 rad step, at
+    // least 125 V with Kd 10: every feasible design is above 9 V.
+    ASSERT_GT(json["feasible"].toInt(), 0);
+    EXPECT_EQ(json["aboveDcVoltage"].toInt(-1), json["feasible"].toInt());
+    EXPECT_EQ(json["best"].toObject()["aboveDcVoltage"], QJsonValue(true));
+    const std::string limited =
+        File(R"({"gains": {"Derivative": 10}, "loop": {"voltageLimit": 9}})");
+    ASSERT_EQ(Run({"--tune", limited, "--axes", "kp"}), kExitDone) << err.str();
+    EXPECT_FALSE(JsonOf(out.str()).contains("aboveDcVoltage"));
+    EXPECT_FALSE(JsonOf(out.str())["best"].toObject().contains("aboveDcVoltage"));
+    Run({"--check", kChallenge, "--gains", "14,0,27"});
+    EXPECT_NE(out.str().find("above the motor's DC voltage of 9 V"), std::string::npos)
+        << out.str();
+    Run({"--check", kChallenge, "--gains", "2,0,0"});
+    EXPECT_EQ(out.str().find("above the motor's DC voltage"), std::string::npos) << out.str();
+}
+
 // A challenge's goals take the same forms: a lower limit reads as one and
 // is graded as one.
 TEST_F(CommandLine, ChallengeGoalsTakeALowerLimit)

@@ -84,23 +84,33 @@ TEST(LoopOptions, LimitBoundsTheAppliedVoltageNotTheRequest)
     EXPECT_EQ(largestRequest, 150.0f);  // Kp × the 3 rad step
 }
 
-// A saturated motor with a strong integral: the integral winds up without
-// anti-windup; holding it (clamp) or pulling it back cuts the overshoot.
+// A saturated motor with a strong integral: without anti-windup the
+// integral winds up and the swing grows; holding it (clamp) or pulling it
+// back keeps the loop from growing and cuts the peak.
 TEST(LoopOptions, AntiWindupCutsTheOvershootOfASaturatedStep)
 {
-    const auto overshoot = [](AntiWindup antiWindup) {
+    const auto run = [](AntiWindup antiWindup) {
         Simulation simulation = AtRest(10, 10, 0);
         LoopOptions options;
         options.voltageLimit = 4.0f;
         options.antiWindup = antiWindup;
         simulation.SetLoopOptions(options);
         simulation.SetSetpoint(2000);
-        return Overshoot(Ticks(simulation, 1500), 2.0);
+        return Ticks(simulation, 1500);
     };
-    const double none = overshoot(AntiWindup::None);
-    const double clamp = overshoot(AntiWindup::Clamp);
-    const double back = overshoot(AntiWindup::BackCalculation);
+    const Trace wound = run(AntiWindup::None);
+    double none = 0.0;  // the peak beyond the 2 rad target, percent
+    std::vector<float> angles;
+    for (const ModelState& s : wound.states) {
+        none = std::max(none, (double{s.Angle} - 2.0) / 2.0 * 100.0);
+        angles.push_back(s.Angle);
+    }
+    EXPECT_TRUE(SwingGrows(angles, 2.0));
+    const double clamp = Overshoot(run(AntiWindup::Clamp), 2.0);
+    const double back = Overshoot(run(AntiWindup::BackCalculation), 2.0);
     EXPECT_GT(none, 20.0);
+    EXPECT_GT(clamp, 0.0);
+    EXPECT_GT(back, 0.0);
     EXPECT_LT(clamp, none / 2);
     EXPECT_LT(back, none / 2);
     RecordProperty("overshoot_none_pct", std::to_string(none));

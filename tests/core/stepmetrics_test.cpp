@@ -184,6 +184,40 @@ TEST(StepMetrics, RestsOnlyWhenTheLastSecondStaysWithinTheRestBand)
     EXPECT_FALSE(MeasureStep(moving.times, moving.values, 0.0, 0.0, 1.0)->finalValue.has_value());
 }
 
+// The swing grows when the error's half-swings grow by the stated ratio:
+// an oscillation e(t) = e^(σt)·sin(ωt) about the target has half-swings
+// whose peaks grow by e^(σπ/ω) each, so it grows exactly where that ratio
+// reaches kSwingGrowth.
+TEST(StepMetrics, SwingGrowsOnlyWhereEachHalfSwingOutgrowsTheLast)
+{
+    struct Case {
+        const char* name;
+        double ratio;  ///< of one half-swing's peak to the one before
+        bool grows;
+    };
+    const Case cases[] = {
+        {"Decaying", 0.8, false},   {"Steady", 1.0, false}, {"SlowGrowth", 1.05, false},
+        {"AtTheRatio", 1.12, true}, {"Runaway", 2.0, true},
+    };
+    constexpr double omega = 4.0;
+    for (const Case& c : cases) {
+        const double sigma = std::log(c.ratio) * omega / std::numbers::pi;
+        const Trace trace =
+            Sample([&](double t) { return 1.0 - 0.01 * std::exp(sigma * t) * std::sin(omega * t); },
+                   0.0, 8.0);
+        EXPECT_EQ(SwingGrows(trace.values, 1.0), c.grows) << c.name;
+        const auto m = MeasureStep(trace.times, trace.values, 0.0, 0.0, 1.0);
+        EXPECT_EQ(m->growing, c.grows) << c.name;
+        if (c.grows) {
+            EXPECT_FALSE(m->overshoot) << c.name;
+            EXPECT_FALSE(m->settlingTime) << c.name;
+        }
+    }
+    // A runaway that never turns back has no swing to grow.
+    const Trace away = Sample([](double t) { return std::exp(t); }, 0.0, 5.0);
+    EXPECT_FALSE(SwingGrows(away.values, 0.5));
+}
+
 TEST(LatestStep, IsTheLastSetpointChangeInFeedbackMode)
 {
     TrendRecorder recorder;

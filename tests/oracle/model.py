@@ -245,6 +245,9 @@ def step_figures(points, initial, target, step_time):
                     break
                 entry = t
             f["settlingTime_s"] = entry - step_time if entry is not None else None
+    f["growing"] = swing_grows([a for t, a, _, _ in points if t >= step_time], target)
+    if f["growing"]:
+        f["overshoot_pct"] = f["settlingTime_s"] = None
     iae = itae = absolute = squared = 0.0
     for (t0, a0, v0, _), (t1, a1, _, _) in zip(points, points[1:]):
         e0, e1 = abs(target - a0), abs(target - a1)
@@ -263,6 +266,40 @@ def step_figures(points, initial, target, step_time):
 MERGE_WINDOW = 0.5  # s: setpoint changes closer together are one step
 
 
+def reduced(angle):
+    """The angle that entering feedback control leaves: reduced by whole
+    turns of 6.2828 rad, or as it was where that fails."""
+    n = math.floor(angle)
+    if not (-2**31 <= n <= 2**31 - 1):
+        return angle
+    turns = abs(n) // 6 * (1 if n >= 0 else -1)
+    try:
+        return store(angle - turns * 6.2828)
+    except Fault:
+        return angle
+
+
+GROWTH, GROWING_SWINGS = 1.1, 3  # the swing grows: the last 3 half-swings each 1.1 times
+
+
+def swing_grows(angles, target):
+    """Whether each of the last whole half-swings of the error (between two
+    changes of its sign) peaks at least GROWTH times the one before."""
+    peaks, peak, sign = [], 0.0, 0
+    for a in angles:
+        e = target - a
+        now = (e > 0) - (e < 0)
+        if now != 0 and sign != 0 and now != sign:
+            peaks.append(peak)
+            peak = 0.0
+        sign = now if now != 0 else sign
+        peak = max(peak, abs(e))
+    if len(peaks) < GROWING_SWINGS + 1:
+        return False
+    return all(peaks[i] >= GROWTH * peaks[i - 1]
+               for i in range(len(peaks) - GROWING_SWINGS, len(peaks)))
+
+
 def latest_step(rows, start):
     """The latest setpoint change between two feedback ticks, with the changes
     within the merge window before it, up to a change of mode or of the setup;
@@ -270,6 +307,18 @@ def latest_step(rows, start):
     changes) when there is none."""
     changes = [i for i in range(1, len(rows))
                if rows[i][1] != rows[i - 1][1] and rows[i][8] == rows[i - 1][8] == "Feedback"]
+    entries = [i for i in range(1, len(rows))
+               if rows[i][8] == "Feedback" and rows[i - 1][8] == "OnOff"]
+    if entries and (not changes or entries[-1] > changes[-1]):
+        # Entering feedback control stops the arm and reduces its angle: a
+        # step from the reduced angle.
+        entry = entries[-1]
+        points = []
+        for row in rows[entry:]:
+            if row[8] != rows[entry][8] or row[9] != rows[entry][9]:
+                break
+            points.append((row[0], row[2], row[4], row[8]))
+        return step_figures(points, reduced(rows[entry - 1][2]), rows[entry][1], rows[entry][0])
     if changes:
         latest = changes[-1]
         first = latest

@@ -146,6 +146,47 @@ TEST(ScenarioRun, RecoveryDoesNotDependOnTheSetpoint)
     }
 }
 
+// Switching to feedback control stops the arm and reduces its angle by whole
+// turns: the step the student made is from there to the setpoint, and it
+// starts a new measurement.
+TEST(ScenarioRun, EnteringFeedbackIsAStepFromTheReducedAngle)
+{
+    const char* json = R"({"mode": "onoff", "motorSwitch": "on", "setpoint": 1,
+                           "events": [{"at": 6, "mode": "feedback"}]})";
+    const auto rows = RunRows(json, {std::nullopt, 30.0});
+    std::size_t entry = 0;
+    while (rows[entry][8] != "Feedback") {
+        ++entry;
+    }
+    ASSERT_GT(entry, 0u);
+    std::ostringstream csv;
+    const RunResult run =
+        RunScenario(*ReadScenario(json, "test.json").scenario, {std::nullopt, 30.0}, csv);
+    ASSERT_TRUE(run.metrics);
+    const double before = std::stod(rows[entry - 1][2]);
+    const double turns = (before - run.metrics->initial) / 6.2828;
+    EXPECT_GT(before, 6.2828);  // the motor spun the arm round
+    EXPECT_NEAR(turns, std::round(turns), 1e-5);
+    EXPECT_GE(run.metrics->initial, 0.0);
+    EXPECT_LT(run.metrics->initial, 6.2828);
+    EXPECT_EQ(run.metrics->stepTime, std::stod(rows[entry][0]));
+    EXPECT_EQ(run.metrics->target, 1.0);
+}
+
+// A change of a loop option ends the step's measurement, as a change of
+// gains does: the figures do not mix two regimes.
+TEST(ScenarioRun, ALoopOptionChangeEndsTheStep)
+{
+    const char* json = R"({"start": {"Angle": 0}, "setpoint": 0,
+                           "events": [{"at": 1, "setpoint": 1},
+                                      {"at": 3, "loop": {"voltageLimit": 5}}]})";
+    std::ostringstream csv;
+    const RunResult run =
+        RunScenario(*ReadScenario(json, "test.json").scenario, {std::nullopt, 10.0}, csv);
+    ASSERT_TRUE(run.metrics && run.metrics->cutAt);
+    EXPECT_NEAR(*run.metrics->cutAt, 3.0, 0.021);
+}
+
 TEST(ScenarioRun, EventIsAppliedAfterItsTicksHaveRun)
 {
     const auto rows = RunRows(R"({"events": [{"tick": 25, "setpoint": 1.571}]})", {30, {}});

@@ -134,13 +134,20 @@ TEST_F(TuningLabTest, TuneFindsTheDesignsOfItsGoalsAndAClickAppliesOne)
     const QString count =
         QString("%1 of 2\u2009601 designs meet the goals").arg(chart.designs.size());
     EXPECT_TRUE(tune.ResultText().startsWith(count)) << tune.ResultText().toStdString();
-    // The same search from the command line's settings finds the same designs.
+    // The same search from the command line's settings finds the same
+    // designs, on the motor as it is driven: saturating at its DC voltage.
+    const QCheckBox* limit = lab->findChild<QCheckBox*>("TuneLimitVoltage");
+    ASSERT_NE(limit, nullptr);
+    EXPECT_TRUE(limit->isChecked());
+    EXPECT_EQ(limit->text(), "Limit the voltage to the DC voltage (9 V)");
     TuneSettings settings;
     settings.free = {true, false, true};
     settings.goals = {{"overshoot_pct", 10.0, false},
                       {"settlingTime_s", 2.5, false},
                       {"peakVoltage_V", 150.0, false}};
-    const TuneResult expected = Tune(simulation, settings);
+    Simulation driven = simulation;
+    ApplyChange(driven, VoltageLimitChange(9.0f));
+    const TuneResult expected = Tune(driven, settings);
     EXPECT_EQ(chart.designs.size(), expected.feasible);
     EXPECT_EQ(chart.best, expected.best);
     const auto best = std::find_if(chart.designs.begin(), chart.designs.end(),
@@ -153,6 +160,8 @@ TEST_F(TuningLabTest, TuneFindsTheDesignsOfItsGoalsAndAClickAppliesOne)
     const auto chosen = chart.DesignAt(dot->toPoint(), tune.chart().rect());
     ASSERT_TRUE(chosen);
     EXPECT_EQ(applied, *chosen);
+    EXPECT_EQ(simulation.Options().voltageLimit, std::optional<float>(9.0f));  // what it ran
+    EXPECT_FALSE(tune.ResultText().contains("search again")) << tune.ResultText().toStdString();
     const auto& ghosts = form->trendWindow()->plot().Ghosts();
     ASSERT_FALSE(ghosts.empty());
     EXPECT_TRUE(ghosts.back().label.startsWith("Predicted for the tuned design"));
