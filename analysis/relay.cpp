@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <numbers>
+#include <string_view>
 
 #include "analysis/poles.h"
 #include "core/controller.h"
@@ -129,7 +130,7 @@ void MeasurePoint(RelayResult& r, double epsilon)
         return;
     }
     r.phase = -180.0 + std::asin(epsilon / *r.amplitude) * 180.0 / std::numbers::pi;
-    r.pointGain = 4.0 * r.relayAmplitude / (std::numbers::pi * *r.amplitude);
+    r.pointGain = 4.0 * r.receivedAmplitude / (std::numbers::pi * *r.amplitude);
 }
 
 bool AtUltimatePhase(const RelayResult& r)
@@ -166,8 +167,25 @@ void Judge(RelayResult& r, const Trial& trial, const Simulation& live, double ep
                  "is proposed. Run it with a smaller hysteresis";
     } else if (!r.regular) {
         r.issue = RelayIssue::Irregular;
-        r.note = "the cycle did not repeat within the time allowed: the estimate is rough" +
-                 CutNote(trial);
+        r.note =
+            "the cycle did not repeat within the time allowed, so it measures no steady "
+            "oscillation and no rule is proposed" +
+            CutNote(trial);
+    } else if (!r.polesUltimateGain) {
+        r.issue = RelayIssue::NoUltimate;
+        r.note =
+            "the linear loop has no ultimate gain at this setpoint (no Kp brings it to "
+            "the edge of stability), so the cycle measures no ultimate point and no rule "
+            "is proposed";
+    } else if (r.polesDifference && std::abs(*r.polesDifference) > kUltimateGainAgreement) {
+        r.issue = RelayIssue::FarFromPoles;
+        char percent[32];
+        std::snprintf(percent, sizeof percent, "%+.0f %%", 100.0 * *r.polesDifference);
+        r.note = "the relay's estimate 4d/(\u03C0a) lies " + std::string(percent) +
+                 " from the linear loop's Ku, beyond the \u00B1" +
+                 std::to_string(int(100 * kUltimateGainAgreement)) +
+                 " % the describing function reaches on a cycle close to a sine: the cycle is "
+                 "too far from one, so no rule is proposed";
     }
 }
 
@@ -179,7 +197,13 @@ RelayResult RunRelay(const Simulation& live, const RelaySettings& settings)
     const double epsilon = settings.hysteresis;
     Trial trial = RunTrial(live, d, epsilon, settings.longest);
     RelayResult& r = trial.result;
+    const auto limit = live.Options().voltageLimit;
+    r.receivedAmplitude = limit ? std::min(d, double{*limit}) : d;
     MeasurePoint(r, epsilon);
+    r.polesUltimateGain = UltimateFromPoles(live).gain;
+    if (r.pointGain && r.polesUltimateGain) {
+        r.polesDifference = *r.pointGain / *r.polesUltimateGain - 1.0;
+    }
     r.chatter = ChattersByTicks(r, live);
     if (!r.chatter && epsilon > 0.0 && r.issue == RelayIssue::None && trial.ups >= 2) {
         // Whether the loop cycles without the hysteresis: if not, it alone makes the cycle.
@@ -187,7 +211,7 @@ RelayResult RunRelay(const Simulation& live, const RelaySettings& settings)
         r.chatter = bare.ups < 2 || ChattersByTicks(bare.result, live);
     }
     Judge(r, trial, live, epsilon);
-    if (r.issue == RelayIssue::None || r.issue == RelayIssue::Irregular) {
+    if (r.issue == RelayIssue::None) {
         r.ultimateGain = r.pointGain;  // at the ultimate phase, from the loop's own cycle
     }
     return std::move(r);
@@ -245,6 +269,12 @@ PolesUltimate UltimateFromPoles(const Simulation& live)
     return result;
 }
 
+bool TuningRow::Fragile() const
+{
+    const auto& ms = predicted.robustness.sensitivityPeak;
+    return ms && *ms > kFragileSensitivityPeak;
+}
+
 std::vector<TuningRow> TuningRules(const Simulation& live, double ku, double tu,
                                    const MapSettings& experiment)
 {
@@ -282,6 +312,14 @@ std::vector<TuningRow> TuningRules(const Simulation& live, double ku, double tu,
         }
         row.predicted = RunCell(live, row.rounded, experiment);
         row.exactPredicted = RunExperiment(live, exact, experiment);
+        const bool unloaded = !live.SpringLoadChecked() && !live.GravityLoadChecked();
+        if (std::string_view(rule.name).ends_with("no overshoot") && row.rounded[1] > 0 &&
+            unloaded) {
+            row.caveat =
+                "with integral action the unloaded arm's loop holds two integrators: the "
+                "error's integral returns to zero, so the error must change sign and the step "
+                "overshoots";
+        }
         rows.push_back(row);
     }
     return rows;

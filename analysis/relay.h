@@ -30,27 +30,41 @@ inline constexpr double kUltimatePhaseTolerance = 5.0;
 /// Why the relay's figures are weak or missing, when they are.
 enum class RelayIssue {
     None,
-    Fault,      ///< the arm ran out of range
-    NoCycle,    ///< the relay did not switch back and forth
-    Irregular,  ///< the cycle did not repeat within the time allowed
-    Chatter,    ///< a cycle the loop's own lag does not make (ticks, or the hysteresis)
-    PhaseAway,  ///< the measured point lies too far from −180° to be the ultimate one
+    Fault,         ///< the arm ran out of range
+    NoCycle,       ///< the relay did not switch back and forth
+    Irregular,     ///< the cycle did not repeat within the time allowed
+    Chatter,       ///< a cycle the loop's own lag does not make (ticks, or the hysteresis)
+    PhaseAway,     ///< the measured point lies too far from −180° to be the ultimate one
+    NoUltimate,    ///< the linear loop has no ultimate gain at the setpoint
+    FarFromPoles,  ///< the describing function misses the linear loop's Ku by too much
 };
+
+/// Ku is offered only where it lies within this fraction of the linear
+/// loop's (the upper one, under gravity), the describing function's usual
+/// reach on a cycle close to a sine.
+inline constexpr double kUltimateGainAgreement = 0.15;
 
 struct RelayResult {
     std::optional<double> amplitude;  ///< a, rad: half the peak-to-peak swing of the angle
     std::optional<double> period;     ///< Tu, s, of the latest cycle
     /// The phase of the measured point, degrees: −180 + arcsin(ε/a).
     std::optional<double> phase;
-    /// The describing function's gain 4d/(πa), V/rad: where the plant's
-    /// response is −1/that, at the phase above.
+    /// The describing function's gain 4d/(πa), V/rad, with d the amplitude
+    /// the plant receives (`receivedAmplitude`): where the plant's response
+    /// is −1/that, at the phase above.
     std::optional<double> pointGain;
-    /// The point gain, when the phase is within `kUltimatePhaseTolerance` of
-    /// −180° and the cycle is the loop's own: Ku, V/rad.
+    /// The point gain, when the cycle is the loop's own, repeats, lies
+    /// within `kUltimatePhaseTolerance` of −180° and agrees with the linear
+    /// loop's Ku within `kUltimateGainAgreement`: Ku, V/rad.
     std::optional<double> ultimateGain;
-    bool regular = false;         ///< the last cycles repeat to within 2 %
-    bool chatter = false;         ///< the cycle comes from the ticks or the hysteresis alone
-    double relayAmplitude = 0.0;  ///< the d used, V
+    /// The linear loop's (upper) ultimate gain at the setpoint, V/rad, and
+    /// the point gain's difference from it, a fraction (−0.43: 43 % low).
+    std::optional<double> polesUltimateGain;
+    std::optional<double> polesDifference;
+    double receivedAmplitude = 0.0;  ///< min(d, the voltage limit), V: the swing the plant gets
+    bool regular = false;            ///< the last cycles repeat to within 2 %
+    bool chatter = false;            ///< the cycle comes from the ticks or the hysteresis alone
+    double relayAmplitude = 0.0;     ///< the d used, V
     RelayIssue issue = RelayIssue::None;
     std::string note;  ///< why the estimate is weak, when it is
     /// The angle and the relay's output over the experiment, for showing it.
@@ -62,8 +76,9 @@ struct RelayResult {
     [[nodiscard]] bool ProposesRules() const { return ultimateGain && period && !chatter; }
 };
 
-/// Runs the relay experiment on a copy of `live`: the arm at rest at the
-/// setpoint, the voltage the load feedforward at the setpoint plus +d or −d
+/// Runs the relay experiment on a copy of `live`, in either mode (the relay
+/// stands in for the controller): the arm at rest at the setpoint, whatever
+/// the scenario's start, the voltage the load feedforward at the setpoint plus +d or −d
 /// by the sign of the error (measured with the sensor options in force,
 /// switching past ±ε), limited as the options say; for at most
 /// `kMostRelayTicks` ticks.
@@ -92,7 +107,18 @@ struct TuningRow {
     bool termsChanged = false;
     MapCell predicted;       ///< the step experiment with the rounded gains
     MapCell exactPredicted;  ///< the step experiment with the exact gains
+    /// Where the rule's name cannot hold for this loop, why: the "no
+    /// overshoot" rule with integral action on an arm with no spring or
+    /// gravity, whose loop then holds two integrators and must overshoot.
+    std::string caveat;
+    /// The rounded design's linear loop is stable but fragile (Ms above
+    /// `kFragileSensitivityPeak`), or not stable at all.
+    [[nodiscard]] bool Unstable() const { return !predicted.robustness.sensitivityPeak; }
+    [[nodiscard]] bool Fragile() const;
 };
+
+/// A sensitivity peak above this is fragile: the textbook bound Ms ≤ 2.
+inline constexpr double kFragileSensitivityPeak = 2.0;
 
 /// The rules: Ziegler–Nichols P, PI and PID, Tyreus–Luyben PI and PID,
 /// Ziegler–Nichols "some overshoot" and "no overshoot", Pessen integral.

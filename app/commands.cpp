@@ -79,7 +79,12 @@ JsonValue RuleJson(const TuningRow& row)
                              {"clipped", row.clipped},
                              {"termsChanged", row.termsChanged},
                              {"predicted", MetricsObject(row.predicted.metrics)},
-                             {"exactPredicted", MetricsObject(row.exactPredicted.metrics)}};
+                             {"exactPredicted", MetricsObject(row.exactPredicted.metrics)},
+                             {"stable", !row.Unstable()},
+                             {"sensitivityPeak", row.predicted.robustness.sensitivityPeak},
+                             {"phaseMargin_deg", row.predicted.robustness.phaseMargin},
+                             {"fragile", row.Fragile()},
+                             {"caveat", row.caveat.empty() ? JsonValue() : JsonValue(row.caveat)}};
 }
 
 // Whether `simulation` is in on/off control, where the motor switch drives
@@ -346,12 +351,18 @@ int PrintRelay(const std::string& path, const RelaySettings& settings, std::ostr
             rules.push_back(RuleJson(row));
         }
     }
-    const JsonValue json =
-        JsonValue::Object{{"amplitude_rad", relay.amplitude},   {"period_s", relay.period},
-                          {"ultimateGain", relay.ultimateGain}, {"regular", relay.regular},
-                          {"polesUltimateGain", poles.gain},    {"polesPeriod_s", poles.period},
-                          {"phase_deg", relay.phase},           {"pointGain", relay.pointGain},
-                          {"chatter", relay.chatter},           {"rules", std::move(rules)}};
+    const JsonValue json = JsonValue::Object{{"amplitude_rad", relay.amplitude},
+                                             {"period_s", relay.period},
+                                             {"ultimateGain", relay.ultimateGain},
+                                             {"regular", relay.regular},
+                                             {"polesUltimateGain", poles.gain},
+                                             {"polesPeriod_s", poles.period},
+                                             {"phase_deg", relay.phase},
+                                             {"pointGain", relay.pointGain},
+                                             {"chatter", relay.chatter},
+                                             {"rules", std::move(rules)},
+                                             {"receivedAmplitude_V", relay.receivedAmplitude},
+                                             {"polesDifference", relay.polesDifference}};
     out << json.Text() << '\n';
     return relay.issue == RelayIssue::Fault ? kExitFault : kExitDone;
 }

@@ -66,7 +66,12 @@ constexpr CommandLineOption kOptions[] = {
      "amplitude and period of its cycle, the phase and gain of the point it measures, the "
      "ultimate gain where that point lies within 5 degrees of -180, whether the cycle repeats "
      "or only chatters, the ultimate gain and period of the poles, and the tuning rules with "
-     "the metrics of their rounded and exact gains. The relay stands in for the "
+     "the metrics of their rounded and exact gains, each with stable, sensitivityPeak, "
+     "phaseMargin_deg, fragile (Ms above 2) and caveat. Ku and rules come only from a cycle "
+     "that repeats, where the poles give an ultimate gain at the setpoint and the relay's "
+     "lies within 15 % of it (polesDifference); the amplitude is what the plant receives, "
+     "min(d, the voltage limit) (receivedAmplitude_V). The experiment starts from rest at "
+     "the setpoint, whatever the scenario's start angle, and the relay stands in for the "
      "controller, so it runs in on/off control too"},
     {"amplitude", nullptr, "d", "the relay's amplitude, V above 0 (default the DC voltage)"},
     {"hysteresis", nullptr, "e", "the relay's hysteresis, rad from 0 up (default 0)"},

@@ -14,7 +14,8 @@ constexpr MotorField kMotorFields[] = {
      "b, the viscous friction: the torque that brakes the arm per rad/s of speed.",
      &MotorProperties::FrictionConstant, &MotorChange::FrictionConstant},
     {"SpringConstant", "Spring Constant", "N\u00B7m/rad",
-     "ks, the spring's torque per radian of angle, while \u201CSpring Load\u201D is on.",
+     "ks, the spring's torque per radian of angle, pulling the arm back towards angle 0, "
+     "while \u201CSpring Load\u201D is on.",
      &MotorProperties::SpringConstant, &MotorChange::SpringConstant},
     {"DcVoltage", "DC Voltage", "V",
      "The supply that \u201COn/Off Control\u201D switches onto the motor: it applies there "
@@ -24,7 +25,11 @@ constexpr MotorField kMotorFields[] = {
     {"IntegrationTime", "Integration Time", "s",
      "\u0394t, the model time one tick advances, and the controller's sampling time.",
      &MotorProperties::IntegrationTime, &MotorChange::IntegrationTime},
-    {"MotorConstant", "Motor Constant", "N\u00B7m/V", "Km, the motor's torque per volt applied.",
+    {"MotorConstant", "Motor Constant", "N\u00B7m/V",
+     "Km, the motor's torque per volt applied; a positive voltage turns the arm "
+     "counter-clockwise, towards larger angles. Angles are measured counter-clockwise from "
+     "the hub's right (0 rad points right, \u03C0/2 up), and \u201CGravity Load\u201D adds "
+     "the torque \u22125\u00B7cos \u03B8 N\u00B7m, which pulls the arm down.",
      &MotorProperties::MotorConstant, &MotorChange::MotorConstant},
 };
 

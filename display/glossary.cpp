@@ -49,10 +49,13 @@ constexpr GlossaryEntry kGlossary[] = {
      "the loop gain L over frequency: its magnitude in dB above, its phase in degrees below, "
      "the frequency on a log axis from 0.001 rad/s to the Nyquist frequency \u03C0/\u0394t."},
     {"Nyquist plot",
-     "the loop gain L drawn in the complex plane as the frequency runs up. The loop is stable "
-     "when the curve circles the point \u22121 anticlockwise once for each unstable pole of "
-     "the open loop, and not at all when there is none; the nearer the curve passes \u22121, "
-     "the less robust the loop."},
+     "the loop gain L drawn in the complex plane as the frequency runs up, with its mirror "
+     "image for the negative frequencies closing the curve. The loop is stable when the whole "
+     "curve circles the point \u22121 anticlockwise once for each unstable pole of the open "
+     "loop, and not at all when there is none; the open loop's poles on the unit circle (the "
+     "plant's integrator at z = 1, and the controller's) are skirted by a small indentation, "
+     "which adds a large arc. The nearer the curve passes \u22121, the less robust the "
+     "loop."},
     {"gain margin",
      "the factor by which the gain may grow (or, below 1, fall) before the loop becomes "
      "unstable: 1/|L| where the phase of L crosses \u2212180\u00B0, also in dB."},
@@ -66,10 +69,13 @@ constexpr GlossaryEntry kGlossary[] = {
      "the largest |S| = |1/(1 + L)|: how much the loop can amplify a disturbance. 1/Ms is "
      "the nearest the Nyquist curve comes to \u22121; 1.2 to 2 is the usual range."},
     {"complementary peak Mt",
-     "the largest |T| = |L/(1 + L)|, the peak of the closed loop's response to the setpoint."},
+     "the largest |T| = |L/(1 + L)| of the complementary sensitivity, the path from sensor "
+     "noise to the output. It is the setpoint's path too only where the setpoint enters as "
+     "the error does: with the derivative of the measurement or feedforward it does not."},
     {"bandwidth",
      "the lowest frequency where |T| falls 3 dB below its value at 0.001 rad/s, rad/s: how "
-     "fast a setpoint the loop still follows."},
+     "fast a change the loop still follows, in T's sense; where Mt is far above 1 the "
+     "resonance, not the bandwidth, is the story."},
     {"feasible design",
      "a choice of the three gains whose experiment meets every goal; a figure that is "
      "undefined (never settled, say) meets none."},

@@ -74,17 +74,26 @@ QString MarginsText(const LoopMargins& m)
                    "%1 crossover(s) listed on the plots.")
             .arg(m.crossovers.size());
     }
-    QString text = QString(
-                       "Gain margin %1 (%2) at %3 \u00B7 phase margin %4 at %5 \u00B7 delay margin "
-                       "%6 (extra sensor delay tolerated: %7) \u00B7 Ms %8 at %9 \u00B7 Mt %10 "
-                       "\u00B7 bandwidth %11.")
-                       .arg(f("gainMargin"), f("gainMargin_dB"), f("phaseCrossover_rad_per_s"),
-                            f("phaseMargin_deg"), f("gainCrossover_rad_per_s"), f("delayMargin_s"),
-                            f("delayMargin_ticks"), f("sensitivityPeak"),
-                            f("sensitivityPeakFrequency_rad_per_s"))
-                       .arg(f("complementaryPeak"), f("bandwidth_rad_per_s"));
+    QString text =
+        QString(
+            "Gain margin %1 (%2) at %3 \u00B7 phase margin %4 at %5 \u00B7 delay margin "
+            "%6 (extra sensor delay tolerated: %7, in whole ticks, rounded down) \u00B7 Ms "
+            "%8 at %9 \u00B7 Mt %10 (noise to output) \u00B7 bandwidth %11.")
+            .arg(f("gainMargin"), f("gainMargin_dB"), f("phaseCrossover_rad_per_s"),
+                 f("phaseMargin_deg"), f("gainCrossover_rad_per_s"), f("delayMargin_s"),
+                 f("delayMargin_ticks"), f("sensitivityPeak"),
+                 f("sensitivityPeakFrequency_rad_per_s"))
+            .arg(f("complementaryPeak"), f("bandwidth_rad_per_s"));
     if (m.gainMargin && *m.gainMargin < 1.0) {
-        text += " A gain margin below 1 is how far the gain may be lowered before the loop fails.";
+        text +=
+            " A gain margin below 1 is how far the gain may be lowered before the loop "
+            "fails: an open loop that is unstable (the arm held above the horizontal against "
+            "gravity) needs some gain, and so does integral action on the unloaded arm, "
+            "whose two integrators start the phase at \u2212180\u00B0 until the "
+            "proportional and derivative lead lift it.";
+    }
+    if (m.complementaryPeak && *m.complementaryPeak > 2.0) {
+        text += " Mt is far above 1: the loop resonates, and its bandwidth means little.";
     }
     if (m.openLoopPolesOnCircle > 0) {
         text += QString(

@@ -232,7 +232,8 @@ void TuningLab::CreateRelayPane(QLayout& layout)
         "The loop closed by a relay of \u00B1d around the holding voltage: its cycle of "
         "amplitude a measures the plant's point of gain 4d/(\u03C0a) at the phase "
         "\u2212180\u00B0 + arcsin(\u03B5/a); at \u2212180\u00B0 that gain is Ku, and the "
-        "cycle's period Tu.");
+        "cycle's period Tu. It starts from rest at the setpoint. Rules are proposed only from a "
+        "cycle that repeats and whose Ku lies within 15 % of the poles' at the setpoint.");
     connect(run, &QPushButton::clicked, this, &TuningLab::RunRelayTest);
     bar->addWidget(run, 0, Qt::AlignTop);
     auto* onArm = new QPushButton("Show on the arm", this);
@@ -289,6 +290,10 @@ QString Degrees(double value)
 QString RelayDescription(const RelayResult& relay, const PolesUltimate& poles)
 {
     QString text = QString("Relay of \u00B1%1 V").arg(relay.relayAmplitude, 0, 'g', 4);
+    if (relay.receivedAmplitude < relay.relayAmplitude) {
+        text += QString(" (the voltage limit lets the plant receive \u00B1%1 V, the d used below)")
+                    .arg(relay.receivedAmplitude, 0, 'g', 4);
+    }
     if (relay.amplitude && relay.period && relay.phase && relay.pointGain) {
         text += QString(
                     ": a cycle of amplitude a = %1 and period %2%3, the point of the plant's "
@@ -303,12 +308,20 @@ QString RelayDescription(const RelayResult& relay, const PolesUltimate& poles)
         text += QString(" That point lies at \u2212180\u00B0, so Ku = %1 and Tu = %2.")
                     .arg(Figure(*relay.ultimateGain, "V/rad"), Figure(*relay.period, "s"));
     }
-    text += poles.gain
-                ? QString(" The poles give Ku = %1 V/rad%2.")
-                      .arg(*poles.gain, 0, 'g', 4)
-                      .arg(poles.period ? QString(", Tu = %1 s").arg(*poles.period, 0, 'g', 4)
-                                        : QString())
-                : QString(" The poles stay inside the unit circle for every Kp up to 1e6.");
+    text +=
+        poles.gain
+            ? QString(
+                  " At the setpoint, the poles give Ku = %1 V/rad%2 (the upper critical gain, "
+                  "where the loop stops being stable as Kp grows)%3.")
+                  .arg(*poles.gain, 0, 'g', 4)
+                  .arg(poles.period ? QString(", Tu = %1 s").arg(*poles.period, 0, 'g', 4)
+                                    : QString())
+                  .arg(relay.polesDifference ? QString("; the relay's point lies %1 % from it")
+                                                   .arg(100.0 * *relay.polesDifference, 0, 'f', 1)
+                                             : QString())
+            : QString(
+                  " At the setpoint, no Kp up to 1e6 brings the poles to the unit circle: "
+                  "the loop has no ultimate gain, and the relay proposes no rule.");
     if (!relay.note.empty()) {
         text += " Note: " + QString::fromStdString(relay.note) + ".";
     }
@@ -377,13 +390,22 @@ void TuningLab::RunRelayTest()
                     .arg(row.termsChanged ? " (rounding changes its terms)" : ""));
         cell(3, Prediction(row.predicted));
         cell(4, Prediction(row.exactPredicted));
-        cell(5, RobustnessText(row.predicted.robustness));
+        cell(5, RobustnessText(row.predicted.robustness) +
+                    (row.Fragile() ? QString(" (fragile: Ms above 2)") : QString()));
+        if (!row.caveat.empty()) {
+            rules_->item(i, 3)->setText(rules_->item(i, 3)->text() + " (the name cannot hold)");
+            rules_->item(i, 3)->setToolTip(QString::fromStdString(row.caveat));
+        }
         if (row.termsChanged) {
             rules_->item(i, 2)->setToolTip(
                 "Rounding to whole gains drops or adds a term: the scroll bars' controller "
                 "is another kind than the rule's.");
         }
-        auto* apply = new QPushButton("Apply", rules_);
+        // A design the linear loop calls unstable or fragile says so on its button.
+        auto* apply = new QPushButton(row.Unstable()  ? "Apply (unstable)"
+                                      : row.Fragile() ? "Apply (fragile)"
+                                                      : "Apply",
+                                      rules_);
         apply->setObjectName(QString("ApplyRule%1").arg(i));
         const std::array<int, 3> gains = row.rounded;
         const QString rule = QString::fromStdString(row.rule);

@@ -41,6 +41,65 @@ TEST(Relay, WithASensorDelayAgreesWithThePoles)
 // With a hysteresis the cycle sits at −180° + arcsin(ε/a): the point it
 // measures is not the ultimate one once that is more than 5° away, and the
 // relay says so instead of naming it Ku.
+// Over delays, loads, setpoints, hystereses and amplitudes down to 1 V:
+// wherever the relay offers Ku, it lies within 15 % of the linear loop's
+// upper ultimate gain at the setpoint, and it says the difference; where it
+// offers none, it says why. The cases the describing function suits keep
+// their Ku: no gravity, no hysteresis, delays 1 to 10.
+TEST(Relay, OffersKuOnlyWhereItHoldsAgainstThePoles)
+{
+    int offered = 0;
+    for (const bool gravity : {false, true}) {
+        for (const int setpoint : {0, 500, 1500}) {
+            for (const int delay : {0, 1, 3, 10}) {
+                for (const double hysteresis : {0.0, 0.05}) {
+                    for (const double amplitude : {9.0, 1.0}) {
+                        Simulation live = Delayed(delay);
+                        live.SetGravityLoad(gravity);
+                        live.SetSetpoint(setpoint);
+                        const RelayResult relay = RunRelay(live, {amplitude, hysteresis});
+                        const PolesUltimate poles = UltimateFromPoles(live);
+                        SCOPED_TRACE(::testing::Message()
+                                     << "gravity " << gravity << " setpoint " << setpoint
+                                     << " delay " << delay << " hysteresis " << hysteresis
+                                     << " amplitude " << amplitude);
+                        if (!relay.ultimateGain) {
+                            EXPECT_FALSE(relay.note.empty());
+                            EXPECT_FALSE(relay.ProposesRules());
+                            continue;
+                        }
+                        ++offered;
+                        ASSERT_TRUE(poles.gain && relay.polesDifference);
+                        EXPECT_NEAR(*relay.ultimateGain, *poles.gain, 0.15 * *poles.gain);
+                        EXPECT_NEAR(*relay.polesDifference, *relay.ultimateGain / *poles.gain - 1,
+                                    1e-12);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(offered, 0);
+    for (int delay = 1; delay <= 10; ++delay) {
+        EXPECT_TRUE(RunRelay(Delayed(delay), {}).ultimateGain) << delay;
+    }
+}
+
+// The plant receives what the voltage limit lets through: Ku is computed
+// from that amplitude, and agrees with the cycle of a relay of that size.
+TEST(Relay, KuFollowsTheAmplitudeThePlantReceives)
+{
+    Simulation limited = Delayed(3);
+    LoopOptions options = limited.Options();
+    options.voltageLimit = 4.0f;
+    limited.SetLoopOptions(options);
+    const RelayResult clipped = RunRelay(limited, {});
+    const RelayResult small = RunRelay(Delayed(3), {4.0, 0.0});
+    EXPECT_EQ(clipped.relayAmplitude, 9.0);
+    EXPECT_EQ(clipped.receivedAmplitude, 4.0);
+    ASSERT_TRUE(clipped.ultimateGain && small.ultimateGain) << clipped.note << small.note;
+    EXPECT_NEAR(*clipped.ultimateGain, *small.ultimateGain, 0.02 * *small.ultimateGain);
+}
+
 TEST(Relay, HysteresisMovesThePointOffTheUltimatePhase)
 {
     struct Case {
@@ -58,11 +117,16 @@ TEST(Relay, HysteresisMovesThePointOffTheUltimatePhase)
                                                     std::numbers::pi);
         EXPECT_DOUBLE_EQ(*relay.pointGain, 4 * c.amplitude / (std::numbers::pi * *relay.amplitude));
         const bool ultimate = std::abs(*relay.phase + 180.0) <= kUltimatePhaseTolerance;
-        EXPECT_EQ(relay.ultimateGain.has_value(), ultimate) << *relay.phase;
-        EXPECT_EQ(relay.ProposesRules(), ultimate);
+        const double ku = *UltimateFromPoles(Delayed(c.delay)).gain;
+        const bool agrees = std::abs(*relay.pointGain / ku - 1) <= kUltimateGainAgreement;
+        EXPECT_EQ(relay.ultimateGain.has_value(), ultimate && agrees) << *relay.phase;
+        EXPECT_EQ(relay.ProposesRules(), ultimate && agrees);
         if (!ultimate) {
             EXPECT_EQ(relay.issue, RelayIssue::PhaseAway);
             EXPECT_NE(relay.note.find("not the ultimate one"), std::string::npos) << relay.note;
+        } else if (!agrees) {
+            EXPECT_EQ(relay.issue, RelayIssue::FarFromPoles);
+            EXPECT_NE(relay.note.find("linear loop's Ku"), std::string::npos) << relay.note;
         }
     }
 }

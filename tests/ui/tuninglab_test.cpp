@@ -181,7 +181,9 @@ TEST_F(TuningLabTest, RelayProposesGainsOnlyWhereTheExperimentHoldsUp)
     delayed.sensorDelay = 3;
     simulation.SetLoopOptions(delayed);
     lab->RunRelayTest();
-    EXPECT_TRUE(lab->RelayText().contains("The poles give Ku")) << lab->RelayText().toStdString();
+    EXPECT_TRUE(lab->RelayText().contains("the poles give Ku")) << lab->RelayText().toStdString();
+    EXPECT_TRUE(lab->RelayText().contains("the relay's point lies"))
+        << lab->RelayText().toStdString();
     ASSERT_EQ(lab->rules().rowCount(), 8);
     auto* apply = lab->rules().findChild<QPushButton*>("ApplyRule2");  // Ziegler-Nichols PID
     ASSERT_NE(apply, nullptr);
