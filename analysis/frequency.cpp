@@ -15,6 +15,9 @@ constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 constexpr double kLargestPhaseStep = 45.0;
 // At most 2^this evaluations follow one step of the phase.
 constexpr int kDeepestHalving = 12;
+// How close (relative) to a pole on the unit circle the phase is followed
+// before it jumps across: L is finite and of a sure sign on either side.
+constexpr double kCirclePoleGap = 1e-7;
 // Rows further apart than this ratio of frequencies are followed through
 // steps of it, so that no turn of the phase hides between them.
 constexpr double kFollowRatio = 1.01;
@@ -55,6 +58,22 @@ double PhaseStep(std::complex<double> from, std::complex<double> to)
 double Follow(const LoopGain& loop, double w0, std::complex<double> l0, double phase, double w1,
               std::complex<double> l1, int depth = kDeepestHalving)
 {
+    if (const auto pole = loop.CirclePoleBetween(w0, w1)) {
+        // Up to the pole, across it as a small friction would take it (the
+        // phase falls by 180°), and on.
+        const double below = *pole * (1.0 - kCirclePoleGap);
+        const double above = *pole * (1.0 + kCirclePoleGap);
+        const std::complex<double> lb = loop.At(below);
+        const std::complex<double> la = loop.At(above);
+        const double phaseBelow =
+            below > w0 ? Follow(loop, w0, l0, phase, below, lb, depth) : phase;
+        double jump = PhaseStep(below > w0 ? lb : l0, la);
+        jump -= jump > 0.0 ? 360.0 : 0.0;
+        if (above >= w1) {
+            return phaseBelow + jump + PhaseStep(la, l1);
+        }
+        return Follow(loop, above, la, phaseBelow + jump, w1, l1, depth);
+    }
     const double step = PhaseStep(l0, l1);
     // A response that is not finite has no phase to follow: it stays undefined.
     if (!std::isfinite(step) || std::abs(step) <= kLargestPhaseStep || depth == 0) {
@@ -218,11 +237,51 @@ void FindGainCrossovers(const LoopGain& loop, const std::vector<Sample>& samples
     }
 }
 
-void FindPhaseCrossovers(const LoopGain& loop, const std::vector<Sample>& samples,
+// `tracked` with two samples more on either side of each pole on the unit
+// circle, and whether the step from each sample to the next jumps across one.
+std::pair<std::vector<Sample>, std::vector<bool>> AroundCirclePoles(
+    const LoopGain& loop, const std::vector<Sample>& tracked)
+{
+    std::vector<Sample> samples;
+    std::vector<bool> jumps;
+    for (std::size_t i = 0; i < tracked.size(); ++i) {
+        if (i > 0) {
+            const Sample& from = tracked[i - 1];
+            if (const auto pole = loop.CirclePoleBetween(from.omega, tracked[i].omega)) {
+                const double below = *pole * (1.0 - kCirclePoleGap);
+                const double above = *pole * (1.0 + kCirclePoleGap);
+                if (below > from.omega) {
+                    const std::complex<double> l = loop.At(below);
+                    samples.push_back(
+                        {below, l, Follow(loop, from.omega, from.loop, from.phase, below, l)});
+                    jumps.push_back(false);
+                }
+                if (above < tracked[i].omega) {
+                    const std::complex<double> l = loop.At(above);
+                    const Sample& last = samples.back();
+                    samples.push_back(
+                        {above, l, Follow(loop, last.omega, last.loop, last.phase, above, l)});
+                    jumps.push_back(true);
+                }
+            }
+        }
+        samples.push_back(tracked[i]);
+        jumps.push_back(
+            i > 0 && samples.size() >= 2 &&
+            loop.CirclePoleBetween(samples[samples.size() - 2].omega, samples.back().omega));
+    }
+    return {samples, jumps};
+}
+
+void FindPhaseCrossovers(const LoopGain& loop, const std::vector<Sample>& tracked,
                          std::vector<Crossover>& out)
 {
     const double nyquist = loop.NyquistFrequency();
+    const auto [samples, jumps] = AroundCirclePoles(loop, tracked);
     for (std::size_t i = 0; i + 1 < samples.size(); ++i) {
+        if (jumps[i + 1]) {
+            continue;  // the jump across a pole on the circle passes no −180°
+        }
         const double ka = std::floor((samples[i].phase + 180.0) / 360.0);
         const double kb = std::floor((samples[i + 1].phase + 180.0) / 360.0);
         if (ka == kb) {
@@ -326,6 +385,23 @@ void FindPeaks(const LoopGain& loop, const std::vector<Sample>& samples, LoopMar
 LoopGain::LoopGain(Eigen::MatrixXd a, Eigen::VectorXd b, Eigen::RowVectorXd c, double d, double dt)
     : a_(std::move(a)), b_(std::move(b)), c_(std::move(c)), d_(d), dt_(dt)
 {
+    const Eigen::EigenSolver<Eigen::MatrixXd> solver(a_, false);
+    if (solver.info() != Eigen::Success) {
+        return;
+    }
+    for (const std::complex<double>& z : solver.eigenvalues()) {
+        const double angle = std::arg(z);
+        if (OnUnitCircle(z) && angle > 1e-6 && angle < std::numbers::pi - 1e-6) {
+            circlePoles_.push_back(angle / dt_);
+        }
+    }
+    std::sort(circlePoles_.begin(), circlePoles_.end());
+}
+
+std::optional<double> LoopGain::CirclePoleBetween(double w0, double w1) const
+{
+    const auto pole = std::upper_bound(circlePoles_.begin(), circlePoles_.end(), w0);
+    return pole != circlePoles_.end() && *pole <= w1 ? std::optional(*pole) : std::nullopt;
 }
 
 std::optional<LoopGain> LoopGain::Of(const Simulation& simulation)

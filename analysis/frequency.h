@@ -48,6 +48,12 @@ public:
     /// the Nyquist contour is indented around.
     [[nodiscard]] int UnstablePoles() const;
     [[nodiscard]] int PolesOnCircle() const;
+    /// The frequency (rad/s) of an open-loop pole on the unit circle away
+    /// from z = 1 (a spring without friction) in (w0, w1], if there is one:
+    /// L is infinite there and flips its sign, so its phase jumps by 180° and
+    /// nothing crosses. The phase takes the jump as the limit of a small
+    /// friction does: downwards.
+    [[nodiscard]] std::optional<double> CirclePoleBetween(double w0, double w1) const;
     /// A, b, c and d of the split, for the checks of the identity above.
     [[nodiscard]] const Eigen::MatrixXd& A() const { return a_; }
     [[nodiscard]] const Eigen::VectorXd& B() const { return b_; }
@@ -67,6 +73,7 @@ private:
     Eigen::RowVectorXd c_;
     double d_ = 0.0;
     double dt_ = 0.0;
+    std::vector<double> circlePoles_;   // rad/s, increasing: see `CirclePoleBetween`
     mutable Eigen::MatrixXcd shifted_;  // zI − A, reused from call to call
     mutable Eigen::PartialPivLU<Eigen::MatrixXcd> lu_;
 };

@@ -185,6 +185,9 @@ PoleSearch SearchPoles(const Simulation& simulation)
     if (simulation.State().ControlMode != ControlMode::Feedback) {
         return {{}, std::string(kNoLoopInOnOff)};
     }
+    if (simulation.State().IntegrationTime < 0.0f) {
+        return {{}, "its integration time is negative: a tick would run model time backwards"};
+    }
     Simulation trial = simulation;
     trial.PlaceArm(simulation.State().Setpoint, 0.0f);
     const StepOutcome outcome = trial.Step();

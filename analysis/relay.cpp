@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <limits>
 #include <numbers>
@@ -55,9 +56,11 @@ std::uint64_t RelayTicks(double longest, double dt)
 // cycle's figures, but not yet judged.
 struct Trial {
     RelayResult result;
-    std::size_t ups = 0;      // up-switches
-    std::uint64_t ticks = 0;  // the ticks allowed
-    bool cut = false;         // the budget, not the seconds, bounded the ticks
+    std::vector<float> directions;        // the relay's sign after each tick
+    std::vector<std::size_t> upSwitches;  // the ticks (indices of the samples) it switched up
+    std::size_t ups = 0;                  // up-switches
+    std::uint64_t ticks = 0;              // the ticks allowed
+    bool cut = false;                     // the budget, not the seconds, bounded the ticks
 };
 
 Trial RunTrial(const Simulation& live, double d, double epsilon, double longest)
@@ -81,9 +84,13 @@ Trial RunTrial(const Simulation& live, double d, double epsilon, double longest)
         }
         r.times.push_back(copy.Time());
         r.angles.push_back(copy.State().Angle);
+        trial.directions.push_back(copy.RelayDirection());
         const auto turn = watch.Watch(copy.Time(), copy.State().Angle, copy.RelayDirection());
         if (!turn) {
             continue;
+        }
+        if (turn->up) {
+            trial.upSwitches.push_back(r.angles.size() - 1);
         }
         r.switchTimes.push_back(copy.Time());
         if (turn->cycle && Repeats(watch.Cycles(), &RelayCycle::period) &&
@@ -98,6 +105,48 @@ Trial RunTrial(const Simulation& live, double d, double epsilon, double longest)
         r.amplitude = watch.Cycles().back().amplitude;
     }
     return trial;
+}
+
+// The shape of the last `kCyclesCompared` whole cycles, by the discrete
+// Fourier coefficients at their own frequency.
+std::optional<CycleShape> ShapeOf(const Trial& trial, const Simulation& live)
+{
+    const auto& ups = trial.upSwitches;
+    if (ups.size() < kCyclesCompared + 1) {
+        return std::nullopt;
+    }
+    const std::size_t begin = ups[ups.size() - 1 - kCyclesCompared];
+    const std::size_t end = ups.back();
+    const std::size_t n = end - begin;
+    const std::vector<float>& angles = trial.result.angles;
+    double mean = 0.0;
+    double high = 0.0;
+    for (std::size_t i = begin; i < end; ++i) {
+        mean += angles[i];
+        high += trial.directions[i] > 0.0f;
+    }
+    mean /= double(n);
+    const double omega = 2.0 * std::numbers::pi * kCyclesCompared / double(n);  // per tick
+    std::complex<double> y;
+    std::complex<double> u;
+    double power = 0.0;
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::complex<double> turn = std::polar(1.0, -omega * double(i - begin));
+        const double swing = double{angles[i]} - mean;
+        y += swing * turn;
+        u += (double{trial.directions[i]} - (2.0 * high / double(n) - 1.0)) * turn;
+        power += swing * swing;
+    }
+    // The relay sees the angle through the sensor's delay.
+    const std::complex<double> measured = y * std::polar(1.0, -omega * live.Options().sensorDelay);
+    CycleShape shape;
+    double phase = std::arg(measured / u) * 180.0 / std::numbers::pi;
+    shape.phase = phase > 0.0 ? phase - 360.0 : phase;
+    shape.fundamentalShare = power > 0.0 ? 2.0 * std::norm(y) / (double(n) * power) : 0.0;
+    shape.dutyCycle = high / double(n);
+    shape.offset = mean - double{live.State().Setpoint};
+    shape.ticksPerPeriod = double(n) / kCyclesCompared;
+    return shape;
 }
 
 // A cycle of a few ticks in a loop without a sensor delay: the relay only
@@ -138,6 +187,39 @@ bool AtUltimatePhase(const RelayResult& r)
     return r.phase && std::abs(*r.phase + 180.0) <= kUltimatePhaseTolerance;
 }
 
+// Why the cycle is too far from a symmetric, finely sampled sine, if it is.
+std::optional<std::string> Distortion(const RelayResult& r)
+{
+    if (!r.shape || !r.amplitude) {
+        return "too few whole cycles to measure their shape";
+    }
+    const CycleShape& c = *r.shape;
+    char text[200];
+    if (c.ticksPerPeriod < kLeastTicksPerPeriod) {
+        std::snprintf(text, sizeof text, "the cycle has %.1f ticks a period, fewer than %g",
+                      c.ticksPerPeriod, kLeastTicksPerPeriod);
+    } else if (std::abs(c.dutyCycle - 0.5) > kDutyTolerance ||
+               std::abs(c.offset) > kMostOffsetShare * *r.amplitude) {
+        std::snprintf(text, sizeof text,
+                      "the cycle is lopsided: the relay gives +d %.0f %% of the time, and the "
+                      "angle swings about %.3g rad from the setpoint",
+                      100.0 * c.dutyCycle, c.offset);
+    } else if (c.fundamentalShare < kLeastFundamentalShare) {
+        std::snprintf(text, sizeof text,
+                      "the cycle is far from a sine: %.0f %% of its power lies in the "
+                      "fundamental, less than %.0f %%",
+                      100.0 * c.fundamentalShare, 100.0 * kLeastFundamentalShare);
+    } else if (std::abs(c.phase + 180.0) > kMeasuredPhaseTolerance) {
+        std::snprintf(text, sizeof text,
+                      "the measured angle's fundamental lies at %.1f\u00B0 of the relay's, more "
+                      "than %g\u00B0 from \u2212180\u00B0",
+                      c.phase, kMeasuredPhaseTolerance);
+    } else {
+        return std::nullopt;
+    }
+    return std::string(text);
+}
+
 // Sets the issue and its note, the first that applies.
 void Judge(RelayResult& r, const Trial& trial, const Simulation& live, double epsilon)
 {
@@ -171,6 +253,11 @@ void Judge(RelayResult& r, const Trial& trial, const Simulation& live, double ep
             "the cycle did not repeat within the time allowed, so it measures no steady "
             "oscillation and no rule is proposed" +
             CutNote(trial);
+    } else if (const auto distorted = Distortion(r)) {
+        r.issue = RelayIssue::Distorted;
+        r.note = *distorted +
+                 ", so the describing function's estimate does not hold and no "
+                 "rule is proposed";
     } else if (!r.polesUltimateGain) {
         r.issue = RelayIssue::NoUltimate;
         r.note =
@@ -197,6 +284,7 @@ RelayResult RunRelay(const Simulation& live, const RelaySettings& settings)
     const double epsilon = settings.hysteresis;
     Trial trial = RunTrial(live, d, epsilon, settings.longest);
     RelayResult& r = trial.result;
+    r.shape = ShapeOf(trial, live);
     const auto limit = live.Options().voltageLimit;
     r.receivedAmplitude = limit ? std::min(d, double{*limit}) : d;
     MeasurePoint(r, epsilon);

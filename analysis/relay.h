@@ -35,14 +35,44 @@ enum class RelayIssue {
     Irregular,     ///< the cycle did not repeat within the time allowed
     Chatter,       ///< a cycle the loop's own lag does not make (ticks, or the hysteresis)
     PhaseAway,     ///< the measured point lies too far from −180° to be the ultimate one
+    Distorted,     ///< the cycle is too far from a symmetric, finely sampled sine
     NoUltimate,    ///< the linear loop has no ultimate gain at the setpoint
     FarFromPoles,  ///< the describing function misses the linear loop's Ku by too much
 };
+
+/// The limits a cycle must keep for the describing function to hold: at
+/// least this many ticks a period, so that the sampled phase means
+/// something; the relay's duty cycle within this of one half, and the
+/// angle's mean within this share of the cycle's amplitude of the setpoint,
+/// so that the cycle is symmetric (a gravity load skews it); at least this
+/// share of its power in the fundamental, so that it is close to a sine; and
+/// the measured phase within this many degrees of −180°, since this arm's
+/// phase is flat near −180° and a few degrees move the cycle far.
+inline constexpr double kLeastTicksPerPeriod = 8.0;
+inline constexpr double kDutyTolerance = 0.1;
+inline constexpr double kMostOffsetShare = 0.25;
+inline constexpr double kLeastFundamentalShare = 0.9;
+inline constexpr double kMeasuredPhaseTolerance = 3.0;
 
 /// Ku is offered only where it lies within this fraction of the linear
 /// loop's (the upper one, under gravity), the describing function's usual
 /// reach on a cycle close to a sine.
 inline constexpr double kUltimateGainAgreement = 0.15;
+
+/// How the relay's last whole cycles look, over `kCyclesCompared` periods:
+/// what the describing function's estimate rests on.
+struct CycleShape {
+    /// The phase of the measured angle's fundamental against the relay
+    /// output's, degrees in (−360, 0]: −180 where the relay switches exactly
+    /// as the measured angle crosses the setpoint.
+    double phase = 0.0;
+    /// The share of the angle's swing power in its fundamental, 0 to 1: 1
+    /// for a sine; the describing function assumes one.
+    double fundamentalShare = 0.0;
+    double dutyCycle = 0.0;       ///< the share of the time the relay gives +d
+    double offset = 0.0;          ///< the angle's mean less the setpoint, rad
+    double ticksPerPeriod = 0.0;  ///< how finely the ticks sample a cycle
+};
 
 struct RelayResult {
     std::optional<double> amplitude;  ///< a, rad: half the peak-to-peak swing of the angle
@@ -62,9 +92,11 @@ struct RelayResult {
     std::optional<double> polesUltimateGain;
     std::optional<double> polesDifference;
     double receivedAmplitude = 0.0;  ///< min(d, the voltage limit), V: the swing the plant gets
-    bool regular = false;            ///< the last cycles repeat to within 2 %
-    bool chatter = false;            ///< the cycle comes from the ticks or the hysteresis alone
-    double relayAmplitude = 0.0;     ///< the d used, V
+    /// The last whole cycles measured (`CycleShape`), where there are enough.
+    std::optional<CycleShape> shape;
+    bool regular = false;         ///< the last cycles repeat to within 2 %
+    bool chatter = false;         ///< the cycle comes from the ticks or the hysteresis alone
+    double relayAmplitude = 0.0;  ///< the d used, V
     RelayIssue issue = RelayIssue::None;
     std::string note;  ///< why the estimate is weak, when it is
     /// The angle and the relay's output over the experiment, for showing it.

@@ -333,6 +333,23 @@ int PrintMap(const std::string& path, const MapSettings& settings, std::ostream&
     return kExitDone;
 }
 
+namespace {
+
+// The shape of the relay's last cycles, or null where there were too few.
+JsonValue CycleJson(const std::optional<CycleShape>& shape)
+{
+    if (!shape) {
+        return {};
+    }
+    return JsonValue::Object{{"phase_deg", shape->phase},
+                             {"fundamentalShare", shape->fundamentalShare},
+                             {"dutyCycle", shape->dutyCycle},
+                             {"offset_rad", shape->offset},
+                             {"ticksPerPeriod", shape->ticksPerPeriod}};
+}
+
+}  // namespace
+
 int PrintRelay(const std::string& path, const RelaySettings& settings, std::ostream& out,
                std::ostream& err)
 {
@@ -362,7 +379,8 @@ int PrintRelay(const std::string& path, const RelaySettings& settings, std::ostr
                                              {"chatter", relay.chatter},
                                              {"rules", std::move(rules)},
                                              {"receivedAmplitude_V", relay.receivedAmplitude},
-                                             {"polesDifference", relay.polesDifference}};
+                                             {"polesDifference", relay.polesDifference},
+                                             {"cycle", CycleJson(relay.shape)}};
     out << json.Text() << '\n';
     return relay.issue == RelayIssue::Fault ? kExitFault : kExitDone;
 }

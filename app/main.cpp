@@ -67,6 +67,10 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext&, const QString& 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (const auto refused = pidmodel::NonUtf8Argument(arguments)) {
+        std::cerr << "pid-controller-model: " << *refused << '\n';
+        return pidmodel::kExitUsage;
+    }
     if (arguments.size() > 1 && !pidmodel::WantsCommandLine(arguments)) {
         std::cerr << "pid-controller-model: give one scenario file to open, or options (see "
                      "--help)\n";
@@ -92,7 +96,7 @@ int main(int argc, char** argv)
     window.show();
     if (!arguments.empty()) {
         // As "Open Scenario…" opens it, a refusal shown in the window.
-        window.OpenScenario(QString::fromLocal8Bit(arguments.front().c_str()));
+        window.OpenScenario(QString::fromUtf8(arguments.front()));
     }
     return QApplication::exec();
 }

@@ -44,7 +44,9 @@ constexpr CommandLineOption kOptions[] = {
      "omega_rad_per_s,magnitude_dB,phase_deg,re,im,sensitivity_dB,complementary_dB, the loop "
      "gain L and |S|, |T| at log-spaced frequencies from 0.001 rad/s to the Nyquist "
      "frequency pi/dt, with one more row at each crossover; the phase unwrapped"},
-    {"points", nullptr, "N", "the frequencies --bode gives, 1 to 100000 (default 400)"},
+    {"points", nullptr, "N",
+     "the frequencies --bode gives, 2 to 100000 (default 400); the grid holds both ends and, "
+     "beyond the count, a row at each crossover"},
     {"map", nullptr, "FILE",
      "print the gain map of the scenario's starting setup as CSV, one row a cell: Kp,Ki,Kd, "
      "the --metrics figures, outcome (settled, unsettled or fault), then the linear loop's "

@@ -66,7 +66,11 @@ figure { margin: 1rem 0; } figure svg { width: 100%; height: auto; border: 1px s
 
 QString MotorSection(const Simulation& simulation, bool hidden)
 {
-    QString html = "<h2>Setup</h2>\n<table>\n";
+    QString html = QString(
+                       "<h2>Setup</h2>\n<p>The setup in force at the end of the run, at "
+                       "%1&nbsp;s of model time; the trend's markers show every change before "
+                       "it.</p>\n<table>\n")
+                       .arg(Number(simulation.Time()));
     if (hidden) {
         html += Row("Motor", "hidden by the challenge");
     } else {
@@ -184,6 +188,13 @@ QString StepSection(const LabReport& report)
                          : QString("the arm had not come to rest, so rise time and overshoot "
                                    "are measured against the setpoint and there is no "
                                    "settling time"));
+    html += report.step->cutAt
+                ? QString(
+                      "<p>The step was measured under the setup in force when it was made, up "
+                      "to the change at %1&nbsp;s that ended its measurement: the setup above, "
+                      "at the end of the run, is not the one it ran under.</p>\n")
+                      .arg(Number(*report.step->cutAt))
+                : QString("<p>The step ran under the setup above, unchanged.</p>\n");
     html += "<table>\n<tr><th>Figure</th><th>Value</th><th>What it is</th></tr>\n";
     for (const MetricField& field : MetricFields()) {
         html += "<tr><th>" + Text(field.name) + "</th>" +
@@ -224,7 +235,8 @@ QString DisturbanceSection(const LabReport& report)
 
 QString LoopSection(const Simulation& simulation)
 {
-    QString html = "<h2>Poles and margins</h2>\n";
+    QString html =
+        "<h2>Poles and margins</h2>\n<p>Of the setup in force at the end of the run.</p>\n";
     const auto poles = LoopPoles(simulation);
     if (!poles) {
         return html + "<p>The setup has no poles: " +

@@ -50,11 +50,12 @@ struct Scenario {
 /// A scenario, or why it could not be read.
 struct ScenarioRead {
     std::optional<Scenario> scenario;
-    QString error;  ///< "FILE:LINE:COLUMN: ..." or "PATH: ...", when there is no scenario
+    QString error;  ///< "FILE:LINE:COLUMN: ..." or "FILE: PATH: ...", when there is no scenario
 };
 
-/// Reads scenario JSON text; `fileName` names it in syntax errors. Every key
-/// is optional; unknown keys and wrong values are errors naming their path.
+/// Reads scenario JSON text; `fileName` begins every error, so that a message
+/// about one of two files says which. Every key is optional; unknown keys and
+/// wrong values are errors naming their path: "FILE: gains.Proportional: …".
 ScenarioRead ReadScenario(const QByteArray& json, const QString& fileName);
 /// The largest scenario file read, bytes: 16 MiB.
 inline constexpr qint64 kMostScenarioBytes = qint64{16} << 20;

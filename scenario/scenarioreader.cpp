@@ -187,6 +187,12 @@ MotorChange ReadMotor(const QJsonValue& value, const QString& path)
             motor.*field.change = ReadSingle(object[key], Join(path, key));
         }
     }
+    // A tick cannot run model time backwards: no figure could mean anything.
+    if (motor.IntegrationTime && *motor.IntegrationTime < 0.0f) {
+        Fail(Join(path, "IntegrationTime"),
+             QString::fromStdString(FormatNumber(*motor.IntegrationTime)) +
+                 " is below 0: a tick cannot run model time backwards");
+    }
     return motor;
 }
 
@@ -318,12 +324,17 @@ std::vector<Goal> ReadGoalsAt(const QJsonValue& value, const QString& path,
         if (bounds.isEmpty()) {
             Fail(at, "names neither \"max\" nor \"min\"");
         }
+        std::optional<double> limits[2];  // max, min
         for (const bool atLeast : {false, true}) {
             const QString bound = atLeast ? "min" : "max";
             if (bounds.contains(bound)) {
-                read.push_back({key.toStdString(),
-                                ReadLimit(bounds[bound], Join(at, bound), atLeast), atLeast});
+                limits[atLeast] = ReadLimit(bounds[bound], Join(at, bound), atLeast);
+                read.push_back({key.toStdString(), *limits[atLeast], atLeast});
             }
+        }
+        if (limits[0] && limits[1] && *limits[1] > *limits[0]) {
+            Fail(at, QString::fromStdString("min " + ExactText(*limits[1]) + " is above max " +
+                                            ExactText(*limits[0])));
         }
     }
     return read;
@@ -452,7 +463,7 @@ ScenarioRead ReadScenario(const QByteArray& json, const QString& fileName)
         }
         return {scenario, {}};
     } catch (const ReadError& error) {
-        return {std::nullopt, error.message};
+        return {std::nullopt, fileName + ": " + error.message};  // with two files, which one
     }
 }
 

@@ -33,7 +33,12 @@ ChallengePanel::ChallengePanel(LiveSession& live, QWidget* parent)
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
     title_->setFont(bold);
+    // The title and the task are the file's text: shown as text, never as markup.
+    title_->setTextFormat(Qt::PlainText);
+    title_->setObjectName("ChallengeTitle");
     task_ = new QLabel(this);
+    task_->setObjectName("ChallengeTask");
+    task_->setTextFormat(Qt::PlainText);
     task_->setWordWrap(true);
     goals_ = new QLabel(this);
     goals_->setObjectName("Goals");

@@ -173,6 +173,7 @@ void MainWindow::ShowMessage(QMessageBox*& box, const char* name, const QString&
     if (box == nullptr) {
         box = new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
         box->setObjectName(name);
+        box->setTextFormat(Qt::PlainText);  // it quotes files: their text stays text
     }
     box->setText(message);
     box->open();
@@ -296,7 +297,11 @@ bool MainWindow::OpenScenario(const QString& path)
 
 bool MainWindow::SaveScenario(const QString& path)
 {
-    const QByteArray json = ScenarioJson(SetupOf(simulation()));
+    Scenario saved = SetupOf(simulation());
+    if (challenge_ && challenge_->hideMotor) {
+        saved.setup.motor.reset();  // hidden means never written; grading reads only the gains
+    }
+    const QByteArray json = ScenarioJson(saved);
     const auto failure =
         SaveWhole(path, [&](QIODevice& file) { return file.write(json) == json.size(); });
     if (failure) {
@@ -408,14 +413,28 @@ void MainWindow::OnCanvasMenu(const QPoint& position)
     menu.exec(canvas_->mapToGlobal(position));
 }
 
+QString MenuText(const QString& path)
+{
+    constexpr qsizetype kLongest = 80;  // characters: longer paths lose their middle
+    QString text = path;
+    text.remove(QChar('\t'));
+    if (text.size() > kLongest) {
+        text = text.left(kLongest / 2 - 1) + QChar(0x2026) + text.right(kLongest / 2);
+    }
+    return text.replace(QChar('&'), QStringLiteral("&&"));
+}
+
 void MainWindow::AddRecentMenu(QMenu& menu)
 {
     QMenu* recent = menu.addMenu("Open Recent");
     recent->setObjectName("OpenRecent");
     const QStringList paths = RecentFiles::Paths();
     recent->setEnabled(!paths.isEmpty());
+    recent->setToolTipsVisible(true);
     for (const QString& path : paths) {
-        QAction* open = recent->addAction(QDir::toNativeSeparators(path));
+        const QString shown = QDir::toNativeSeparators(path);
+        QAction* open = recent->addAction(MenuText(shown));
+        open->setToolTip(shown.toHtmlEscaped());
         connect(open, &QAction::triggered, this, [this, path] { OpenScenario(path); });
     }
 }

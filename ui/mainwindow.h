@@ -29,6 +29,11 @@ class TickCycle;
 class TrendWindow;
 class TuningLab;
 
+/// A file's path as a menu item shows it: tabs dropped (an action's tab
+/// starts its shortcut column), "&" doubled (a single one marks a mnemonic),
+/// and the middle of a long path elided.
+QString MenuText(const QString& path);
+
 class MainWindow : public QWidget {
     Q_OBJECT
 

@@ -74,7 +74,7 @@ void RunComparisonWindow::Refresh()
     for (std::size_t c = 0; c < runs.size(); ++c) {
         auto* header = new QTableWidgetItem(runs[c].name);
         header->setToolTip(runs[c].label.isEmpty() ? QString("The run going on now")
-                                                   : runs[c].label);
+                                                   : runs[c].label.toHtmlEscaped());
         table_->setHorizontalHeaderItem(int(c), header);
     }
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -102,6 +102,7 @@ bool RunComparisonWindow::SaveCsv(const QString& path)
                                         .arg(QDir::toNativeSeparators(path), *failure),
                                     QMessageBox::Ok, this);
         box->setObjectName("ComparisonFailure");
+        box->setTextFormat(Qt::PlainText);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     }

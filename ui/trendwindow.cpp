@@ -412,6 +412,7 @@ void TrendWindow::ReportFailure(const QString& path, const QString& reason)
     if (failure_ == nullptr) {
         failure_ = new QMessageBox(QMessageBox::Warning, windowTitle(), {}, QMessageBox::Ok, this);
         failure_->setObjectName("ExportFailure");
+        failure_->setTextFormat(Qt::PlainText);
     }
     failure_->setText(QString("Could not save \u201c%1\u201d: %2. Nothing was saved and the "
                               "recording is kept: choose another place.")

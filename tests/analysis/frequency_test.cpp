@@ -222,5 +222,62 @@ TEST(Bode, RowsAreLogSpacedWithTheCrossoversAndAContinuousPhase)
     EXPECT_NEAR(rows.back().phase, fine.back().phase, 1e-9);
 }
 
+// A lossless arm on its spring has open-loop poles on the unit circle at
+// its resonance, where L is infinite and flips sign: the phase jumps there
+// without passing −180°, and that is no crossover. The answer is the limit
+// of small friction: the same setups with friction 1e-9 give the same
+// crossovers and margins, and the phase after the jump does not depend on
+// the grid.
+TEST(Margins, ALosslessResonanceIsNoCrossoverButTheLimitOfSmallFriction)
+{
+    int compared = 0;
+    for (const float inertia : {0.1f, 1.0f, 10.0f, 100.0f, 1000.0f}) {
+        for (const float spring : {0.5f, 2.0f, 10.0f}) {
+            for (const float step : {0.005f, 0.01f, 0.04f}) {
+                const auto setup = [&](float friction) {
+                    Simulation simulation;
+                    MotorProperties motor = MotorPropertiesOf(simulation.State());
+                    motor.FrictionConstant = friction;
+                    motor.InertialMoment = inertia;
+                    motor.SpringConstant = spring;
+                    motor.IntegrationTime = step;
+                    simulation.ApplyMotorProperties(motor);
+                    simulation.SetSpringLoad(true);
+                    simulation.SetGain(Gain::Derivative, 5);
+                    return simulation;
+                };
+                const auto lossless = LoopMarginsOf(setup(0.0f));
+                const auto lossy = LoopMarginsOf(setup(1e-9f));
+                ASSERT_TRUE(lossless && lossy);
+                if (!lossless->closedLoopStable) {
+                    continue;
+                }
+                SCOPED_TRACE(::testing::Message()
+                             << "J " << inertia << " k " << spring << " dt " << step);
+                ++compared;
+                ASSERT_TRUE(lossy->closedLoopStable);
+                ASSERT_EQ(lossless->crossovers.size(), lossy->crossovers.size());
+                for (std::size_t i = 0; i < lossy->crossovers.size(); ++i) {
+                    const Crossover& a = lossless->crossovers[i];
+                    const Crossover& b = lossy->crossovers[i];
+                    EXPECT_EQ(a.kind, b.kind) << i;
+                    EXPECT_NEAR(a.omega, b.omega, 1e-6 * b.omega + 1e-9) << i;
+                    EXPECT_NEAR(a.margin, b.margin, 1e-5 * std::abs(b.margin) + 1e-6) << i;
+                }
+                ASSERT_EQ(lossless->gainMargin.has_value(), lossy->gainMargin.has_value());
+                if (lossy->gainMargin) {
+                    EXPECT_NEAR(*lossless->gainMargin, *lossy->gainMargin,
+                                1e-5 * *lossy->gainMargin);
+                }
+                const auto loop = LoopGain::Of(setup(0.0f));
+                const auto coarse = BodeRows(*loop, 400, lossless->crossovers);
+                const auto fine = BodeRows(*loop, 2000, lossless->crossovers);
+                EXPECT_NEAR(coarse.back().phase, fine.back().phase, 1e-6);
+            }
+        }
+    }
+    EXPECT_GT(compared, 10);
+}
+
 }  // namespace
 }  // namespace pidmodel

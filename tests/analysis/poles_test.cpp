@@ -215,5 +215,17 @@ TEST(Poles, NoneWhereTheTickFaults)
     }
 }
 
+// A negative integration time runs model time backwards: the window's motor
+// dialog accepts it, as the model does, but the analysis has no figure of it.
+TEST(Poles, NoneForANegativeIntegrationTime)
+{
+    Simulation simulation;
+    MotorProperties motor = MotorPropertiesOf(simulation.State());
+    motor.IntegrationTime = -0.04f;
+    simulation.ApplyMotorProperties(motor);
+    EXPECT_FALSE(LoopPoles(simulation));
+    EXPECT_NE(PolesMissingReason(simulation).value_or("").find("negative"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pidmodel

@@ -119,14 +119,17 @@ TEST(Relay, HysteresisMovesThePointOffTheUltimatePhase)
         const bool ultimate = std::abs(*relay.phase + 180.0) <= kUltimatePhaseTolerance;
         const double ku = *UltimateFromPoles(Delayed(c.delay)).gain;
         const bool agrees = std::abs(*relay.pointGain / ku - 1) <= kUltimateGainAgreement;
-        EXPECT_EQ(relay.ultimateGain.has_value(), ultimate && agrees) << *relay.phase;
-        EXPECT_EQ(relay.ProposesRules(), ultimate && agrees);
+        EXPECT_TRUE(!relay.ultimateGain || (ultimate && agrees)) << *relay.phase;
+        EXPECT_EQ(relay.ProposesRules(), relay.ultimateGain.has_value());
         if (!ultimate) {
             EXPECT_EQ(relay.issue, RelayIssue::PhaseAway);
             EXPECT_NE(relay.note.find("not the ultimate one"), std::string::npos) << relay.note;
-        } else if (!agrees) {
-            EXPECT_EQ(relay.issue, RelayIssue::FarFromPoles);
-            EXPECT_NE(relay.note.find("linear loop's Ku"), std::string::npos) << relay.note;
+        } else if (!relay.ultimateGain) {
+            // The measured cycle (its phase, its shape) or the poles refuse it.
+            EXPECT_TRUE(relay.issue == RelayIssue::Distorted ||
+                        relay.issue == RelayIssue::FarFromPoles)
+                << relay.note;
+            EXPECT_NE(relay.note.find("no rule is proposed"), std::string::npos) << relay.note;
         }
     }
 }

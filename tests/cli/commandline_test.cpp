@@ -51,6 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"SyntaxErrorNamesLineAndColumn", "{\n  \"gains\": {\"Proportional\": 20,}\n}",
                 "scenario.json:2:"},
         BadFile{"NotAnObject", "[1, 2]", "must hold one JSON object"},
+        BadFile{"NegativeIntegrationTime", R"({"motor": {"IntegrationTime": -0.04}})",
+                "motor.IntegrationTime: -0.04 is below 0"},
+        BadFile{"GoalMinAboveMax",
+                R"({"challenge": {"goals": {"overshoot_pct": {"min": 10, "max": 2}}}})",
+                "goals.overshoot_pct: min 10 is above max 2"},
         BadFile{"UnknownKey", R"({"gainz": {}})", "gainz: unknown key"},
         BadFile{"UnknownMotorKey", R"({"motor": {"Inertia": 2}})", "motor.Inertia: unknown key"},
         BadFile{"GainOutOfRange",
@@ -266,7 +271,7 @@ TEST_F(CommandLine, MarginsOfNoLoopAreRefused)
             EXPECT_TRUE(out.str().empty());
         }
     }
-    for (const char* points : {"0", "100001", "-3", "2.5"}) {
+    for (const char* points : {"0", "1", "100001", "-3", "2.5"}) {
         EXPECT_EQ(Run({"--bode", File("{}"), "--points", points}), kExitUsage) << points;
         EXPECT_NE(err.str().find("--points"), std::string::npos) << err.str();
     }

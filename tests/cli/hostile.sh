@@ -80,5 +80,29 @@ fi
 expect 2 "no display was found" 10 "$p"
 expect 2 "no display was found" 10 "DISPLAY=:87 $p"
 
+# A file name is its bytes: one that is not UTF-8 is refused, never read or
+# written as another name; valid UTF-8, accents and a newline included, is
+# read and written under its own name.
+cp "$work/empty.json" "$work/$(printf 'caf\xe9.json')"
+for bad in 'caf\xe9.json' '\x80.json' 'a\xc3.json'; do
+  expect 2 "is not valid UTF-8" 10 "$p --run \"$work/\$(printf '$bad')\""
+  expect 2 "is not valid UTF-8" 10 "$p --run $work/empty.json --csv \"$work/\$(printf '$bad')\""
+  expect 2 "is not valid UTF-8" 10 "$p --report $work/empty.json --gains 1,0,0 --out \"$work/\$(printf '$bad')\""
+  expect 2 "is not valid UTF-8" 10 "$p \"$work/\$(printf '$bad')\""
+done
+if ls "$work" | grep -q $'\xef\xbf\xbd'; then
+  echo "FAILED: a file was written under a replaced name"
+  failures=$((failures + 1))
+fi
+for good in 'caf\xc3\xa9.json' 'line\nbreak.json'; do
+  name="$work/$(printf "$good")"
+  cp "$work/empty.json" "$name"
+  expect 0 "" 10 "$p --run \"\$(printf '$work/$good')\" --ticks 3 --csv \"\$(printf '$work/$good').csv\""
+  if [ ! -s "$name.csv" ]; then
+    echo "FAILED: no CSV under its own name for $good"
+    failures=$((failures + 1))
+  fi
+done
+
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

@@ -20,6 +20,7 @@
 #include "tests/ui/uifixture.h"
 #include "ui/challengepanel.h"
 #include "ui/gainscrollbar.h"
+#include "ui/mainwindow.h"
 #include "ui/recentfiles.h"
 #include "ui/trendwindow.h"
 
@@ -215,6 +216,82 @@ TEST_F(ScenarioWindow, BadFileIsReportedOnceAndChangesNothing)
     message->accept();
     EXPECT_EQ(state.ProportionalGain, gain);
     EXPECT_TRUE(form->recorder().markers().empty());
+}
+
+// A file's text is shown as text: markup in a challenge's title or task, or
+// in a key a refusal quotes, is neither rendered nor loaded (an image of
+// /dev/zero would take every byte of memory there is).
+TEST_F(ScenarioWindow, TextFromAFileStaysText)
+{
+    struct Case {
+        const char* title;
+        const char* task;
+    };
+    const Case cases[] = {
+        {"Zero", "<img src='/dev/zero'>"},
+        {"<b>Bold</b>", "<i>slanted</i> and <b>bold</b>"},
+        {"A picture", "<img src='" PIDMODEL_SOURCE_DIR "/docs/screenshot.png'>"},
+        {"Tom & Jerry\\tthe chase", "a & b"},
+    };
+    for (const Case& c : cases) {
+        const std::string json = std::string(R"({"challenge": {"title": ")") + c.title +
+                                 R"(", "task": ")" + c.task +
+                                 R"(", "goals": {"overshoot_pct": 10}}})";
+        ASSERT_TRUE(form->OpenScenario(File(json.c_str()))) << json;
+        ChallengePanel* panel = form->challengePanel();
+        ASSERT_NE(panel, nullptr);
+        for (const auto& [name, text] :
+             {std::pair{"ChallengeTitle", c.title}, std::pair{"ChallengeTask", c.task}}) {
+            const auto* label = panel->findChild<QLabel*>(name);
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+            EXPECT_EQ(label->text(), QString::fromUtf8(text).replace("\\t", "\t")) << name;
+        }
+    }
+    EXPECT_FALSE(form->OpenScenario(File(R"({"<img src='/dev/zero'>": 1})")));
+    auto* message = form->findChild<QMessageBox*>("ScenarioMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(message->text().contains("<img src='/dev/zero'>: unknown key"))
+        << message->text().toStdString();
+    message->accept();
+}
+
+// A hidden motor stays hidden: a setup saved from the window leaves it out,
+// and the answer still grades, by its gains, as --check grades it.
+TEST_F(ScenarioWindow, SavingAHiddenMotorChallengeLeavesTheMotorOut)
+{
+    const QString challenge =
+        QString(PIDMODEL_SOURCE_DIR) + "/examples/challenge-hidden-motor.json";
+    ASSERT_TRUE(form->OpenScenario(challenge));
+    const QString path = dir.filePath("answer.json");
+    ASSERT_TRUE(form->SaveScenario(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray json = file.readAll();
+    for (const char* key : {"FrictionConstant", "InertialMoment", "MotorConstant", "\"motor\""}) {
+        EXPECT_FALSE(json.contains(key)) << key << ": " << json.toStdString();
+    }
+    const ScenarioRead answer = ReadScenarioFile(path);
+    ASSERT_TRUE(answer.scenario) << answer.error.toStdString();
+    const Scenario task = *ReadScenarioFile(challenge).scenario;
+    EXPECT_EQ(AnswerOf(task, *answer.scenario).gains,
+              (std::array<int, 3>{int(state.ProportionalGain), int(state.IntegralGain),
+                                  int(state.DerivativeGain)}));
+}
+
+// A path in the recent-files menu is its text: an "&" is no mnemonic, a tab
+// no shortcut column, and a long one loses its middle, whole in the tooltip.
+TEST(RecentMenu, ShowsAPathAsItsText)
+{
+    EXPECT_EQ(MenuText("/home/tom & jerry/a.json"), "/home/tom && jerry/a.json");
+    EXPECT_EQ(MenuText("/tmp/a\tb.json"), "/tmp/ab.json");
+    const QString longest = "/" + QString(4000, 'x') + "/end.json";
+    const QString shown = MenuText(longest);
+    EXPECT_LE(shown.size(), 80);
+    EXPECT_TRUE(shown.startsWith("/xxx"));
+    EXPECT_TRUE(shown.endsWith("x/end.json"));
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
 }
 
 TEST_F(ScenarioWindow, SavedSetupOpensToTheSameSetup)
