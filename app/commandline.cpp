@@ -277,8 +277,8 @@ void CheckCommands(const Request& options)
     if (options.check && bool(options.gains) == bool(options.answer)) {
         throw UsageError{"--check needs --gains Kp,Ki,Kd or --answer FILE"};
     }
-    if (options.report && bool(options.gains) == bool(options.answer)) {
-        throw UsageError{"--report needs --gains Kp,Ki,Kd or --answer FILE"};
+    if (options.report && options.gains && options.answer) {
+        throw UsageError{"--report takes --gains Kp,Ki,Kd or --answer FILE, not both"};
     }
     if (bool(options.report) != bool(options.out)) {
         throw UsageError{options.report ? "--report needs --out OUT, where it writes the HTML"

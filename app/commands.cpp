@@ -142,6 +142,9 @@ std::optional<ChallengeAnswer> AnswerFor(const Request& options, const Scenario&
                                          std::ostream& err)
 {
     ChallengeAnswer answer;
+    if (!options.answer && !options.gains) {
+        return AnswerOf(scenario, scenario);  // the file's own gains
+    }
     if (!options.answer) {
         answer.gains = *options.gains;
         return answer;
@@ -491,6 +494,9 @@ int PrintReport(const Request& options, std::ostream&, std::ostream& err)
     report.disturbance = run.disturbance;
     report.challenge = scenario->challenge;
     report.source = QFileInfo(QString::fromStdString(*options.report)).fileName();
+    if (!options.gains && !options.answer) {
+        report.gainsNote = "the gains are the file's own, neither --gains nor --answer given";
+    }
     if (scenario->challenge) {
         const ChallengeReport graded = CheckChallenge(*scenario, *answer);
         report.goals = graded.goals;

@@ -107,7 +107,8 @@ constexpr CommandLineOption kOptions[] = {
      "a saved setup (Ctrl+S) to grade: its gains, and its loop options where the challenge "
      "allows them"},
     {"report", nullptr, "FILE",
-     "write the lab report of a run of FILE with the given gains (--gains or --answer) to "
+     "write the lab report of a run of FILE with the given gains (--gains or --answer; with "
+     "neither, the file's own, and the report says so) to "
      "--out as one HTML page: the setup, the trend as SVG, the latest step's figures with "
      "their definitions, the poles and margins, and for a challenge each goal with its "
      "verdict. A challenge runs its own length, another scenario as --run runs it; no "
@@ -129,7 +130,7 @@ constexpr const char* kUsage[] = {
     "pid-controller-model --tune FILE [--goals GOALS.json | --goals-from CHALLENGE] "
     "[--minimize iae_rad_s] [--front A,B] [--axes free] [--step 1] [--horizon 10]",
     "pid-controller-model --check CHALLENGE (--gains Kp,Ki,Kd | --answer ANSWER.json)",
-    "pid-controller-model --report FILE (--gains Kp,Ki,Kd | --answer ANSWER.json) "
+    "pid-controller-model --report FILE [--gains Kp,Ki,Kd | --answer ANSWER.json] "
     "[--ticks N | --seconds S] --out report.html",
     "pid-controller-model --help | --version",
 };

@@ -367,6 +367,9 @@ QString ReportHtml(const LabReport& report)
     if (!report.source.isEmpty()) {
         html += " \u00B7 " + report.source.toHtmlEscaped();
     }
+    if (!report.gainsNote.isEmpty()) {
+        html += " \u00B7 " + report.gainsNote.toHtmlEscaped();
+    }
     html += " \u00B7 " + QLocale::c().toString(report.made, "yyyy-MM-dd HH:mm") + " \u00B7 " +
             QString("model time %1&nbsp;s, %2 ticks")
                 .arg(Number(simulation.Time()))

@@ -28,6 +28,7 @@ struct LabReport {
     std::vector<GoalResult> goals;  ///< the challenge's goals, measured
     std::string notGraded;          ///< why the challenge was not graded, if it was not
     QString source;                 ///< the scenario file's name, or empty
+    QString gainsNote;              ///< where the gains came from, where that needs saying
     QDateTime made = QDateTime::currentDateTime();
     QFont font;  ///< for the chart's text
 };

@@ -99,6 +99,22 @@ void Tip(const QString& tip, std::initializer_list<QWidget*> widgets)
     }
 }
 
+// `ticks` ticks of `step` s, to the step's own precision: 10 ticks of the
+// single nearest 0.04 read 0.4 s, not 0.39999998 s.
+QString TickPrecise(int ticks, float step)
+{
+    const QString stepText = QString::fromStdString(FormatNumber(step));
+    const qsizetype point = stepText.indexOf('.');
+    if (stepText.contains('e') || point < 0) {
+        return QString::fromStdString(FormatNumber(static_cast<float>(ticks * double{step})));
+    }
+    QString text = QString::number(ticks * double{step}, 'f', int(stepText.size() - point - 1));
+    while (text.contains('.') && (text.endsWith('0') || text.endsWith('.'))) {
+        text.chop(1);
+    }
+    return text;
+}
+
 }  // namespace
 
 LoopOptionsWindow::LoopOptionsWindow(LiveSession& live, QWidget* parent)
@@ -307,8 +323,8 @@ void LoopOptionsWindow::ShowOptions(const LoopOptions& o, double integrationTime
         seed_->SetValue(static_cast<double>(o.noise->seed));
     }
     delay_->setValue(o.sensorDelay);
-    delaySeconds_->setText(QString("= %1 s").arg(QString::fromStdString(ExactText(
-        static_cast<float>(o.sensorDelay * double{static_cast<float>(integrationTime)})))));
+    delaySeconds_->setText(
+        QString("= %1 s").arg(TickPrecise(o.sensorDelay, static_cast<float>(integrationTime))));
     loadTorque_->SetValue(o.loadTorque);
     ShowWhatApplies();
 }

@@ -37,19 +37,26 @@ struct GainColumn {
     int startPosition;
     float ModelState::*gain;
     TrendEvent event;
+    const char* tip;  // what the gain does, with its unit
 };
 
 // clang-format off
 constexpr GainColumn kGainColumns[3] = {
     {"Proportional", "Label1", "VScroll1", "Label5",
      {240, 120, 975, 255}, {240, 480, 255, 1455}, {240, 2040, 255, 375}, 15,
-     &ModelState::ProportionalGain, TrendEvent::ProportionalGain},
+     &ModelState::ProportionalGain, TrendEvent::ProportionalGain,
+     "Kp, in V/rad: the voltage for each rad of error now. More turns faster and swings more; "
+     "whole values from 0 to 50"},
     {"Integral", "Label2", "VScroll2", "Label6",
      {720, 360, 855, 255}, {720, 720, 255, 1455}, {720, 2280, 255, 375}, 0,
-     &ModelState::IntegralGain, TrendEvent::IntegralGain},
+     &ModelState::IntegralGain, TrendEvent::IntegralGain,
+     "Ki, in V/(rad\u00B7s): the voltage for each rad\u00B7s of error summed up. It removes "
+     "the offset a load leaves, and too much swings; whole values from 0 to 50"},
     {"Derivative", "Label3", "VScroll3", "Label7",
      {1200, 720, 855, 255}, {1200, 960, 255, 1455}, {1200, 2520, 375, 375}, 0,
-     &ModelState::DerivativeGain, TrendEvent::DerivativeGain},
+     &ModelState::DerivativeGain, TrendEvent::DerivativeGain,
+     "Kd, in V\u00B7s/rad: the voltage for each rad/s at which the error changes. It damps "
+     "the swing, and a setpoint step kicks it; whole values from 0 to 50"},
 };
 // clang-format on
 
@@ -117,6 +124,9 @@ MainControls::MainControls(QWidget& window, LiveSession& live)
     // (Qt inverts them for scrolling a view): here Right raises the setpoint,
     // as the bar's right end is 10 rad.
     setpointBar_->setInvertedControls(false);
+    setpointBar_->setToolTip(TipParagraph(
+        "The target angle, in rad: 0 to 10 rad in steps of 1 mrad (0 points right, \u03C0/2 "
+        "up). A press or a drag in the arena sets it too."));
     connect(setpointBar_, &QScrollBar::valueChanged, this, [this](int value) {
         Change change;
         change.setpointMilliradians = value;
@@ -149,6 +159,8 @@ void MainControls::CreateGainColumns()
             &window_, column.readout, QString::fromStdString(FormatNumber(s.*column.gain)),
             column.readoutAt);
         gainReadouts_[i]->setAccessibleName(QString("%1 gain readout").arg(column.caption));
+        gainBars_[i]->setToolTip(TipParagraph(column.tip));
+        gainReadouts_[i]->setToolTip(TipParagraph(column.tip));
         connect(gainBars_[i], &GainScrollBar::gainChanged, this, [this, i](int value) {
             Change change;
             change.gains[i] = value;
@@ -161,6 +173,9 @@ void MainControls::CreateModeControls()
 {
     springLoadBox_ =
         CreateWithText<QCheckBox>(&window_, "Check1", "Spring Load", {120, 3000, 1455, 255});
+    springLoadBox_->setToolTip(TipParagraph(
+        "A torsional spring pulling the arm back towards angle 0, with the spring constant's "
+        "torque per rad (N\u00B7m/rad, in the motor's characteristics)."));
     connect(springLoadBox_, &QCheckBox::clicked, this, [this](bool checked) {
         Change change;
         change.springLoad = checked;
@@ -168,6 +183,9 @@ void MainControls::CreateModeControls()
     });
     gravityLoadBox_ =
         CreateWithText<QCheckBox>(&window_, "Check2", "Gravity Load", {120, 3360, 1335, 255});
+    gravityLoadBox_->setToolTip(TipParagraph(
+        "Gravity pulling the arm down: a torque of \u22125\u00B7cos \u03B8 N\u00B7m, the most "
+        "with the arm level, none with it straight up or down."));
     connect(gravityLoadBox_, &QCheckBox::clicked, this, [this](bool checked) {
         Change change;
         change.gravityLoad = checked;

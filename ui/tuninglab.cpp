@@ -356,6 +356,17 @@ QString RobustnessText(const Robustness& r)
 
 }  // namespace
 
+void TuningLab::MarkRelayStale()
+{
+    relayText_->setText(relayText_->text() +
+                        " The setup has changed since: run the relay test again to follow it.");
+    for (int row = 0; row < rules_->rowCount(); ++row) {
+        if (QWidget* apply = rules_->cellWidget(row, 6)) {
+            apply->setEnabled(false);
+        }
+    }
+}
+
 void TuningLab::RunRelayTest()
 {
     const RelayResult relay = RunRelay(simulation_, {});
@@ -533,6 +544,7 @@ void TuningLab::Refresh()
     if (relayPlant_ && *relayPlant_ != PlantSetup(simulation_)) {
         relayPlant_.reset();  // the plant changed: the relay's point is not of this one
         frequency_->SetRelayPoint(std::nullopt);
+        MarkRelayStale();
     }
     frequencyDue_.start();
     if (tunedSetup_ && *tunedSetup_ != SetupBesideGains()) {

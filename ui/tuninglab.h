@@ -79,6 +79,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The relay's result is of another plant: says so and disables its rules.
+    void MarkRelayStale();
     void CreateControls();
     QLayout* CreatePlanePane();
     QWidget* CreateMapPane();

@@ -380,7 +380,9 @@ TEST_F(CommandLine, ReportIsRefusedWhereItCannotBeWritten)
         const char* message;
     } cases[] = {
         {{"--report", scenario, "--gains", "1,2,3"}, "--out"},
-        {{"--report", scenario, "--out", dir.filePath("a.html").toStdString()}, "--gains"},
+        {{"--report", scenario, "--gains", "1,2,3", "--answer", scenario, "--out",
+          dir.filePath("a.html").toStdString()},
+         "not both"},
         {{"--report", scenario, "--gains", "1,2,3", "--out", scenario}, "input file"},
         {{"--report", scenario, "--gains", "1,2,3", "--out", "/dev/full"}, "full"},
         {{"--report", scenario, "--gains", "1,2,3", "--out",
@@ -392,6 +394,12 @@ TEST_F(CommandLine, ReportIsRefusedWhereItCannotBeWritten)
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
     }
     EXPECT_EQ(ReadText(scenario), R"({"gains": {"Derivative": 5}})");
+    // With neither --gains nor --answer, the file's own gains, and the report says so.
+    const std::string own = dir.filePath("own.html").toStdString();
+    ASSERT_EQ(Run({"--report", scenario, "--out", own}), kExitDone) << err.str();
+    EXPECT_NE(ReadText(own).find("Kp 20, Ki 0, Kd 5"), std::string::npos);
+    EXPECT_NE(ReadText(own).find("the gains are the file"), std::string::npos)
+        << ReadText(own).substr(0, 2000);
     // A device is written in place, never replaced by a file of its name.
     struct stat device {};
     ASSERT_EQ(::stat("/dev/full", &device), 0);

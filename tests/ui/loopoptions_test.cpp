@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -100,6 +101,24 @@ TEST_F(LoopOptionsTest, AScenarioSetsTheOptionsTheWindowShows)
     EXPECT_TRUE(window->findChild<QCheckBox*>("Noisy")->isChecked());
     EXPECT_EQ(window->findChild<QComboBox*>("AntiWindup")->currentIndex(), 1);
     EXPECT_EQ(window->Options(), simulation.Options());
+}
+
+// A derived time reads to the tick's precision: ten ticks of the single
+// nearest 0.04 s are 0.4 s, not 0.39999998 s.
+TEST_F(LoopOptionsTest, TheSensorDelayReadsInSecondsToTheTicksPrecision)
+{
+    LoopOptionsWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    const struct {
+        int ticks;
+        const char* shown;
+    } cases[] = {{10, "= 0.4 s"}, {3, "= 0.12 s"}, {0, "= 0 s"}, {25, "= 1 s"}};
+    for (const auto& c : cases) {
+        LoopOptions options;
+        options.sensorDelay = c.ticks;
+        window->ShowOptions(options, double{0.04f});
+        EXPECT_EQ(window->findChild<QLabel*>("SensorDelaySeconds")->text(), c.shown) << c.ticks;
+    }
 }
 
 // Values beyond what a spin box of fixed decimals could show: opened from a

@@ -194,6 +194,12 @@ TEST_F(TuningLabTest, RelayProposesGainsOnlyWhereTheExperimentHoldsUp)
     EXPECT_EQ(state.IntegralGain, rounded[1].toFloat());
     EXPECT_EQ(state.DerivativeGain, rounded[2].section(' ', 0, 0).toFloat());
     EXPECT_EQ(Find<GainScrollBar>("VScroll1")->GainValue(), int(state.ProportionalGain));
+    // Another plant: the result says it is stale, and its rules apply no more.
+    QTest::mouseClick(Find<QCheckBox>("Check2"), Qt::LeftButton);  // gravity
+    lab->Refresh();
+    EXPECT_TRUE(lab->RelayText().contains("The setup has changed since"))
+        << lab->RelayText().toStdString();
+    EXPECT_FALSE(apply->isEnabled());
 }
 
 TEST_F(TuningLabTest, RelayPlaysOnTheArmWithItsCyclesMarked)
