@@ -6,6 +6,23 @@
 #include <cmath>
 
 namespace pidmodel {
+namespace {
+
+// A label's box of `size` beside `point`, offset by `offset`, flipped to the
+// other side of the point where it would leave `plot`: never clipped.
+QRect LabelBox(const QPoint& point, QPoint offset, const QSize& size, const QRect& plot)
+{
+    QRect box(point + offset, size);
+    if (box.right() > plot.right()) {
+        box.moveRight(point.x() - offset.x());
+    }
+    if (box.bottom() > plot.bottom() || box.top() < plot.top()) {
+        box.moveTop(offset.y() < 0 ? point.y() + 4 : point.y() - size.height() - 4);
+    }
+    return box;
+}
+
+}  // namespace
 
 void PaintStepFigures(QPainter& painter, const QRect& plot, const ChartScale& x,
                       const ChartScale& y, const StepMetrics& m, LabelCache& labels)
@@ -26,21 +43,29 @@ void PaintStepFigures(QPainter& painter, const QRect& plot, const ChartScale& x,
         const double way = m.Reference() - m.initial;
         const double starts[] = {*m.riseStart, *m.riseStart + *m.riseTime};
         const double fractions[] = {0.1, 0.9};
+        QPointF points[2];
         for (int i = 0; i < 2; ++i) {
-            const QPointF point(x.Map(m.stepTime + starts[i]),
-                                y.Map(m.initial + fractions[i] * way));
-            if (plot.contains(ToPixel(point))) {
-                painter.drawRect(QRectF(point - QPointF(3, 3), QSizeF(6, 6)));
-                labels.Draw(painter, QRect(ToPixel(point) + QPoint(6, -16), QSize(40, 14)),
+            points[i] =
+                QPointF(x.Map(m.stepTime + starts[i]), y.Map(m.initial + fractions[i] * way));
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (plot.contains(ToPixel(points[i]))) {
+                painter.drawRect(QRectF(points[i] - QPointF(3, 3), QSizeF(6, 6)));
+                // The lower point's label goes below it, the higher one's above:
+                // the two never overlap, however close the points lie.
+                const bool below = points[i].y() >= points[1 - i].y();
+                const QPoint offset(6, below ? 4 : -16);
+                labels.Draw(painter, LabelBox(ToPixel(points[i]), offset, QSize(40, 14), plot),
                             Qt::AlignLeft | Qt::AlignTop, i == 0 ? "10 %" : "90 %");
             }
         }
     }
+    // A peak is marked only where the response overshoots: at 0 % there is none.
     const QPointF peak(x.Map(m.stepTime + m.peakTime), y.Map(m.peakValue));
-    if (plot.contains(ToPixel(peak))) {
+    if (m.overshoot && *m.overshoot > 0.0 && plot.contains(ToPixel(peak))) {
         painter.setPen(QPen(QColor(0xC0, 0x00, 0x00), 1.5));
         painter.drawEllipse(peak, 4, 4);
-        labels.Draw(painter, QRect(ToPixel(peak) + QPoint(7, 2), QSize(40, 14)),
+        labels.Draw(painter, LabelBox(ToPixel(peak), QPoint(7, 2), QSize(40, 14), plot),
                     Qt::AlignLeft | Qt::AlignTop, "peak");
     }
     painter.setRenderHint(QPainter::Antialiasing, false);

@@ -39,8 +39,20 @@ TickCycle::TickCycle(Simulation& simulation, Canvas& canvas, QObject* parent)
 void TickCycle::ActivateScene()
 {
     canvas_.ClearCanvas();
-    timer_.start();
+    if (!paused_) {
+        timer_.start();
+    }
     canvas_.DrawBox(-kArenaHalfSide, -kArenaHalfSide, kArenaHalfSide, kArenaHalfSide);
+}
+
+void TickCycle::SetPaused(bool paused)
+{
+    paused_ = paused;
+    if (paused) {
+        timer_.stop();
+    } else {
+        timer_.start();
+    }
 }
 
 void TickCycle::Tick()

@@ -26,8 +26,13 @@ public:
     /// Steps `simulation` and draws it on `canvas`.
     TickCycle(Simulation& simulation, Canvas& canvas, QObject* parent = nullptr);
 
-    /// Clears the canvas, enables the timer and draws the arena.
+    /// Clears the canvas, enables the timer (unless the user paused it) and
+    /// draws the arena.
     void ActivateScene();
+    /// The user's pause: the timer stops, as the motor dialog's freeze stops
+    /// it, and stays stopped until resumed, across that freeze too.
+    void SetPaused(bool paused);
+    [[nodiscard]] bool Paused() const { return paused_; }
     /// One step of the model, then its picture; bound to the timer.
     void Tick();
 
@@ -47,6 +52,8 @@ private:
     void DrawArmAndBob(LogicalPoint end);
     void DrawSetpointMark(LogicalPoint inner);
     void Stop(const ArithmeticFault& fault);
+
+    bool paused_ = false;
 
     Simulation& simulation_;
     Canvas& canvas_;

@@ -70,8 +70,8 @@ QString MarginsText(const LoopMargins& m)
     const auto f = [&](std::string_view key) { return Figure(FieldOf(key), m); };
     if (!m.closedLoopStable) {
         return QString(
-                   "The closed loop is unstable: no margin to instability and no peak to read. "
-                   "%1 crossover(s) listed on the plots.")
+                   "The closed loop is unstable: no margin to instability and no peak to read, "
+                   "so none is drawn on the plots; --margins lists its %1 crossover(s).")
             .arg(m.crossovers.size());
     }
     QString text =
@@ -124,7 +124,12 @@ FrequencyView::FrequencyView(QWidget* parent) : QWidget(parent)
     nyquistPlot_ = new ChartWidget([this](QPainter& p, const QRect& r) { nyquist_.Paint(p, r); },
                                    {340, 340}, this);
     nyquistPlot_->setObjectName("NyquistPlot");
-    nyquistPlot_->setToolTip(Explained({"Nyquist plot", "sensitivity peak Ms"}));
+    nyquistPlot_->setToolTip(
+        TipParagraph("\u201CPlant (relay's view)\u201D is the loop with the controller taken "
+                     "out (Kp 1), what the relay test measures; the relay's point \u22121/N(a) "
+                     "is where its describing function N(a) = 4d/(\u03C0a) puts the cycle it "
+                     "found, on that curve where the estimate holds.") +
+        Explained({"Nyquist plot", "sensitivity peak Ms"}));
     plots->addWidget(bodePlot_, 1);
     auto* right = new QVBoxLayout;
     right->addWidget(nyquistPlot_, 1);

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -26,6 +28,7 @@
 #include "ui/pointersetpoint.h"
 #include "ui/recentfiles.h"
 #include "ui/savedialog.h"
+#include "ui/setpointtext.h"
 #include "ui/trendwindow.h"
 #include "ui/tuninglab.h"
 #include "ui/twips.h"
@@ -123,6 +126,44 @@ void MainWindow::CreateActions()
            [this, kickSize] { Kick(-kickSize()); });
     action("OpenTuningLab", "Tuning Lab\u2026", Qt::CTRL | Qt::Key_T, true,
            [this] { OnTuningLabClicked(); });
+    action("PauseResume", "Pause", Qt::Key_P, false, [this] { SetPaused(!Paused()); });
+    action("SetSetpoint", "Set Setpoint\u2026", Qt::CTRL | Qt::Key_G, false, [this] {
+        bool ok = false;
+        const QString text = QInputDialog::getText(
+            this, windowTitle(),
+            "Setpoint, in rad or in degrees (\u00B0), 0 to 10 rad:", QLineEdit::Normal,
+            QString::number(simulation().State().Setpoint, 'g', 6), &ok);
+        if (ok) {
+            SetSetpointFromText(text);
+        }
+    });
+}
+
+bool MainWindow::Paused() const
+{
+    return tickCycle_->Paused();
+}
+
+void MainWindow::SetPaused(bool paused)
+{
+    tickCycle_->SetPaused(paused);
+    setWindowTitle(paused ? "PID Controller Model (paused)" : "PID Controller Model");
+    if (auto* action = findChild<QAction*>("PauseResume")) {
+        action->setText(paused ? "Resume" : "Pause");
+    }
+}
+
+bool MainWindow::SetSetpointFromText(const QString& text)
+{
+    const SetpointRead read = ReadSetpointText(text);
+    if (!read.milliradians) {
+        ShowScenarioMessage(read.error);
+        return false;
+    }
+    Change change;
+    change.setpointMilliradians = *read.milliradians;
+    live_.Apply(change);
+    return true;
 }
 
 void MainWindow::CreateScenarioActions()
@@ -410,6 +451,10 @@ void MainWindow::OnCanvasMenu(const QPoint& position)
     AddRecentMenu(menu);
     menu.addAction(saveScenario_);
     menu.addAction(saveReport_);
+    menu.addSeparator();
+    for (const char* name : {"PauseResume", "SetSetpoint", "KickForward", "KickBackward"}) {
+        menu.addAction(findChild<QAction*>(name));
+    }
     menu.exec(canvas_->mapToGlobal(position));
 }
 

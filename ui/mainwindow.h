@@ -75,6 +75,14 @@ public:
     /// Writes the current setup (not the events) as a scenario to `path`;
     /// a failure is reported in one message. Returns whether it was written.
     bool SaveScenario(const QString& path);
+    /// The user's pause: the timer stops, across the motor dialog's freeze
+    /// too, and the title says so.
+    void SetPaused(bool paused);
+    [[nodiscard]] bool Paused() const;
+    /// Puts a typed setpoint ("1.5", "90°") through the setpoint bar; text
+    /// that is not a number or lies outside the bar's range is refused in a
+    /// message naming the range, and nothing changes.
+    bool SetSetpointFromText(const QString& text);
     /// Writes the lab report of the run so far (see `ReportHtml`) to `path`;
     /// failures as for `SaveScenario`.
     bool SaveReport(const QString& path);

@@ -36,6 +36,53 @@ TEST_F(MotorPropertiesDialogTest, OpensFrozenWithTheCurrentValues)
     });
 }
 
+// A pause is the user's: the dialog's own freeze ends with "Accept", as
+// ever, but a pause stays until it is resumed, and the title says so.
+TEST_F(MotorPropertiesDialogTest, APauseOutlastsTheDialogsFreeze)
+{
+    RunTimer();
+    form->SetPaused(true);
+    EXPECT_FALSE(form->tickCycle().Timer1().isActive());
+    EXPECT_TRUE(form->windowTitle().contains("paused"));
+    WithDialog([&](MotorPropertiesDialog& dialog) { ClickAccept(dialog); });
+    EXPECT_FALSE(form->tickCycle().Timer1().isActive());
+    form->SetPaused(false);
+    EXPECT_TRUE(form->tickCycle().Timer1().isActive());
+    EXPECT_EQ(form->windowTitle(), "PID Controller Model");
+    // Without a pause, "Accept" starts the timer again.
+    WithDialog([&](MotorPropertiesDialog& dialog) { ClickAccept(dialog); });
+    EXPECT_TRUE(form->tickCycle().Timer1().isActive());
+}
+
+// A typed setpoint goes through the setpoint bar, whole mrad, in rad or in
+// degrees; text that is not a number, or a value off the bar, is refused
+// with the range named, and nothing changes.
+TEST_F(MotorPropertiesDialogTest, ATypedSetpointGoesThroughTheBar)
+{
+    const struct {
+        const char* text;
+        int milliradians;  ///< -1: refused
+    } cases[] = {
+        {"1.5", 1500},     {"1.5 rad", 1500}, {"90\u00B0", 1571}, {"90 deg", 1571}, {"0", 0},
+        {"10", 10000},     {"0.0004", 0},     {"10.0004", 10000}, {"-0.1", -1},     {"10.01", -1},
+        {"600\u00B0", -1}, {"one", -1},       {"", -1},           {"nan", -1},      {"1e400", -1},
+    };
+    auto* bar = Find<QScrollBar>("HScroll1");
+    for (const auto& c : cases) {
+        bar->setValue(3000);
+        const bool applied = form->SetSetpointFromText(QString::fromUtf8(c.text));
+        EXPECT_EQ(applied, c.milliradians >= 0) << c.text;
+        EXPECT_EQ(bar->value(), c.milliradians >= 0 ? c.milliradians : 3000) << c.text;
+        EXPECT_EQ(state.Setpoint, float(bar->value()) / 1000.0f) << c.text;
+        if (!applied) {
+            auto* message = form->findChild<QMessageBox*>("ScenarioMessage");
+            ASSERT_NE(message, nullptr);
+            EXPECT_TRUE(message->text().contains("0 to 10 rad")) << message->text().toStdString();
+            message->accept();
+        }
+    }
+}
+
 // Values whose 7-digit text reads back as another single: opened, one other
 // field edited, accepted. Every field the user left alone keeps its value,
 // bit for bit.

@@ -183,9 +183,10 @@ TEST_F(HostileChart, PeakFarOutsideThePlotIsNotMarked)
     StepMetrics metrics;
     metrics.stepTime = 0.1;
     metrics.initial = 0.0;
-    metrics.target = 1.0;
+    metrics.target = 0.4;
     metrics.peakTime = 0.2;
     metrics.peakValue = 0.5;
+    metrics.overshoot = 25.0;  // a peak 0.1 rad past the 0.4 rad target
     plot.SetMetrics(metrics);
     EXPECT_GT(ReddishPixels(Paint()), 10);  // the peak in view is marked
     const std::pair<double, double> farPeaks[] = {

@@ -340,7 +340,9 @@ TEST_F(ScenarioWindow, KeysAndTheMenuOutsideTheArenaOpenAndSave)
             names << (action->menu() != nullptr ? action->menu()->objectName()
                                                 : action->objectName());
         }
-        menu = names == QStringList({"OpenScenario", "OpenRecent", "SaveScenario", "SaveReport"});
+        menu = names == QStringList({"OpenScenario", "OpenRecent", "SaveScenario", "SaveReport", "",
+                                     "PauseResume", "SetSetpoint", "KickForward",
+                                     "KickBackward"});  // "" is the separator
         if (popup != nullptr) {
             popup->close();
         }

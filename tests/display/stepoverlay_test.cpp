@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "display/labelcache.h"
+#include "display/stepoverlay.h"
+
+namespace pidmodel {
+namespace {
+
+// The pixels of the peak marker's red in `image`.
+int RedPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 150 && c.green() < 80 && c.blue() < 80;
+        }
+    }
+    return count;
+}
+
+// Every ink that is not the white background, within `box`.
+bool Inked(const QImage& image, const QRect& box)
+{
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (image.pixelColor(x, y) != Qt::white) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QImage Painted(const StepMetrics& m, const QRect& plot, const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    LabelCache labels;
+    const ChartScale x{0.0, 10.0, double(plot.left()), double(plot.right())};
+    const ChartScale y{0.0, 1.5, double(plot.bottom()), double(plot.top())};
+    PaintStepFigures(painter, plot, x, y, m, labels);
+    return image;
+}
+
+// A response with no overshoot has no peak to mark; one that overshoots has,
+// and its label stays inside the plot even at the plot's right edge, where
+// it moves to the point's left.
+TEST(StepOverlay, MarksAPeakOnlyWhereThereIsOneAndNeverClipsItsLabel)
+{
+    const QRect plot(10, 10, 300, 200);
+    StepMetrics calm;
+    calm.target = 1.0;
+    calm.finalValue = 1.0;
+    calm.overshoot = 0.0;
+    calm.peakTime = 5.0;
+    calm.peakValue = 1.0;
+    EXPECT_EQ(RedPixels(Painted(calm, plot, QSize(320, 220))), 0);
+    StepMetrics swinging = calm;
+    swinging.overshoot = 30.0;
+    swinging.peakValue = 1.3;
+    swinging.peakTime = 9.95;  // at the right edge
+    const QImage image = Painted(swinging, plot, QSize(400, 220));
+    EXPECT_GT(RedPixels(image), 0);
+    // Beyond the marker's own ring (4 px and its pen), nothing right of the plot.
+    EXPECT_FALSE(Inked(image, QRect(plot.right() + 8, 0, 400 - plot.right() - 8, 220)))
+        << "the label left the plot";
+}
+
+}  // namespace
+}  // namespace pidmodel
