@@ -25,7 +25,9 @@
 namespace pidmodel {
 namespace {
 
-constexpr double kSpans[] = {10.0, 30.0, 60.0};
+// Up to the ten minutes the recording keeps; a long span holds more samples
+// than columns, and its curves are drawn as hairline bands.
+constexpr double kSpans[] = {10.0, 30.0, 60.0, 120.0, 300.0, 600.0};
 
 // A model time or duration to the tick's precision.
 QString Seconds(double value, int decimals)
@@ -187,7 +189,9 @@ void TrendWindow::CreateToolBar(QHBoxLayout& bar)
     span_ = new QComboBox(this);
     span_->setObjectName("Span");
     for (const double seconds : kSpans) {
-        span_->addItem(QString("%1 s").arg(seconds), seconds);
+        span_->addItem(
+            seconds < 120.0 ? QString("%1 s").arg(seconds) : QString("%1 min").arg(seconds / 60.0),
+            seconds);
     }
     span_->setCurrentIndex(1);
     connect(span_, &QComboBox::currentIndexChanged, this,

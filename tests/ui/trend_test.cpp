@@ -146,6 +146,13 @@ TEST_F(TrendTest, WindowOpensWithTheRecentPastAndTheStepMetrics)
     trend->findChild<QComboBox*>("Span")->setCurrentIndex(0);
     EXPECT_EQ(trend->plot().Span(), 10.0);
     EXPECT_NEAR(double(trend->plot().SamplesInView().first), 350 - 250, 1);  // 10 s of 0.04 s
+    // The longest span is the recording's ten minutes.
+    auto* spans = trend->findChild<QComboBox*>("Span");
+    spans->setCurrentIndex(spans->count() - 1);
+    EXPECT_EQ(spans->currentText(), "10 min");
+    EXPECT_EQ(trend->plot().Span(), 600.0);
+    EXPECT_EQ(trend->plot().SamplesInView().first, 0u);
+    spans->setCurrentIndex(0);
 
     trend->close();  // closing the window does not stop the recording
     form->tickCycle().Tick();
