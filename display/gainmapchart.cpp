@@ -92,7 +92,8 @@ void GainMapChart::Paint(QPainter& painter, const QRect& whole, const QBrush& ba
     painter.fillRect(whole, background);
     const QRect area = MapArea(whole);
     if (cells.size() != std::size_t(kGainValues * kGainValues)) {
-        painter.drawText(area, Qt::AlignCenter, "Computing the map\u2026");
+        painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap,
+                         note.isEmpty() ? QString("Computing the map\u2026") : note);
         return;
     }
     double low = std::numeric_limits<double>::infinity();

@@ -2,6 +2,8 @@
 // the gains in force and the linear stability boundary over it.
 #pragma once
 
+#include <QString>
+
 #include <QBrush>
 #include <QColor>
 #include <QPoint>
@@ -23,6 +25,8 @@ struct GainMapChart {
     MapSettings settings;
     std::array<int, 3> current{};  ///< the gains in force, marked
     std::vector<bool> stable;      ///< which cells the poles call stable
+    /// Why there are no cells, shown in their place; empty while computing.
+    QString note;
 
     /// Paints the map into `area` of `painter`'s device over `background`.
     void Paint(QPainter& painter, const QRect& area, const QBrush& background) const;

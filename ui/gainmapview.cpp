@@ -20,6 +20,12 @@ void GainMapView::SetMap(std::vector<MapCell> cells, const MapSettings& settings
     update();
 }
 
+void GainMapView::SetNote(const QString& note)
+{
+    chart_.note = note;
+    update();
+}
+
 void GainMapView::SetCurrent(const std::array<int, 3>& gains, std::vector<bool> stable)
 {
     chart_.current = gains;

@@ -19,6 +19,9 @@ class GainMapView : public QWidget {
 public:
     explicit GainMapView(QWidget* parent = nullptr);
     void SetMap(std::vector<MapCell> cells, const MapSettings& settings);
+    /// Why the map has no cells (empty: it is being computed).
+    void SetNote(const QString& note);
+    [[nodiscard]] QString Note() const { return chart_.note; }
     /// The gains in force, marked, and which cells the poles call stable.
     void SetCurrent(const std::array<int, 3>& gains, std::vector<bool> stable);
     [[nodiscard]] const std::vector<MapCell>& Cells() const { return chart_.cells; }

@@ -118,7 +118,7 @@ QString TickPrecise(int ticks, float step)
 }  // namespace
 
 LoopOptionsWindow::LoopOptionsWindow(LiveSession& live, QWidget* parent)
-    : QWidget(parent, Qt::Window), live_(live)
+    : ToolWindow(parent), live_(live)
 {
     setObjectName("LoopOptions");
     setWindowTitle("Loop Options \u2013 PID Controller Model");
@@ -348,16 +348,6 @@ void LoopOptionsWindow::Report(const std::function<void(LoopChange&)>& set)
     set(*change.loop);
     ShowWhatApplies();
     live_.Apply(change);
-}
-
-void LoopOptionsWindow::keyPressEvent(QKeyEvent* event)
-{
-    // A tool window: Escape closes it, as it closes a dialog.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 }  // namespace pidmodel

@@ -10,6 +10,7 @@
 
 #include "core/change.h"
 #include "core/loop.h"
+#include "ui/toolwindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,7 +27,7 @@ class NumberField;
 
 namespace pidmodel {
 
-class LoopOptionsWindow : public QWidget {
+class LoopOptionsWindow : public ToolWindow {
     Q_OBJECT
 
 public:
@@ -44,9 +45,6 @@ public:
     [[nodiscard]] LoopOptions Options() const;
     /// The kick's size, rad/s.
     [[nodiscard]] double KickSize() const;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void CreateLimitRows(QFormLayout& form);

@@ -22,7 +22,7 @@ constexpr int kFollowMs = 500;
 }  // namespace
 
 RunComparisonWindow::RunComparisonWindow(LiveSession& live, QWidget* parent)
-    : QWidget(parent, Qt::Window), live_(live)
+    : ToolWindow(parent), live_(live)
 {
     setObjectName("RunComparisonWindow");
     setWindowTitle("Runs Side by Side");

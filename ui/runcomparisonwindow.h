@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "display/runcomparison.h"
+#include "ui/toolwindow.h"
 
 class QTableWidget;
 
@@ -13,7 +14,7 @@ namespace pidmodel {
 
 class LiveSession;
 
-class RunComparisonWindow : public QWidget {
+class RunComparisonWindow : public ToolWindow {
     Q_OBJECT
 
 public:

@@ -105,7 +105,12 @@ void TrendPlot::keyPressEvent(QKeyEvent* event)
             MoveCursor(second(+1));
             break;
         case Qt::Key_Escape:
-            MoveCursor(std::nullopt);
+            // The cursor goes first; without one, Escape closes the window.
+            if (chart_.Cursor()) {
+                MoveCursor(std::nullopt);
+            } else {
+                QWidget::keyPressEvent(event);
+            }
             break;
         default:
             QWidget::keyPressEvent(event);

@@ -102,10 +102,7 @@ QString Describe(const std::optional<StepMetrics>& m, int decimals)
 }  // namespace
 
 TrendWindow::TrendWindow(LiveSession& live, QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      live_(live),
-      recorder_(live.recorder()),
-      simulation_(live.simulation())
+    : ToolWindow(parent), live_(live), recorder_(live.recorder()), simulation_(live.simulation())
 {
     setObjectName("TrendWindow");
     setWindowTitle("Trend \u2013 PID Controller Model");

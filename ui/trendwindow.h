@@ -7,6 +7,7 @@
 #include "core/simulation.h"
 #include "core/trendrecorder.h"
 #include "display/livesession.h"
+#include "ui/toolwindow.h"
 #include "ui/trendplot.h"
 
 class QCheckBox;
@@ -22,7 +23,7 @@ namespace pidmodel {
 class RunComparisonWindow;
 class TrendPlot;
 
-class TrendWindow : public QWidget {
+class TrendWindow : public ToolWindow {
     Q_OBJECT
 
 public:

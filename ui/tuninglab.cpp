@@ -56,7 +56,7 @@ std::array<int, 3> GainsOf(const Simulation& simulation)
 }  // namespace
 
 TuningLab::TuningLab(LiveSession& live, QWidget* parent)
-    : QWidget(parent, Qt::Window), live_(live), simulation_(live.simulation())
+    : ToolWindow(parent), live_(live), simulation_(live.simulation())
 {
     setObjectName("TuningLab");
     setWindowTitle("Tuning Lab \u2013 PID Controller Model");
@@ -614,6 +614,14 @@ void TuningLab::StartMap()
     mapStale_ = false;
     const Simulation live = simulation_;
     const MapSettings settings = Settings();
+    if (live.State().ControlMode != ControlMode::Feedback) {
+        map_->SetMap({}, settings);
+        map_->SetNote(
+            "No loop in on/off control: the motor switch drives the motor, the gains "
+            "do nothing, and there is no map of them.");
+        return;
+    }
+    map_->SetNote({});
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     watcher_.setFuture(QtConcurrent::run([live, settings, cancel = cancel_] {
         return MapResult{ComputeMap(live, settings, 0, cancel.get()),
@@ -657,16 +665,6 @@ void TuningLab::WaitForMap()
         QCoreApplication::processEvents();
     }
     QCoreApplication::processEvents();
-}
-
-void TuningLab::keyPressEvent(QKeyEvent* event)
-{
-    // A tool window: Escape closes it, as it closes a dialog.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 }  // namespace pidmodel

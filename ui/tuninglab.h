@@ -18,6 +18,7 @@
 #include "analysis/relay.h"
 #include "core/change.h"
 #include "core/simulation.h"
+#include "ui/toolwindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -41,7 +42,7 @@ struct MapResult {
     std::vector<bool> stable;
 };
 
-class TuningLab : public QWidget {
+class TuningLab : public ToolWindow {
     Q_OBJECT
 
 public:
@@ -75,7 +76,6 @@ public:
     [[nodiscard]] TuneView& tune() { return *tune_; }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

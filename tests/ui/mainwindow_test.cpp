@@ -15,6 +15,9 @@
 #include "ui/icon.h"
 #include "ui/lamp.h"
 #include "ui/loopoptionswindow.h"
+#include "ui/runcomparisonwindow.h"
+#include "ui/trendplot.h"
+#include "ui/trendwindow.h"
 #include "ui/tuninglab.h"
 
 namespace pidmodel {
@@ -437,6 +440,31 @@ TEST_F(Keyboard, EscapeClosesTheLoopOptionsAndTheLab)
         QTest::keyClick(window, Qt::Key_Escape);
         EXPECT_FALSE(window->isVisible());
     }
+}
+
+// Every tool window closes with Escape; where the trend's cursor is set,
+// Escape clears it first.
+TEST_F(Keyboard, EscapeClosesEveryToolWindowAfterTheTrendsCursor)
+{
+    for (int i = 0; i < 5; ++i) {
+        form->tickCycle().Tick();
+    }
+    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);  // "Trend"
+    TrendWindow* trend = form->trendWindow();
+    ASSERT_NE(trend, nullptr);
+    ASSERT_TRUE(trend->isVisible());
+    QTest::keyClick(&trend->plot(), Qt::Key_Left);
+    ASSERT_TRUE(trend->plot().Cursor());
+    QTest::keyClick(&trend->plot(), Qt::Key_Escape);
+    EXPECT_FALSE(trend->plot().Cursor());
+    EXPECT_TRUE(trend->isVisible());
+    QTest::keyClick(&trend->plot(), Qt::Key_Escape);
+    EXPECT_FALSE(trend->isVisible());
+    RunComparisonWindow runs(form->live());
+    runs.show();
+    ASSERT_TRUE(runs.isVisible());
+    QTest::keyClick(&runs, Qt::Key_Escape);
+    EXPECT_FALSE(runs.isVisible());
 }
 
 TEST_F(Keyboard, EnterInAFieldAcceptsTheMotorDialog)

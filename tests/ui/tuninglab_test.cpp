@@ -169,6 +169,24 @@ TEST_F(TuningLabTest, TuneFindsTheDesignsOfItsGoalsAndAClickAppliesOne)
     EXPECT_TRUE(tune.ResultText().contains("search again")) << tune.ResultText().toStdString();
 }
 
+// In on/off control no controller acts: the lab's views say there is no
+// loop, and no map of gains that do nothing is computed.
+TEST_F(TuningLabTest, OnOffControlHasNoLoopAndNoMap)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);  // on/off control
+    lab->Refresh();
+    EXPECT_TRUE(lab->map().Note().startsWith("No loop in on/off control"))
+        << lab->map().Note().toStdString();
+    EXPECT_TRUE(lab->findChild<QLabel*>("PoleReadouts")->text().contains("no loop in on/off"))
+        << lab->findChild<QLabel*>("PoleReadouts")->text().toStdString();
+    QTest::mouseClick(Find<QRadioButton>("Option1"), Qt::LeftButton);  // back to feedback
+    lab->Refresh();
+    EXPECT_TRUE(lab->map().Note().isEmpty());
+    lab->WaitForMap();
+}
+
 TEST_F(TuningLabTest, RelayProposesGainsOnlyWhereTheExperimentHoldsUp)
 {
     TuningLab* lab = Open();
