@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "analysis/poles.h"
+#include "core/numbertext.h"
 
 namespace pidmodel {
 namespace {
@@ -68,9 +69,10 @@ std::vector<std::string> ImpliedGoalTexts(std::span<const Goal> goals)
     std::vector<std::string> texts;
     for (const Goal& goal : JudgedGoals(goals, std::nullopt)) {
         if (goal.implied) {
-            texts.push_back(
-                "reaches the target: |steadyStateError_rad| at most 2 % of the step, and a "
-                "response not at rest misses it (implied by the task)");
+            texts.push_back("reaches the target: |steadyStateError_rad| at most " +
+                            ExactText(100.0 * kSettlingBand) +
+                            " % of the step, and a response not at rest misses it (implied "
+                            "by the task)");
         }
     }
     texts.push_back(
