@@ -45,7 +45,23 @@ double Position(const FrameAxis& axis, double value)
 
 QString TickLabel(double value)
 {
-    return QString::number(value, 'g', 4).replace('-', QChar(0x2212));
+    QString text = QString::number(value, 'g', 4);
+    const qsizetype e = text.indexOf('e');
+    if (e >= 0) {
+        // 1e+04 as a person writes it: 10⁴, and 2.5e-05 as 2.5×10⁻⁵.
+        static const QString kSuperscripts = QString::fromUtf8("⁰¹²³⁴⁵⁶⁷⁸⁹");
+        const QString mantissa = text.left(e);
+        const int exponent = text.mid(e + 1).toInt();
+        QString power;
+        for (const QChar digit : QString::number(std::abs(exponent))) {
+            power += kSuperscripts[digit.digitValue()];
+        }
+        text = (mantissa == "1"    ? QString()
+                : mantissa == "-1" ? QString("-")
+                                   : mantissa + QChar(0x00D7)) +
+               "10" + (exponent < 0 ? QString(QChar(0x207B)) : QString()) + power;
+    }
+    return text.replace('-', QChar(0x2212));
 }
 
 PlotFrame::PlotFrame(const QRect& area, FrameAxis x, FrameAxis y)

@@ -57,7 +57,8 @@ private:
     FrameAxis y_;
 };
 
-/// A tick's label: as short as shows it, "0.001", "10", "1e+04", with a true minus sign.
+/// A tick's label as a person writes it: as short as shows it, "0.001", "10",
+/// "10⁴", "2.5×10⁻⁵", with a true minus sign.
 QString TickLabel(double value);
 
 }  // namespace pidmodel

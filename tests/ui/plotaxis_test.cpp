@@ -10,6 +10,7 @@
 #include "core/modelstate.h"
 #include "core/trendrecorder.h"
 #include "display/plotaxis.h"
+#include "display/plotframe.h"
 #include "ui/trendplot.h"
 
 namespace pidmodel {
@@ -218,6 +219,27 @@ TEST_F(HostileChart, TimeRunningBackwardsOrStandingStillIsChartedByTick)
     Record(100);
     EXPECT_FALSE(plot.ByTick());
     EXPECT_EQ(plot.Notes(), QString());
+}
+
+// A tick's label reads as a person writes it, powers of ten included.
+TEST(TickLabel, ReadsAsAPersonWritesIt)
+{
+    const struct {
+        double value;
+        const char* shown;
+    } cases[] = {
+        {0.001, "0.001"},
+        {10.0, "10"},
+        {-2.5, "\u22122.5"},
+        {1e4, "10\u2074"},
+        {1e-5, "10\u207B\u2075"},
+        {2.5e-5, "2.5\u00D710\u207B\u2075"},
+        {-1e12, "\u221210\u00B9\u00B2"},
+        {0.0, "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TickLabel(c.value), QString::fromUtf8(c.shown)) << c.value;
+    }
 }
 
 }  // namespace
