@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <sstream>
 
 #include "core/numbertext.h"
@@ -35,13 +36,19 @@ QString Seconds(double value, int decimals)
     return QString::number(value, 'f', decimals) + " s";
 }
 
+// An angle as a person reads it: 4 significant digits, and below a
+// microradian, which the float angle cannot tell from rounding, 0.
+QString AngleText(double radians)
+{
+    return QString::number(std::abs(radians) < 1e-6 ? 0.0 : radians, 'g', 4);
+}
+
 // The step's own figures: where it went, how it rose, overshot and settled.
 QString DescribeResponse(const StepMetrics& m, int decimals)
 {
     const auto seconds = [decimals](double value) { return Seconds(value, decimals); };
     QString text = QString("Step from %1 to %2 rad at %3: ")
-                       .arg(m.initial, 0, 'g', 4)
-                       .arg(m.target, 0, 'g', 4)
+                       .arg(AngleText(m.initial), AngleText(m.target))
                        .arg(seconds(m.stepTime));
     if (m.growing) {
         return text + QString(
@@ -52,7 +59,7 @@ QString DescribeResponse(const StepMetrics& m, int decimals)
                           .arg(kSwingGrowth)
                           .arg(m.riseTime ? seconds(*m.riseTime) : QString("\u2014"));
     }
-    text += m.finalValue ? QString("at rest at %1 rad; ").arg(*m.finalValue, 0, 'g', 4)
+    text += m.finalValue ? QString("at rest at %1 rad; ").arg(AngleText(*m.finalValue))
                          : QString("not at rest yet, so measured against the setpoint; ");
     text += m.riseTime ? "rise time " + seconds(*m.riseTime) : QString("rise time \u2014");
     text += m.overshoot ? QString(", overshoot %1 %").arg(*m.overshoot, 0, 'f', 1)

@@ -122,6 +122,25 @@ TEST_F(TrendTest, ARunOfClicksOnOneBarGivesOneMarker)
     EXPECT_EQ(MarkerLabels(form->recorder()), expected);
 }
 
+// A step's angles read as a person writes them: an arm resting a fraction of
+// a microradian below 0 steps from 0, not from "-1.338e-07".
+TEST_F(TrendTest, AStepFromATinyAngleReadsFromZero)
+{
+    Find<QScrollBar>("HScroll1")->setValue(0);
+    state.Angle = -1.338e-7f;
+    state.AngularVelocity = 0.0f;
+    form->tickCycle().Tick();
+    Find<QScrollBar>("HScroll1")->setValue(1000);
+    for (int i = 0; i < 50; ++i) {
+        form->tickCycle().Tick();
+    }
+    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    TrendWindow* trend = form->trendWindow();
+    ASSERT_NE(trend, nullptr);
+    EXPECT_TRUE(trend->MetricsText().contains("Step from 0 to 1 rad"))
+        << trend->MetricsText().toStdString();
+}
+
 TEST_F(TrendTest, WindowOpensWithTheRecentPastAndTheStepMetrics)
 {
     for (int i = 0; i < 100; ++i) {
