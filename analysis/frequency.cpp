@@ -389,7 +389,9 @@ LoopGain::LoopGain(Eigen::MatrixXd a, Eigen::VectorXd b, Eigen::RowVectorXd c, d
     if (solver.info() != Eigen::Success) {
         return;
     }
-    for (const std::complex<double>& z : solver.eigenvalues()) {
+    const auto& values = solver.eigenvalues();
+    poles_.assign(values.begin(), values.end());
+    for (const std::complex<double>& z : poles_) {
         const double angle = std::arg(z);
         if (OnUnitCircle(z) && angle > 1e-6 && angle < std::numbers::pi - 1e-6) {
             circlePoles_.push_back(angle / dt_);
@@ -472,31 +474,17 @@ double LoopGain::NyquistFrequency() const
     return std::numbers::pi / dt_;
 }
 
-namespace {
-
-// How many eigenvalues of `a` `counted` takes; none where they cannot be found.
-template <class Counted>
-int CountEigenvalues(const Eigen::MatrixXd& a, Counted counted)
-{
-    const Eigen::EigenSolver<Eigen::MatrixXd> solver(a, false);
-    if (solver.info() != Eigen::Success) {
-        return 0;
-    }
-    const auto& values = solver.eigenvalues();
-    return static_cast<int>(std::count_if(values.begin(), values.end(), counted));
-}
-
-}  // namespace
-
 int LoopGain::UnstablePoles() const
 {
-    return CountEigenvalues(
-        a_, [](const std::complex<double>& z) { return std::abs(z) > 1.0 + kMarginalMagnitude; });
+    return static_cast<int>(std::count_if(poles_.begin(), poles_.end(), [](const auto& z) {
+        return std::abs(z) > 1.0 + kMarginalMagnitude;
+    }));
 }
 
 int LoopGain::PolesOnCircle() const
 {
-    return CountEigenvalues(a_, [](const std::complex<double>& z) { return OnUnitCircle(z); });
+    return static_cast<int>(
+        std::count_if(poles_.begin(), poles_.end(), [](const auto& z) { return OnUnitCircle(z); }));
 }
 
 std::optional<std::string> LoopGainMissingReason(const Simulation& simulation)

@@ -73,8 +73,9 @@ private:
     Eigen::RowVectorXd c_;
     double d_ = 0.0;
     double dt_ = 0.0;
-    std::vector<double> circlePoles_;   // rad/s, increasing: see `CirclePoleBetween`
-    mutable Eigen::MatrixXcd shifted_;  // zI − A, reused from call to call
+    std::vector<std::complex<double>> poles_;  // of A; empty where they could not be found
+    std::vector<double> circlePoles_;          // rad/s, increasing: see `CirclePoleBetween`
+    mutable Eigen::MatrixXcd shifted_;         // zI − A, reused from call to call
     mutable Eigen::PartialPivLU<Eigen::MatrixXcd> lu_;
 };
 

@@ -258,7 +258,7 @@ void Judge(RelayResult& r, const Trial& trial, const Simulation& live, double ep
         r.note = *distorted +
                  ", so the describing function's estimate does not hold and no "
                  "rule is proposed";
-    } else if (!r.polesUltimateGain) {
+    } else if (!r.poles.gain) {
         r.issue = RelayIssue::NoUltimate;
         r.note =
             "the linear loop has no ultimate gain at this setpoint (no Kp brings it to "
@@ -288,9 +288,9 @@ RelayResult RunRelay(const Simulation& live, const RelaySettings& settings)
     const auto limit = live.Options().voltageLimit;
     r.receivedAmplitude = limit ? std::min(d, double{*limit}) : d;
     MeasurePoint(r, epsilon);
-    r.polesUltimateGain = UltimateFromPoles(live).gain;
-    if (r.pointGain && r.polesUltimateGain) {
-        r.polesDifference = *r.pointGain / *r.polesUltimateGain - 1.0;
+    r.poles = UltimateFromPoles(live);
+    if (r.pointGain && r.poles.gain) {
+        r.polesDifference = *r.pointGain / *r.poles.gain - 1.0;
     }
     r.chatter = ChattersByTicks(r, live);
     if (!r.chatter && epsilon > 0.0 && r.issue == RelayIssue::None && trial.ups >= 2) {

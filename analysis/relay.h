@@ -59,6 +59,15 @@ inline constexpr double kMeasuredPhaseTolerance = 3.0;
 /// reach on a cycle close to a sine.
 inline constexpr double kUltimateGainAgreement = 0.15;
 
+/// The ultimate gain and period the poles give: the Kp (Ki and Kd 0) at
+/// which the largest |z| reaches 1 as Kp grows from the least that makes the
+/// loop stable, and 2π over the frequency of that pole. None for a loop that
+/// no Kp makes stable.
+struct PolesUltimate {
+    std::optional<double> gain;    ///< none when the loop stays stable up to 1e6
+    std::optional<double> period;  ///< s; none for a real pole crossing at z = 1
+};
+
 /// How the relay's last whole cycles look, over `kCyclesCompared` periods:
 /// what the describing function's estimate rests on.
 struct CycleShape {
@@ -87,9 +96,10 @@ struct RelayResult {
     /// within `kUltimatePhaseTolerance` of −180° and agrees with the linear
     /// loop's Ku within `kUltimateGainAgreement`: Ku, V/rad.
     std::optional<double> ultimateGain;
-    /// The linear loop's (upper) ultimate gain at the setpoint, V/rad, and
-    /// the point gain's difference from it, a fraction (−0.43: 43 % low).
-    std::optional<double> polesUltimateGain;
+    /// The linear loop's (upper) ultimate gain (V/rad) and period at the
+    /// setpoint, and the point gain's difference from that gain, a fraction
+    /// (−0.43: 43 % low).
+    PolesUltimate poles;
     std::optional<double> polesDifference;
     double receivedAmplitude = 0.0;  ///< min(d, the voltage limit), V: the swing the plant gets
     /// The last whole cycles measured (`CycleShape`), where there are enough.
@@ -116,14 +126,6 @@ struct RelayResult {
 /// `kMostRelayTicks` ticks.
 RelayResult RunRelay(const Simulation& live, const RelaySettings& settings);
 
-/// The ultimate gain and period the poles give: the Kp (Ki and Kd 0) at
-/// which the largest |z| reaches 1 as Kp grows from the least that makes the
-/// loop stable, and 2π over the frequency of that pole. None for a loop that
-/// no Kp makes stable.
-struct PolesUltimate {
-    std::optional<double> gain;    ///< none when the loop stays stable up to 1e6
-    std::optional<double> period;  ///< s; none for a real pole crossing at z = 1
-};
 PolesUltimate UltimateFromPoles(const Simulation& live);
 
 /// One tuning rule's gains from Ku and Tu.

@@ -442,9 +442,12 @@ std::optional<std::string> NonUtf8Argument(const std::vector<std::string>& argum
 {
     for (const std::string& argument : arguments) {
         if (!ValidUtf8(argument)) {
-            return "\"" + Escaped(argument) +
-                   "\" is not valid UTF-8: this program names files in UTF-8 only, and would "
-                   "read or write another file than the one given; rename it";
+            std::string why = "\"";
+            why += Escaped(argument);
+            why +=
+                "\" is not valid UTF-8: this program names files in UTF-8 only, and would "
+                "read or write another file than the one given; rename it";
+            return why;
         }
     }
     return std::nullopt;

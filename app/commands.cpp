@@ -196,8 +196,8 @@ bool AboveDcVoltage(const std::optional<double>& peak, double dc)
 }
 
 // The best design's gains and figures; where the loop sets no voltage limit
-// (`dc` given), whether it asks for more than the DC voltage.
-JsonValue BestJson(const TuneResult& result, std::optional<double> dc)
+// (`dc` not null: the DC voltage, V), whether it asks for more than that.
+JsonValue BestJson(const TuneResult& result, const double* dc)
 {
     if (!result.best) {
         return {};
@@ -206,7 +206,7 @@ JsonValue BestJson(const TuneResult& result, std::optional<double> dc)
     for (const std::string& key : TuneKeys()) {
         best.push_back({key, FigureOf(result.bestFigures, key)});
     }
-    if (dc) {
+    if (dc != nullptr) {
         best.push_back(
             {"aboveDcVoltage", AboveDcVoltage(FigureOf(result.bestFigures, "peakVoltage_V"), *dc)});
     }
@@ -361,7 +361,7 @@ int PrintRelay(const std::string& path, const RelaySettings& settings, std::ostr
         return kExitUsage;
     }
     const RelayResult relay = RunRelay(*live, settings);
-    const PolesUltimate poles = UltimateFromPoles(*live);
+    const PolesUltimate& poles = relay.poles;
     if (!relay.note.empty()) {
         err << kProgram << ": " << relay.note << '\n';
     }
@@ -446,8 +446,8 @@ int PrintTune(const Request& options, std::ostream& out, std::ostream& err)
                                   : Tune(live, settings);
     // With no voltage limit the model applies any voltage: say how many
     // feasible designs ask for more than the motor's DC voltage.
-    const std::optional<double> dc =
-        live.Options().voltageLimit ? std::nullopt : std::optional<double>(live.State().DcVoltage);
+    const double dcVoltage = live.State().DcVoltage;
+    const double* dc = live.Options().voltageLimit ? nullptr : &dcVoltage;
     JsonValue::Object json = {{"best", BestJson(result, dc)},
                               {"feasible", double(result.feasible)},
                               {"total", double(result.total)},
@@ -455,7 +455,7 @@ int PrintTune(const Request& options, std::ostream& out, std::ostream& err)
                               {"front", FrontJson(result, settings)},
                               {"seconds", result.seconds},
                               {"impliedGoals", ImpliedGoalsJson(settings.goals)}};
-    if (dc) {
+    if (dc != nullptr) {
         const auto above = std::count_if(
             result.designs.begin(), result.designs.end(),
             [&](const DesignPoint& design) { return AboveDcVoltage(design.peakVoltage, *dc); });

@@ -156,17 +156,20 @@ std::string ValueBesideLimit(double value, double limit)
 
 std::string ImpliedGoalText(const GoalResult& goal)
 {
-    const auto fourDigits = [](double number) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.4g", number);
-        return std::string(buffer);
-    };
-    const std::string error =
-        goal.value ? (*goal.value < 0.0 ? "-" : "") +
-                         ValueBesideLimit(std::abs(*goal.value), goal.goal.limit) + " rad"
-                   : std::string("undefined (not at rest)");
-    return "reaches the target: error " + error + ", limit " + fourDigits(goal.goal.limit) +
-           " rad (implied by the task) \u2014 " + (goal.met ? "met" : "not met");
+    char limit[64];
+    std::snprintf(limit, sizeof limit, "%.4g", goal.goal.limit);
+    // Streamed, not summed: GCC 12 warns falsely on `"-" + std::string` at -O3.
+    std::ostringstream text;
+    text << "reaches the target: error ";
+    if (goal.value) {
+        text << (*goal.value < 0.0 ? "-" : "")
+             << ValueBesideLimit(std::abs(*goal.value), goal.goal.limit) << " rad";
+    } else {
+        text << "undefined (not at rest)";
+    }
+    text << ", limit " << limit << " rad (implied by the task) \u2014 "
+         << (goal.met ? "met" : "not met");
+    return text.str();
 }
 
 std::string ReportText(const ChallengeReport& report)
@@ -198,10 +201,11 @@ std::string ReportText(const ChallengeReport& report)
     }
     if (report.AboveDcVoltage()) {
         text << "peak voltage " << ValueBesideLimit(report.metrics->peakVoltage, 0.0)
-             << " V, above the motor's DC voltage"
-             << (report.motorHidden ? std::string()
-                                    : " of " + ExactText(*report.unlimitedDcVoltage) + " V")
-             << ": in feedback control the model applies any voltage, which the motor as built "
+             << " V, above the motor's DC voltage";
+        if (!report.motorHidden) {
+            text << " of " << ExactText(*report.unlimitedDcVoltage) << " V";
+        }
+        text << ": in feedback control the model applies any voltage, which the motor as built "
                 "could not\n";
     }
     if (report.metrics && report.metrics->growing) {

@@ -287,8 +287,9 @@ QString Degrees(double value)
 }
 
 // What the relay measured, and what it earns the name of.
-QString RelayDescription(const RelayResult& relay, const PolesUltimate& poles)
+QString RelayDescription(const RelayResult& relay)
 {
+    const PolesUltimate& poles = relay.poles;
     QString text = QString("Relay of \u00B1%1 V").arg(relay.relayAmplitude, 0, 'g', 4);
     if (relay.receivedAmplitude < relay.relayAmplitude) {
         text += QString(" (the voltage limit lets the plant receive \u00B1%1 V, the d used below)")
@@ -370,7 +371,7 @@ void TuningLab::MarkRelayStale()
 void TuningLab::RunRelayTest()
 {
     const RelayResult relay = RunRelay(simulation_, {});
-    relayText_->setText(RelayDescription(relay, UltimateFromPoles(simulation_)));
+    relayText_->setText(RelayDescription(relay));
     relayPlant_ = PlantSetup(simulation_);
     frequency_->SetRelayPoint(relay.pointGain && relay.phase
                                   ? std::optional(std::polar(1.0 / *relay.pointGain,
