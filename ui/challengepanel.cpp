@@ -18,13 +18,7 @@ namespace pidmodel {
 ChallengePanel::ChallengePanel(LiveSession& live, QWidget* parent)
     : QWidget(parent, Qt::Window), live_(live)
 {
-    // The goals follow the run, at every fifth tick: often enough to read.
-    constexpr std::uint64_t kTicksPerGoalCheck = 5;
-    connect(&live, &LiveSession::ticked, this, [this, &live] {
-        if (isVisible() && live.simulation().Ticks() % kTicksPerGoalCheck == 0) {
-            ShowStep(MeasureLatestStep(live.recorder()));
-        }
-    });
+    connect(&live, &LiveSession::changed, this, &ChallengePanel::ShowStale);
     setObjectName("ChallengePanel");
     setWindowTitle("Challenge \u2013 PID Controller Model");
     auto* layout = new QVBoxLayout(this);
@@ -46,6 +40,20 @@ ChallengePanel::ChallengePanel(LiveSession& live, QWidget* parent)
     layout->addWidget(title_);
     layout->addWidget(task_);
     layout->addWidget(goals_);
+    stale_ = new QLabel(this);
+    stale_->setObjectName("ChallengeStale");
+    stale_->setWordWrap(true);
+    stale_->setStyleSheet("color: #805000");
+    stale_->hide();
+    layout->addWidget(stale_);
+    auto* run = new QPushButton("Run the challenge with my gains (F5)", this);
+    run->setObjectName("RunChallengeButton");
+    run->setToolTip(
+        "Runs the challenge again from its start with the gains you have now (and your loop "
+        "options, where the challenge allows them), exactly as grading runs it, and plays it "
+        "on the trend");
+    connect(run, &QPushButton::clicked, this, &ChallengePanel::runRequested);
+    layout->addWidget(run, 0, Qt::AlignLeft);
     count_ = new QPushButton("How many designs pass?", this);
     count_->setObjectName("CountDesigns");
     count_->setToolTip(
@@ -95,7 +103,10 @@ void ChallengePanel::SetChallenge(const Scenario& scenario)
     title_->setText(QString::fromStdString(challenge_.title));
     task_->setText(QString::fromStdString(challenge_.task));
     countText_->clear();
-    ShowStep(std::nullopt);
+    check_.reset();
+    count_->setEnabled(false);
+    goals_->setText("Not run yet.");
+    stale_->hide();
 }
 
 void ChallengePanel::CountDesigns()
@@ -156,33 +167,86 @@ QString GoalLine(const Goal& goal, const std::optional<double>& value)
         .arg(unit, measured);
 }
 
+// What the verdict rests on besides the goals, as --check says it.
+QStringList Remarks(const ChallengeReport& report)
+{
+    QStringList lines;
+    if (report.AboveDcVoltage()) {
+        QString line = QString("Peak voltage %1 V, above the motor's DC voltage")
+                           .arg(report.metrics->peakVoltage, 0, 'g', 4);
+        if (!report.motorHidden) {
+            line += QString(" of %1 V").arg(*report.unlimitedDcVoltage, 0, 'g', 4);
+        }
+        lines << line +
+                     ": in feedback control the model applies any voltage, which the motor as "
+                     "built could not.";
+    }
+    if (report.metrics && report.metrics->growing) {
+        lines << "Unstable: the swing grows, so its overshoot and settling time mean nothing.";
+    }
+    if (report.Graded() && !report.fault && !report.stable) {
+        lines << "Not asymptotically stable: the linear loop at the end has a pole on or outside "
+                 "the unit circle, and a design that holds no position passes no task.";
+    }
+    if (report.fault) {
+        lines << QString("The experiment stopped: %1").arg(report.fault->what());
+    }
+    return lines;
+}
+
 }  // namespace
 
-void ChallengePanel::ShowStep(const std::optional<StepMetrics>& metrics)
+void ChallengePanel::ShowCheck(const ChallengeReport& report, const ChallengeAnswer& answer)
 {
-    QString text = metrics ? QString("For the latest step:<br>")
-                           : QString(
-                                 "No step yet: the goals are measured on the latest "
-                                 "setpoint step.<br>");
-    bool allMet = metrics.has_value();
-    for (const GoalResult& goal : Grade(challenge_.goals, metrics)) {
+    check_ = report;
+    answer_ = answer;
+    loopOptions_ = live_.simulation().Options();
+    QString text = QString("The challenge run with Kp %1, Ki %2, Kd %3, as grading runs it:<br>")
+                       .arg(answer.gains[0])
+                       .arg(answer.gains[1])
+                       .arg(answer.gains[2]);
+    if (!report.Graded()) {
+        text += QString::fromStdString("Not graded: " + report.notGraded + ".").toHtmlEscaped();
+    }
+    for (const GoalResult& goal : report.goals) {
         text += QString("<span style='color:%1'>%2 %3</span><br>")
                     .arg(goal.met ? "#207020" : "#B02020", goal.met ? "\u2714" : "\u2718",
                          GoalLine(goal.goal, goal.value).toHtmlEscaped());
-        allMet = allMet && goal.met;
+    }
+    for (const QString& line : Remarks(report)) {
+        text += "<span style='color:#805000'>" + line.toHtmlEscaped() + "</span><br>";
+    }
+    if (report.Graded()) {
+        text += report.AllMet() ? QString("<b>Passed.</b>") : QString("<b>Not passed.</b>");
+    }
+    count_->setEnabled(report.AllMet() || !countText_->text().isEmpty());
+    goals_->setText(text);
+    ShowStale();
+}
+
+bool ChallengePanel::Stale() const
+{
+    if (!check_) {
+        return false;
     }
     const Simulation& simulation = live_.simulation();
-    const double dc = simulation.State().DcVoltage;
-    if (metrics && !simulation.Options().voltageLimit && metrics->peakVoltage > dc) {
-        text += QString(
-                    "<span style='color:#805000'>Peak voltage %1 V, above the motor's DC "
-                    "voltage%2: in feedback control the model applies any voltage, which the "
-                    "motor as built could not.</span><br>")
-                    .arg(metrics->peakVoltage, 0, 'g', 4)
-                    .arg(challenge_.hideMotor ? QString() : QString(" of %1 V").arg(dc, 0, 'g', 4));
+    const ModelState& s = simulation.State();
+    const std::array<float, 3> gains{s.ProportionalGain, s.IntegralGain, s.DerivativeGain};
+    for (std::size_t i = 0; i < gains.size(); ++i) {
+        if (gains[i] != static_cast<float>(answer_.gains[i])) {
+            return true;
+        }
     }
-    count_->setEnabled(allMet || !countText_->text().isEmpty());
-    goals_->setText(text);
+    return challenge_.allows == ChallengeAllows::GainsAndLoop &&
+           !(simulation.Options() == loopOptions_);
+}
+
+void ChallengePanel::ShowStale()
+{
+    stale_->setText(
+        "Your setup has changed since this run, so the verdict above is not yours: press F5 "
+        "(Run the challenge with my gains) to grade it.");
+    stale_->setVisible(Stale());
 }
 
 QString ChallengePanel::GoalsText() const

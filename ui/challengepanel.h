@@ -1,4 +1,5 @@
-// A challenge's task and goals, each shown as met or not for the latest step.
+// A challenge's task and goals, each shown as met or not by the challenge's
+// own experiment: the run `--check` makes, with the gains it was run with.
 #pragma once
 
 #include <QFutureWatcher>
@@ -9,7 +10,9 @@
 #include <optional>
 
 #include "analysis/tune.h"
+#include "core/loop.h"
 #include "core/stepmetrics.h"
+#include "scenario/challenge.h"
 #include "scenario/scenario.h"
 
 class QLabel;
@@ -23,15 +26,21 @@ class ChallengePanel : public QWidget {
     Q_OBJECT
 
 public:
-    /// A window of its own that follows the latest step of `live`.
+    /// A window of its own beside the window that runs `live`.
     explicit ChallengePanel(LiveSession& live, QWidget* parent = nullptr);
     /// Stops a count under way and waits for it.
     ~ChallengePanel() override;
 
-    /// Shows the challenge `scenario` holds.
+    /// Shows the challenge `scenario` holds, not yet run.
     void SetChallenge(const Scenario& scenario);
-    /// Shows each goal against the latest step's figures (none: no step yet).
-    void ShowStep(const std::optional<StepMetrics>& metrics);
+    /// Shows the verdict of the challenge's experiment run with `answer`,
+    /// which the session has just opened.
+    void ShowCheck(const ChallengeReport& report, const ChallengeAnswer& answer);
+    /// The verdict shown, if the challenge has been run.
+    [[nodiscard]] const std::optional<ChallengeReport>& Check() const { return check_; }
+    /// Whether the gains (or the loop options the challenge allows) have
+    /// changed since the run the verdict is of.
+    [[nodiscard]] bool Stale() const;
     [[nodiscard]] QString GoalsText() const;
     /// Once every goal is met: how many of all the designs pass, counted in
     /// the background on the challenge's own experiment.
@@ -39,8 +48,13 @@ public:
     void WaitForCount();
     [[nodiscard]] QString CountText() const;
 
+signals:
+    /// "Run the challenge with my gains" was pressed.
+    void runRequested();
+
 private:
     void StopCount();
+    void ShowStale();
 
     const LiveSession& live_;
     Scenario scenario_;
@@ -52,6 +66,10 @@ private:
     QLabel* title_ = nullptr;
     QLabel* task_ = nullptr;
     QLabel* goals_ = nullptr;
+    QLabel* stale_ = nullptr;
+    std::optional<ChallengeReport> check_;
+    ChallengeAnswer answer_;   // the gains the verdict is of
+    LoopOptions loopOptions_;  // and the loop options
 };
 
 }  // namespace pidmodel

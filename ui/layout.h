@@ -8,6 +8,8 @@ namespace pidmodel {
 
 /// The main window's client area.
 inline constexpr Twips kMainWindowArea{0, 0, 9915, 7365};
+/// The status line under the client area: only its height counts.
+inline constexpr Twips kStatusLine{0, 7365, 9915, 300};
 /// "Change Motor Properties".
 inline constexpr Twips kMotorPropertiesButtonAt{120, 5880, 1335, 615};
 /// "Trend", in the free space under the column of controls.

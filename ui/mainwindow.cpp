@@ -3,10 +3,11 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QInputDialog>
-#include <QLineEdit>
+#include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "display/scene.h"
 #include "display/tickcycle.h"
 #include "report/labreport.h"
+#include "scenario/challenge.h"
 #include "scenario/savefile.h"
 #include "ui/challengepanel.h"
 #include "ui/faultadvice.h"
@@ -24,24 +26,17 @@
 #include "ui/layout.h"
 #include "ui/loopoptionswindow.h"
 #include "ui/maincontrols.h"
+#include "ui/mainmenu.h"
 #include "ui/motorpropertiesdialog.h"
 #include "ui/pointersetpoint.h"
 #include "ui/recentfiles.h"
-#include "ui/savedialog.h"
 #include "ui/setpointtext.h"
+#include "ui/statusline.h"
 #include "ui/trendwindow.h"
 #include "ui/tuninglab.h"
 #include "ui/twips.h"
 
 namespace pidmodel {
-namespace {
-
-// Scenario files by the name the desktop knows them by, and any JSON.
-const QString kScenarioFilter =
-    QString("Scenario files (*%1 *.json);;All files (*)").arg(QString::fromLatin1(kScenarioSuffix));
-
-}  // namespace
-
 namespace {
 
 bool Made(const AppliedChange& applied, TrendEvent event)
@@ -53,24 +48,30 @@ bool Made(const AppliedChange& applied, TrendEvent event)
 }  // namespace
 
 MainWindow::MainWindow(Session& session, QWidget* parent)
-    : QWidget(parent), session_(session), live_(session, this)
+    : QMainWindow(parent), session_(session), live_(session, this)
 {
     setObjectName("Form1");
     setWindowTitle("PID Controller Model");
     setWindowIcon(WrenchIcon());
     setFont(SansFont("MS Sans Serif", 8));
     setStyleSheet("QRadioButton, QCheckBox { spacing: 3px; }");
-    setFixedSize(TwipsToPixels(*this, kMainWindowArea).size());
+    // The client area keeps its specified size; the menu bar and the status
+    // line lie outside it, as a classic window's menu does.
+    area_ = new QWidget(this);
+    area_->setObjectName("ClientArea");
+    area_->setFixedSize(TwipsToPixels(*this, kMainWindowArea).size());
+    setCentralWidget(area_);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    canvas_ = new Canvas(this);
+    canvas_ = new Canvas(area_);
     canvas_->setObjectName("Canvas");
-    canvas_->setGeometry(rect());
+    canvas_->setGeometry(area_->rect());
     tickCycle_ = new TickCycle(session_.simulation(), *canvas_, this);
     connect(tickCycle_, &TickCycle::faulted, this, [this](const ArithmeticFault& fault) {
         ShowFault(DescribeFault(fault, simulation().State(), FaultContext::Tick));
     });
     connect(tickCycle_, &TickCycle::ticked, &live_, &LiveSession::AfterTick);
-    controls_ = new MainControls(*this, live_);
+    controls_ = new MainControls(*area_, live_);
     connect(tickCycle_, &TickCycle::lampColourChanged, &controls_->lamp(), &Lamp::SetFillColour);
     connect(controls_, &MainControls::motorPropertiesClicked, this,
             &MainWindow::OnChangeMotorPropertiesClicked);
@@ -97,46 +98,35 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     });
     CreateScenarioActions();
     CreateActions();
+    CreateViewActions();
+    CreateHelpActions();
+    FillMenuBar(*this, [this](QMenu& recent) { FillRecentMenu(recent); });
+    CreateStatusLine();
     canvas_->SetLogicalWindow(kLogicalWindow.left, kLogicalWindow.top, kLogicalWindow.right,
                               kLogicalWindow.bottom);
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::CreateActions()
+void MainWindow::CreateStatusLine()
 {
-    const auto action = [this](const char* name, const QString& text, QKeySequence key,
-                               bool everywhere, auto triggered) {
-        auto* made = new QAction(text, this);
-        made->setObjectName(name);
-        made->setShortcut(key);
-        if (everywhere) {
-            made->setShortcutContext(Qt::ApplicationShortcut);
-        }
-        connect(made, &QAction::triggered, this, triggered);
-        addAction(made);
-    };
-    const auto kickSize = [this] {
-        return loopWindow_ != nullptr ? loopWindow_->KickSize() : LoopOptionsWindow::kDefaultKick;
-    };
-    action("OpenLoopOptions", "Loop Options\u2026", Qt::CTRL | Qt::Key_L, true,
-           [this] { OnLoopOptionsClicked(); });
-    action("KickForward", "Kick forward", Qt::Key_K, false, [this, kickSize] { Kick(kickSize()); });
-    action("KickBackward", "Kick backward", Qt::SHIFT | Qt::Key_K, false,
-           [this, kickSize] { Kick(-kickSize()); });
-    action("OpenTuningLab", "Tuning Lab\u2026", Qt::CTRL | Qt::Key_T, true,
-           [this] { OnTuningLabClicked(); });
-    action("PauseResume", "Pause", Qt::Key_P, false, [this] { SetPaused(!Paused()); });
-    action("SetSetpoint", "Set Setpoint\u2026", Qt::CTRL | Qt::Key_G, false, [this] {
-        bool ok = false;
-        const QString text = QInputDialog::getText(
-            this, windowTitle(),
-            "Setpoint, in rad or in degrees (\u00B0), 0 to 10 rad:", QLineEdit::Normal,
-            QString::number(simulation().State().Setpoint, 'g', 6), &ok);
-        if (ok) {
-            SetSetpointFromText(text);
-        }
-    });
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->setFixedHeight(TwipsToPixels(*this, kStatusLine).height());
+    status_ = new QLabel(this);
+    status_->setObjectName("StatusLine");
+    status_->setToolTip(
+        "The arm's angle, the setpoint and the voltage the motor is given now; angles in rad "
+        "and in degrees, never wrapped");
+    statusBar()->addWidget(status_, 1);
+    connect(&live_, &LiveSession::ticked, this, &MainWindow::ShowStatus);
+    connect(&live_, &LiveSession::changed, this, &MainWindow::ShowStatus);
+    connect(&live_, &LiveSession::restarted, this, &MainWindow::ShowStatus);
+    ShowStatus();
+}
+
+void MainWindow::ShowStatus()
+{
+    status_->setText(StatusText(simulation().State(), Paused()));
 }
 
 bool MainWindow::Paused() const
@@ -151,6 +141,7 @@ void MainWindow::SetPaused(bool paused)
     if (auto* action = findChild<QAction*>("PauseResume")) {
         action->setText(paused ? "Resume" : "Pause");
     }
+    ShowStatus();
 }
 
 bool MainWindow::SetSetpointFromText(const QString& text)
@@ -164,37 +155,6 @@ bool MainWindow::SetSetpointFromText(const QString& text)
     change.setpointMilliradians = *read.milliradians;
     live_.Apply(change);
     return true;
-}
-
-void MainWindow::CreateScenarioActions()
-{
-    openScenario_ = new QAction("Open Scenario\u2026", this);
-    openScenario_->setObjectName("OpenScenario");
-    openScenario_->setShortcut(QKeySequence::Open);
-    connect(openScenario_, &QAction::triggered, this, &MainWindow::OnOpenScenario);
-    saveScenario_ = new QAction("Save Scenario\u2026", this);
-    saveScenario_->setObjectName("SaveScenario");
-    saveScenario_->setShortcut(QKeySequence::Save);
-    connect(saveScenario_, &QAction::triggered, this, &MainWindow::OnSaveScenario);
-    saveReport_ = new QAction("Save Report\u2026", this);
-    saveReport_->setObjectName("SaveReport");
-    saveReport_->setShortcut(Qt::CTRL | Qt::Key_R);
-    connect(saveReport_, &QAction::triggered, this, [this] {
-        const QString path = AskPath(this, PathUse::Save, "Save Report", "report.html",
-                                     "Web pages (*.html);;All files (*)");
-        if (!path.isEmpty()) {
-            SaveReport(path);
-        }
-    });
-    // The keys work from the trend window too.
-    for (QAction* action : {openScenario_, saveScenario_, saveReport_}) {
-        action->setShortcutContext(Qt::ApplicationShortcut);
-        addAction(action);
-    }
-    // A right-click inside the arena points at the setpoint; outside it, it
-    // opens the menu.
-    canvas_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(canvas_, &QWidget::customContextMenuRequested, this, &MainWindow::OnCanvasMenu);
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -329,11 +289,58 @@ bool MainWindow::OpenScenario(const QString& path)
             QString("The scenario was not opened and nothing changed: %1").arg(read.error));
         return false;
     }
-    ShowChallenge(*read.scenario);
-    live_.Open(read.scenario->start, read.scenario->setup, read.scenario->events);
     RecentFiles::Add(path);
     scenarioName_ = QFileInfo(path).fileName();
+    Play(*read.scenario);
     return true;
+}
+
+bool MainWindow::RestartScenario()
+{
+    if (!scenario_) {
+        return false;
+    }
+    Play(Scenario(*scenario_));
+    return true;
+}
+
+void MainWindow::Play(const Scenario& scenario)
+{
+    scenario_ = scenario;
+    findChild<QAction*>("RestartScenario")->setEnabled(true);
+    findChild<QAction*>("RunChallenge")->setEnabled(scenario.challenge.has_value());
+    ShowChallenge(scenario);
+    if (!scenario.challenge) {
+        live_.Open(scenario.start, scenario.setup, scenario.events);
+        return;
+    }
+    // The student's gains stay where the challenge sets none: a retry goes
+    // on from the design at hand.
+    const Scenario current = SetupOf(simulation());
+    ChallengeAnswer answer;
+    for (std::size_t i = 0; i < answer.gains.size(); ++i) {
+        // Both lie within the bars' whole 0 to 50.
+        answer.gains[i] =
+            static_cast<int>(scenario.setup.gains[i].value_or(current.setup.gains[i].value_or(0)));
+    }
+    PlayChallenge(answer);
+}
+
+bool MainWindow::RunChallengeWithMyGains()
+{
+    if (!scenario_ || !scenario_->challenge) {
+        return false;
+    }
+    PlayChallenge(AnswerOf(*scenario_, SetupOf(simulation())));
+    OnTrendClicked();
+    return true;
+}
+
+void MainWindow::PlayChallenge(const ChallengeAnswer& answer)
+{
+    const Scenario experiment = ChallengeExperiment(*scenario_, answer);
+    live_.Open(experiment.start, experiment.setup, experiment.events);
+    challengePanel_->ShowCheck(CheckChallenge(*scenario_, answer), answer);
 }
 
 bool MainWindow::SaveScenario(const QString& path)
@@ -363,7 +370,9 @@ bool MainWindow::SaveReport(const QString& path)
     report.source = scenarioName_;
     report.font = font();
     if (challenge_) {
-        report.goals = Grade(challenge_->goals, report.step);
+        // The panel's verdict: the challenge's own experiment, as --check runs it.
+        report.goals = challengePanel_->Check() ? challengePanel_->Check()->goals
+                                                : Grade(challenge_->goals, report.step);
     }
     const QByteArray html = ReportHtml(report).toUtf8();
     const auto failure =
@@ -391,6 +400,8 @@ void MainWindow::ShowChallenge(const Scenario& scenario)
     }
     if (challengePanel_ == nullptr) {
         challengePanel_ = new ChallengePanel(live_, this);
+        connect(challengePanel_, &ChallengePanel::runRequested, this,
+                &MainWindow::RunChallengeWithMyGains);
     }
     challengePanel_->SetChallenge(scenario);
     challengePanel_->show();
@@ -420,68 +431,6 @@ void MainWindow::ShowChallengeOnTrend()
         }
     }
     trendWindow_->plot().SetEnvelope(envelope);
-}
-
-void MainWindow::OnOpenScenario()
-{
-    const QString path =
-        AskPath(this, PathUse::Open, "Open Scenario", RecentFiles::LatestFolder(), kScenarioFilter);
-    if (!path.isEmpty()) {
-        OpenScenario(path);
-    }
-}
-
-void MainWindow::OnSaveScenario()
-{
-    const QString path = AskPath(this, PathUse::Save, "Save Scenario",
-                                 QString("scenario") + kScenarioSuffix, kScenarioFilter);
-    if (!path.isEmpty()) {
-        SaveScenario(path);
-    }
-}
-
-void MainWindow::OnCanvasMenu(const QPoint& position)
-{
-    const QPointF logical = canvas_->ToLogical(position);
-    if (std::abs(logical.x()) < kArenaHalfSide && std::abs(logical.y()) < kArenaHalfSide) {
-        return;
-    }
-    QMenu menu(this);
-    menu.addAction(openScenario_);
-    AddRecentMenu(menu);
-    menu.addAction(saveScenario_);
-    menu.addAction(saveReport_);
-    menu.addSeparator();
-    for (const char* name : {"PauseResume", "SetSetpoint", "KickForward", "KickBackward"}) {
-        menu.addAction(findChild<QAction*>(name));
-    }
-    menu.exec(canvas_->mapToGlobal(position));
-}
-
-QString MenuText(const QString& path)
-{
-    constexpr qsizetype kLongest = 80;  // characters: longer paths lose their middle
-    QString text = path;
-    text.remove(QChar('\t'));
-    if (text.size() > kLongest) {
-        text = text.left(kLongest / 2 - 1) + QChar(0x2026) + text.right(kLongest / 2);
-    }
-    return text.replace(QChar('&'), QStringLiteral("&&"));
-}
-
-void MainWindow::AddRecentMenu(QMenu& menu)
-{
-    QMenu* recent = menu.addMenu("Open Recent");
-    recent->setObjectName("OpenRecent");
-    const QStringList paths = RecentFiles::Paths();
-    recent->setEnabled(!paths.isEmpty());
-    recent->setToolTipsVisible(true);
-    for (const QString& path : paths) {
-        const QString shown = QDir::toNativeSeparators(path);
-        QAction* open = recent->addAction(MenuText(shown));
-        open->setToolTip(shown.toHtmlEscaped());
-        connect(open, &QAction::triggered, this, [this, path] { OpenScenario(path); });
-    }
 }
 
 }  // namespace pidmodel

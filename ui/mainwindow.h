@@ -1,11 +1,13 @@
 // The main window: the canvas with the arena, the column of controls on the
-// left and the setpoint scroll bar across the top. A view of the session:
-// its controls send the user's edits as changes and show what the session
-// holds; the other windows listen to the session themselves.
+// left and the setpoint scroll bar across the top, in a client area of its
+// own, with the menu bar above it and a status line under it. A view of the
+// session: its controls send the user's edits as changes and show what the
+// session holds; the other windows listen to the session themselves.
 #pragma once
 
-#include <QWidget>
+#include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,6 +16,7 @@
 #include "scenario/scenario.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 class QMessageBox;
 
@@ -21,10 +24,12 @@ namespace pidmodel {
 
 class Canvas;
 class ChallengePanel;
+struct ChallengeAnswer;
 class LoopOptionsWindow;
 class MainControls;
 class MotorPropertiesDialog;
 class PointerSetpoint;
+class TextWindow;
 class TickCycle;
 class TrendWindow;
 class TuningLab;
@@ -34,7 +39,7 @@ class TuningLab;
 /// and the middle of a long path elided.
 QString MenuText(const QString& path);
 
-class MainWindow : public QWidget {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -43,7 +48,13 @@ public:
     /// Adds the context menu's "Open Recent" to `menu`: the files opened or
     /// saved last, each opening as "Open Scenario…" opens it.
     void AddRecentMenu(QMenu& menu);
+    /// Fills `recent` with those files, replacing what it held.
+    void FillRecentMenu(QMenu& recent);
     ~MainWindow() override;
+
+    /// The specified client area, with the canvas and the controls: the
+    /// menu bar lies above it and the status line under it.
+    [[nodiscard]] QWidget& clientArea() const { return *area_; }
 
     [[nodiscard]] Canvas& canvas() { return *canvas_; }
     [[nodiscard]] TickCycle& tickCycle() { return *tickCycle_; }
@@ -68,7 +79,17 @@ public:
     /// model time 0, then the file's start and setup, its events playing at
     /// their ticks from now on. A file that cannot be read is reported in
     /// one message and changes nothing. Returns whether the file was read.
+    /// A challenge keeps the gains the student has where the file sets none,
+    /// and the panel shows the verdict of that experiment.
     bool OpenScenario(const QString& path);
+    /// Plays the scenario opened last again from its start, as opening it
+    /// does; false when none is open.
+    bool RestartScenario();
+    /// "Run the challenge with my gains": the open challenge's experiment
+    /// from its start, with the current gains and, where the challenge
+    /// allows them, loop options, as `--check` runs it; the panel shows its
+    /// verdict and the trend plays it. False when no challenge is open.
+    bool RunChallengeWithMyGains();
     /// Goes back to the exact state after recorded sample `index`: what came
     /// after it becomes a ghost run on the trend, and the run goes on from there.
     void BranchAt(std::size_t index);
@@ -91,8 +112,18 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QAction* AddAction(const char* name, const QString& text, const QKeySequence& key,
+                       Qt::ShortcutContext context, std::function<void()> triggered);
     void CreateActions();
     void CreateScenarioActions();
+    void CreateViewActions();
+    void CreateHelpActions();
+    void CreateStatusLine();
+    void ShowStatus();
+    // Plays `scenario` from its start, a challenge with the gains `answer` gives.
+    void Play(const Scenario& scenario);
+    void PlayChallenge(const ChallengeAnswer& answer);
+    void ShowTextWindow(TextWindow*& window, const QString& title, const QString& html);
     // One warning box a purpose, made on first use and reused.
     void ShowMessage(QMessageBox*& box, const char* name, const QString& message);
     void ShowFault(const QString& message);
@@ -120,6 +151,8 @@ private:
 
     Session& session_;
     LiveSession live_;
+    QWidget* area_ = nullptr;
+    QLabel* status_ = nullptr;
     Canvas* canvas_ = nullptr;
     TickCycle* tickCycle_ = nullptr;
     MainControls* controls_ = nullptr;
@@ -129,7 +162,10 @@ private:
     QAction* openScenario_ = nullptr;
     QAction* saveScenario_ = nullptr;
     QAction* saveReport_ = nullptr;
-    QString scenarioName_;  // the file opened last, named in reports
+    QString scenarioName_;              // the file opened last, named in reports
+    std::optional<Scenario> scenario_;  // as read from it, to play again
+    TextWindow* glossaryWindow_ = nullptr;
+    TextWindow* shortcutsWindow_ = nullptr;
     std::unique_ptr<MotorPropertiesDialog> dialog_;
     TrendWindow* trendWindow_ = nullptr;
     LoopOptionsWindow* loopWindow_ = nullptr;

@@ -11,11 +11,16 @@ layout="$(dirname "$0")/../../ui/layout.h"
 # The twips "left top width height" of a place in ui/layout.h.
 twips() { sed -n "s/.*$1{\([0-9, ]*\)}.*/\1/p" "$layout" | tr -d ,; }
 read -r _ _ area_width area_height <<<"$(twips kMainWindowArea)"
-# The centre of a place, in the pixels of the window's WIDTH x HEIGHT.
+read -r _ _ _ status_height <<<"$(twips kStatusLine)"
+# The centre of a place, in the pixels of the window's WIDTH x HEIGHT. The
+# client area is as wide as the window and lies between the menu bar and the
+# status line, whose height is fixed in twips: what is left above is the menu bar's.
 centre() {
-  local left top width height
+  local left top width height menu_bar
   read -r left top width height <<<"$(twips "$1")"
-  echo $(((left + width / 2) * WIDTH / area_width)) $(((top + height / 2) * HEIGHT / area_height))
+  menu_bar=$((HEIGHT - (area_height + status_height) * WIDTH / area_width))
+  echo $(((left + width / 2) * WIDTH / area_width)) \
+    $((menu_bar + (top + height / 2) * WIDTH / area_width))
 }
 # shellcheck source=xvfb.sh
 source "$(dirname "$0")/xvfb.sh"

@@ -9,13 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include <QMenu>
+#include <QMenuBar>
+#include <QTextBrowser>
+
 #include "core/controller.h"
+#include "display/glossary.h"
 #include "tests/ui/uifixture.h"
 #include "ui/gainscrollbar.h"
 #include "ui/icon.h"
 #include "ui/lamp.h"
 #include "ui/loopoptionswindow.h"
 #include "ui/runcomparisonwindow.h"
+#include "ui/statusline.h"
 #include "ui/trendplot.h"
 #include "ui/trendwindow.h"
 #include "ui/tuninglab.h"
@@ -30,8 +36,13 @@ TEST_F(MainWindowTest, WindowHasItsTitleSizeAndControls)
     EXPECT_EQ(form->windowTitle(), "PID Controller Model");
     const int dpiX = form->logicalDpiX();
     const int dpiY = form->logicalDpiY();
-    EXPECT_EQ(form->width(), qRound(9915 * dpiX / 1440.0));
-    EXPECT_EQ(form->height(), qRound(7365 * dpiY / 1440.0));
+    // The specified client area, the menu bar and the status line outside it.
+    const QWidget& area = form->clientArea();
+    EXPECT_EQ(area.width(), qRound(9915 * dpiX / 1440.0));
+    EXPECT_EQ(area.height(), qRound(7365 * dpiY / 1440.0));
+    EXPECT_EQ(form->width(), area.width());
+    EXPECT_GT(form->height(), area.height());
+    EXPECT_EQ(form->canvas().size(), area.size());
     // The wrench at every size: the 16-colour drawings at 16 and 32 px, the
     // vectors above; the drawing's corner is transparent.
     const QList<QSize> sizes = form->windowIcon().availableSizes();
@@ -66,7 +77,7 @@ TEST_F(MainWindowTest, ControlsLieInsideTheWindowAndNoneCoversAnother)
     std::vector<QRect> places;
     for (const char* name : names) {
         const QRect place = Find<QWidget>(name)->geometry();
-        EXPECT_TRUE(form->rect().contains(place)) << name;
+        EXPECT_TRUE(form->clientArea().rect().contains(place)) << name;
         for (std::size_t i = 0; i < places.size(); ++i) {
             EXPECT_FALSE(place.intersects(places[i])) << name << " and " << names[i];
         }
@@ -78,6 +89,141 @@ TEST_F(MainWindowTest, ControlsLieInsideTheWindowAndNoneCoversAnother)
           std::pair{"VScroll3", "Label7"}}) {
         EXPECT_GE(Find<QWidget>(readout)->geometry().top(), Find<QWidget>(bar)->geometry().bottom())
             << readout;
+    }
+}
+
+// Everything can be found: each menu holds its actions in order, and each
+// action that has a key shows it; no two share one.
+TEST_F(MainWindowTest, MenuBarHoldsEveryActionWithItsKey)
+{
+    struct Menu {
+        const char* name;
+        QStringList items;  // "" is a separator
+    };
+    const Menu menus[] = {
+        {"FileMenu", {"OpenScenario", "OpenRecent", "SaveScenario", "SaveReport", "", "Quit"}},
+        {"ViewMenu", {"OpenTrend", "OpenTuningLab", "OpenLoopOptions", "OpenRunComparison"}},
+        {"SimulationMenu",
+         {"PauseResume", "RestartScenario", "RunChallenge", "", "KickForward", "KickBackward",
+          "SetSetpoint"}},
+        {"HelpMenu", {"ShowGlossary", "ShowShortcuts", "", "ShowAbout"}},
+    };
+    for (const Menu& menu : menus) {
+        auto* shown = form->menuBar()->findChild<QMenu*>(menu.name);
+        ASSERT_NE(shown, nullptr) << menu.name;
+        QStringList items;
+        for (const QAction* action : shown->actions()) {
+            items << (action->menu() != nullptr ? action->menu()->objectName()
+                                                : action->objectName());
+        }
+        EXPECT_EQ(items, menu.items) << menu.name;
+    }
+    const std::pair<const char*, QKeySequence> keys[] = {
+        {"OpenScenario", QKeySequence::Open},
+        {"SaveScenario", QKeySequence::Save},
+        {"SaveReport", Qt::CTRL | Qt::Key_R},
+        {"Quit", QKeySequence::Quit},
+        {"OpenTuningLab", Qt::CTRL | Qt::Key_T},
+        {"OpenLoopOptions", Qt::CTRL | Qt::Key_L},
+        {"PauseResume", Qt::Key_P},
+        {"RunChallenge", Qt::Key_F5},
+        {"KickForward", Qt::Key_K},
+        {"KickBackward", Qt::SHIFT | Qt::Key_K},
+        {"SetSetpoint", Qt::CTRL | Qt::Key_G},
+        {"ShowGlossary", Qt::Key_F1},
+    };
+    for (const auto& [name, key] : keys) {
+        const auto* action = form->findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_EQ(action->shortcut(), key) << name;
+    }
+    QStringList taken;
+    for (const QAction* action : form->actions()) {
+        const QString key = action->shortcut().toString();
+        EXPECT_TRUE(key.isEmpty() || !taken.contains(key)) << key.toStdString();
+        taken << key;
+    }
+    // Nothing to restart or to retry until a scenario, a challenge, is open.
+    EXPECT_FALSE(form->findChild<QAction*>("RestartScenario")->isEnabled());
+    EXPECT_FALSE(form->findChild<QAction*>("RunChallenge")->isEnabled());
+}
+
+// F1 opens the glossary, every term in it; Escape closes it. The list of
+// keys names every action that has one.
+TEST_F(MainWindowTest, HelpShowsTheGlossaryAndEveryKey)
+{
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    auto* glossary = form->findChild<QWidget*>("GlossaryWindow");
+    ASSERT_NE(glossary, nullptr);
+    EXPECT_TRUE(glossary->isVisible());
+    const QString text = glossary->findChild<QTextBrowser*>("Text")->toPlainText();
+    for (const GlossaryEntry& entry : Glossary()) {
+        EXPECT_TRUE(
+            text.contains(QString::fromUtf8(entry.term.data(), qsizetype(entry.term.size()))))
+            << entry.term;
+    }
+    QTest::keyClick(glossary->findChild<QTextBrowser*>("Text"), Qt::Key_Escape);
+    EXPECT_FALSE(glossary->isVisible());
+
+    form->findChild<QAction*>("ShowShortcuts")->trigger();
+    auto* keys = form->findChild<QWidget*>("KeyboardShortcutsWindow");
+    ASSERT_NE(keys, nullptr);
+    const QString listed = keys->findChild<QTextBrowser*>("Text")->toPlainText();
+    for (const QAction* action : form->actions()) {
+        if (!action->shortcut().isEmpty()) {
+            EXPECT_TRUE(listed.contains(action->shortcut().toString(QKeySequence::NativeText)))
+                << action->objectName().toStdString();
+        }
+    }
+    EXPECT_TRUE(listed.contains("Kick Backward"));
+}
+
+// The status line follows the arm, the setpoint and the voltage as the run
+// goes on; Quit closes the window.
+TEST_F(MainWindowTest, StatusLineFollowsTheRunAndQuitCloses)
+{
+    auto* status = form->findChild<QLabel*>("StatusLine");
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->text().startsWith("Angle 1.000 rad (57.3\u00B0)   Setpoint 0.000 rad"))
+        << status->text().toStdString();
+    Change change;
+    change.setpointMilliradians = 1500;
+    form->live().Apply(change);
+    EXPECT_TRUE(status->text().contains("Setpoint 1.500 rad (85.9\u00B0)"))
+        << status->text().toStdString();
+    for (int i = 0; i < 10; ++i) {
+        form->tickCycle().Tick();
+    }
+    EXPECT_EQ(status->text(), StatusText(state, false));
+    EXPECT_FALSE(status->text().startsWith("Angle 1.000"));
+    form->findChild<QAction*>("Quit")->trigger();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST(StatusText, WritesValuesAsAPersonReadsThem)
+{
+    struct Case {
+        float angle, setpoint, voltage;
+        bool paused;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.0f, false,
+         "Angle 0.000 rad (0.0\u00B0)   Setpoint 0.000 rad (0.0\u00B0)   Voltage 0.00 V"},
+        {-1e-7f, 3.14159265f, -0.001f, false,
+         "Angle 0.000 rad (0.0\u00B0)   Setpoint 3.142 rad (180.0\u00B0)   Voltage 0.00 V"},
+        {-1.5f, 10.0f, 12.345f, true,
+         "Angle -1.500 rad (-85.9\u00B0)   Setpoint 10.000 rad (573.0\u00B0)   Voltage 12.35 V"
+         "   Paused"},
+        {1e9f, 0.0f, -3e7f, false,
+         "Angle 1e+09 rad (5.73e+10\u00B0)   Setpoint 0.000 rad (0.0\u00B0)   Voltage -3e+07 V"},
+    };
+    for (const Case& c : cases) {
+        ModelState s;
+        s.Angle = c.angle;
+        s.Setpoint = c.setpoint;
+        s.AppliedVoltage = c.voltage;
+        EXPECT_EQ(StatusText(s, c.paused), QString::fromUtf8(c.text)) << c.text;
     }
 }
 
@@ -360,7 +506,7 @@ TEST_F(MainWindowTest, SwitchingProgramsLeavesNoGhost)
     }
 
     Canvas reference;
-    reference.resize(form->size());
+    reference.resize(form->canvas().size());
     reference.SetLogicalWindow(-7, 5, 5, -5);
     reference.ClearCanvas();
     reference.DrawBox(-4, -4, 4, 4);

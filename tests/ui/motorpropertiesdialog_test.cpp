@@ -44,11 +44,15 @@ TEST_F(MotorPropertiesDialogTest, APauseOutlastsTheDialogsFreeze)
     form->SetPaused(true);
     EXPECT_FALSE(form->tickCycle().Timer1().isActive());
     EXPECT_TRUE(form->windowTitle().contains("paused"));
+    auto* status = form->findChild<QLabel*>("StatusLine");
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->text().endsWith("Paused"));
     WithDialog([&](MotorPropertiesDialog& dialog) { ClickAccept(dialog); });
     EXPECT_FALSE(form->tickCycle().Timer1().isActive());
     form->SetPaused(false);
     EXPECT_TRUE(form->tickCycle().Timer1().isActive());
     EXPECT_EQ(form->windowTitle(), "PID Controller Model");
+    EXPECT_FALSE(status->text().contains("Paused"));
     // Without a pause, "Accept" starts the timer again.
     WithDialog([&](MotorPropertiesDialog& dialog) { ClickAccept(dialog); });
     EXPECT_TRUE(form->tickCycle().Timer1().isActive());
@@ -145,7 +149,7 @@ TEST_F(MotorPropertiesDialogTest, AcceptStoresTheFieldsAndRestartsFromAFreshPict
     form->tickCycle().Tick();
     EXPECT_EQ(state.FreshFrame, 0);
     Canvas reference;
-    reference.resize(form->size());
+    reference.resize(form->canvas().size());
     reference.SetLogicalWindow(-7, 5, 5, -5);
     reference.ClearCanvas();
     reference.DrawBox(-4, -4, 4, 4);

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -353,14 +354,13 @@ TEST_F(ScenarioWindow, KeysAndTheMenuOutsideTheArenaOpenAndSave)
     EXPECT_TRUE(menu);
 }
 
-TEST_F(ScenarioWindow, ChallengeShowsItsTaskHidesTheMotorAndGradesTheStepLive)
+TEST_F(ScenarioWindow, ChallengeShowsItsTaskHidesTheMotorAndGradesItsOwnExperiment)
 {
-    ASSERT_TRUE(
-        form->OpenScenario(QString(PIDMODEL_SOURCE_DIR) + "/examples/challenge-hidden-motor.json"));
+    const QString path = QString(PIDMODEL_SOURCE_DIR) + "/examples/challenge-hidden-motor.json";
+    ASSERT_TRUE(form->OpenScenario(path));
     ChallengePanel* panel = form->challengePanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_TRUE(panel->GoalsText().contains("No step yet"));
     WithDialog([&](MotorPropertiesDialog& dialog) {
         for (const char* field : {"Text1", "Text2", "Text6"}) {
             EXPECT_EQ(dialog.findChild<QLineEdit*>(field)->text(), "hidden") << field;
@@ -370,15 +370,18 @@ TEST_F(ScenarioWindow, ChallengeShowsItsTaskHidesTheMotorAndGradesTheStepLive)
     form->tickCycle().Timer1().stop();
     EXPECT_EQ(state.InertialMoment, 5.0f);  // accepting did not reveal or change them
     EXPECT_EQ(state.MotorConstant, 2.0f);
-    Ticks(400);  // past the step at 1 s
-    EXPECT_TRUE(panel->GoalsText().contains("For the latest step"));
-    // The goals by their names and units, the figures as --check prints them.
-    const auto step = MeasureLatestStep(form->recorder());
-    ASSERT_TRUE(step && step->overshoot);
-    const QString overshoot = QString::fromStdString(ValueBesideLimit(*step->overshoot, 5.0));
+    // The verdict is the command line's for the gains the window runs with,
+    // the goals by their names and units, the figures as --check prints them.
+    const Scenario challenge = *ReadScenarioFile(path).scenario;
+    const ChallengeReport expected = CheckChallenge(challenge, AnswerOf(challenge, challenge));
+    ASSERT_TRUE(panel->Check());
+    EXPECT_EQ(ReportText(*panel->Check()), ReportText(expected));
+    ASSERT_TRUE(expected.metrics && expected.metrics->overshoot);
+    const QString overshoot =
+        QString::fromStdString(ValueBesideLimit(*expected.metrics->overshoot, 5.0));
     EXPECT_TRUE(panel->GoalsText().contains("Overshoot \u2264 5 %: " + overshoot + " %"))
         << panel->GoalsText().toStdString();
-    EXPECT_EQ(panel->GoalsText().contains("Settling time \u2264 4 s: \u2014"), !step->settlingTime);
+    EXPECT_TRUE(panel->GoalsText().contains("Kp 20, Ki 0, Kd 0"));
     EXPECT_FALSE(panel->GoalsText().contains("overshoot_pct"));
     QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
     const QString csv = dir.filePath("hidden.csv");
@@ -386,6 +389,61 @@ TEST_F(ScenarioWindow, ChallengeShowsItsTaskHidesTheMotorAndGradesTheStepLive)
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readLine().startsWith("# motor characteristics hidden"));
+}
+
+// A retry: changed gains make the verdict stale; F5 runs the challenge from
+// its start with them, the panel shows what --check says of them, and the
+// trend plays that very experiment. Reopening keeps the student's gains.
+TEST_F(ScenarioWindow, RunWithMyGainsGradesTheChallengeAsCheckDoes)
+{
+    const QString path = QString(PIDMODEL_SOURCE_DIR) + "/examples/challenge-quick-step.json";
+    ASSERT_TRUE(form->OpenScenario(path));
+    const Scenario challenge = *ReadScenarioFile(path).scenario;
+    ChallengePanel* panel = form->challengePanel();
+    ASSERT_NE(panel, nullptr);
+    auto* stale = panel->findChild<QLabel*>("ChallengeStale");
+    ASSERT_NE(stale, nullptr);
+    EXPECT_FALSE(panel->Stale());
+    Ticks(100);  // past the scripted step at 1 s
+    Change gains;
+    gains.gains = {5.0, 0.0, 3.0};
+    form->live().Apply(gains);
+    EXPECT_TRUE(panel->Stale());
+    EXPECT_FALSE(stale->isHidden());
+
+    auto* run = form->findChild<QAction*>("RunChallenge");
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->shortcut(), QKeySequence(Qt::Key_F5));
+    run->trigger();
+    const ChallengeAnswer answer{{5, 0, 3}, std::nullopt};
+    const ChallengeReport expected = CheckChallenge(challenge, answer);
+    ASSERT_TRUE(panel->Check());
+    EXPECT_EQ(ReportText(*panel->Check()), ReportText(expected));
+    EXPECT_TRUE(panel->GoalsText().contains("Kp 5, Ki 0, Kd 3"));
+    EXPECT_EQ(panel->GoalsText().contains("Passed."), expected.AllMet());
+    EXPECT_FALSE(panel->Stale());
+    EXPECT_TRUE(stale->isHidden());
+    ASSERT_NE(form->trendWindow(), nullptr);
+    EXPECT_TRUE(form->trendWindow()->isVisible());
+    // The window's run of the challenge's seconds measures what grading measured.
+    const int ticks = static_cast<int>(
+        std::lround(challenge.challenge->seconds / form->simulation().State().IntegrationTime));
+    Ticks(ticks);
+    const auto step = MeasureLatestStep(form->recorder());
+    ASSERT_TRUE(step && expected.metrics);
+    EXPECT_EQ(step->overshoot, expected.metrics->overshoot);
+    EXPECT_EQ(step->settlingTime, expected.metrics->settlingTime);
+
+    ASSERT_TRUE(form->OpenScenario(path));  // reopened: the gains stay
+    EXPECT_EQ(state.ProportionalGain, 5.0f);
+    EXPECT_EQ(state.DerivativeGain, 3.0f);
+    EXPECT_EQ(ReportText(*panel->Check()), ReportText(expected));
+    // A challenge that sets a gain sets it on every opening.
+    ASSERT_TRUE(form->OpenScenario(File(
+        R"({"challenge": {"title": "Set", "goals": {"overshoot_pct": 10}},
+            "gains": {"Proportional": 7}, "events": [{"at": 0.2, "setpoint": 1}]})")));
+    EXPECT_EQ(state.ProportionalGain, 7.0f);
+    EXPECT_EQ(state.DerivativeGain, 3.0f);
 }
 
 // Once the student passes, the panel counts how many of all the designs pass
@@ -400,8 +458,7 @@ TEST_F(ScenarioWindow, PassedChallengeCountsTheDesignsThatPass)
     ASSERT_NE(panel, nullptr);
     QPushButton* count = panel->findChild<QPushButton*>("CountDesigns");
     ASSERT_NE(count, nullptr);
-    EXPECT_FALSE(count->isEnabled());  // nothing passed yet
-    Ticks(250);
+    // Graded on opening: the design passes.
     EXPECT_TRUE(panel->GoalsText().contains("\u2714")) << panel->GoalsText().toStdString();
     ASSERT_TRUE(count->isEnabled());
     QTest::mouseClick(count, Qt::LeftButton);

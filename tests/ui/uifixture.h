@@ -62,10 +62,15 @@ protected:
     static constexpr int kHeldIntervalMs = 24 * 60 * 60 * 1000;
     void TearDown() override { form.reset(); }
 
+    // A control of the client area by its name, else a window or box of the
+    // main window's own (not one of a dialog's controls of the same name).
     template <class Widget>
     Widget* Find(const char* name) const
     {
-        auto* widget = form->findChild<Widget*>(name, Qt::FindDirectChildrenOnly);
+        auto* widget = form->clientArea().findChild<Widget*>(name, Qt::FindDirectChildrenOnly);
+        if (widget == nullptr) {
+            widget = form->findChild<Widget*>(name, Qt::FindDirectChildrenOnly);
+        }
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }

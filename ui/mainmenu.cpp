@@ -1,0 +1,120 @@
+#include "ui/mainmenu.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
+#include "display/glossary.h"
+
+namespace pidmodel {
+namespace {
+
+// A menu's items by their actions' object names; "" is a separator and
+// "OpenRecent" the submenu of recent files.
+struct MenuLayout {
+    const char* title;
+    const char* name;
+    std::initializer_list<const char*> items;
+};
+
+const MenuLayout kMenus[] = {
+    {"&File", "FileMenu", {"OpenScenario", "OpenRecent", "SaveScenario", "SaveReport", "", "Quit"}},
+    {"&View", "ViewMenu", {"OpenTrend", "OpenTuningLab", "OpenLoopOptions", "OpenRunComparison"}},
+    {"&Simulation",
+     "SimulationMenu",
+     {"PauseResume", "RestartScenario", "RunChallenge", "", "KickForward", "KickBackward",
+      "SetSetpoint"}},
+    {"&Help", "HelpMenu", {"ShowGlossary", "ShowShortcuts", "", "ShowAbout"}},
+};
+
+QString Text(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// An action's text as a sentence reads it: no mnemonic marks, no ellipsis.
+QString PlainActionText(const QAction& action)
+{
+    QString text = action.text();
+    text.remove(QChar(0x2026));
+    return text.replace("&&", "\x01").remove('&').replace("\x01", "&");
+}
+
+}  // namespace
+
+void FillMenuBar(QMainWindow& window, std::function<void(QMenu&)> fillRecent)
+{
+    for (const MenuLayout& layout : kMenus) {
+        QMenu* menu = window.menuBar()->addMenu(layout.title);
+        menu->setObjectName(layout.name);
+        for (const char* item : layout.items) {
+            if (*item == '\0') {
+                menu->addSeparator();
+            } else if (std::string_view(item) == "OpenRecent") {
+                QMenu* recent = menu->addMenu("Open &Recent");
+                recent->setObjectName("OpenRecent");
+                recent->setToolTipsVisible(true);
+                QObject::connect(menu, &QMenu::aboutToShow, recent,
+                                 [recent, fillRecent] { fillRecent(*recent); });
+                fillRecent(*recent);
+            } else if (auto* action = window.findChild<QAction*>(item)) {
+                menu->addAction(action);
+            }
+        }
+    }
+}
+
+QString GlossaryHtml()
+{
+    QString html;
+    for (const GlossaryEntry& entry : Glossary()) {
+        html += QString("<p><b>%1</b>: %2</p>")
+                    .arg(Text(entry.term).toHtmlEscaped(), Text(entry.meaning).toHtmlEscaped());
+    }
+    return html;
+}
+
+QString ShortcutsHtml(const QList<QAction*>& actions)
+{
+    QString rows;
+    const auto row = [&rows](const QString& keys, const QString& what) {
+        rows += QString("<tr><td><b>%1</b></td><td>%2</td></tr>")
+                    .arg(keys.toHtmlEscaped(), what.toHtmlEscaped());
+    };
+    for (const QAction* action : actions) {
+        if (!action->shortcut().isEmpty()) {
+            row(action->shortcut().toString(QKeySequence::NativeText), PlainActionText(*action));
+        }
+    }
+    for (const auto& [keys, what] : {
+             std::pair{"A press or a drag in the arena", "Sets the setpoint where the pointer is"},
+             std::pair{"A right-click outside the arena", "The menu of files and the simulation"},
+             std::pair{"Arrow keys", "Move the focused bar: a gain or the setpoint"},
+             std::pair{"Escape", "Closes the tool window in front"},
+         }) {
+        row(keys, what);
+    }
+    return "<table cellspacing='6'>" + rows + "</table>";
+}
+
+TextWindow::TextWindow(const QString& title, const QString& html, QWidget* parent)
+    : ToolWindow(parent)
+{
+    setWindowTitle(title + " \u2013 PID Controller Model");
+    auto* browser = new QTextBrowser(this);
+    browser->setObjectName("Text");
+    browser->setOpenLinks(false);
+    browser->setHtml(html);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(browser);
+    resize(520, 480);
+}
+
+}  // namespace pidmodel
