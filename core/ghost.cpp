@@ -49,6 +49,8 @@ GhostTrace FutureAfter(const TrendRecorder& recorder, std::size_t index)
 GhostTrace StepTrace(const TrendRecorder& recorder, const StepMetrics& step)
 {
     GhostTrace ghost;
+    ghost.stepFrom = step.initial;
+    ghost.stepTo = step.target;
     const std::size_t first = recorder.FirstAtOrAfter(step.stepTime);
     for (std::size_t i = first; i < recorder.size(); ++i) {
         if (recorder[i].ControlMode != recorder[first].ControlMode) {
@@ -60,9 +62,12 @@ GhostTrace StepTrace(const TrendRecorder& recorder, const StepMetrics& step)
     return ghost;
 }
 
-GhostTrace ExperimentTrace(std::vector<float> angles, double integrationTime)
+GhostTrace ExperimentTrace(std::vector<float> angles, double integrationTime, double stepFrom,
+                           double stepTo)
 {
     GhostTrace ghost;
+    ghost.stepFrom = stepFrom;
+    ghost.stepTo = stepTo;
     ghost.angles = std::move(angles);
     for (std::size_t i = 0; i < ghost.angles.size(); ++i) {
         ghost.times.push_back(double(i + 1) * integrationTime);

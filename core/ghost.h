@@ -18,6 +18,8 @@ struct GhostTrace {
     std::vector<double> times;  ///< s from its step, or model times with `atModelTime`
     std::vector<float> angles;  ///< rad
     bool atModelTime = false;   ///< the times are model times (a branch's old future)
+    double stepFrom = 0.0;      ///< rad: the step it answers starts here...
+    double stepTo = 0.0;        ///< ...and ends here (both 0 for a branch's old future)
 };
 
 /// What a ghost is: it tells its colour, and where its times count from.
@@ -67,7 +69,9 @@ GhostTrace FutureAfter(const TrendRecorder& recorder, std::size_t index);
 /// in lasts, at times from the step.
 GhostTrace StepTrace(const TrendRecorder& recorder, const StepMetrics& step);
 
-/// An experiment's angle after each tick of `integrationTime` s, at times from its start.
-GhostTrace ExperimentTrace(std::vector<float> angles, double integrationTime);
+/// An experiment's angle after each tick of `integrationTime` s, at times
+/// from its start, for its step from `stepFrom` to `stepTo` (rad).
+GhostTrace ExperimentTrace(std::vector<float> angles, double integrationTime, double stepFrom,
+                           double stepTo);
 
 }  // namespace pidmodel

@@ -42,7 +42,8 @@ std::vector<GhostRun> GhostRuns(const GhostShelf& shelf)
     std::vector<GhostRun> runs;
     for (const Ghost& ghost : shelf.All()) {
         runs.push_back({ghost.trace.times, ghost.trace.angles, QString::fromStdString(ghost.label),
-                        GhostColour(ghost), ghost.trace.atModelTime});
+                        GhostColour(ghost), ghost.trace.atModelTime, ghost.trace.stepFrom,
+                        ghost.trace.stepTo});
     }
     return runs;
 }
@@ -182,11 +183,11 @@ ValueRange TrendChart::RangeOf(const TrendView& view, const SeriesList& series,
     if (anglePlot && !view.byTick) {
         // The ghosts in view choose the axis too: none is drawn off it.
         for (const GhostRun& ghost : ghosts_) {
-            const double at = GhostOrigin(ghost, view);
+            const GhostPlacement place = PlaceGhost(ghost, metrics_, view.low);
             for (std::size_t i = 0; i < ghost.times.size(); ++i) {
-                const double x = at + ghost.times[i];
+                const double x = place.at + ghost.times[i];
                 if (x >= view.low && x <= view.high) {
-                    range.Add(ghost.angles[i]);
+                    range.Add(place.Angle(ghost.angles[i]));
                 }
             }
         }
@@ -272,7 +273,7 @@ void TrendChart::PaintPlot(QPainter& painter, const QRect& plot, const TrendView
     } else {
         PaintFrame(painter, plot, anglePlot);
     }
-    PaintLegend(painter, plot, series);
+    PaintLegend(painter, plot, series, anglePlot && !view.byTick ? GhostLegend(view) : QString());
     PaintNote(painter, plot, note.trimmed());
 }
 
@@ -333,13 +334,34 @@ void TrendChart::PaintFrame(QPainter& painter, const QRect& plot, bool anglePlot
                  Qt::AlignLeft | Qt::AlignTop, anglePlot ? "rad" : "V");
 }
 
-double TrendChart::GhostOrigin(const GhostRun& ghost, const TrendView& view) const
+GhostPlacement PlaceGhost(const GhostRun& ghost, const std::optional<StepMetrics>& latest,
+                          double leftEdge)
 {
-    // Aligned at the latest step, or, before there is one, at the left edge.
     if (ghost.atModelTime) {
-        return 0.0;
+        return {};
     }
-    return metrics_ ? metrics_->stepTime : view.low;
+    if (!latest) {
+        return {leftEdge};
+    }
+    const double own = ghost.stepTo - ghost.stepFrom;
+    if (own == 0.0) {
+        return {latest->stepTime};
+    }
+    const double scale = (latest->target - latest->initial) / own;
+    return {latest->stepTime, scale, latest->initial - scale * ghost.stepFrom};
+}
+
+QString TrendChart::GhostLegend(const TrendView& view) const
+{
+    const bool scaled = std::any_of(ghosts_.begin(), ghosts_.end(), [&](const GhostRun& ghost) {
+        return PlaceGhost(ghost, metrics_, view.low).Scaled();
+    });
+    if (!scaled) {
+        return {};
+    }
+    return QString("ghosts scaled to this step, %1 \u2192 %2 rad")
+        .arg(metrics_->initial, 0, 'g', 4)
+        .arg(metrics_->target, 0, 'g', 4);
 }
 
 void TrendChart::DrawClipped(QPainter& painter, const QRect& plot,
@@ -403,11 +425,21 @@ void TrendChart::PaintCurves(QPainter& painter, const QRect& plot, const TrendVi
     painter.restore();
 }
 
-void TrendChart::PaintLegend(QPainter& painter, const QRect& plot, const SeriesList& series) const
+void TrendChart::PaintLegend(QPainter& painter, const QRect& plot, const SeriesList& series,
+                             const QString& ghosts) const
 {
     const QFontMetrics metrics = painter.fontMetrics();
     const int row = plot.top() - 8;
     int left = plot.right();
+    if (!ghosts.isEmpty()) {
+        const int textWidth = metrics.horizontalAdvance(ghosts);
+        left -= textWidth + 26;
+        painter.setPen(QPen(QColor(0x80, 0x80, 0x80, 0x90), 2.5));
+        painter.drawLine(left, row, left + 16, row);
+        painter.setPen(Qt::black);
+        labels_.Draw(painter, QRect(left + 20, row - 8, textWidth + 4, 16),
+                     Qt::AlignLeft | Qt::AlignVCenter, ghosts);
+    }
     for (auto it = series.rbegin(); it != series.rend(); ++it) {
         const int textWidth = metrics.horizontalAdvance((*it)->name);
         left -= textWidth + 26;
@@ -425,12 +457,11 @@ void TrendChart::PaintGhosts(QPainter& painter, const QRect& plot, const ChartSc
     painter.save();
     painter.setClipRect(plot.adjusted(1, 1, -1, -1));
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const TrendView view{0, 0, false, x.low, x.high};
     for (const GhostRun& ghost : ghosts_) {
         std::vector<PlotPoint> line;
-        const double at = GhostOrigin(ghost, view);
+        const GhostPlacement place = PlaceGhost(ghost, metrics_, x.low);
         for (std::size_t i = 0; i < ghost.times.size(); ++i) {
-            line.push_back({x.Raw(at + ghost.times[i]), y.Raw(ghost.angles[i])});
+            line.push_back({x.Raw(place.at + ghost.times[i]), y.Raw(place.Angle(ghost.angles[i]))});
         }
         QColor colour = ghost.colour;
         colour.setAlpha(0x90);

@@ -35,7 +35,28 @@ struct GhostRun {
     QString label;              ///< its gains, options and metrics
     QColor colour;
     bool atModelTime = false;  ///< the times are model times (a branch's old future)
+    double stepFrom = 0.0;     ///< rad: the step it answers, from...
+    double stepTo = 0.0;       ///< ...to
 };
+
+/// Where a ghost is drawn: its time t at `at + t` on the axis, its angle a
+/// at `Angle(a)`.
+struct GhostPlacement {
+    double at = 0.0;      ///< s on the axis where its times count from
+    double scale = 1.0;   ///< the live step's size over its own
+    double offset = 0.0;  ///< rad
+    [[nodiscard]] double Angle(double angle) const { return offset + scale * angle; }
+    /// Drawn other than as it ran.
+    [[nodiscard]] bool Scaled() const { return scale != 1.0 || offset != 0.0; }
+};
+
+/// A ghost over the latest step `latest`: from that step's start to its end,
+/// its response scaled as a share of its own step's way, so that a ghost of
+/// an upward step never reads as a response to a downward one. Before any
+/// step it starts at `leftEdge` (s) as it ran; a branch's old future, or a
+/// ghost of no step, keeps its own angles.
+GhostPlacement PlaceGhost(const GhostRun& ghost, const std::optional<StepMetrics>& latest,
+                          double leftEdge);
 
 /// The shelf's ghosts as the chart draws them: the kept ones in five colours
 /// by turn, a prediction teal, the past before a branch grey.
@@ -74,6 +95,9 @@ public:
     [[nodiscard]] TrendView View() const { return ViewOf(recorder_, span_); }
     /// Samples [first, last) of the recorder that lie in view.
     [[nodiscard]] std::pair<std::size_t, std::size_t> SamplesInView() const;
+    /// The legend's entry for the ghosts in `view` when some are drawn scaled
+    /// to the latest step ("ghosts scaled to this step, 1.5 → 0 rad"), else empty.
+    [[nodiscard]] QString GhostLegend(const TrendView& view) const;
     /// Whether the chart runs against the tick count instead of model time,
     /// as it does while model time does not run forward at a readable pace.
     [[nodiscard]] bool ByTick() const { return View().byTick; }
@@ -102,15 +126,14 @@ private:
     void PaintFrame(QPainter& painter, const QRect& plot, bool anglePlot) const;
     void PaintCurves(QPainter& painter, const QRect& plot, const TrendView& view,
                      const ChartScale& x, const ChartScale& y, const SeriesList& series) const;
-    void PaintLegend(QPainter& painter, const QRect& plot, const SeriesList& series) const;
+    void PaintLegend(QPainter& painter, const QRect& plot, const SeriesList& series,
+                     const QString& ghosts) const;
     void PaintMarkers(QPainter& painter, const QRect& top, const QRect& bottom,
                       const TrendView& view) const;
     void PaintNote(QPainter& painter, const QRect& plot, const QString& note) const;
     void PaintLimit(QPainter& painter, const QRect& plot, const ChartScale& y) const;
     void PaintGhosts(QPainter& painter, const QRect& plot, const ChartScale& x,
                      const ChartScale& y) const;
-    // Where a ghost's times count from on the axis of `view`, s.
-    [[nodiscard]] double GhostOrigin(const GhostRun& ghost, const TrendView& view) const;
     // Draws the parts of the curve through `points` (pixels) that lie in `plot`.
     static void DrawClipped(QPainter& painter, const QRect& plot,
                             const std::vector<PlotPoint>& points);

@@ -305,6 +305,13 @@ void TrendWindow::ClearGhosts()
 
 void TrendWindow::ShowGhosts()
 {
+    const std::vector<Ghost>& shelf = live_.ghosts().All();
+    if (!shelf.empty() && shelf.back().serial > newestGhost_) {
+        newestGhost_ = shelf.back().serial;
+        if (shelf.back().kind == GhostKind::Predicted) {
+            BringLatestStepIntoView();
+        }
+    }
     plot_->SetGhosts(GhostRuns(live_.ghosts()));
     while (QLayoutItem* item = ghostList_->takeAt(0)) {
         delete item->widget();
@@ -322,6 +329,21 @@ void TrendWindow::ShowGhosts()
         connect(remove, &QPushButton::clicked, this, [this, i] { RemoveGhost(i); });
         ghostList_->addWidget(remove);
     }
+}
+
+void TrendWindow::BringLatestStepIntoView()
+{
+    const auto step = MeasureLatestStep(recorder_);
+    if (!step || recorder_.size() == 0) {
+        return;  // before any step a ghost starts at the left edge
+    }
+    const double latest = recorder_[recorder_.size() - 1].time;
+    const int longest = static_cast<int>(std::size(kSpans)) - 1;
+    int index = span_->currentIndex();
+    while (index < longest && latest - kSpans[index] > step->stepTime) {
+        ++index;
+    }
+    span_->setCurrentIndex(index);
 }
 
 void TrendWindow::ShowCursor(std::optional<std::size_t> index)

@@ -79,6 +79,9 @@ private:
     void ShowVoltageNote();
     // The session's ghosts, on the chart and in the list.
     void ShowGhosts();
+    // Widens the span, if need be, until it shows the latest step, where a
+    // new prediction is drawn.
+    void BringLatestStepIntoView();
 
     LiveSession& live_;
     const TrendRecorder& recorder_;
@@ -96,6 +99,7 @@ private:
     QMessageBox* failure_ = nullptr;
     RunComparisonWindow* comparison_ = nullptr;
     int ticksSinceFrame_ = 0;
+    int newestGhost_ = -1;  // the serial of the newest ghost shown so far
 };
 
 }  // namespace pidmodel

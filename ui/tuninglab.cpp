@@ -438,9 +438,10 @@ void TuningLab::Choose(const std::array<int, 3>& gains, const QString& what,
     Simulation limited = simulation_;
     ApplyChange(limited, limit);
     Ghost ghost;
+    const double setpoint = simulation_.State().Setpoint;
     ghost.trace = ExperimentTrace(
         ExperimentAngles(limited, {double(gains[0]), double(gains[1]), double(gains[2])}, settings),
-        simulation_.State().IntegrationTime);
+        simulation_.State().IntegrationTime, setpoint - settings.step, setpoint);
     ghost.label = QString("Predicted for the %1 Kp %2 Ki %3 Kd %4 (a %5 rad step)")
                       .arg(what)
                       .arg(gains[0])

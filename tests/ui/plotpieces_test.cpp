@@ -117,6 +117,50 @@ QImage PaintOf(const TrendPlot& plot)
 }
 
 // The trend may be opened before the first tick has run.
+// A ghost is drawn over the latest step from its start to its end: its
+// own step's way becomes the live step's, so an upward run never reads as
+// the answer to a downward step.
+TEST(GhostPlacement, AGhostIsDrawnScaledToTheLatestStep)
+{
+    StepMetrics down;
+    down.stepTime = 40.0;
+    down.initial = 1.5;
+    down.target = 0.0;
+    struct Case {
+        const char* name;
+        GhostRun ghost;
+        std::optional<StepMetrics> latest;
+        double at;
+        bool scaled;
+        std::pair<double, double> ends;  // where its step's start and end are drawn
+    };
+    const Case cases[] = {
+        {"upward over downward", {{}, {}, {}, {}, false, 0.0, 1.5}, down, 40.0, true, {1.5, 0.0}},
+        {"half the way, elsewhere",
+         {{}, {}, {}, {}, false, 2.0, 2.75},
+         down,
+         40.0,
+         true,
+         {1.5, 0.0}},
+        {"the same step", {{}, {}, {}, {}, false, 1.5, 0.0}, down, 40.0, false, {1.5, 0.0}},
+        {"no step of its own", {{}, {}, {}, {}, false, 1.0, 1.0}, down, 40.0, false, {1.0, 1.0}},
+        {"a branch's old future", {{}, {}, {}, {}, true, 0.0, 0.0}, down, 0.0, false, {0.0, 0.0}},
+        {"before any step",
+         {{}, {}, {}, {}, false, 0.0, 1.5},
+         std::nullopt,
+         12.0,
+         false,
+         {0.0, 1.5}},
+    };
+    for (const Case& c : cases) {
+        const GhostPlacement place = PlaceGhost(c.ghost, c.latest, 12.0);
+        EXPECT_EQ(place.at, c.at) << c.name;
+        EXPECT_EQ(place.Scaled(), c.scaled) << c.name;
+        EXPECT_DOUBLE_EQ(place.Angle(c.ghost.stepFrom), c.ends.first) << c.name;
+        EXPECT_DOUBLE_EQ(place.Angle(c.ghost.stepTo), c.ends.second) << c.name;
+    }
+}
+
 TEST(TrendPaint, PaintsAnEmptyRecording)
 {
     TrendRecorder recorder;

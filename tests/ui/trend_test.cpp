@@ -284,6 +284,42 @@ TEST_F(TrendTest, KeptStepsBecomeGhostsUpToFiveEachRemovable)
     EXPECT_EQ(trend->findChild<QPushButton*>("Ghost0"), nullptr);
 }
 
+// A kept upward step over a downward one is drawn scaled to it, and the
+// legend says so; a prediction made long after the latest step widens the
+// span until that step, where it is drawn, is in view.
+TEST_F(TrendTest, GhostsAreScaledToTheLatestStepAndAPredictionComesIntoView)
+{
+    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    TrendWindow* trend = form->trendWindow();
+    const TrendChart& chart = trend->plot().chart();
+    for (int i = 0; i < 10; ++i) {
+        form->tickCycle().Tick();
+    }
+    Find<QScrollBar>("HScroll1")->setValue(1500);
+    for (int i = 0; i < 100; ++i) {
+        form->tickCycle().Tick();
+    }
+    ASSERT_TRUE(trend->KeepLatestStep());
+    trend->Refresh();
+    EXPECT_EQ(chart.GhostLegend(chart.View()), QString());  // its own step
+    Find<QScrollBar>("HScroll1")->setValue(0);
+    for (int i = 0; i < 1000; ++i) {  // 40 s: the step leaves the 30 s span
+        form->tickCycle().Tick();
+    }
+    trend->Refresh();
+    const auto step = MeasureLatestStep(form->recorder());
+    ASSERT_TRUE(step);
+    EXPECT_EQ(chart.GhostLegend(chart.View()),
+              QString("ghosts scaled to this step, %1 \u2192 0 rad").arg(step->initial, 0, 'g', 4));
+    EXPECT_LT(step->stepTime, chart.View().low);
+    Ghost predicted;
+    predicted.kind = GhostKind::Predicted;
+    predicted.trace = ExperimentTrace({0.5f, 0.9f}, 0.04, 0.0, 1.0);
+    form->live().AddGhost(predicted);
+    EXPECT_EQ(trend->plot().Span(), 60.0);
+    EXPECT_GE(step->stepTime, chart.View().low);
+}
+
 // The comparison holds each kept run as it was when kept, its margins those
 // of the loop it ran in, and the live run beside them; its CSV the same.
 TEST_F(TrendTest, ComparisonShowsEachKeptRunAsItRanAndTheLiveOne)
