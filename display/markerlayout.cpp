@@ -50,4 +50,26 @@ std::vector<LabelPlace> PlaceLabels(const std::vector<int>& columns, const std::
     return places;
 }
 
+std::optional<PlotBox> ClearPlace(PlotPoint anchor, double width, double height,
+                                  const std::vector<std::vector<PlotPoint>>& curves,
+                                  const PlotBox& plot, double gap)
+{
+    const double lefts[] = {anchor.x + gap, anchor.x - gap - width};
+    const double tops[] = {anchor.y + gap, anchor.y - gap - height};
+    for (const double top : tops) {
+        for (const double left : lefts) {
+            const PlotBox box{left, top, left + width, top + height};
+            const bool inside = box.left >= plot.left && box.right <= plot.right &&
+                                box.top >= plot.top && box.bottom <= plot.bottom;
+            const bool clear = std::all_of(curves.begin(), curves.end(), [&](const auto& curve) {
+                return ClipPolyline(curve, box).empty();
+            });
+            if (inside && clear) {
+                return box;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace pidmodel

@@ -2,7 +2,10 @@
 // few rows with room, never over another label nor past the plot's edges.
 #pragma once
 
+#include <optional>
 #include <vector>
+
+#include "display/polylineclip.h"
 
 namespace pidmodel {
 
@@ -20,5 +23,14 @@ struct LabelPlace {
 /// A label with no such room is left out: its line alone marks it.
 std::vector<LabelPlace> PlaceLabels(const std::vector<int>& columns, const std::vector<int>& widths,
                                     int plotLeft, int plotRight, int rows, int gap = 3);
+
+/// Where a label of `width` × `height` pixels goes beside the point `anchor`
+/// it names: the first of the four places at its corners (below right,
+/// below left, above right, above left, `gap` pixels off) that lies inside
+/// `plot` and that no curve of `curves` (pixels) crosses. Nothing when no
+/// place is clear: the mark alone shows the point then.
+std::optional<PlotBox> ClearPlace(PlotPoint anchor, double width, double height,
+                                  const std::vector<std::vector<PlotPoint>>& curves,
+                                  const PlotBox& plot, double gap = 4.0);
 
 }  // namespace pidmodel

@@ -22,6 +22,8 @@ struct NyquistChart {
     /// The view: around −1 (the loop's margins), or around the relay's point.
     bool aroundRelay = false;
 
+    /// Paints the chart into `area`: the legend beside the plot, never on
+    /// it, and each label where no curve crosses it.
     void Paint(QPainter& painter, const QRect& area) const;
 };
 

@@ -108,6 +108,39 @@ TEST(PlaceLabels, NeverOverlapsNorPassesTheEdges)
     EXPECT_EQ(edge[0].left + 60 + 3, 695);
 }
 
+// A point's label goes to the first corner no curve crosses and that lies
+// in the plot, or nowhere.
+TEST(ClearPlace, PutsALabelWhereNoCurveCrossesIt)
+{
+    const PlotBox plot{0, 0, 200, 200};
+    const PlotPoint anchor{100, 100};
+    const std::vector<PlotPoint> belowRight = {{110, 90}, {150, 130}};
+    const std::vector<PlotPoint> below = {{40, 110}, {160, 110}};
+    struct Case {
+        const char* name;
+        std::vector<std::vector<PlotPoint>> curves;
+        PlotPoint anchor;
+        std::optional<PlotPoint> topLeft;
+    };
+    const Case cases[] = {
+        {"nothing near", {}, anchor, PlotPoint{104, 104}},
+        {"a curve below right", {belowRight}, anchor, PlotPoint{66, 104}},
+        {"a curve all along below", {below}, anchor, PlotPoint{104, 86}},
+        {"at the right edge", {}, {190, 100}, PlotPoint{156, 104}},
+        {"hemmed in", {{{90, 0}, {90, 200}}, {{110, 0}, {110, 200}}}, anchor, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto box = ClearPlace(c.anchor, 30, 10, c.curves, plot);
+        ASSERT_EQ(box.has_value(), c.topLeft.has_value()) << c.name;
+        if (box) {
+            EXPECT_EQ((PlotPoint{box->left, box->top}), *c.topLeft) << c.name;
+            for (const auto& curve : c.curves) {
+                EXPECT_TRUE(ClipPolyline(curve, *box).empty()) << c.name;
+            }
+        }
+    }
+}
+
 QImage PaintOf(const TrendPlot& plot)
 {
     QImage image(720, 440, QImage::Format_RGB32);
