@@ -59,12 +59,23 @@ MotorProperties MotorChange::AppliedTo(MotorProperties properties) const
 
 LoopOptions LoopChange::AppliedTo(LoopOptions options) const
 {
-    VisitLoopFields([&](const char*, auto option, auto change, const NumberRange*) {
+    VisitLoopFields([&](const char*, const char*, auto option, auto change, const NumberRange*) {
         if (const auto& value = this->*change) {
             options.*option = *value;
         }
     });
     return options;
+}
+
+std::string_view LoopFieldName(std::string_view key)
+{
+    std::string_view name = key;
+    VisitLoopFields([&](const char* field, const char* text, auto, auto, const NumberRange*) {
+        if (key == field) {
+            name = text;
+        }
+    });
+    return name;
 }
 
 Change VoltageLimitChange(float volts)
@@ -78,7 +89,7 @@ Change VoltageLimitChange(float volts)
 LoopChange WholeLoop(const LoopOptions& options)
 {
     LoopChange change;
-    VisitLoopFields([&](const char*, auto option, auto member, const NumberRange*) {
+    VisitLoopFields([&](const char*, const char*, auto option, auto member, const NumberRange*) {
         change.*member = options.*option;
     });
     return change;

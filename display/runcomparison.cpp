@@ -26,7 +26,7 @@ QString OptionsText(const Change& setup)
     const LoopOptions options = setup.loop ? setup.loop->AppliedTo(LoopOptions{}) : LoopOptions{};
     const LoopOptions classic;
     QStringList parts;
-    VisitLoopFields([&](const char* key, auto option, auto, const NumberRange*) {
+    VisitLoopFields([&](const char* key, const char*, auto option, auto, const NumberRange*) {
         const auto& value = options.*option;
         if (value == classic.*option) {
             return;

@@ -93,12 +93,14 @@ QString MotorSection(const Simulation& simulation, bool hidden)
     return html;
 }
 
-// Each loop option by its scenario key, off or its value with the unit.
+// Each loop option by its name as Loop Options shows it, off or its value
+// with the unit.
 QString LoopRows(const Simulation& simulation)
 {
     QString html;
     const LoopOptions& o = simulation.Options();
-    VisitLoopFields([&](const char* key, auto option, auto, const NumberRange* range) {
+    VisitLoopFields([&](const char*, const char* name, auto option, auto,
+                        const NumberRange* range) {
         const auto& value = o.*option;
         using Value = std::decay_t<decltype(value)>;
         const QString unit = range != nullptr && *range->unit != '\0'
@@ -108,12 +110,11 @@ QString LoopRows(const Simulation& simulation)
         if constexpr (std::is_same_v<Value, std::optional<float>>) {
             shown = value ? Number(*value) + unit : QString("off");
         } else if constexpr (std::is_same_v<Value, std::optional<SensorNoise>>) {
-            shown = value ? QString("\u03C3 %1%2, seed %3")
-                                .arg(Number(value->sigma), unit)
-                                .arg(value->seed)
-                          : QString("off");
+            shown = value
+                        ? QString("%1%2, seed %3").arg(Number(value->sigma), unit).arg(value->seed)
+                        : QString("off");
         } else if constexpr (std::is_same_v<Value, AntiWindup>) {
-            shown = kAntiWindupNames[static_cast<int>(value)];
+            shown = kAntiWindupTexts[static_cast<int>(value)];
         } else if constexpr (std::is_same_v<Value, DerivativeSource>) {
             shown = kDerivativeNames[static_cast<int>(value)];
         } else if constexpr (std::is_same_v<Value, bool>) {
@@ -126,7 +127,7 @@ QString LoopRows(const Simulation& simulation)
         } else {
             shown = Number(value) + unit;
         }
-        html += Row(QString::fromUtf8(key), shown);
+        html += Row(QString::fromUtf8(name).toHtmlEscaped(), shown);
     });
     return html + "</table>\n";
 }

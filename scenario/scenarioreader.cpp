@@ -161,10 +161,11 @@ LoopChange ReadLoop(const QJsonValue& value, const QString& path)
 {
     const QJsonObject object = ObjectAt(value, path);
     QStringList keys;
-    VisitLoopFields([&](const char* key, auto, auto, const NumberRange*) { keys << key; });
+    VisitLoopFields(
+        [&](const char* key, const char*, auto, auto, const NumberRange*) { keys << key; });
     CheckKeys(object, path, keys);
     LoopChange loop;
-    VisitLoopFields([&](const char* key, auto, auto member, const NumberRange* range) {
+    VisitLoopFields([&](const char* key, const char*, auto, auto member, const NumberRange* range) {
         if (object.contains(key)) {
             ReadInto(loop.*member, object[key], Join(path, key), range);
         }

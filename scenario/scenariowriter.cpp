@@ -64,7 +64,7 @@ QJsonValue ValueOf(const std::optional<SensorNoise>& noise)
 QJsonObject LoopJson(const LoopChange& loop)
 {
     QJsonObject object;
-    VisitLoopFields([&](const char* key, auto, auto member, const NumberRange*) {
+    VisitLoopFields([&](const char* key, const char*, auto, auto member, const NumberRange*) {
         if (const auto& value = loop.*member) {
             object[key] = ValueOf(*value);
         }

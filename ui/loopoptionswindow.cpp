@@ -75,6 +75,13 @@ NumberField* Field(QWidget* parent, const char* name, const NumberRange& range, 
     return field;
 }
 
+// A row's label: the option's name from the table of loop options.
+QString Name(std::string_view key)
+{
+    const std::string_view name = LoopFieldName(key);
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
 QLabel* Unit(QWidget* parent, const NumberRange& range)
 {
     return new QLabel(QString::fromUtf8(range.unit), parent);
@@ -158,19 +165,22 @@ void LoopOptionsWindow::CreateLimitRows(QFormLayout& form)
     limited_->setObjectName("VoltageLimited");
     limit_ = Field(this, "VoltageLimit", kVoltageLimitRange, 1.0, 12.0);
     Tip(kLimitTip, {limited_, limit_});
-    form.addRow("Voltage limit", Row(this, {limited_, limit_, Unit(this, kVoltageLimitRange)}));
+    form.addRow(Name("voltageLimit"),
+                Row(this, {limited_, limit_, Unit(this, kVoltageLimitRange)}));
     antiWindup_ = new QComboBox(this);
     antiWindup_->setObjectName("AntiWindup");
-    antiWindup_->addItems({"none", "clamp", "back-calculation"});
+    for (const char* text : kAntiWindupTexts) {
+        antiWindup_->addItem(text);
+    }
     antiWindupNote_ = new QLabel("(needs a voltage limit)", this);
     antiWindupNote_->setObjectName("AntiWindupNote");
     Tip(kAntiWindupTip, {antiWindup_, antiWindupNote_});
-    form.addRow("Anti-windup", Row(this, {antiWindup_, antiWindupNote_}));
+    form.addRow(Name("antiWindup"), Row(this, {antiWindup_, antiWindupNote_}));
     trackingSet_ = new QCheckBox("set", this);
     trackingSet_->setObjectName("TrackingTimeSet");
     tracking_ = Field(this, "TrackingTime", kTrackingTimeRange, 0.1, 1.0);
     Tip(Explained({"tracking time"}) + TipParagraph(kTrackingTip), {trackingSet_, tracking_});
-    form.addRow("Tracking time",
+    form.addRow(Name("backCalculationTime"),
                 Row(this, {trackingSet_, tracking_, Unit(this, kTrackingTimeRange)}));
     connect(limited_, &QCheckBox::clicked, this, [this](bool on) {
         Report([&](LoopChange& c) {
@@ -197,17 +207,17 @@ void LoopOptionsWindow::CreateDerivativeRows(QFormLayout& form)
     derivative_->setObjectName("DerivativeSource");
     derivative_->addItems({"error", "measurement"});
     Tip(kDerivativeTip, {derivative_});
-    form.addRow("Derivative of", derivative_);
+    form.addRow(Name("derivative"), derivative_);
     filtered_ = new QCheckBox("on", this);
     filtered_->setObjectName("DerivativeFiltered");
     filter_ = Field(this, "DerivativeFilter", kFilterTimeRange, 0.05, 0.1);
     Tip(Explained({"Tf"}) + TipParagraph(kFilterTip), {filtered_, filter_});
-    form.addRow("Derivative filter Tf",
+    form.addRow(Name("derivativeFilter"),
                 Row(this, {filtered_, filter_, Unit(this, kFilterTimeRange)}));
     feedforward_ = new QCheckBox("load feedforward", this);
     feedforward_->setObjectName("Feedforward");
     Tip(kFeedforwardTip, {feedforward_});
-    form.addRow("Feedforward", feedforward_);
+    form.addRow(Name("feedforward"), feedforward_);
     connect(derivative_, &QComboBox::activated, this, [this](int index) {
         Report([&](LoopChange& c) { c.derivative = static_cast<DerivativeSource>(index); });
     });
@@ -229,8 +239,8 @@ void LoopOptionsWindow::CreateSensorRows(QFormLayout& form)
     sigma_ = Field(this, "NoiseSigma", kNoiseSigmaRange, 0.005, 0.01);
     seed_ = Field(this, "NoiseSeed", kNoiseSeedRange, 1.0, 0.0);
     Tip(kNoiseTip, {noisy_, sigma_, seed_});
-    form.addRow("Sensor noise \u03C3", Row(this, {noisy_, sigma_, Unit(this, kNoiseSigmaRange),
-                                                  new QLabel("seed", this), seed_}));
+    form.addRow(Name("noise"), Row(this, {noisy_, sigma_, Unit(this, kNoiseSigmaRange),
+                                          new QLabel("seed", this), seed_}));
     delay_ = new QSpinBox(this);
     delay_->setObjectName("SensorDelay");
     delay_->setRange(int(kSensorDelayRange.lowest), int(kSensorDelayRange.highest));
@@ -239,7 +249,7 @@ void LoopOptionsWindow::CreateSensorRows(QFormLayout& form)
     delaySeconds_ = new QLabel(this);
     delaySeconds_->setObjectName("SensorDelaySeconds");
     Tip(kDelayTip, {delay_});
-    form.addRow("Sensor delay", Row(this, {delay_, delaySeconds_}));
+    form.addRow(Name("sensorDelay"), Row(this, {delay_, delaySeconds_}));
     const auto noise = [this] {
         return SensorNoise{float(sigma_->Value()), static_cast<std::uint64_t>(seed_->Value())};
     };
@@ -258,7 +268,7 @@ void LoopOptionsWindow::CreateDisturbanceRows(QFormLayout& form)
 {
     loadTorque_ = Field(this, "LoadTorque", kLoadTorqueRange, 0.1, 0.0);
     Tip(kLoadTip, {loadTorque_});
-    form.addRow("Load torque", Row(this, {loadTorque_, Unit(this, kLoadTorqueRange)}));
+    form.addRow(Name("loadTorque"), Row(this, {loadTorque_, Unit(this, kLoadTorqueRange)}));
     connect(loadTorque_, &NumberField::edited, this,
             [this](double v) { Report([&](LoopChange& c) { c.loadTorque = float(v); }); });
     kick_ = Spin(this, "KickSize", 0.001, 1e4, kDefaultKick, 3, "rad/s");

@@ -325,10 +325,14 @@ TEST_F(CommandLine, ReportCarriesTheFiguresOfTheRun)
             EXPECT_EQ(std::stod(value), metrics[key].toDouble()) << key.toStdString();
         }
     }
+    // The loop options by the names and units Loop Options shows, not by their keys.
     for (const char* part :
-         {"<svg", "Inertial Moment", "sensorDelay", "phaseMargin_deg", "sensor-delay.json"}) {
+         {"<svg", "Inertial Moment", "<th>Sensor delay</th><td>4&nbsp;ticks = 0.16&nbsp;s",
+          "<th>Anti-windup</th><td>none</td>", "<th>Voltage limit</th><td>off</td>",
+          "phaseMargin_deg", "sensor-delay.json"}) {
         EXPECT_NE(page.find(part), std::string::npos) << part;
     }
+    EXPECT_EQ(page.find("<th>sensorDelay</th>"), std::string::npos);
 }
 
 // For a challenge the report grades as --check does, with the motor hidden
