@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/change.h"
 #include "core/simulation.h"
 #include "core/stepmetrics.h"
 
@@ -191,6 +192,42 @@ TEST(LoopOptions, StandardNormalHasMeanZeroAndDeviationOne)
     }
     EXPECT_NEAR(sum / kDraws, 0.0, 0.01);
     EXPECT_NEAR(std::sqrt(squares / kDraws), 1.0, 0.01);
+}
+
+// White sensor noise of σ reaches the voltage through the P term and the
+// two-tick difference of the D term: before the plant responds its
+// deviation is σ·√((Kp + Kd/(2Δt))² + (Kd/(2Δt))²). An arm too heavy to
+// answer in the run shows exactly that.
+TEST(LoopOptions, NoiseReachesTheVoltageThroughThePAndDTerms)
+{
+    constexpr double kSigma = 0.002;  // rad
+    constexpr int kTicks = 20000;
+    for (const int kd : {0, 18}) {
+        Simulation simulation = AtRest(20, 0, kd);
+        Change heavy;
+        heavy.motor = MotorChange{};
+        heavy.motor->InertialMoment = 1e6f;  // kg·m²: the arm hardly moves
+        ApplyChange(simulation, heavy);
+        LoopOptions options;
+        options.noise = SensorNoise{static_cast<float>(kSigma), 7};
+        simulation.SetLoopOptions(options);
+        const Trace run = Ticks(simulation, kTicks);
+        double sum = 0.0;
+        double squares = 0.0;
+        for (const ModelState& s : run.states) {
+            sum += s.AppliedVoltage;
+            squares += double{s.AppliedVoltage} * s.AppliedVoltage;
+        }
+        const double mean = sum / kTicks;
+        const double deviation = std::sqrt(squares / kTicks - mean * mean);
+        const double dt = simulation.State().IntegrationTime;
+        const double d = kd / (2.0 * dt);
+        const double expected = kSigma * std::sqrt((20.0 + d) * (20.0 + d) + d * d);
+        // The deviation of a sample of 20 000 is within 1 % of the true one
+        // nineteen times in twenty; 3 % leaves room for the arm's own answer.
+        EXPECT_NEAR(deviation, expected, 0.03 * expected) << "Kd " << kd;
+        EXPECT_LT(std::abs(run.states.back().Angle), 1e-3f) << "Kd " << kd;
+    }
 }
 
 TEST(LoopOptions, DelayedErrorLagsTheAngleByTheDelay)
