@@ -1,31 +1,77 @@
 #include "display/stepoverlay.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 
+#include "display/markerlayout.h"
+
 namespace pidmodel {
 namespace {
 
-// A label's box of `size` beside `point`, offset by `offset`, flipped to the
-// other side of the point where it would leave `plot`: never clipped.
-QRect LabelBox(const QPoint& point, QPoint offset, const QSize& size, const QRect& plot)
+constexpr double kMarkRadius = 4.0;  // px: a mark's half width, its pen included
+
+// The outline of `box`, as a curve a later label must not cross.
+std::vector<PlotPoint> Outline(const PlotBox& box)
 {
-    QRect box(point + offset, size);
-    if (box.right() > plot.right()) {
-        box.moveRight(point.x() - offset.x());
-    }
-    if (box.bottom() > plot.bottom() || box.top() < plot.top()) {
-        box.moveTop(offset.y() < 0 ? point.y() + 4 : point.y() - size.height() - 4);
-    }
-    return box;
+    return {{box.left, box.top},
+            {box.right, box.top},
+            {box.right, box.bottom},
+            {box.left, box.bottom},
+            {box.left, box.top}};
 }
 
 }  // namespace
 
+std::vector<StepMark> StepMarks(const QRect& plot, const ChartScale& x, const ChartScale& y,
+                                const StepMetrics& m, const QFontMetrics& font,
+                                std::vector<std::vector<PlotPoint>> curves)
+{
+    std::vector<StepMark> marks;
+    if (m.riseStart && m.riseTime) {
+        const double way = m.Reference() - m.initial;
+        const double times[] = {*m.riseStart, *m.riseStart + *m.riseTime};
+        const double fractions[] = {0.1, 0.9};
+        const char* texts[] = {"10 %", "90 %"};
+        for (int i = 0; i < 2; ++i) {
+            marks.push_back({StepMark::Kind::Rise,
+                             {x.Map(m.stepTime + times[i]), y.Map(m.initial + fractions[i] * way)},
+                             texts[i],
+                             std::nullopt});
+        }
+    }
+    if (m.overshoot && *m.overshoot > 0.0) {
+        marks.push_back({StepMark::Kind::Peak,
+                         {x.Map(m.stepTime + m.peakTime), y.Map(m.peakValue)},
+                         "peak",
+                         std::nullopt});
+    }
+    std::erase_if(marks, [&](const StepMark& mark) {
+        return !plot.contains(
+            QPoint(int(std::lround(mark.point.x)), int(std::lround(mark.point.y))));
+    });
+    for (const StepMark& mark : marks) {
+        const PlotPoint p = mark.point;
+        curves.push_back(
+            Outline({p.x - kMarkRadius, p.y - kMarkRadius, p.x + kMarkRadius, p.y + kMarkRadius}));
+    }
+    const PlotBox inside{double(plot.left()), double(plot.top()), double(plot.right()),
+                         double(plot.bottom())};
+    for (StepMark& mark : marks) {
+        mark.box = ClearPlace(mark.point, font.horizontalAdvance(mark.text) + 2, font.height(),
+                              curves, inside, kMarkRadius + 2);
+        if (mark.box) {
+            curves.push_back(Outline(*mark.box));
+        }
+    }
+    return marks;
+}
+
 void PaintStepFigures(QPainter& painter, const QRect& plot, const ChartScale& x,
-                      const ChartScale& y, const StepMetrics& m, LabelCache& labels)
+                      const ChartScale& y, const StepMetrics& m, LabelCache& labels,
+                      const std::vector<std::vector<PlotPoint>>& curves)
 {
     if (m.finalValue) {
         // The settling band: ±2 % of the way, around the final value.
@@ -37,36 +83,23 @@ void PaintStepFigures(QPainter& painter, const QRect& plot, const ChartScale& x,
     }
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
-    if (m.riseStart && m.riseTime) {
-        // Where the output passed 10 % and 90 % of the way.
-        painter.setPen(QPen(QColor(0x30, 0x50, 0xC0), 1.5));
-        const double way = m.Reference() - m.initial;
-        const double starts[] = {*m.riseStart, *m.riseStart + *m.riseTime};
-        const double fractions[] = {0.1, 0.9};
-        QPointF points[2];
-        for (int i = 0; i < 2; ++i) {
-            points[i] =
-                QPointF(x.Map(m.stepTime + starts[i]), y.Map(m.initial + fractions[i] * way));
+    for (const StepMark& mark : StepMarks(plot, x, y, m, painter.fontMetrics(), curves)) {
+        const QPointF point(mark.point.x, mark.point.y);
+        const bool peak = mark.kind == StepMark::Kind::Peak;
+        painter.setPen(peak ? QPen(QColor(0xC0, 0x00, 0x00), 1.5)
+                            : QPen(QColor(0x30, 0x50, 0xC0), 1.5));
+        if (peak) {
+            painter.drawEllipse(point, 4, 4);
+        } else {
+            painter.drawRect(QRectF(point - QPointF(3, 3), QSizeF(6, 6)));
         }
-        for (int i = 0; i < 2; ++i) {
-            if (plot.contains(ToPixel(points[i]))) {
-                painter.drawRect(QRectF(points[i] - QPointF(3, 3), QSizeF(6, 6)));
-                // The lower point's label goes below it, the higher one's above:
-                // the two never overlap, however close the points lie.
-                const bool below = points[i].y() >= points[1 - i].y();
-                const QPoint offset(6, below ? 4 : -16);
-                labels.Draw(painter, LabelBox(ToPixel(points[i]), offset, QSize(40, 14), plot),
-                            Qt::AlignLeft | Qt::AlignTop, i == 0 ? "10 %" : "90 %");
-            }
+        if (mark.box) {
+            const PlotBox& b = *mark.box;
+            labels.Draw(painter,
+                        QRect(QPoint(int(std::floor(b.left)), int(std::floor(b.top))),
+                              QPoint(int(std::ceil(b.right)), int(std::ceil(b.bottom)))),
+                        Qt::AlignCenter, mark.text);
         }
-    }
-    // A peak is marked only where the response overshoots: at 0 % there is none.
-    const QPointF peak(x.Map(m.stepTime + m.peakTime), y.Map(m.peakValue));
-    if (m.overshoot && *m.overshoot > 0.0 && plot.contains(ToPixel(peak))) {
-        painter.setPen(QPen(QColor(0xC0, 0x00, 0x00), 1.5));
-        painter.drawEllipse(peak, 4, 4);
-        labels.Draw(painter, LabelBox(ToPixel(peak), QPoint(7, 2), QSize(40, 14), plot),
-                    Qt::AlignLeft | Qt::AlignTop, "peak");
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
 }

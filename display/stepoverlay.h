@@ -5,12 +5,17 @@
 
 #include <QRect>
 
+#include <QString>
+
 #include <optional>
+#include <vector>
 
 #include "core/stepmetrics.h"
 #include "display/chartscale.h"
 #include "display/labelcache.h"
+#include "display/polylineclip.h"
 
+class QFontMetrics;
 class QPainter;
 
 namespace pidmodel {
@@ -23,9 +28,28 @@ struct GoalEnvelope {
     std::optional<double> riseTime;      ///< s from the step
 };
 
-/// The settling band (once at rest), the 10 % and 90 % points and the peak of `step`.
+/// A marked point of a step and its label's place.
+struct StepMark {
+    enum class Kind { Rise, Peak } kind = Kind::Rise;
+    PlotPoint point;             ///< pixels
+    QString text;                ///< "10 %", "90 %" or "peak"
+    std::optional<PlotBox> box;  ///< where its label goes; none where no place is clear
+};
+
+/// The marks of `step` inside `plot`: where the output passed 10 % and 90 %
+/// of the way, and the peak where it overshoots (at 0 % there is none). Each
+/// label goes beside its point where it crosses none of `curves` (pixels),
+/// no mark and no label placed before it, and lies inside the plot (see
+/// `ClearPlace`); a label with no such place is left out.
+std::vector<StepMark> StepMarks(const QRect& plot, const ChartScale& x, const ChartScale& y,
+                                const StepMetrics& step, const QFontMetrics& font,
+                                std::vector<std::vector<PlotPoint>> curves);
+
+/// The settling band (once at rest), then the marks of `step` and their
+/// labels, kept off `curves` (pixels).
 void PaintStepFigures(QPainter& painter, const QRect& plot, const ChartScale& x,
-                      const ChartScale& y, const StepMetrics& step, LabelCache& labels);
+                      const ChartScale& y, const StepMetrics& step, LabelCache& labels,
+                      const std::vector<std::vector<PlotPoint>>& curves = {});
 
 /// The overshoot allowed, the settling band from the settling-time limit on,
 /// and the rise-time limit, on `step`.

@@ -261,7 +261,9 @@ void TrendChart::PaintPlot(QPainter& painter, const QRect& plot, const TrendView
             PaintLimit(painter, plot, y);
         }
         if (anglePlot && metrics_ && !view.byTick) {
-            PaintStepFigures(painter, plot, x, y, *metrics_, labels_);
+            // The marks' labels keep off the curves.
+            PaintStepFigures(painter, plot, x, y, *metrics_, labels_,
+                             CurvesInPlot(plot, view, x, y, series));
         }
         if (anglePlot && !view.byTick) {
             PaintGhosts(painter, plot, x, y);
@@ -390,37 +392,59 @@ void TrendChart::DrawClipped(QPainter& painter, const QRect& plot,
     painter.setPen(pen);
 }
 
+std::vector<PlotPoint> TrendChart::SeriesLine(const TrendView& view, const ChartScale& x,
+                                              const ChartScale& y, const Series& s) const
+{
+    std::vector<PlotPoint> line;
+    line.reserve(std::min<std::size_t>(view.last - view.first, 1 << 20));
+    // Inside a run of equal values only the run's ends are needed; a value
+    // that is not finite breaks the curve.
+    const TrendSample* previous = nullptr;
+    recorder_.ForEach(view.first, view.last, [&](const TrendSample& sample) {
+        const float value = sample.*s.value;
+        if (!std::isfinite(value)) {
+            line.push_back({std::nan(""), std::nan("")});
+            previous = nullptr;
+            return;
+        }
+        const bool flat = previous != nullptr && previous->*s.value == value && line.size() > 1 &&
+                          line[line.size() - 2].y == line.back().y;
+        if (flat) {
+            line.back().x = x.Raw(XOf(view, sample));
+        } else {
+            line.push_back({x.Raw(XOf(view, sample)), y.Raw(value)});
+        }
+        previous = &sample;
+    });
+    return line;
+}
+
+std::vector<std::vector<PlotPoint>> TrendChart::CurvesInPlot(const QRect& plot,
+                                                             const TrendView& view,
+                                                             const ChartScale& x,
+                                                             const ChartScale& y,
+                                                             const SeriesList& series) const
+{
+    const PlotBox box{double(plot.left()), double(plot.top()), double(plot.right()),
+                      double(plot.bottom())};
+    std::vector<std::vector<PlotPoint>> curves;
+    for (const Series* s : series) {
+        for (const std::vector<PlotPoint>& part : ClipPolyline(SeriesLine(view, x, y, *s), box)) {
+            curves.push_back(Decimated(part));
+        }
+    }
+    return curves;
+}
+
 void TrendChart::PaintCurves(QPainter& painter, const QRect& plot, const TrendView& view,
                              const ChartScale& x, const ChartScale& y,
                              const SeriesList& series) const
 {
     painter.save();
     painter.setClipRect(plot.adjusted(1, 1, -1, -1));
-    std::vector<PlotPoint> line;
-    line.reserve(std::min<std::size_t>(view.last - view.first, 1 << 20));
     for (const Series* s : series) {
         painter.setPen(QPen(s->colour, 1, s->style));
-        line.clear();
-        // Inside a run of equal values only the run's ends are needed; a
-        // value that is not finite breaks the curve.
-        const TrendSample* previous = nullptr;
-        recorder_.ForEach(view.first, view.last, [&](const TrendSample& sample) {
-            const float value = sample.*s->value;
-            if (!std::isfinite(value)) {
-                line.push_back({std::nan(""), std::nan("")});
-                previous = nullptr;
-                return;
-            }
-            const bool flat = previous != nullptr && previous->*s->value == value &&
-                              line.size() > 1 && line[line.size() - 2].y == line.back().y;
-            if (flat) {
-                line.back().x = x.Raw(XOf(view, sample));
-            } else {
-                line.push_back({x.Raw(XOf(view, sample)), y.Raw(value)});
-            }
-            previous = &sample;
-        });
-        DrawClipped(painter, plot, line);
+        DrawClipped(painter, plot, SeriesLine(view, x, y, *s));
     }
     painter.restore();
 }

@@ -124,6 +124,15 @@ private:
     void PaintTimeGrid(QPainter& painter, const QRect& plot, const TrendView& view,
                        const ChartScale& x, bool labelled) const;
     void PaintFrame(QPainter& painter, const QRect& plot, bool anglePlot) const;
+    // The pixels of series `s` in view, unclipped; a value not finite breaks it.
+    [[nodiscard]] std::vector<PlotPoint> SeriesLine(const TrendView& view, const ChartScale& x,
+                                                    const ChartScale& y, const Series& s) const;
+    // The parts of `series` inside `plot`, thinned as they are drawn.
+    [[nodiscard]] std::vector<std::vector<PlotPoint>> CurvesInPlot(const QRect& plot,
+                                                                   const TrendView& view,
+                                                                   const ChartScale& x,
+                                                                   const ChartScale& y,
+                                                                   const SeriesList& series) const;
     void PaintCurves(QPainter& painter, const QRect& plot, const TrendView& view,
                      const ChartScale& x, const ChartScale& y, const SeriesList& series) const;
     void PaintLegend(QPainter& painter, const QRect& plot, const SeriesList& series,

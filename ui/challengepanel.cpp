@@ -244,8 +244,8 @@ bool ChallengePanel::Stale() const
 void ChallengePanel::ShowStale()
 {
     stale_->setText(
-        "Your setup has changed since this run, so the verdict above is not yours: press F5 "
-        "(Run the challenge with my gains) to grade it.");
+        "Your gains have changed since this run, so the verdict above is of the gains it "
+        "names: press F5 (Run the challenge with my gains) to grade yours.");
     stale_->setVisible(Stale());
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -69,6 +71,53 @@ TEST(StepOverlay, MarksAPeakOnlyWhereThereIsOneAndNeverClipsItsLabel)
     // Beyond the marker's own ring (4 px and its pen), nothing right of the plot.
     EXPECT_FALSE(Inked(image, QRect(plot.right() + 8, 0, 400 - plot.right() - 8, 220)))
         << "the label left the plot";
+}
+
+// Marks close together, on a fast step: each label lies in the plot, clear
+// of the response, of the marks and of the other labels.
+TEST(StepOverlay, LabelsKeepOffTheCurveTheMarksAndEachOther)
+{
+    const QRect plot(10, 10, 300, 200);
+    const ChartScale x{0.0, 10.0, double(plot.left()), double(plot.right())};
+    const ChartScale y{0.0, 1.6, double(plot.bottom()), double(plot.top())};
+    StepMetrics m;
+    m.stepTime = 1.0;
+    m.target = 1.5;
+    m.finalValue = 1.5;
+    m.riseStart = 0.05;
+    m.riseTime = 0.15;
+    m.overshoot = 1.8;
+    m.peakTime = 0.3;
+    m.peakValue = 1.527;
+    // The response in pixels: a ramp through the two points to the peak, then flat.
+    std::vector<PlotPoint> curve;
+    for (const auto& [t, v] : {std::pair{0.0, 0.0}, std::pair{1.0, 0.0}, std::pair{1.25, 1.4},
+                               std::pair{1.3, 1.527}, std::pair{1.6, 1.5}, std::pair{10.0, 1.5}}) {
+        curve.push_back({x.Map(t), y.Map(v)});
+    }
+    const QFont font;
+    const std::vector<StepMark> marks = StepMarks(plot, x, y, m, QFontMetrics(font), {curve});
+    ASSERT_EQ(marks.size(), 3u);
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        ASSERT_TRUE(marks[i].box) << marks[i].text.toStdString();
+        const PlotBox& box = *marks[i].box;
+        EXPECT_TRUE(box.left >= plot.left() && box.right <= plot.right() && box.top >= plot.top() &&
+                    box.bottom <= plot.bottom());
+        EXPECT_TRUE(ClipPolyline(curve, box).empty()) << marks[i].text.toStdString();
+        for (std::size_t j = 0; j < marks.size(); ++j) {
+            const PlotPoint p = marks[j].point;
+            const bool onMark = p.x + 4 > box.left && p.x - 4 < box.right && p.y + 4 > box.top &&
+                                p.y - 4 < box.bottom;
+            EXPECT_FALSE(onMark) << marks[i].text.toStdString() << " on mark " << j;
+            if (j < i) {
+                const PlotBox& other = *marks[j].box;
+                const bool apart = box.right <= other.left || other.right <= box.left ||
+                                   box.bottom <= other.top || other.bottom <= box.top;
+                EXPECT_TRUE(apart)
+                    << marks[i].text.toStdString() << " and " << marks[j].text.toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace
