@@ -104,9 +104,11 @@ void TuningLab::CreateControls()
     tabs_->setObjectName("LabViews");
     frequency_ = new FrequencyView(this);
     tabs_->addTab(frequency_, "Frequency response");
-    tabs_->addTab(CreateMapPane(), "Gain map");
+    mapPane_ = CreateMapPane();
+    tabs_->addTab(mapPane_, "Gain map");
     tune_ = new TuneView(this);
     tabs_->addTab(tune_, "Tune");
+    connect(tabs_, &QTabWidget::currentChanged, this, &TuningLab::ShowTab);
     connect(tune_, &TuneView::searchAsked, this, [this] {
         const MapSettings settings = Settings();
         tune_->Start(simulation_, settings.step, settings.horizon);
@@ -548,7 +550,12 @@ void TuningLab::Refresh()
         frequency_->SetRelayPoint(std::nullopt);
         MarkRelayStale();
     }
-    frequencyDue_.start();
+    // Only the tab on screen computes; the others catch up when shown.
+    if (tabs_->currentWidget() == frequency_) {
+        frequencyDue_.start();
+    } else {
+        frequencyOutdated_ = true;
+    }
     if (tunedSetup_ && *tunedSetup_ != SetupBesideGains()) {
         tune_->MarkStale();
     }
@@ -557,7 +564,23 @@ void TuningLab::Refresh()
     plane_->SetPoles(poles.value_or(std::vector<Pole>{}), KpLocus(simulation_),
                      simulation_.State().IntegrationTime);
     readouts_->setText(PoleText(poles));
-    StartMap();
+    if (tabs_->currentWidget() == mapPane_) {
+        StartMap();
+    } else {
+        CancelMap();  // a map of an older setup is worth nothing
+        mapOutdated_ = true;
+    }
+}
+
+void TuningLab::ShowTab(int index)
+{
+    if (tabs_->widget(index) == mapPane_ && mapOutdated_) {
+        mapOutdated_ = false;
+        StartMap();
+    } else if (tabs_->widget(index) == frequency_ && frequencyOutdated_) {
+        frequencyOutdated_ = false;
+        frequency_->Show(simulation_);
+    }
 }
 
 Change TuningLab::SetupBesideGains() const

@@ -52,8 +52,9 @@ public:
     /// Cancels the map being computed and waits for it to stop.
     ~TuningLab() override;
 
-    /// Brings the poles and the map up to the simulation's setup, if it
-    /// changed since the last time: poles at once, the map in the background.
+    /// Brings the lab up to the simulation's setup, if it changed since the
+    /// last time: the poles at once; the frequency view and the map (in the
+    /// background) when their tab is on screen, else once it is shown.
     void Refresh();
     [[nodiscard]] QString Readouts() const;
     [[nodiscard]] GainMapView& map() { return *map_; }
@@ -89,6 +90,8 @@ private:
     void ShowAllowedRegion();
     [[nodiscard]] QString PoleText(const std::optional<std::vector<Pole>>& poles) const;
     void StartMap();
+    // Tab `index` came on screen: it computes what changed while it was hidden.
+    void ShowTab(int index);
     // Applies `gains` (a cell's or a rule's, named by `what`) and puts their
     // predicted response on the trend as a ghost.
     void Choose(const std::array<int, 3>& gains, const QString& what,
@@ -108,6 +111,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     GainMapView* map_ = nullptr;
     TuneView* tune_ = nullptr;
+    QWidget* mapPane_ = nullptr;
     QLabel* readouts_ = nullptr;
     QComboBox* axes_ = nullptr;
     QComboBox* metric_ = nullptr;
@@ -124,6 +128,9 @@ private:
     std::optional<Change> relayPlant_;  // the plant the relay's point was measured on
     std::optional<Change> tunedSetup_;  // the setup, gains aside, the latest search tried
     bool mapStale_ = false;
+    // A tab's work waits while the tab is hidden: it runs when it is shown.
+    bool mapOutdated_ = false;
+    bool frequencyOutdated_ = false;
 };
 
 }  // namespace pidmodel

@@ -12,6 +12,7 @@
 #include "ui/gainmapview.h"
 #include "ui/gainscrollbar.h"
 #include "ui/trendwindow.h"
+#include "ui/frequencyview.h"
 #include "ui/tuneview.h"
 #include "ui/tuninglab.h"
 
@@ -32,11 +33,22 @@ protected:
         }
         return lab;
     }
+    // The lab on its map's tab, the map computed.
+    TuningLab* OpenOnTheMap()
+    {
+        TuningLab* lab = Open();
+        if (lab != nullptr) {
+            lab->findChild<QTabWidget*>("LabViews")->setCurrentIndex(kMapTab);
+            lab->WaitForMap();
+        }
+        return lab;
+    }
+    static constexpr int kMapTab = 1;
 };
 
 TEST_F(TuningLabTest, ShowsThePolesAndFollowsTheSetpointWithGravity)
 {
-    TuningLab* lab = Open();
+    TuningLab* lab = OpenOnTheMap();
     ASSERT_NE(lab, nullptr);
     EXPECT_TRUE(lab->Readouts().startsWith("Stable")) << lab->Readouts().toStdString();
     EXPECT_TRUE(lab->Readouts().contains("leaves out the sensor noise and the voltage limit"));
@@ -52,7 +64,7 @@ TEST_F(TuningLabTest, ShowsThePolesAndFollowsTheSetpointWithGravity)
 // budget and says so, and closing the lab or the program stops it at once.
 TEST_F(TuningLabTest, MapKeepsToItsBudgetAndStopsWithTheLab)
 {
-    TuningLab* lab = Open();
+    TuningLab* lab = OpenOnTheMap();
     ASSERT_NE(lab, nullptr);
     QTemporaryDir dir;
     QFile file(dir.filePath("fine.json"));
@@ -96,7 +108,7 @@ TEST_F(TuningLabTest, VerdictNamesTheDominantPairAndPredictsWithTheZeros)
 
 TEST_F(TuningLabTest, ClickOnACellAppliesItsOwnGainsThroughTheScrollBars)
 {
-    TuningLab* lab = Open();
+    TuningLab* lab = OpenOnTheMap();
     ASSERT_NE(lab, nullptr);
     GainMapView& map = lab->map();
     ASSERT_EQ(map.Cells().size(), 51u * 51u);
@@ -169,11 +181,37 @@ TEST_F(TuningLabTest, TuneFindsTheDesignsOfItsGoalsAndAClickAppliesOne)
     EXPECT_TRUE(tune.ResultText().contains("search again")) << tune.ResultText().toStdString();
 }
 
+// The lab computes only the tab on screen: while the frequency view shows,
+// changes start no map; the map's tab, once shown, computes it for the
+// setup as it is then.
+TEST_F(TuningLabTest, OnlyTheTabOnScreenComputes)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    EXPECT_FALSE(lab->MapRunning());
+    EXPECT_TRUE(lab->map().Cells().empty());
+    for (int i = 0; i < 3; ++i) {
+        ClickScrollBar(Find<QScrollBar>("VScroll3"), QStyle::SC_ScrollBarSubLine);
+        EXPECT_FALSE(lab->MapRunning());
+    }
+    lab->findChild<QTabWidget*>("LabViews")->setCurrentIndex(kMapTab);
+    EXPECT_TRUE(lab->MapRunning());
+    lab->WaitForMap();
+    EXPECT_EQ(lab->map().Cells().size(), 51u * 51u);
+    // Hidden again, the map waits; the frequency view, shown, catches up.
+    lab->findChild<QTabWidget*>("LabViews")->setCurrentIndex(0);
+    const QString before = lab->frequency().Readouts();
+    ClickScrollBar(Find<QScrollBar>("VScroll1"), QStyle::SC_ScrollBarSubLine);
+    EXPECT_FALSE(lab->MapRunning());
+    lab->WaitForMap();
+    EXPECT_NE(lab->frequency().Readouts(), before);
+}
+
 // In on/off control no controller acts: the lab's views say there is no
 // loop, and no map of gains that do nothing is computed.
 TEST_F(TuningLabTest, OnOffControlHasNoLoopAndNoMap)
 {
-    TuningLab* lab = Open();
+    TuningLab* lab = OpenOnTheMap();
     ASSERT_NE(lab, nullptr);
     QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);  // on/off control
     lab->Refresh();
