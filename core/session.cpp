@@ -78,6 +78,10 @@ std::vector<AppliedChange> Session::PlayDue()
     for (const Change& change : player_.Due(simulation_)) {
         applied.push_back(Apply(change));
     }
+    if (disturbance_ && !disturbed_ && Reached(simulation_, disturbance_->at)) {
+        disturbed_ = Disturbed{SampleOf(simulation_), simulation_.Ticks()};
+        applied.push_back(Apply(DisturbanceChange(*disturbance_, simulation_)));
+    }
     return applied;
 }
 
@@ -104,8 +108,11 @@ void Session::SetRelay(std::optional<RelayControl> relay)
 }
 
 AppliedChange Session::Open(const ArmStart& start, const Change& setup,
-                            std::vector<ScenarioEvent> events)
+                            std::vector<ScenarioEvent> events,
+                            std::optional<Disturbance> disturbance)
 {
+    disturbance_ = disturbance;
+    disturbed_.reset();
     simulation_ = Simulation();
     ApplyStart(simulation_, start);
     AppliedChange applied = ApplyChange(simulation_, setup);
@@ -154,6 +161,9 @@ std::optional<GhostTrace> Session::BranchAt(std::size_t index)
     }
     simulation_.Restore(history_[index]);
     player_.Seek(history_.Player(index));
+    if (disturbed_ && simulation_.Ticks() <= disturbed_->tick) {
+        disturbed_.reset();  // it plays again at its boundary, as the events do
+    }
     if (beyondSupply_ && beyondSupply_->time > recorder_[index].time) {
         beyondSupply_.reset();  // it lies in the future given up
     }

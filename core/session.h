@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "change.h"
+#include "disturbance.h"
 #include "ghost.h"
 #include "relaycycles.h"
 #include "scenarioplayer.h"
@@ -29,6 +31,12 @@ struct BeyondSupply {
     double time = 0.0;       ///< model time of the tick, s
     float voltage = 0.0f;    ///< the voltage applied, V
     float dcVoltage = 0.0f;  ///< the DC voltage then, V
+};
+
+/// The moment a scenario's disturbance was applied.
+struct Disturbed {
+    TrendSample before;      ///< the state at that boundary, before the disturbance
+    std::uint64_t tick = 0;  ///< ticks run since the opening: the index of the next sample
 };
 
 class Session {
@@ -68,8 +76,12 @@ public:
     TickRecord Record();
     /// One tick, as a headless run takes it: the step, then `Record` when it ran to its end.
     StepOutcome Tick();
-    /// The scenario's changes due at the boundary the simulation is at, applied and marked.
+    /// The scenario's changes due at the boundary the simulation is at,
+    /// applied and marked: its events in file order, then its disturbance at
+    /// the first boundary that reaches its moment (see `Reached`).
     std::vector<AppliedChange> PlayDue();
+    /// When the disturbance was applied; none before it, or without one.
+    [[nodiscard]] const std::optional<Disturbed>& disturbed() const { return disturbed_; }
 
     /// Applies `change` (see `ApplyChange`) and marks each action on the trend.
     AppliedChange Apply(const Change& change);
@@ -81,10 +93,11 @@ public:
 
     /// Opens an experiment, as `--run` runs it: the start-up simulation at
     /// model time 0, recording and states afresh from it, then `start`, then
-    /// `setup`, with `events` playing from then on (`PlayDue` plays those
-    /// due at once).
+    /// `setup`, with `events` and `disturbance` playing from then on
+    /// (`PlayDue` plays those due at once).
     AppliedChange Open(const ArmStart& start, const Change& setup,
-                       std::vector<ScenarioEvent> events);
+                       std::vector<ScenarioEvent> events,
+                       std::optional<Disturbance> disturbance = std::nullopt);
 
     /// Goes back to the exact state after recorded sample `index`, the
     /// scenario's player where it was then: what came after is returned and
@@ -102,6 +115,8 @@ private:
     RelayCycles relayWatch_;
     GhostShelf ghosts_;
     std::optional<BeyondSupply> beyondSupply_;
+    std::optional<Disturbance> disturbance_;
+    std::optional<Disturbed> disturbed_;
 };
 
 }  // namespace pidmodel

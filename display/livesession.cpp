@@ -26,9 +26,10 @@ void LiveSession::AfterTick()
 }
 
 AppliedChange LiveSession::Open(const ArmStart& start, const Change& setup,
-                                std::vector<ScenarioEvent> events)
+                                std::vector<ScenarioEvent> events,
+                                std::optional<Disturbance> disturbance)
 {
-    AppliedChange applied = session_.Open(start, setup, std::move(events));
+    AppliedChange applied = session_.Open(start, setup, std::move(events), disturbance);
     emit restarted();
     emit changed(applied);
     PlayDue();

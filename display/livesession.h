@@ -30,7 +30,8 @@ public:
     void AfterTick();
     /// Opens an experiment (see `Session::Open`) and plays its first events.
     AppliedChange Open(const ArmStart& start, const Change& setup,
-                       std::vector<ScenarioEvent> events);
+                       std::vector<ScenarioEvent> events,
+                       std::optional<Disturbance> disturbance = std::nullopt);
     /// Branches back to recorded sample `index` (see `Session::BranchAt`);
     /// false when it is out of range.
     bool BranchAt(std::size_t index);

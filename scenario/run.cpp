@@ -119,21 +119,16 @@ RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLen
                         std::ostream* csv)
 {
     RunResult result;
-    NoteFault(result, session.Open(scenario.start, scenario.setup, scenario.events), 0);
+    NoteFault(result,
+              session.Open(scenario.start, scenario.setup, scenario.events, scenario.disturbance),
+              0);
     const Simulation& simulation = session.simulation();
     const TrendSample start = SampleOf(simulation);
     std::vector<TrendSample> samples;
     double timeBefore = simulation.Time();
-    std::optional<std::pair<TrendSample, std::size_t>>
-        disturbed;  // the state then, the next sample
     while (!Finished(simulation, length, timeBefore, result)) {
         for (const AppliedChange& applied : session.PlayDue()) {
             NoteFault(result, applied, simulation.Ticks());
-        }
-        if (scenario.disturbance && !disturbed && Reached(simulation, scenario.disturbance->at)) {
-            disturbed.emplace(SampleOf(simulation), samples.size());
-            NoteFault(result, session.Apply(DisturbanceChange(*scenario.disturbance, simulation)),
-                      simulation.Ticks());
         }
         timeBefore = simulation.Time();
         StepOutcome outcome = session.Tick();
@@ -147,9 +142,9 @@ RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLen
     result.time = simulation.Time();
     result.eventsLeft = session.player().Pending();
     result.metrics = MeasureRun(samples, start);
-    if (disturbed) {
+    if (const auto& disturbed = session.disturbed()) {
         const LoopOptions& options = simulation.Options();
-        result.disturbance = MeasureDisturbance(samples, disturbed->second, disturbed->first,
+        result.disturbance = MeasureDisturbance(samples, disturbed->tick, disturbed->before,
                                                 options.noise && options.noise->sigma != 0.0f);
     }
     if (csv == nullptr) {

@@ -311,7 +311,7 @@ void MainWindow::Play(const Scenario& scenario)
     findChild<QAction*>("RunChallenge")->setEnabled(scenario.challenge.has_value());
     ShowChallenge(scenario);
     if (!scenario.challenge) {
-        live_.Open(scenario.start, scenario.setup, scenario.events);
+        live_.Open(scenario.start, scenario.setup, scenario.events, scenario.disturbance);
         return;
     }
     // The student's gains stay where the challenge sets none: a retry goes
@@ -339,7 +339,7 @@ bool MainWindow::RunChallengeWithMyGains()
 void MainWindow::PlayChallenge(const ChallengeAnswer& answer)
 {
     const Scenario experiment = ChallengeExperiment(*scenario_, answer);
-    live_.Open(experiment.start, experiment.setup, experiment.events);
+    live_.Open(experiment.start, experiment.setup, experiment.events, experiment.disturbance);
     challengePanel_->ShowCheck(CheckChallenge(*scenario_, answer), answer);
 }
 

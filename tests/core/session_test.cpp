@@ -46,9 +46,11 @@ protected:
         kick.kick = 3.0f;
         Change integral;
         integral.gains[int(Gain::Integral)] = 4;
+        // A load-torque step of 1 N·m at 4 s, tick 100, as a scenario's disturbance.
         session.Open({}, gains,
                      {AtTick(30, Setpoint(2000)), AtTick(60, kick),
-                      ScenarioEvent{std::nullopt, 3.0, integral}});
+                      ScenarioEvent{std::nullopt, 3.0, integral}},
+                     Disturbance{DisturbanceKind::LoadTorque, 1.0, 4.0});
         session.PlayDue();
         before = TickOn(session, 120);
     }
@@ -66,11 +68,14 @@ protected:
     std::vector<float> before;
 };
 
-// Events after the branch point play again, at their ticks, as they did:
-// the run goes on bit for bit, whether they had played or not.
+// Events after the branch point play again, at their ticks, as they did,
+// the disturbance among them: the run goes on bit for bit, whether they had
+// played or not.
 TEST_F(Branching, EventsAfterTheBranchPlayAgainAsTheyDid)
 {
-    for (const std::size_t index : {10u, 29u, 30u, 59u, 80u}) {
+    ASSERT_TRUE(session.disturbed());
+    EXPECT_EQ(session.disturbed()->tick, 100u);
+    for (const std::size_t index : {10u, 29u, 30u, 59u, 80u, 98u, 99u, 100u, 110u}) {
         SetUp();
         const std::vector<float> after = Again(index);
         ASSERT_EQ(after.size(), before.size() - index - 1);
@@ -78,6 +83,8 @@ TEST_F(Branching, EventsAfterTheBranchPlayAgainAsTheyDid)
             ASSERT_EQ(after[i], before[index + 1 + i]) << "branch at " << index << ", tick " << i;
         }
         EXPECT_EQ(session.player().Pending(), 0u);
+        ASSERT_TRUE(session.disturbed());
+        EXPECT_EQ(session.disturbed()->tick, 100u);
     }
 }
 

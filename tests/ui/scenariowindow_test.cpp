@@ -7,8 +7,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <map>
 
 #include <sstream>
 
@@ -165,6 +168,63 @@ TEST_F(ScenarioWindow, OpeningGivesTheExperimentTheCommandLineRuns)
     QFile file(windowCsv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(), fileCsv.str());
+}
+
+// The run the README's table gives each example, in s; a challenge runs for
+// its own seconds.
+std::map<QString, double> ReadmeRuns()
+{
+    QFile readme(QString(PIDMODEL_SOURCE_DIR) + "/README.md");
+    EXPECT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QRegularExpression row(R"(^\| `examples/([a-z-]+\.json)` \| (\d+) s \|)");
+    std::map<QString, double> runs;
+    for (const QString& line : QString::fromUtf8(readme.readAll()).split('\n')) {
+        if (const auto match = row.match(line); match.hasMatch()) {
+            runs[match.captured(1)] = match.captured(2).toDouble();
+        }
+    }
+    return runs;
+}
+
+// Every example, opened in a fresh window and run as long as the README
+// runs it, records what --run writes for it, byte for byte: its events and
+// its disturbance play in the window as on the command line.
+TEST(ScenarioWindows, EveryExampleRunsInTheWindowAsOnTheCommandLine)
+{
+    const std::map<QString, double> runs = ReadmeRuns();
+    const QDir examples(QString(PIDMODEL_SOURCE_DIR) + "/examples");
+    const QStringList files = examples.entryList({"*.json"}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    QTemporaryDir dir;
+    for (const QString& name : files) {
+        const ScenarioRead read = ReadScenarioFile(examples.filePath(name));
+        ASSERT_TRUE(read.scenario) << name.toStdString();
+        const bool challenge = read.scenario->challenge.has_value();
+        ASSERT_TRUE(challenge || runs.count(name)) << name.toStdString() << " has no run";
+        const double seconds = challenge ? read.scenario->challenge->seconds : runs.at(name);
+        std::ostringstream expected;
+        const RunResult run = RunScenario(*read.scenario, {std::nullopt, seconds}, expected);
+        ASSERT_FALSE(run.fault) << name.toStdString();
+
+        Session session;
+        MainWindow window(session);
+        window.tickCycle().Timer1().stop();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.tickCycle().Timer1().stop();
+        ASSERT_TRUE(window.OpenScenario(examples.filePath(name))) << name.toStdString();
+        for (std::uint64_t i = 0; i < run.ticks; ++i) {
+            window.tickCycle().Tick();
+        }
+        window.findChild<QAction*>("OpenTrend")->trigger();
+        const QString csv = dir.filePath(name + ".csv");
+        ASSERT_TRUE(window.trendWindow()->SaveCsv(csv, true)) << name.toStdString();
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), expected.str()) << name.toStdString();
+        EXPECT_EQ(session.disturbed().has_value(), read.scenario->disturbance.has_value())
+            << name.toStdString();
+    }
 }
 
 // A jump of the arm at an opening is not a setpoint step.
