@@ -5,33 +5,13 @@
 #include <limits>
 
 #include "arithmeticfault.h"
+#include "loop.h"
 
 namespace pidmodel {
 namespace {
 
 // One turn, as the feedback-mode angle reduction takes it off.
 constexpr double kTurn = 6.2828;
-
-void ComputeFeedback(ModelState& s)
-{
-    Store(s.ControlError, double{s.Setpoint} - s.Angle, ModelField::ControlError);
-    Store(s.ProportionalTerm, double{s.ProportionalGain} * s.ControlError,
-          ModelField::ProportionalTerm);
-    if (s.IntegralGain > kIntegralGainThreshold) {
-        Store(s.IntegralTerm,
-              double{s.IntegralGain} * s.ControlError * s.IntegrationTime + s.IntegralTerm,
-              ModelField::IntegralTerm);
-    } else {
-        s.IntegralTerm = 0.0f;
-    }
-    // The difference spans two ticks, so it is divided by two time steps.
-    StoreQuotient(s.DerivativeTerm, (double{s.ControlError} - s.ErrorBeforeLast) * s.DerivativeGain,
-                  double{s.IntegrationTime} + s.IntegrationTime, ModelField::DerivativeTerm);
-    Store(s.AppliedVoltage, double{s.IntegralTerm} + s.ProportionalTerm + s.DerivativeTerm,
-          ModelField::AppliedVoltage);
-    s.ErrorBeforeLast = s.LastError;
-    s.LastError = s.ControlError;
-}
 
 // floor(angle) as a 32-bit integer, or the fault when it is not one.
 std::int32_t WholeTurnsBase(float angle)
@@ -51,7 +31,7 @@ std::int32_t WholeTurnsBase(float angle)
 void ComputeControl(ModelState& s)
 {
     if (s.ControlMode == ControlMode::Feedback) {
-        ComputeFeedback(s);
+        ClassicFeedback(s);  // the loop's one law, every option off
     } else {
         s.AppliedVoltage = s.OnOffVoltage;
     }

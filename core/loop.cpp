@@ -54,21 +54,21 @@ double TrackingTime(const ModelState& s, const LoopOptions& o)
 
 // The derivative term: the two-tick difference of the error or of the
 // negative measured angle, low-passed when a filter is set.
-void Derivative(ModelState& s, const LoopOptions& o, LoopState& loop)
+void Derivative(ModelState& s, const LoopOptions& o, LoopMemory* memory)
 {
     const bool ofError = o.derivative == DerivativeSource::Error;
-    const double now = ofError ? double{s.ControlError} : -double{loop.MeasuredAngle};
-    const double before = ofError ? s.ErrorBeforeLast : loop.MeasurementBeforeLast;
+    const double now = ofError ? double{s.ControlError} : -double{memory->MeasuredAngle};
+    const double before = ofError ? s.ErrorBeforeLast : memory->MeasurementBeforeLast;
     StoreQuotient(s.DerivativeTerm, (now - before) * s.DerivativeGain,
                   double{s.IntegrationTime} + s.IntegrationTime, ModelField::DerivativeTerm);
     if (o.derivativeFilter) {
         // Backward Euler of Tf·dD/dt = raw − D.
-        StoreQuotient(loop.FilteredDerivative,
-                      double{*o.derivativeFilter} * loop.FilteredDerivative +
+        StoreQuotient(memory->FilteredDerivative,
+                      double{*o.derivativeFilter} * memory->FilteredDerivative +
                           double{s.IntegrationTime} * s.DerivativeTerm,
                       double{*o.derivativeFilter} + s.IntegrationTime,
                       ModelField::FilteredDerivative);
-        s.DerivativeTerm = loop.FilteredDerivative;
+        s.DerivativeTerm = memory->FilteredDerivative;
     }
 }
 
@@ -78,9 +78,11 @@ double Limited(double voltage, const LoopOptions& o)
                           : voltage;
 }
 
-void Feedback(ModelState& s, const LoopOptions& o, LoopState& loop)
+}  // namespace
+
+void FeedbackLaw(ModelState& s, double measured, const LoopOptions& o, LoopMemory* memory)
 {
-    Store(s.ControlError, double{s.Setpoint} - loop.MeasuredAngle, ModelField::ControlError);
+    Store(s.ControlError, double{s.Setpoint} - measured, ModelField::ControlError);
     Store(s.ProportionalTerm, double{s.ProportionalGain} * s.ControlError,
           ModelField::ProportionalTerm);
     const float integralBefore = s.IntegralTerm;
@@ -92,17 +94,26 @@ void Feedback(ModelState& s, const LoopOptions& o, LoopState& loop)
     } else {
         s.IntegralTerm = 0.0f;
     }
-    Derivative(s, o, loop);
+    Derivative(s, o, memory);
     const float feedforward = o.feedforward ? Feedforward(s) : 0.0f;
     const auto request = [&] {
         const double pid = double{s.IntegralTerm} + s.ProportionalTerm + s.DerivativeTerm;
-        Store(loop.RequestedVoltage, o.feedforward ? pid + feedforward : pid,
-              ModelField::RequestedVoltage);
+        const double voltage = o.feedforward ? pid + feedforward : pid;
+        if (o.voltageLimit) {
+            Store(memory->RequestedVoltage, voltage, ModelField::RequestedVoltage);
+            return double{memory->RequestedVoltage};
+        }
+        // Unlimited, the request is what the motor gets.
+        Store(s.AppliedVoltage, voltage, ModelField::AppliedVoltage);
+        if (memory != nullptr) {
+            memory->RequestedVoltage = s.AppliedVoltage;
+        }
+        return double{s.AppliedVoltage};
     };
-    request();
-    const double excess = Limited(loop.RequestedVoltage, o) - loop.RequestedVoltage;
+    const double requested = request();
+    const double excess = Limited(requested, o) - requested;
     if (integrating && excess != 0.0 && o.antiWindup == AntiWindup::Clamp &&
-        double{s.ControlError} * loop.RequestedVoltage > 0.0) {
+        double{s.ControlError} * requested > 0.0) {
         s.IntegralTerm = integralBefore;  // saturated the way the error pushes: hold
         request();
     } else if (integrating && excess != 0.0 && o.antiWindup == AntiWindup::BackCalculation) {
@@ -113,11 +124,18 @@ void Feedback(ModelState& s, const LoopOptions& o, LoopState& loop)
     }
     s.ErrorBeforeLast = s.LastError;
     s.LastError = s.ControlError;
-    loop.MeasurementBeforeLast = loop.LastMeasurement;
-    loop.LastMeasurement = -loop.MeasuredAngle;
+    if (memory != nullptr) {
+        memory->MeasurementBeforeLast = memory->LastMeasurement;
+        memory->LastMeasurement = static_cast<float>(-measured);
+    }
 }
 
-}  // namespace
+void ClassicFeedback(ModelState& s)
+{
+    // Every option off, known here, so that the classic tick pays for none.
+    static constexpr LoopOptions kClassic{};
+    FeedbackLaw(s, s.Angle, kClassic, nullptr);
+}
 
 float Feedforward(const ModelState& s)
 {
@@ -181,7 +199,7 @@ void ComputeLoopControl(ModelState& s, const LoopOptions& o, LoopState& loop)
 {
     MeasureAngle(s, o, loop);
     if (s.ControlMode == ControlMode::Feedback) {
-        Feedback(s, o, loop);
+        FeedbackLaw(s, loop.MeasuredAngle, o, &loop);
     } else {
         loop.RequestedVoltage = s.OnOffVoltage;
     }

@@ -142,18 +142,35 @@ struct RelayControl {
 /// `loop.MeasuredAngle`, taking the angle the latest plant step left.
 void MeasureAngle(const ModelState& state, const LoopOptions& options, LoopState& loop);
 
-/// One relay step: the voltage that holds the arm at the setpoint against
-/// the loads, (SpringLoad·Setpoint + GravityLoad·cos Setpoint) / Km (0 while
-/// Km is 0), plus `direction` × d, where the direction turns to +1 once the
-/// measured error passes +ε and to −1 once it passes −ε; limited as the
 /// The voltage that holds the arm still at the setpoint against the loads:
 /// (SpringLoad·Setpoint + GravityLoad·cos Setpoint) / MotorConstant, V.
 /// Raises `ArithmeticFault` when it is beyond the single range.
 float Feedforward(const ModelState& state);
 
+/// One relay step: the voltage that holds the arm at the setpoint against
+/// the loads, (SpringLoad·Setpoint + GravityLoad·cos Setpoint) / Km (0 while
+/// Km is 0), plus `direction` × d, where the direction turns to +1 once the
+/// measured error passes +ε and to −1 once it passes −ε; limited as the
 /// options say. Returns the new direction.
 float ComputeRelayControl(ModelState& state, const LoopOptions& options, LoopState& loop,
                           const RelayControl& relay, float direction);
+
+/// The one PID law of a feedback tick, on the angle measured `measured`
+/// (rad): the error, the P term, the I term (emptied at or below
+/// `kIntegralGainThreshold`), the D term over two ticks of the error or of
+/// the measurement, filtered as `options` say, then the voltage with the
+/// feedforward, and the anti-windup against the voltage limit. Without a
+/// limit the voltage is stored in `AppliedVoltage`, which holds the failed
+/// sum on a fault; with one, in `memory->RequestedVoltage`, for the caller
+/// to limit. `memory` holds what the options remember; it may be null only
+/// with every option off, where this is the classic controller's law.
+/// Throws `ArithmeticFault` at the first store that fails.
+void FeedbackLaw(ModelState& state, double measured, const LoopOptions& options,
+                 LoopMemory* memory);
+
+/// `FeedbackLaw` on the true angle with every option off: the classic
+/// controller's feedback step, which `ComputeControl` takes.
+void ClassicFeedback(ModelState& state);
 
 /// One control step with the loop options (see README "Numbers"): measures
 /// the angle (delayed, with noise), runs the PID law with the chosen

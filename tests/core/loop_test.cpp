@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <random>
 #include <vector>
 
 #include "core/change.h"
+#include "core/controller.h"
+#include "core/loop.h"
+#include "core/modelstate.h"
 #include "core/simulation.h"
 #include "core/stepmetrics.h"
 
@@ -67,6 +74,76 @@ TEST(LoopOptions, AllOffIsTheClassicModelBitForBit)
         ASSERT_EQ(a.states[i].Angle, b.states[i].Angle) << i;
         ASSERT_EQ(a.states[i].AppliedVoltage, b.states[i].AppliedVoltage) << i;
     }
+}
+
+// A float of any size a stored field can hold, of either sign.
+float AnyFinite(std::mt19937_64& random)
+{
+    const double exponent = std::uniform_real_distribution<double>(-12.0, 38.0)(random);
+    const double sign = random() % 2 == 0 ? 1.0 : -1.0;
+    return static_cast<float>(sign * std::pow(10.0, exponent));
+}
+
+// The loop's control law with every option off is the classic law: over
+// random states, every gain on both sides of the integral threshold, and
+// states whose step faults, each field holds the same bits and each fault
+// is the same fault of the same field.
+TEST(LoopOptions, TheLoopLawWithEveryOptionOffIsTheClassicLaw)
+{
+    std::mt19937_64 random(11);
+    const float gains[] = {
+        0.0f, kIntegralGainThreshold, std::nextafter(kIntegralGainThreshold, 1.0f), 1.0f, 20.0f,
+        50.0f};
+    float ModelState::*const fields[] = {&ModelState::ControlError,   &ModelState::ProportionalTerm,
+                                         &ModelState::IntegralTerm,   &ModelState::DerivativeTerm,
+                                         &ModelState::AppliedVoltage, &ModelState::LastError,
+                                         &ModelState::ErrorBeforeLast};
+    int faults = 0;
+    for (int i = 0; i < 20000; ++i) {
+        ModelState s;
+        StartUp(s);
+        s.ControlMode = random() % 8 == 0 ? ControlMode::OnOff : ControlMode::Feedback;
+        s.Setpoint = static_cast<float>(random() % 10001) / 1000.0f;
+        s.Angle = random() % 4 == 0 ? AnyFinite(random) : s.Setpoint - AnyFinite(random);
+        s.ProportionalGain = gains[random() % std::size(gains)];
+        s.IntegralGain = gains[random() % std::size(gains)];
+        s.DerivativeGain = gains[random() % std::size(gains)];
+        s.IntegralTerm = AnyFinite(random);
+        s.LastError = AnyFinite(random);
+        s.ErrorBeforeLast = AnyFinite(random);
+        s.IntegrationTime = random() % 16 == 0 ? 0.0f : std::fabs(AnyFinite(random));
+        s.OnOffVoltage = AnyFinite(random);
+        if (!std::isfinite(s.Angle)) {
+            continue;  // a stored angle is finite: the plant faults otherwise
+        }
+        ModelState classic = s;
+        ModelState looped = s;
+        LoopState loop;
+        std::optional<ArithmeticFault> classicFault;
+        std::optional<ArithmeticFault> loopFault;
+        try {
+            ComputeControl(classic);
+        } catch (const ArithmeticFault& fault) {
+            classicFault = fault;
+        }
+        try {
+            ComputeLoopControl(looped, LoopOptions{}, loop);
+        } catch (const ArithmeticFault& fault) {
+            loopFault = fault;
+        }
+        ASSERT_EQ(classicFault.has_value(), loopFault.has_value()) << i;
+        if (classicFault) {
+            ++faults;
+            EXPECT_EQ(classicFault->kind(), loopFault->kind()) << i;
+            EXPECT_EQ(classicFault->field(), loopFault->field()) << i;
+        }
+        for (float ModelState::*field : fields) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(classic.*field),
+                      std::bit_cast<std::uint32_t>(looped.*field))
+                << "state " << i << ": " << classic.*field << " and " << looped.*field;
+        }
+    }
+    EXPECT_GT(faults, 100);  // the faulting states were reached
 }
 
 TEST(LoopOptions, LimitBoundsTheAppliedVoltageNotTheRequest)
