@@ -1,5 +1,6 @@
 #include "change.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pidmodel {
@@ -76,6 +77,19 @@ std::string_view LoopFieldName(std::string_view key)
         }
     });
     return name;
+}
+
+bool AppliedChange::Made(TrendEvent event) const
+{
+    return std::any_of(markers.begin(), markers.end(),
+                       [event](const Marker& marker) { return marker.event == event; });
+}
+
+Change KickChange(float radiansPerSecond)
+{
+    Change change;
+    change.kick = radiansPerSecond;
+    return change;
 }
 
 Change VoltageLimitChange(float volts)

@@ -128,10 +128,16 @@ struct AppliedChange {
     std::vector<Marker> markers;               ///< one for each action taken
     std::optional<ArithmeticFault> fault;      ///< choosing feedback failed (the mode changed)
     std::optional<ArithmeticFault> kickFault;  ///< the kick overflowed the angular velocity
+
+    /// Whether one of the actions taken is of kind `event`.
+    [[nodiscard]] bool Made(TrendEvent event) const;
 };
 
 /// The change that sets the loop's voltage limit to `volts` (V), the rest as it is.
 Change VoltageLimitChange(float volts);
+
+/// The change that kicks the arm by `radiansPerSecond` (rad/s), the rest as it is.
+Change KickChange(float radiansPerSecond);
 
 /// The setup `simulation` is in, as the change that gives it from the
 /// start-up state: the motor characteristics, loads, gains (exact), setpoint,

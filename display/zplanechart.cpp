@@ -14,8 +14,6 @@ namespace pidmodel {
 namespace {
 
 constexpr double kPlaneReach = 1.25;  // the whole plane: |Re|, |Im| up to this
-constexpr double kZoomLeft = 0.5;     // the zoom: Re from this to just past 1
-constexpr double kZoomRight = 1.05;
 // On the whole plane a line of ζ is labelled where its angle is this.
 constexpr double kLabelAngle = 0.3 * std::numbers::pi;
 

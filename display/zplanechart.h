@@ -32,6 +32,10 @@ struct PoleRegion {
 };
 
 struct ZPlaneChart {
+    /// The zoom near z = 1 shows Re z from `kZoomLeft` to `kZoomRight`.
+    static constexpr double kZoomLeft = 0.5;
+    static constexpr double kZoomRight = 1.05;
+
     std::vector<Pole> poles;
     std::vector<std::complex<double>> locus;
     double integrationTime = kStartIntegrationTime;  ///< s, for the lines of ζ and ωn

@@ -11,6 +11,7 @@
 #include "core/change.h"
 #include "core/numbertext.h"
 #include "display/glossary.h"
+#include "display/qtext.h"
 #include "display/runcomparison.h"
 #include "display/svgimage.h"
 #include "display/trendchart.h"
@@ -21,9 +22,10 @@ namespace {
 constexpr int kChartWidth = 960;
 constexpr int kChartHeight = 600;
 
+// A text of the core's, escaped for the page.
 QString Text(std::string_view text)
 {
-    return QString::fromUtf8(text.data(), qsizetype(text.size())).toHtmlEscaped();
+    return ToQString(text).toHtmlEscaped();
 }
 
 QString Number(double value)

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "display/livesession.h"
+#include "display/qtext.h"
 #include "scenario/challenge.h"
 #include "scenario/challengesearch.h"
 #include "scenario/run.h"
@@ -134,15 +135,10 @@ QString ChallengePanel::CountText() const
 
 namespace {
 
-QString Text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 // " %", " s" or nothing: what follows a figure of `field`.
 QString UnitAfter(const MetricField& field)
 {
-    return field.unit.empty() ? QString() : " " + Text(field.unit);
+    return field.unit.empty() ? QString() : " " + ToQString(field.unit);
 }
 
 // A goal and its measure as a person reads them: "Overshoot \u2264 10 %: 77.97 %",
@@ -151,7 +147,7 @@ QString GoalLine(const Goal& goal, const std::optional<double>& value)
 {
     const MetricField* field = FindMetric(goal.key);
     const QString unit = field ? UnitAfter(*field) : QString();
-    QString name = field ? Text(field->name) : QString::fromStdString(goal.key);
+    QString name = field ? ToQString(field->name) : QString::fromStdString(goal.key);
     if (goal.key == kImpliedTargetKey) {
         name = "|" + name + "|";
     }
@@ -162,7 +158,7 @@ QString GoalLine(const Goal& goal, const std::optional<double>& value)
         value ? QString::fromStdString(ValueBesideLimit(*value, goal.limit)) + unit
               : QString("\u2014");
     return QString("%1 %2 %3%4: %5")
-        .arg(name, Text(Relation(goal)))
+        .arg(name, ToQString(Relation(goal)))
         .arg(goal.limit, 0, 'g', 4)
         .arg(unit, measured);
 }

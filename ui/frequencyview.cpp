@@ -10,6 +10,7 @@
 
 #include "analysis/poles.h"
 #include "display/glossary.h"
+#include "display/qtext.h"
 
 namespace pidmodel {
 namespace {
@@ -39,17 +40,12 @@ private:
     QSize hint_;
 };
 
-QString Text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 QString Figure(const MarginField& field, const LoopMargins& margins)
 {
     const auto value = field.read(margins);
     const QString unit = field.unit.empty()       ? QString()
-                         : field.unit == "\u00B0" ? Text(field.unit)
-                                                  : " " + Text(field.unit);
+                         : field.unit == "\u00B0" ? ToQString(field.unit)
+                                                  : " " + ToQString(field.unit);
     return value ? QString::number(*value, 'g', 4) + unit : QString("\u2014");
 }
 

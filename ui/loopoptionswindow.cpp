@@ -15,6 +15,7 @@
 #include "core/numbertext.h"
 #include "display/glossary.h"
 #include "display/livesession.h"
+#include "display/qtext.h"
 #include "ui/numberfield.h"
 
 namespace pidmodel {
@@ -28,7 +29,8 @@ const char* const kLimitTip =
     "Voltage is what on/off control switches, and applies there only.";
 const char* const kAntiWindupTip =
     "clamp: the integral does not grow while |u| > limit and e\u00B7u > 0.\n"
-    "back-calculation: I \u2190 I + \u0394t/Tt \u00B7 (clamp(u) \u2212 u) after each tick.";
+    "back-calculation: I \u2190 I + (1 \u2212 e^(\u2212\u0394t/Tt)) \u00B7 (clamp(u) \u2212 u) "
+    "after each tick, the exact discretisation of dI/dt = (clamp(u) \u2212 u)/Tt.";
 const char* const kTrackingTip =
     "Tt, s. Unset: \u221A(Ti\u00B7Td) = \u221A(Kd/Ki), or Ti = Kp/Ki without a derivative.";
 const char* const kDerivativeTip =
@@ -78,8 +80,7 @@ NumberField* Field(QWidget* parent, const char* name, const NumberRange& range, 
 // A row's label: the option's name from the table of loop options.
 QString Name(std::string_view key)
 {
-    const std::string_view name = LoopFieldName(key);
-    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+    return ToQString(LoopFieldName(key));
 }
 
 QLabel* Unit(QWidget* parent, const NumberRange& range)
@@ -154,9 +155,7 @@ LoopOptionsWindow::LoopOptionsWindow(LiveSession& live, QWidget* parent)
 
 void LoopOptionsWindow::Kick(double radiansPerSecond)
 {
-    Change change;
-    change.kick = static_cast<float>(radiansPerSecond);
-    live_.Apply(change);
+    live_.Apply(KickChange(static_cast<float>(radiansPerSecond)));
 }
 
 void LoopOptionsWindow::CreateLimitRows(QFormLayout& form)

@@ -102,12 +102,6 @@ WrappingButton* CreateWrapping(QWidget* parent, const char* name, const QString&
     return button;
 }
 
-bool Made(const AppliedChange& applied, TrendEvent event)
-{
-    return std::any_of(applied.markers.begin(), applied.markers.end(),
-                       [event](const Marker& marker) { return marker.event == event; });
-}
-
 }  // namespace
 
 MainControls::MainControls(QWidget& window, LiveSession& live)
@@ -304,8 +298,8 @@ void MainControls::Show(const std::array<bool, 3>& gainBars)
 
 void MainControls::ShowApplied(const AppliedChange& applied)
 {
-    Show({Made(applied, TrendEvent::ProportionalGain), Made(applied, TrendEvent::IntegralGain),
-          Made(applied, TrendEvent::DerivativeGain)});
+    Show({applied.Made(TrendEvent::ProportionalGain), applied.Made(TrendEvent::IntegralGain),
+          applied.Made(TrendEvent::DerivativeGain)});
 }
 
 void MainControls::PointAt(int milliradians)

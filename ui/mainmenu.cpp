@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "display/glossary.h"
+#include "display/qtext.h"
 
 namespace pidmodel {
 namespace {
@@ -33,11 +34,6 @@ const MenuLayout kMenus[] = {
       "SetSetpoint"}},
     {"&Help", "HelpMenu", {"ShowGlossary", "ShowShortcuts", "", "ShowAbout"}},
 };
-
-QString Text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // An action's text as a sentence reads it: no mnemonic marks, no ellipsis.
 QString PlainActionText(const QAction& action)
@@ -76,7 +72,8 @@ QString GlossaryHtml()
     QString html;
     for (const GlossaryEntry& entry : Glossary()) {
         html += QString("<p><b>%1</b>: %2</p>")
-                    .arg(Text(entry.term).toHtmlEscaped(), Text(entry.meaning).toHtmlEscaped());
+                    .arg(ToQString(entry.term).toHtmlEscaped(),
+                         ToQString(entry.meaning).toHtmlEscaped());
     }
     return html;
 }

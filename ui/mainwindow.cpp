@@ -37,15 +37,6 @@
 #include "ui/twips.h"
 
 namespace pidmodel {
-namespace {
-
-bool Made(const AppliedChange& applied, TrendEvent event)
-{
-    return std::any_of(applied.markers.begin(), applied.markers.end(),
-                       [event](const Marker& marker) { return marker.event == event; });
-}
-
-}  // namespace
 
 MainWindow::MainWindow(Session& session, QWidget* parent)
     : QMainWindow(parent), session_(session), live_(session, this)
@@ -83,7 +74,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     connect(pointer_, &PointerSetpoint::pointedAt, controls_, &MainControls::PointAt);
     connect(&live_, &LiveSession::changed, this, [this](const AppliedChange& applied) {
         ShowFaults(applied);
-        if (Made(applied, TrendEvent::MotorProperties) && !accepting_) {
+        if (applied.Made(TrendEvent::MotorProperties) && !accepting_) {
             // As after "Accept": a fresh picture, and a dialog that shows the new values.
             dialog_.reset();
             tickCycle_->ActivateScene();
@@ -202,9 +193,7 @@ void MainWindow::ShowFaults(const AppliedChange& applied)
 
 void MainWindow::Kick(double radiansPerSecond)
 {
-    Change change;
-    change.kick = static_cast<float>(radiansPerSecond);
-    live_.Apply(change);
+    live_.Apply(KickChange(static_cast<float>(radiansPerSecond)));
 }
 
 void MainWindow::OnChangeMotorPropertiesClicked()

@@ -133,8 +133,8 @@ private:
     // the motor as it is now.
     void Restarted();
     void CreateTrendWindow();
-    // Opens the challenge a scenario carries, or closes the one open.
-    // Shows the challenge `scenario` holds, or hides the panel when it holds none.
+    // Shows the challenge `scenario` holds in the panel, or hides the panel
+    // when it holds none.
     void ShowChallenge(const Scenario& scenario);
     // The envelope and the hidden motor on the trend, as the challenge says.
     void ShowChallengeOnTrend();

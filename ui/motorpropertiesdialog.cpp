@@ -10,6 +10,7 @@
 #include "core/change.h"
 #include "core/numbertext.h"
 #include "display/glossary.h"
+#include "display/qtext.h"
 #include "ui/fonts.h"
 #include "ui/layout.h"
 #include "ui/twips.h"
@@ -71,16 +72,11 @@ QLabel* CreateLabel(QWidget* parent, const char* name, const QString& text, Twip
     return label;
 }
 
-QString Text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 // A field's help: its name, its unit (the model is in SI units) and what it is.
 QString Help(const MotorField& field)
 {
-    return TipParagraph(Text(field.label) + ", in " + Text(field.unit) + ": " +
-                        Text(field.meaning));
+    return TipParagraph(ToQString(field.label) + ", in " + ToQString(field.unit) + ": " +
+                        ToQString(field.meaning));
 }
 
 // The decorative frame: a hollow rectangle in the title-bar text colour.

@@ -134,7 +134,10 @@ QLayout* TuningLab::CreatePlanePane()
     auto* controls = new QHBoxLayout;
     zoom_ = new QCheckBox("Zoom near z = 1", this);
     zoom_->setObjectName("ZPlaneZoom");
-    zoom_->setToolTip("Shows Re z from 0.7 to 1.05, where the slow poles of a usual tuning sit");
+    zoom_->setToolTip(
+        QString("Shows Re z from %1 to %2, where the slow poles of a usual tuning sit")
+            .arg(ZPlaneChart::kZoomLeft)
+            .arg(ZPlaneChart::kZoomRight));
     connect(zoom_, &QCheckBox::toggled, this, [this](bool on) { plane_->SetZoomed(on); });
     controls->addWidget(zoom_);
     shade_ = new QCheckBox("Shade \u03B6 \u2265", this);

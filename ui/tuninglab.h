@@ -1,7 +1,10 @@
-// The Tuning Lab: the poles of the sampled loop on the z-plane, and the gain
-// map of step experiments, both of the simulation's own model with every
-// loop option in force. A view: it reads the simulation and reports the
-// gains a click on the map chooses.
+// The Tuning Lab: the poles of the sampled loop on the z-plane with their
+// verdict, and three tabs: the frequency response (Bode and Nyquist, the
+// margins), the gain map of step experiments, and the tuning search (Tune);
+// under them the relay test with its table of tuning rules. All of the
+// simulation's own model with every loop option in force. A view: it reads
+// the simulation, computes only the tab on screen, and applies the gains a
+// map cell, a design or a rule chooses through the one edit path.
 #pragma once
 
 #include <QFutureWatcher>

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 
 #include "display/glossary.h"
+#include "display/qtext.h"
 #include "tests/ui/uifixture.h"
 #include "ui/loopoptionswindow.h"
 #include "ui/trendwindow.h"
@@ -15,11 +16,6 @@
 
 namespace pidmodel {
 namespace {
-
-QString Text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 QString Collapsed(QString text)
 {
@@ -35,7 +31,8 @@ TEST(Glossary, TheReadmeExplainsEachTermInTheTooltipsWords)
     const qsizetype glossary = readme.indexOf("## Glossary");
     ASSERT_GE(glossary, 0);
     for (const GlossaryEntry& entry : Glossary()) {
-        const QString line = "- **" + Text(entry.term) + "**: " + Collapsed(Text(entry.meaning));
+        const QString line =
+            "- **" + ToQString(entry.term) + "**: " + Collapsed(ToQString(entry.meaning));
         EXPECT_GE(readme.indexOf(line, glossary), glossary) << line.toStdString();
     }
 }
@@ -97,13 +94,13 @@ TEST_F(GlossaryWindows, EachTermShownIsExplainedInItsWindow)
         const Words words = WordsOf(*window);
         for (const GlossaryEntry& entry : Glossary()) {
             const QRegularExpression term(
-                "\\b" + QRegularExpression::escape(Text(entry.term)) + "\\b",
+                "\\b" + QRegularExpression::escape(ToQString(entry.term)) + "\\b",
                 QRegularExpression::CaseInsensitiveOption);
             if (!words.shown.contains(term)) {
                 continue;
             }
             ++explained;
-            EXPECT_TRUE(words.tips.contains(Text(entry.meaning)))
+            EXPECT_TRUE(words.tips.contains(ToQString(entry.meaning)))
                 << window->objectName().toStdString() << " shows \"" << entry.term
                 << "\" with no tooltip that explains it";
         }
