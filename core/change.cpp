@@ -131,6 +131,13 @@ Change SetupChange(const Simulation& simulation)
     return setup;
 }
 
+Change SetupBesideGains(const Simulation& simulation)
+{
+    Change setup = SetupChange(simulation);
+    setup.gains = {};
+    return setup;
+}
+
 AppliedChange ApplyChange(Simulation& simulation, const Change& change)
 {
     AppliedChange applied;

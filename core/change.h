@@ -145,6 +145,10 @@ Change KickChange(float radiansPerSecond);
 /// the same exactly when their changes compare equal.
 Change SetupChange(const Simulation& simulation);
 
+/// `SetupChange` with the gains left out: the plant and loop that a search
+/// over every gain, or the relay test, depends on.
+Change SetupBesideGains(const Simulation& simulation);
+
 /// Applies `change` to `simulation` in the order a user would click it:
 /// motor characteristics ("Accept"), loads, gains, setpoint, mode, motor
 /// switch, then the loop options and the kick. A whole gain goes through

@@ -100,8 +100,6 @@ private:
     void Choose(const std::array<int, 3>& gains, const QString& what,
                 std::optional<float> voltageLimit = std::nullopt);
     [[nodiscard]] MapSettings Settings() const;
-    // The setup with the gains left out: what a search over every gain depends on.
-    [[nodiscard]] Change SetupBesideGains() const;
 
     LiveSession& live_;
     const Simulation& simulation_;
