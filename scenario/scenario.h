@@ -68,6 +68,9 @@ inline constexpr const char* kScenarioSuffix = ".pidscenario.json";
 /// /dev/stdin and a shell's <(...) work) of at most `kMostScenarioBytes`.
 /// A device, a folder or a larger file is refused with its reason.
 ScenarioRead ReadScenarioFile(const QString& path);
+/// The bytes of the file at `path`, read as a scenario file is (a regular
+/// file or a pipe, at most `kMostScenarioBytes`), or why not, naming the path.
+std::optional<QString> ReadScenarioBytes(const QString& path, QByteArray& bytes);
 
 /// Goals, or why they could not be read.
 struct GoalsRead {
