@@ -20,6 +20,7 @@
 #include "analysis/gainmap.h"
 #include "analysis/poles.h"
 #include "analysis/relay.h"
+#include "app/commandfiles.h"
 #include "app/commands.h"
 #include "app/options.h"
 #include "core/numbertext.h"
@@ -31,8 +32,6 @@
 
 namespace pidmodel {
 namespace {
-
-constexpr const char* kProgram = "pid-controller-model";
 
 struct UsageError {
     std::string message;
