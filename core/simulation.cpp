@@ -264,15 +264,4 @@ void Simulation::RememberDrawing(LogicalPoint armEnd, LogicalPoint setpointMark)
     state_.FreshFrame = 0;
 }
 
-TrendSample SampleOf(const Simulation& simulation)
-{
-    TrendSample sample = SampleOf(simulation.State(), simulation.Time(), simulation.Ticks());
-    sample.setupChanges = simulation.SetupChanges();
-    if (!simulation.Options().Classic() || simulation.Relay()) {
-        sample.MeasuredAngle = simulation.Loop().MeasuredAngle;
-        sample.RequestedVoltage = simulation.Loop().RequestedVoltage;
-    }
-    return sample;
-}
-
 }  // namespace pidmodel

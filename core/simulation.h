@@ -11,7 +11,6 @@
 #include "loop.h"
 #include "marker.h"
 #include "modelstate.h"
-#include "trendrecorder.h"
 
 namespace pidmodel {
 
@@ -174,9 +173,5 @@ private:
     float relayDirection_ = 1.0f;
     std::uint32_t setupChanges_ = 0;
 };
-
-/// The trend sample of the latest tick of `simulation`, with what the
-/// controller measured and requested.
-TrendSample SampleOf(const Simulation& simulation);
 
 }  // namespace pidmodel

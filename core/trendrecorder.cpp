@@ -4,6 +4,7 @@
 
 #include "change.h"
 #include "numbertext.h"
+#include "simulation.h"
 
 namespace pidmodel {
 
@@ -184,6 +185,17 @@ void WriteTrendCsv(std::ostream& out, const TrendRecorder& recorder, std::size_t
     for (std::size_t i = first; i < last; ++i) {
         WriteTrendCsvRow(out, recorder[i], loopColumns);
     }
+}
+
+TrendSample SampleOf(const Simulation& simulation)
+{
+    TrendSample sample = SampleOf(simulation.State(), simulation.Time(), simulation.Ticks());
+    sample.setupChanges = simulation.SetupChanges();
+    if (!simulation.Options().Classic() || simulation.Relay()) {
+        sample.MeasuredAngle = simulation.Loop().MeasuredAngle;
+        sample.RequestedVoltage = simulation.Loop().RequestedVoltage;
+    }
+    return sample;
 }
 
 }  // namespace pidmodel

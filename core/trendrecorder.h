@@ -17,6 +17,8 @@
 
 namespace pidmodel {
 
+class Simulation;
+
 /// The model as one tick left it.
 struct TrendSample {
     double time = 0.0;              ///< model time, s, after the tick's plant step
@@ -132,6 +134,9 @@ TrendParameters ParametersOf(const ModelState& state);
 /// The sample of `state` after the tick numbered `tick`, at model time `time`
 /// (s), with the controller measuring the true angle and no voltage limit.
 TrendSample SampleOf(const ModelState& state, double time, std::uint64_t tick);
+/// The trend sample of the latest tick of `simulation`, with what the
+/// controller measured and requested.
+TrendSample SampleOf(const Simulation& simulation);
 
 /// Whether `sample` needs the loop options' columns: the controller measured
 /// other than the true angle, or the plant got other than was requested.
