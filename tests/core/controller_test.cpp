@@ -68,12 +68,13 @@ TEST_F(Feedback, DerivativeSpansTwoTicksFromTheZeroStartErrors)
 
 TEST_F(Feedback, IntegralAccumulatesAboveThresholdAndEmptiesBelow)
 {
+    // Ki 2, error −1 (the arm at 1 rad, the setpoint 0), Δt 0.04 s: −0.08 V
+    // a tick, rounded once to single.
     s.IntegralGain = 2.0f;
     ComputeControl(s);
-    const float once = static_cast<float>(2.0 * -1.0 * double{s.IntegrationTime});
-    EXPECT_EQ(s.IntegralTerm, once);
+    EXPECT_EQ(s.IntegralTerm, -0.08f);
     ComputeControl(s);
-    EXPECT_EQ(s.IntegralTerm, static_cast<float>(2.0 * -1.0 * double{s.IntegrationTime} + once));
+    EXPECT_EQ(s.IntegralTerm, -0.16f);
     s.IntegralGain = 0.01f;  // not above the threshold
     ComputeControl(s);
     EXPECT_EQ(s.IntegralTerm, 0.0f);

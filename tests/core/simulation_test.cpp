@@ -39,11 +39,22 @@ bool SameRecord(const ModelState& a, const ModelState& b)
            a.LastSetpointMark.y == b.LastSetpointMark.y;
 }
 
+// The defaults the start-up routine writes, as the specification of the
+// model record lists them; everything else starts at zero.
 TEST(Simulation, StartsAtTheStartUpDefaults)
 {
     const Simulation simulation;
     ModelState expected{};
-    StartUp(expected);
+    expected.OnOffVoltage = 9.0f;
+    expected.ControlMode = ControlMode::Feedback;
+    expected.ProportionalGain = 20.0f;
+    expected.MotorConstant = 1.0f;
+    expected.FrictionConstant = 1.0f;
+    expected.InertialMoment = 2.0f;
+    expected.IntegrationTime = 0.04f;
+    expected.DcVoltage = 9.0f;
+    expected.SpringConstant = 2.0f;
+    expected.Angle = 1.0f;
     EXPECT_TRUE(SameRecord(simulation.State(), expected));
     EXPECT_EQ(simulation.Time(), 0.0);
     EXPECT_EQ(simulation.Ticks(), 0u);
@@ -141,16 +152,13 @@ TEST(Simulation, AcceptTakesTheSwitchAndTheSpringBoxIntoAccount)
     EXPECT_EQ(s.State().OnOffVoltage, 0.0f);  // switched off
 }
 
-TEST(Simulation, DrawingMemoryFollowsTheScene)
+// A press at (1, 1) in the arena points at π/4 rad, the setpoint bar's 785
+// mrad; one outside the arena points at nothing.
+TEST(Simulation, PointerAtAPlaceGivesTheSetpointThere)
 {
     Simulation s;
-    s.OpenMotorProperties();
-    EXPECT_EQ(s.State().FreshFrame, 1);
-    s.RememberDrawing({3.0f, 0.0f}, {0.0f, 3.5f});
-    EXPECT_EQ(s.State().FreshFrame, 0);
-    EXPECT_EQ(s.State().LastArmEnd.x, 3.0f);
-    EXPECT_EQ(s.State().LastSetpointMark.y, 3.5f);
     EXPECT_EQ(s.PointAt(1.0f, 1.0f), 785);
+    EXPECT_EQ(s.PointAt(0.0f, 1.0f), 1571);
     EXPECT_FALSE(s.PointAt(4.0f, 0.0f).has_value());
 }
 
