@@ -89,19 +89,14 @@ namespace {
 MapCell StepFrom(Simulation s, const std::array<double, 3>& gains, const MapSettings& settings)
 {
     const TrendSample start = SampleOf(s);
-    const std::uint64_t ticks = HorizonTicks(s, settings.horizon);
-    std::vector<TrendSample> samples;
-    samples.reserve(ticks);
     MapCell cell;
     for (int i = 0; i < 3; ++i) {
         cell.gains[i] = static_cast<int>(std::nearbyint(std::clamp(gains[i], 0.0, 1e9)));
     }
-    for (std::uint64_t i = 0; i < ticks; ++i) {
-        if (!s.Step().Complete()) {
-            cell.outcome = CellOutcome::Fault;
-            return cell;
-        }
-        samples.push_back(SampleOf(s));
+    std::vector<TrendSample> samples;
+    if (!SampleTicks(s, HorizonTicks(s, settings.horizon), samples)) {
+        cell.outcome = CellOutcome::Fault;
+        return cell;
     }
     cell.metrics = MeasureRun(samples, start);
     cell.outcome =

@@ -119,19 +119,6 @@ std::optional<std::uint64_t> RunToRest(Simulation& s)
     return still >= hold ? std::optional(ticks) : std::nullopt;
 }
 
-// Runs `ticks` ticks of `s`, each sample kept; false at a fault.
-bool Record(Simulation& s, std::uint64_t ticks, std::vector<TrendSample>& samples)
-{
-    samples.reserve(samples.size() + ticks);
-    for (std::uint64_t i = 0; i < ticks; ++i) {
-        if (!s.Step().Complete()) {
-            return false;
-        }
-        samples.push_back(SampleOf(s));
-    }
-    return true;
-}
-
 bool NoiseOn(const Simulation& s)
 {
     const LoopOptions& options = s.Options();
@@ -217,13 +204,13 @@ std::optional<DisturbanceMetrics> RunDisturbanceExperiment(const Simulation& liv
     // With noise, a second more at rest, recorded: the voltage's spread there.
     std::vector<TrendSample> samples;
     const std::uint64_t rest = NoiseOn(s) ? HorizonTicks(s, kSettledHold) : 0;
-    if (!Record(s, rest, samples)) {
+    if (!SampleTicks(s, rest, samples)) {
         return std::nullopt;
     }
     const std::size_t first = samples.size();
     const TrendSample before = SampleOf(s);
     if (ApplyChange(s, DisturbanceChange(disturbance, s)).kickFault ||
-        !Record(s, HorizonTicks(s, horizon), samples)) {
+        !SampleTicks(s, HorizonTicks(s, horizon), samples)) {
         return std::nullopt;
     }
     return MeasureDisturbance(samples, first, before, NoiseOn(s));

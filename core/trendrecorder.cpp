@@ -198,4 +198,16 @@ TrendSample SampleOf(const Simulation& simulation)
     return sample;
 }
 
+bool SampleTicks(Simulation& simulation, std::uint64_t ticks, std::vector<TrendSample>& samples)
+{
+    samples.reserve(samples.size() + ticks);
+    for (std::uint64_t i = 0; i < ticks; ++i) {
+        if (!simulation.Step().Complete()) {
+            return false;
+        }
+        samples.push_back(SampleOf(simulation));
+    }
+    return true;
+}
+
 }  // namespace pidmodel

@@ -138,6 +138,10 @@ TrendSample SampleOf(const ModelState& state, double time, std::uint64_t tick);
 /// controller measured and requested.
 TrendSample SampleOf(const Simulation& simulation);
 
+/// Runs `ticks` ticks of `simulation`, appending the sample of each to
+/// `samples`; false at the first tick that does not run to its end.
+bool SampleTicks(Simulation& simulation, std::uint64_t ticks, std::vector<TrendSample>& samples);
+
 /// Whether `sample` needs the loop options' columns: the controller measured
 /// other than the true angle, or the plant got other than was requested.
 bool NeedsLoopColumns(const TrendSample& sample);
