@@ -171,39 +171,46 @@ std::vector<MapCell> ComputeMap(const Simulation& live, const MapSettings& setti
     return done ? cells : std::vector<MapCell>{};
 }
 
-bool HigherIsBetter(MapMetric metric)
+namespace {
+
+constexpr MapMetricField kMapMetrics[] = {
+    {"settling", "settlingTime_s", "settling time", "settling, s"},
+    {"overshoot", "overshoot_pct", "overshoot", "overshoot, %"},
+    {"iae", "iae_rad_s", "IAE", "IAE, rad\u00B7s"},
+    {"itae", "itae_rad_s2", "ITAE", "ITAE, rad\u00B7s\u00B2"},
+    {"effort", "effortAbs_Vs", "effort \u222B|V| dt", "\u222B|V| dt, V\u00B7s"},
+    {"ms", "sensitivityPeak", "sensitivity peak Ms", "Ms", &Robustness::sensitivityPeak},
+    {"phasemargin", "phaseMargin_deg", "phase margin", "phase margin, \u00B0",
+     &Robustness::phaseMargin, true},
+};
+
+}  // namespace
+
+std::span<const MapMetricField> MapMetricFields()
 {
-    return metric == MapMetric::PhaseMargin;
+    return kMapMetrics;
 }
 
-std::optional<double> CellScore(const MapCell& cell, MapMetric metric)
+const MapMetricField& MapMetricOf(std::string_view key)
 {
-    if (metric == MapMetric::SensitivityPeak) {
-        return cell.robustness.sensitivityPeak;
+    for (const MapMetricField& field : kMapMetrics) {
+        if (field.key == key) {
+            return field;
+        }
     }
-    if (metric == MapMetric::PhaseMargin) {
-        return cell.robustness.phaseMargin;
+    return kMapMetrics[0];
+}
+
+std::optional<double> CellScore(const MapCell& cell, std::string_view metric)
+{
+    const MapMetricField& field = MapMetricOf(metric);
+    if (field.robustness != nullptr) {
+        return cell.robustness.*field.robustness;
     }
     if (!cell.metrics || cell.outcome == CellOutcome::Fault) {
         return std::nullopt;
     }
-    const StepMetrics& m = *cell.metrics;
-    switch (metric) {
-        case MapMetric::SettlingTime:
-            return m.settlingTime;
-        case MapMetric::Overshoot:
-            return m.overshoot;
-        case MapMetric::Iae:
-            return m.iae;
-        case MapMetric::Itae:
-            return m.itae;
-        case MapMetric::Effort:
-            return m.effortAbs;
-        case MapMetric::SensitivityPeak:
-        case MapMetric::PhaseMargin:
-            break;
-    }
-    return std::nullopt;
+    return MetricValue(cell.metrics, field.key);
 }
 
 std::vector<Robustness> ComputeRobustnessMap(const Simulation& live, MapAxes axes, int threads,

@@ -18,12 +18,25 @@ namespace pidmodel {
 /// The two gains a map spans; the third stays as the simulation has it.
 enum class MapAxes { ProportionalDerivative, ProportionalIntegral, IntegralDerivative };
 
-/// What colours the map: a figure of the step experiment, or of the linear
-/// loop's robustness.
-enum class MapMetric { SettlingTime, Overshoot, Iae, Itae, Effort, SensitivityPeak, PhaseMargin };
+/// A figure that can colour the map, listed once: a figure of the step
+/// experiment (by its key among the step figures) or of the linear loop's
+/// robustness (by its key among the margins), with its name after
+/// `--metric` and how the lab and the colour bar show it.
+struct MapMetricField {
+    std::string_view option;  ///< after --metric: "settling"
+    std::string_view key;     ///< the figure's key: "settlingTime_s"
+    std::string_view shown;   ///< in the lab's list, and its glossary term: "settling time"
+    std::string_view title;   ///< over the colour bar: "settling, s"
+    /// For a figure of the linear loop, its member of `Robustness`; null
+    /// for a figure of the step.
+    std::optional<double> Robustness::*robustness = nullptr;
+    bool higherIsBetter = false;  ///< a larger value is the better one (the phase margin's)
+};
 
-/// Whether a larger value of `metric` is the better one (the phase margin's).
-bool HigherIsBetter(MapMetric metric);
+/// The figures the map can show, in the lab's order; the first is the default.
+std::span<const MapMetricField> MapMetricFields();
+/// The field of `key`; the default's for a key not among them.
+const MapMetricField& MapMetricOf(std::string_view key);
 
 /// Whole values each gain takes on the map: 0 to 50.
 inline constexpr int kGainValues = kHighestGain - kLowestGain + 1;
@@ -34,7 +47,7 @@ inline constexpr std::uint64_t kMostExperimentTicks = 100'000;
 
 struct MapSettings {
     MapAxes axes = MapAxes::ProportionalDerivative;
-    MapMetric metric = MapMetric::SettlingTime;
+    std::string_view metric = "settlingTime_s";  ///< a key of `MapMetricFields`
     double step = 1.0;      ///< rad: the arm starts at rest at Setpoint − step
     double horizon = 10.0;  ///< s of model time each experiment runs
 };
@@ -100,7 +113,7 @@ std::vector<MapCell> ComputeMap(const Simulation& live, const MapSettings& setti
                                 int threads = 0, const std::atomic<bool>* cancel = nullptr);
 
 /// The value `metric` colours `cell` by, or nothing (a fault, or undefined).
-std::optional<double> CellScore(const MapCell& cell, MapMetric metric);
+std::optional<double> CellScore(const MapCell& cell, std::string_view metric);
 
 /// The robustness of every cell of the map alone, in parallel, in the order
 /// of `ComputeMap`: what colours it by Ms or the phase margin without the

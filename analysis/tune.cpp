@@ -255,7 +255,7 @@ const std::vector<std::string>& TuneKeys()
 
 DesignExperiment StepExperiment(const Simulation& live, const TuneSettings& settings)
 {
-    const MapSettings map{MapAxes::ProportionalDerivative, MapMetric::SettlingTime, settings.step,
+    const MapSettings map{MapAxes::ProportionalDerivative, "settlingTime_s", settings.step,
                           settings.horizon};
     const bool margins = NeedsMargins(settings);
     const bool disturbed = NeedsDisturbance(settings);

@@ -143,18 +143,11 @@ std::array<std::string, 2> ParseFront(const std::string& value)
             ParseTuneKey("front", value.substr(comma + 1))};
 }
 
-MapMetric ParseMetric(const std::string& metric)
+std::string_view ParseMetric(const std::string& metric)
 {
-    const std::pair<const char*, MapMetric> choices[] = {{"settling", MapMetric::SettlingTime},
-                                                         {"overshoot", MapMetric::Overshoot},
-                                                         {"iae", MapMetric::Iae},
-                                                         {"itae", MapMetric::Itae},
-                                                         {"effort", MapMetric::Effort},
-                                                         {"ms", MapMetric::SensitivityPeak},
-                                                         {"phasemargin", MapMetric::PhaseMargin}};
-    for (const auto& [name, value] : choices) {
-        if (metric == name) {
-            return value;
+    for (const MapMetricField& field : MapMetricFields()) {
+        if (metric == field.option) {
+            return field.key;
         }
     }
     throw UsageError{

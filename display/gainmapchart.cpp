@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "display/qtext.h"
+
 namespace pidmodel {
 namespace {
 
@@ -56,37 +58,6 @@ int GainMapChart::CellAt(QPoint position, const QRect& whole) const
            std::clamp(second, 0, kGainValues - 1);
 }
 
-namespace {
-
-bool Robust(MapMetric metric)
-{
-    return metric == MapMetric::SensitivityPeak || metric == MapMetric::PhaseMargin;
-}
-
-// What the colour bar is titled: the figure and its unit.
-QString MetricTitle(MapMetric metric)
-{
-    switch (metric) {
-        case MapMetric::SettlingTime:
-            return "settling, s";
-        case MapMetric::Overshoot:
-            return "overshoot, %";
-        case MapMetric::Iae:
-            return "IAE, rad\u00B7s";
-        case MapMetric::Itae:
-            return "ITAE, rad\u00B7s\u00B2";
-        case MapMetric::Effort:
-            return "\u222B|V| dt, V\u00B7s";
-        case MapMetric::SensitivityPeak:
-            return "Ms";
-        case MapMetric::PhaseMargin:
-            return "phase margin, \u00B0";
-    }
-    return {};
-}
-
-}  // namespace
-
 void GainMapChart::Paint(QPainter& painter, const QRect& whole, const QBrush& background) const
 {
     painter.fillRect(whole, background);
@@ -106,20 +77,21 @@ void GainMapChart::Paint(QPainter& painter, const QRect& whole, const QBrush& ba
     }
     // The robustness figures on their usual scales: a loop on the edge of
     // instability would squeeze the rest into one colour.
-    if (settings.metric == MapMetric::SensitivityPeak && std::isfinite(low)) {
+    const MapMetricField& metric = MapMetricOf(settings.metric);
+    if (metric.robustness == &Robustness::sensitivityPeak && std::isfinite(low)) {
         low = 1.0;
         high = kWorstShownSensitivity;
-    } else if (settings.metric == MapMetric::PhaseMargin && std::isfinite(low)) {
+    } else if (metric.robustness == &Robustness::phaseMargin && std::isfinite(low)) {
         low = 0.0;
         high = kBestShownPhaseMargin;
     }
     // The better end is light: the low end, or the high one for the phase margin.
-    const bool higherBetter = HigherIsBetter(settings.metric);
+    const bool higherBetter = metric.higherIsBetter;
     const auto colourOf = [&](double value) {
         const double t = high > low ? (value - low) / (high - low) : 1.0;
         return Viridis(higherBetter ? t : 1.0 - t);
     };
-    const bool robust = Robust(settings.metric);
+    const bool robust = metric.robustness != nullptr;
     const auto cellRect = [&](int first, int second) { return CellRect(first, second, whole); };
     for (int i = 0; i < kGainValues * kGainValues; ++i) {
         const auto score = CellScore(cells[i], settings.metric);
@@ -202,7 +174,8 @@ void GainMapChart::PaintLegend(QPainter& painter, const QRect& whole, double low
     const QRect area = MapArea(whole);
     const QRect bar(area.right() + 10, area.top() + 20, 12, area.height() / 2);
     painter.setPen(Qt::black);
-    painter.drawText(QPoint(bar.left() - 4, bar.top() - 6), MetricTitle(settings.metric));
+    const MapMetricField& metric = MapMetricOf(settings.metric);
+    painter.drawText(QPoint(bar.left() - 4, bar.top() - 6), ToQString(metric.title));
     const bool finite = std::isfinite(low);
     for (int y = 0; y < bar.height(); ++y) {
         const double value = high - (high - low) * y / std::max(1, bar.height() - 1);
@@ -210,15 +183,15 @@ void GainMapChart::PaintLegend(QPainter& painter, const QRect& whole, double low
                          finite ? colourOf(value) : kUnsettledColour);
     }
     if (finite) {
-        const bool higherBetter = HigherIsBetter(settings.metric);
-        const bool saturated = settings.metric == MapMetric::SensitivityPeak;
+        const bool higherBetter = metric.higherIsBetter;
+        const bool saturated = metric.robustness == &Robustness::sensitivityPeak;
         painter.drawText(QPoint(bar.right() + 4, bar.top() + 10),
                          (saturated ? "\u2265 " : "") + QString::number(high, 'g', 3) +
                              (higherBetter ? " best" : ""));
         painter.drawText(QPoint(bar.right() + 4, bar.bottom()),
                          QString::number(low, 'g', 3) + (higherBetter ? "" : " best"));
     }
-    const bool robust = Robust(settings.metric);
+    const bool robust = metric.robustness != nullptr;
     int y = bar.bottom() + 14;
     const auto swatch = [&](const QColor& colour, const QString& text) {
         painter.fillRect(QRect(bar.left(), y, 12, 12), colour);

@@ -13,6 +13,7 @@
 
 #include "display/glossary.h"
 #include "display/livesession.h"
+#include "display/qtext.h"
 #include "ui/frequencyview.h"
 #include "ui/gainmapview.h"
 
@@ -30,13 +31,17 @@ QWidget* TuningLab::CreateMapPane()
     axes_->addItems({"Kp \u00D7 Kd", "Kp \u00D7 Ki", "Ki \u00D7 Kd"});
     metric_ = new QComboBox(pane);
     metric_->setObjectName("MapMetric");
-    metric_->addItems({"settling time", "overshoot", "IAE", "ITAE", "effort \u222B|V| dt",
-                       "sensitivity peak Ms", "phase margin"});
-    for (const int i : {0, 1, 2, 3, 5, 6}) {
-        metric_->setItemData(i, Explained({metric_->itemText(i).toStdString()}), Qt::ToolTipRole);
+    for (const MapMetricField& field : MapMetricFields()) {
+        // Each figure's tooltip is its glossary entry; the effort has none.
+        const QString explained = ExplainedIfKnown(field.shown);
+        metric_->addItem(ToQString(field.shown), ToQString(field.key));
+        metric_->setItemData(metric_->count() - 1,
+                             explained.isEmpty()
+                                 ? QString("The voltage's absolute value summed over the response, "
+                                           "V\u00B7s.")
+                                 : explained,
+                             Qt::ToolTipRole);
     }
-    metric_->setItemData(4, "The voltage's absolute value summed over the response, V\u00B7s.",
-                         Qt::ToolTipRole);
     step_ = new QDoubleSpinBox(pane);
     step_->setObjectName("MapStep");
     step_->setRange(0.01, 10.0);
@@ -64,7 +69,7 @@ MapSettings TuningLab::Settings() const
 {
     MapSettings settings;
     settings.axes = static_cast<MapAxes>(axes_->currentIndex());
-    settings.metric = static_cast<MapMetric>(metric_->currentIndex());
+    settings.metric = MapMetricFields()[static_cast<std::size_t>(metric_->currentIndex())].key;
     settings.step = step_->value();
     settings.horizon = horizon_->value();
     return settings;

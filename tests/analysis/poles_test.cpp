@@ -155,7 +155,7 @@ TEST_P(PolesOf, PredictedStepIsTheLinearLoopsOwn)
     if (simulation.GravityLoadChecked() || !Stable(LoopPoles(simulation))) {
         GTEST_SKIP() << "gravity is not linear; an unstable loop predicts nothing";
     }
-    const MapSettings settings{MapAxes::ProportionalDerivative, MapMetric::Overshoot, 0.5, 20.0};
+    const MapSettings settings{MapAxes::ProportionalDerivative, "overshoot_pct", 0.5, 20.0};
     const auto predicted = PredictStep(simulation, HorizonTicks(simulation, settings.horizon));
     const MapCell cell =
         RunCell(simulation,

@@ -118,7 +118,7 @@ TEST(Tune, CountAndBestAreThoseOfEveryExperimentJudgedOneByOne)
         const TuneResult result = Tune(live, settings);
         std::size_t feasible = 0;
         std::optional<std::pair<double, std::array<int, 3>>> best;
-        const MapSettings map{MapAxes::ProportionalDerivative, MapMetric::Iae, 1.0, 10.0};
+        const MapSettings map{MapAxes::ProportionalDerivative, "iae_rad_s", 1.0, 10.0};
         for (const auto& gains : DesignSpace(live, settings.free)) {
             const MapCell cell = RunStepExperiment(
                 live, {double(gains[0]), double(gains[1]), double(gains[2])}, map);
@@ -198,7 +198,7 @@ TEST(Tune, NoiseAtRestGrowsWithTheDerivativeGain)
     const TuneResult result = Tune(live, settings);
     // Feasible: the disturbance experiment measured the noise, the noisy
     // step reached its target and the linear loop is stable.
-    const MapSettings map{MapAxes::ProportionalDerivative, MapMetric::Iae, 1.0, 10.0};
+    const MapSettings map{MapAxes::ProportionalDerivative, "iae_rad_s", 1.0, 10.0};
     std::size_t feasible = 0;
     for (int kd = 0; kd <= 50; ++kd) {
         const std::array<double, 3> gains = {20.0, 0.0, double(kd)};
