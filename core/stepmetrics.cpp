@@ -375,9 +375,9 @@ std::optional<double> Switchings(const StepMetrics& m)
 }
 
 constexpr MetricField kMetricFields[] = {
-    {"stepFrom_rad", "Step from", "rad", Plain<&StepMetrics::initial>},
-    {"stepTo_rad", "Step to", "rad", Plain<&StepMetrics::target>},
-    {"stepAt_s", "Step at", "s", Plain<&StepMetrics::stepTime>},
+    {"stepFrom_rad", "Step from", "rad", Plain<&StepMetrics::initial>, false},
+    {"stepTo_rad", "Step to", "rad", Plain<&StepMetrics::target>, false},
+    {"stepAt_s", "Step at", "s", Plain<&StepMetrics::stepTime>, false},
     {"riseTime_s", "Rise time", "s", Optional<&StepMetrics::riseTime>},
     {"overshoot_pct", "Overshoot", "%", Optional<&StepMetrics::overshoot>},
     {"settlingTime_s", "Settling time", "s", Optional<&StepMetrics::settlingTime>},
@@ -388,7 +388,7 @@ constexpr MetricField kMetricFields[] = {
     {"effortSquared_V2s", "Effort \u222BV\u00B2 dt", "V\u00B2\u00B7s",
      Plain<&StepMetrics::effortSquared>},
     {"peakVoltage_V", "Peak voltage", "V", Plain<&StepMetrics::peakVoltage>},
-    {"switchings", "Switchings", "", Switchings},
+    {"switchings", "Switchings", "", Switchings, false},
 };
 
 }  // namespace

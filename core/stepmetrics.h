@@ -53,6 +53,9 @@ struct MetricField {
     std::string_view name;  ///< as a person reads it: "Overshoot"
     std::string_view unit;  ///< "%", "s", "rad", ...; empty for a count
     std::optional<double> (*read)(const StepMetrics& metrics);
+    /// A challenge's goal may name it: a figure of the response, not of
+    /// where the step lies nor a count.
+    bool goal = true;
 };
 
 /// The figures in their documented order: stepFrom_rad, stepTo_rad,

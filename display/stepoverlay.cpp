@@ -25,6 +25,24 @@ std::vector<PlotPoint> Outline(const PlotBox& box)
 
 }  // namespace
 
+GoalEnvelope EnvelopeOf(std::span<const Goal> goals)
+{
+    const std::pair<std::string_view, std::optional<double> GoalEnvelope::*> drawn[] = {
+        {"overshoot_pct", &GoalEnvelope::overshootPercent},
+        {"settlingTime_s", &GoalEnvelope::settlingTime},
+        {"riseTime_s", &GoalEnvelope::riseTime},
+    };
+    GoalEnvelope envelope;
+    for (const Goal& goal : goals) {
+        for (const auto& [key, member] : drawn) {
+            if (!goal.atLeast && goal.key == key) {
+                envelope.*member = goal.limit;
+            }
+        }
+    }
+    return envelope;
+}
+
 std::vector<StepMark> StepMarks(const QRect& plot, const ChartScale& x, const ChartScale& y,
                                 const StepMetrics& m, const QFontMetrics& font,
                                 std::vector<std::vector<PlotPoint>> curves)

@@ -8,8 +8,10 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "core/goal.h"
 #include "core/stepmetrics.h"
 #include "display/chartscale.h"
 #include "display/labelcache.h"
@@ -44,6 +46,11 @@ struct StepMark {
 std::vector<StepMark> StepMarks(const QRect& plot, const ChartScale& x, const ChartScale& y,
                                 const StepMetrics& step, const QFontMetrics& font,
                                 std::vector<std::vector<PlotPoint>> curves);
+
+/// The envelope of a challenge's `goals`: the upper limits it draws, by the
+/// keys of the step figures they limit (overshoot_pct, settlingTime_s,
+/// riseTime_s); lower limits and other figures have no place on it.
+GoalEnvelope EnvelopeOf(std::span<const Goal> goals);
 
 /// The settling band (once at rest), then the marks of `step` and their
 /// labels, kept off `curves` (pixels).

@@ -409,9 +409,15 @@ Challenge ReadChallenge(const QJsonValue& value, const QString& path)
 
 const std::vector<std::string>& ChallengeGoalKeys()
 {
-    static const std::vector<std::string> keys = {
-        "overshoot_pct", "riseTime_s",   "settlingTime_s",    "steadyStateError_rad", "iae_rad_s",
-        "itae_rad_s2",   "effortAbs_Vs", "effortSquared_V2s", "peakVoltage_V"};
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> goals;
+        for (const MetricField& field : MetricFields()) {
+            if (field.goal) {
+                goals.emplace_back(field.key);
+            }
+        }
+        return goals;
+    }();
     return keys;
 }
 

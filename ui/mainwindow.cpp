@@ -403,23 +403,8 @@ void MainWindow::ShowChallengeOnTrend()
         return;
     }
     trendWindow_->SetMotorHidden(challenge_ && challenge_->hideMotor);
-    std::optional<GoalEnvelope> envelope;
-    if (challenge_) {
-        envelope.emplace();
-        for (const Goal& goal : challenge_->goals) {
-            if (goal.atLeast) {
-                continue;  // the envelope draws upper limits
-            }
-            if (goal.key == "overshoot_pct") {
-                envelope->overshootPercent = goal.limit;
-            } else if (goal.key == "settlingTime_s") {
-                envelope->settlingTime = goal.limit;
-            } else if (goal.key == "riseTime_s") {
-                envelope->riseTime = goal.limit;
-            }
-        }
-    }
-    trendWindow_->plot().SetEnvelope(envelope);
+    trendWindow_->plot().SetEnvelope(challenge_ ? std::optional(EnvelopeOf(challenge_->goals))
+                                                : std::nullopt);
 }
 
 }  // namespace pidmodel

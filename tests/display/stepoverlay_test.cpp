@@ -120,5 +120,21 @@ TEST(StepOverlay, LabelsKeepOffTheCurveTheMarksAndEachOther)
     }
 }
 
+// A challenge's envelope draws its upper limits on the overshoot, the
+// settling time and the rise time; a lower limit or another figure has no
+// place on it.
+TEST(StepOverlay, EnvelopeDrawsTheUpperLimitsOfItsThreeFigures)
+{
+    const std::vector<Goal> goals = {{"overshoot_pct", 10.0},
+                                     {"settlingTime_s", 2.5},
+                                     {"riseTime_s", 0.5, true},
+                                     {"iae_rad_s", 3.0}};
+    const GoalEnvelope envelope = EnvelopeOf(goals);
+    EXPECT_EQ(envelope.overshootPercent, std::optional(10.0));
+    EXPECT_EQ(envelope.settlingTime, std::optional(2.5));
+    EXPECT_FALSE(envelope.riseTime);
+    EXPECT_EQ(EnvelopeOf(std::vector<Goal>{{"riseTime_s", 0.8}}).riseTime, std::optional(0.8));
+}
+
 }  // namespace
 }  // namespace pidmodel
