@@ -10,22 +10,6 @@
 #include "pointer.h"
 
 namespace pidmodel {
-namespace {
-
-struct GainFacts {
-    float ModelState::*field;
-    TrendEvent event;
-    const char* name;
-};
-
-constexpr GainFacts kGains[] = {
-    {&ModelState::ProportionalGain, TrendEvent::ProportionalGain, "Kp"},
-    {&ModelState::IntegralGain, TrendEvent::IntegralGain, "Ki"},
-    {&ModelState::DerivativeGain, TrendEvent::DerivativeGain, "Kd"},
-};
-
-}  // namespace
-
 Simulation::Simulation()
 {
     StartUp(state_);
@@ -67,7 +51,7 @@ StepOutcome Simulation::Step()
 
 Marker Simulation::SetGain(Gain gain, int value)
 {
-    const GainFacts& facts = kGains[static_cast<int>(gain)];
+    const GainField& facts = kGainFields[static_cast<int>(gain)];
     const auto was = state_.*facts.field;
     state_.*facts.field = static_cast<float>(std::clamp(value, kLowestGain, kHighestGain));
     setupChanges_ += state_.*facts.field != was;
@@ -76,7 +60,7 @@ Marker Simulation::SetGain(Gain gain, int value)
 
 Marker Simulation::SetExactGain(Gain gain, double value)
 {
-    const GainFacts& facts = kGains[static_cast<int>(gain)];
+    const GainField& facts = kGainFields[static_cast<int>(gain)];
     const auto single = static_cast<float>(value);
     const auto was = state_.*facts.field;
     state_.*facts.field = std::isfinite(single) && single > 0.0f ? single : 0.0f;

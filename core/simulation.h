@@ -17,6 +17,22 @@ namespace pidmodel {
 /// The three gains, in the order of their scroll bars.
 enum class Gain { Proportional, Integral, Derivative };
 
+/// A gain, listed once: the files, the window, the markers and the model
+/// record read it from here.
+struct GainField {
+    const char* key;           ///< in the files and on its bar's caption: "Proportional"
+    const char* name;          ///< in markers and labels: "Kp"
+    float ModelState::*field;  ///< where the record keeps it
+    TrendEvent event;          ///< the marker its change leaves
+};
+
+/// The three gains, in `Gain` order.
+inline constexpr GainField kGainFields[] = {
+    {"Proportional", "Kp", &ModelState::ProportionalGain, TrendEvent::ProportionalGain},
+    {"Integral", "Ki", &ModelState::IntegralGain, TrendEvent::IntegralGain},
+    {"Derivative", "Kd", &ModelState::DerivativeGain, TrendEvent::DerivativeGain},
+};
+
 /// Range of a gain, whole numbers.
 inline constexpr int kLowestGain = 0;
 inline constexpr int kHighestGain = 50;

@@ -4,9 +4,6 @@
 
 namespace pidmodel {
 
-/// The gains' keys, in `Gain` order.
-inline constexpr const char* kGainKeys[] = {"Proportional", "Integral", "Derivative"};
-
 /// The keys of a change, at the top of a file and in an event.
 inline constexpr const char* kChangeKeys[] = {"motor",       "gains", "springLoad",
                                               "gravityLoad", "mode",  "setpoint",

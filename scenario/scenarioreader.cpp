@@ -196,11 +196,11 @@ MotorChange ReadMotor(const QJsonValue& value, const QString& path)
 void ReadGains(const QJsonValue& value, const QString& path, Change& change)
 {
     const QJsonObject object = ObjectAt(value, path);
-    CheckKeys(object, path, {kGainKeys[0], kGainKeys[1], kGainKeys[2]});
-    static_assert(std::size(kGainKeys) == 3);
+    CheckKeys(object, path, {kGainFields[0].key, kGainFields[1].key, kGainFields[2].key});
+    static_assert(std::size(kGainFields) == 3);
     for (int i = 0; i < 3; ++i) {
-        if (object.contains(kGainKeys[i])) {
-            change.gains[i] = ReadGain(object[kGainKeys[i]], Join(path, kGainKeys[i]));
+        if (object.contains(kGainFields[i].key)) {
+            change.gains[i] = ReadGain(object[kGainFields[i].key], Join(path, kGainFields[i].key));
         }
     }
 }

@@ -87,7 +87,7 @@ QJsonObject ChangeJson(const Change& change)
     QJsonObject gains;
     for (int i = 0; i < 3; ++i) {
         if (change.gains[i]) {
-            gains[kGainKeys[i]] = *change.gains[i];
+            gains[kGainFields[i].key] = *change.gains[i];
         }
     }
     if (!gains.isEmpty()) {

@@ -27,7 +27,6 @@ namespace {
 
 // A gain column: caption, scroll bar and readout of one of the three gains.
 struct GainColumn {
-    const char* caption;
     const char* label;
     const char* bar;
     const char* readout;
@@ -35,26 +34,21 @@ struct GainColumn {
     Twips barAt;
     Twips readoutAt;
     int startPosition;
-    float ModelState::*gain;
-    TrendEvent event;
     const char* tip;  // what the gain does, with its unit
 };
 
 // clang-format off
 constexpr GainColumn kGainColumns[3] = {
-    {"Proportional", "Label1", "VScroll1", "Label5",
+    {"Label1", "VScroll1", "Label5",
      {240, 120, 975, 255}, {240, 480, 255, 1455}, {240, 2040, 255, 375}, 15,
-     &ModelState::ProportionalGain, TrendEvent::ProportionalGain,
      "Kp, in V/rad: the voltage for each rad of error now. More turns faster and swings more; "
      "whole values from 0 to 50"},
-    {"Integral", "Label2", "VScroll2", "Label6",
+    {"Label2", "VScroll2", "Label6",
      {720, 360, 855, 255}, {720, 720, 255, 1455}, {720, 2280, 255, 375}, 0,
-     &ModelState::IntegralGain, TrendEvent::IntegralGain,
      "Ki, in V/(rad\u00B7s): the voltage for each rad\u00B7s of error summed up. It removes "
      "the offset a load leaves, and too much swings; whole values from 0 to 50"},
-    {"Derivative", "Label3", "VScroll3", "Label7",
+    {"Label3", "VScroll3", "Label7",
      {1200, 720, 855, 255}, {1200, 960, 255, 1455}, {1200, 2520, 375, 375}, 0,
-     &ModelState::DerivativeGain, TrendEvent::DerivativeGain,
      "Kd, in V\u00B7s/rad: the voltage for each rad/s at which the error changes. It damps "
      "the swing, and a setpoint step kicks it; whole values from 0 to 50"},
 };
@@ -145,14 +139,15 @@ void MainControls::CreateGainColumns()
     const ModelState& s = live_.simulation().State();
     for (int i = 0; i < 3; ++i) {
         const GainColumn& column = kGainColumns[i];
-        CreateWithText<QLabel>(&window_, column.label, column.caption, column.captionAt);
-        gainBars_[i] = Create<GainScrollBar>(&window_, column.bar,
-                                             QString("%1 gain").arg(column.caption), column.barAt);
+        const GainField& gain = kGainFields[i];
+        CreateWithText<QLabel>(&window_, column.label, gain.key, column.captionAt);
+        gainBars_[i] = Create<GainScrollBar>(&window_, column.bar, QString("%1 gain").arg(gain.key),
+                                             column.barAt);
         gainBars_[i]->SetGainValue(column.startPosition);
         gainReadouts_[i] = CreateWithText<QLabel>(
-            &window_, column.readout, QString::fromStdString(FormatNumber(s.*column.gain)),
+            &window_, column.readout, QString::fromStdString(FormatNumber(s.*gain.field)),
             column.readoutAt);
-        gainReadouts_[i]->setAccessibleName(QString("%1 gain readout").arg(column.caption));
+        gainReadouts_[i]->setAccessibleName(QString("%1 gain readout").arg(gain.key));
         gainBars_[i]->setToolTip(TipParagraph(column.tip));
         gainReadouts_[i]->setToolTip(TipParagraph(column.tip));
         connect(gainBars_[i], &GainScrollBar::gainChanged, this, [this, i](int value) {
@@ -281,9 +276,9 @@ void MainControls::Show(const std::array<bool, 3>& gainBars)
     const ModelState& s = simulation.State();
     for (int i = 0; i < 3; ++i) {
         if (gainBars[i]) {
-            gainBars_[i]->SetGainValue(static_cast<int>(s.*kGainColumns[i].gain));
+            gainBars_[i]->SetGainValue(static_cast<int>(s.*kGainFields[i].field));
         }
-        gainReadouts_[i]->setText(QString::fromStdString(FormatNumber(s.*kGainColumns[i].gain)));
+        gainReadouts_[i]->setText(QString::fromStdString(FormatNumber(s.*kGainFields[i].field)));
     }
     {
         const QSignalBlocker block(setpointBar_);

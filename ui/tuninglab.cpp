@@ -40,9 +40,12 @@ constexpr int kFrequencyDelayMs = 60;
 // The current whole gains of `simulation`.
 std::array<int, 3> GainsOf(const Simulation& simulation)
 {
-    const ModelState& s = simulation.State();
-    return {static_cast<int>(s.ProportionalGain), static_cast<int>(s.IntegralGain),
-            static_cast<int>(s.DerivativeGain)};
+    std::array<int, 3> gains{};
+    for (std::size_t i = 0; i < gains.size(); ++i) {
+        // The window's gains are whole, 0 to 50.
+        gains[i] = static_cast<int>(simulation.State().*kGainFields[i].field);
+    }
+    return gains;
 }
 
 }  // namespace
