@@ -40,6 +40,7 @@ struct MotorField {
     std::string_view meaning;  ///< a sentence for the dialog's help
     float MotorProperties::*property;
     std::optional<float> MotorChange::*change;
+    float ModelState::*state;  ///< where the model record keeps it
 };
 
 /// The six, in the dialog's order (Text1 to Text6) and the CSV's.

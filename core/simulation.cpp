@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "change.h"
 #include "controller.h"
 #include "numbertext.h"
 #include "plant.h"
@@ -151,12 +152,9 @@ void Simulation::OpenMotorProperties()
 Marker Simulation::ApplyMotorProperties(const MotorProperties& p)
 {
     setupChanges_ += !(p == MotorPropertiesOf(state_));
-    state_.MotorConstant = p.MotorConstant;
-    state_.IntegrationTime = p.IntegrationTime;
-    state_.DcVoltage = p.DcVoltage;
-    state_.SpringConstant = p.SpringConstant;
-    state_.FrictionConstant = p.FrictionConstant;
-    state_.InertialMoment = p.InertialMoment;
+    for (const MotorField& field : MotorFields()) {
+        state_.*field.state = p.*field.property;
+    }
     if (state_.ControlMode == ControlMode::OnOff) {
         state_.OnOffVoltage = motorSwitchOn_ ? state_.DcVoltage : 0.0f;
     }

@@ -23,37 +23,30 @@ constexpr QRgb kAcceptFace = 0xC0C0C0;
 // One edited parameter: its field, its label, and where it lives in the model.
 struct Field {
     const char* name;
-    const char* label;
     const char* labelName;
     Twips fieldAt;
     Twips labelAt;
-    float MotorProperties::*value;
-    std::optional<float> MotorChange::*change;
 };
 
-// In the dialog's numbering: Text1 to Text6.
+// In the dialog's numbering, Text1 to Text6: the place of each of the
+// motor characteristics, in `MotorFields` order, which gives their names,
+// units and members.
 // clang-format off
 constexpr Field kFields[MotorPropertiesDialog::kFieldCount] = {
-    {"Text1", "Inertial Moment", "Label1",
-     {600, 1320, 1815, 375}, {600, 1800, 2055, 375}, &MotorProperties::InertialMoment,
-     &MotorChange::InertialMoment},
-    {"Text2", "Friction Constant", "Label2",
-     {600, 2280, 1815, 375}, {600, 2760, 2175, 375}, &MotorProperties::FrictionConstant,
-     &MotorChange::FrictionConstant},
-    {"Text3", "Spring Constant", "Label3",
-     {600, 3240, 1815, 375}, {600, 3840, 2535, 255}, &MotorProperties::SpringConstant,
-     &MotorChange::SpringConstant},
-    {"Text4", "DC Voltage", "Label4",
-     {3840, 1320, 1815, 375}, {3840, 1800, 1815, 375}, &MotorProperties::DcVoltage,
-     &MotorChange::DcVoltage},
-    {"Text5", "Integration Time", "Label5",
-     {3840, 2280, 1815, 375}, {3840, 2760, 1935, 375}, &MotorProperties::IntegrationTime,
-     &MotorChange::IntegrationTime},
-    {"Text6", "Motor Constant", "Label7",
-     {3840, 3240, 1815, 375}, {3960, 3840, 1935, 255}, &MotorProperties::MotorConstant,
-     &MotorChange::MotorConstant},
+    {"Text1", "Label1", {600, 1320, 1815, 375}, {600, 1800, 2055, 375}},
+    {"Text2", "Label2", {600, 2280, 1815, 375}, {600, 2760, 2175, 375}},
+    {"Text3", "Label3", {600, 3240, 1815, 375}, {600, 3840, 2535, 255}},
+    {"Text4", "Label4", {3840, 1320, 1815, 375}, {3840, 1800, 1815, 375}},
+    {"Text5", "Label5", {3840, 2280, 1815, 375}, {3840, 2760, 1935, 375}},
+    {"Text6", "Label7", {3840, 3240, 1815, 375}, {3960, 3840, 1935, 255}},
 };
 // clang-format on
+
+// The motor characteristic of field `i`.
+const MotorField& Motor(int i)
+{
+    return MotorFields()[static_cast<std::size_t>(i)];
+}
 
 // The order "Accept" reads the fields in: Text6 first, Text1 last.
 constexpr int kAcceptOrder[MotorPropertiesDialog::kFieldCount] = {5, 4, 3, 2, 1, 0};
@@ -155,14 +148,15 @@ void MotorPropertiesDialog::CreateFields()
 {
     for (int i = 0; i < kFieldCount; ++i) {
         const Field& field = kFields[i];
+        const MotorField& motor = MotorFields()[static_cast<std::size_t>(i)];
         fields_[i] = new QLineEdit(this);
         fields_[i]->setObjectName(field.name);
-        fields_[i]->setAccessibleName(field.label);
+        fields_[i]->setAccessibleName(ToQString(motor.label));
         fields_[i]->setFont(SansFont("MS Sans Serif", 12));
         PlaceInTwips(*fields_[i], field.fieldAt);
-        QLabel* label = CreateLabel(this, field.labelName, field.label, field.labelAt,
+        QLabel* label = CreateLabel(this, field.labelName, ToQString(motor.label), field.labelAt,
                                     SansFont("MS Sans Serif", 12));
-        const QString help = Help(MotorFields()[static_cast<std::size_t>(i)]);
+        const QString help = Help(motor);
         fields_[i]->setToolTip(help);
         label->setToolTip(help);
     }
@@ -172,7 +166,7 @@ void MotorPropertiesDialog::Load()
 {
     const MotorProperties current = MotorPropertiesOf(simulation_.State());
     for (const int i : kAcceptOrder) {
-        shownValues_[i] = current.*kFields[i].value;
+        shownValues_[i] = current.*Motor(i).property;
         shownTexts_[i] = QString::fromStdString(FormatNumber(shownValues_[i]));
         fields_[i]->setText(shownTexts_[i]);
     }
@@ -192,7 +186,7 @@ void MotorPropertiesDialog::MarkOutOfRange(int field)
 {
     error_->setText(QString("The %1 is beyond the range of the model: enter a number between "
                             "-3.4E+38 and 3.4E+38.")
-                        .arg(QString(kFields[field].label).toLower()));
+                        .arg(ToQString(Motor(field).label).toLower()));
     error_->show();
     fields_[field]->setStyleSheet("QLineEdit { background: #FFC0C0; }");
     fields_[field]->setFocus();
@@ -235,13 +229,13 @@ void MotorPropertiesDialog::Accept()
     }
     change_ = {};
     for (const int i : kAcceptOrder) {
-        accepted_.*kFields[i].value = static_cast<float>(values[i]);
+        accepted_.*Motor(i).property = static_cast<float>(values[i]);
         if (fields_[i]->text() != shownTexts_[i]) {
-            change_.*kFields[i].change = accepted_.*kFields[i].value;
+            change_.*Motor(i).change = accepted_.*Motor(i).property;
         }
         // Shown as the user left it, and standing for what it gave.
         shownTexts_[i] = fields_[i]->text();
-        shownValues_[i] = accepted_.*kFields[i].value;
+        shownValues_[i] = accepted_.*Motor(i).property;
     }
     accept();
 }
