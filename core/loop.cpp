@@ -18,7 +18,10 @@ struct CountingGenerator {
     std::uint64_t operator()()
     {
         ++loop.noiseDraws;
-        return loop.generator();
+        if (!loop.generator) {
+            loop.generator.emplace(loop.noiseSeed);  // nothing drawn since its seed
+        }
+        return (*loop.generator)();
     }
 };
 
@@ -166,7 +169,7 @@ void LoopMemory::FillDelayLine(float angle)
 
 void LoopState::Seed(std::uint64_t seed)
 {
-    generator.seed(seed);
+    generator.emplace(seed);
     noiseSeed = seed;
     noiseDraws = 0;
 }
@@ -174,8 +177,11 @@ void LoopState::Seed(std::uint64_t seed)
 void LoopState::Restore(const LoopMemory& memory)
 {
     static_cast<LoopMemory&>(*this) = memory;
-    generator.seed(memory.noiseSeed);
-    generator.discard(memory.noiseDraws);
+    generator.reset();
+    if (memory.noiseDraws > 0) {
+        generator.emplace(memory.noiseSeed);
+        generator->discard(memory.noiseDraws);
+    }
 }
 
 float ComputeRelayControl(ModelState& s, const LoopOptions& o, LoopState& loop,

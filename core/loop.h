@@ -105,7 +105,10 @@ struct LoopMemory {
 };
 
 struct LoopState : LoopMemory {
-    std::mt19937_64 generator;  ///< for the noise; seeded when noise is chosen
+    /// For the noise: made from `noiseSeed` when noise is chosen or first
+    /// drawn from, so that a loop without noise (an experiment's, by the
+    /// thousand) builds none.
+    std::optional<std::mt19937_64> generator;
 
     /// Seeds the generator and starts counting its draws.
     void Seed(std::uint64_t seed);
