@@ -12,8 +12,6 @@ namespace {
 // out at 0, so that the classic sum keeps the sign of a zero).
 void Advance(ModelState& s, float loadTorque)
 {
-    const double c = std::cos(static_cast<double>(s.Angle));
-
     // Torque without gravity, checked before the gravity term is taken off.
     const double partial = (double{s.MotorConstant} * s.AppliedVoltage -
                             double{s.AngularVelocity} * s.FrictionConstant) -
@@ -23,8 +21,14 @@ void Advance(ModelState& s, float loadTorque)
                    ModelField::AngularAcceleration);
     }
 
-    // Newton: the quotient is the only rounding of the acceleration.
-    double torque = partial - double{s.GravityLoad} * c;
+    // Newton: the quotient is the only rounding of the acceleration. Without
+    // gravity the term is ±0 and changes nothing, but for a partial torque
+    // of −0, which − 0·cos θ turns into +0 where cos θ < 0: the cosine is
+    // taken only where it can count.
+    double torque = partial;
+    if (s.GravityLoad != 0.0f || partial == 0.0) {
+        torque = partial - double{s.GravityLoad} * std::cos(static_cast<double>(s.Angle));
+    }
     if (loadTorque != 0.0f) {
         torque += loadTorque;
     }

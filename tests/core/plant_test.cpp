@@ -174,5 +174,25 @@ TEST(PlantFaultStore, PartialNumeratorFailureStoresNothing)
     EXPECT_EQ(s.AngularAcceleration, 0.25f);
 }
 
+// Without gravity the gravity term is a zero: it changes no torque but one
+// of −0, which IEEE subtraction of 0·cos θ makes +0 where cos θ < 0 and
+// keeps −0 where cos θ > 0. The acceleration keeps that sign either way.
+TEST_F(PlantStep, AZeroTorqueKeepsTheSignTheGravityTermGivesIt)
+{
+    struct Case {
+        float angle;
+        bool negative;  // the acceleration's sign bit
+    };
+    for (const Case c : {Case{1.0f, true}, Case{2.0f, false}}) {  // cos 1 > 0, cos 2 < 0
+        SetUp();
+        s.AppliedVoltage = -0.0f;  // Km·V = −0, −ω·b = −0, −ks·θ = −0: the torque is −0
+        s.AngularVelocity = 0.0f;
+        s.Angle = c.angle;
+        StepPlant(s);
+        EXPECT_EQ(s.AngularAcceleration, 0.0f) << c.angle;
+        EXPECT_EQ(std::signbit(s.AngularAcceleration), c.negative) << c.angle;
+    }
+}
+
 }  // namespace
 }  // namespace pidmodel
