@@ -227,10 +227,17 @@ void TrendChart::PaintPlot(QPainter& painter, const QRect& plot, const TrendView
         if (!anglePlot && voltageLimit_) {
             PaintLimit(painter, plot, y);
         }
+        // Each curve cut to the plot and thinned once: drawn, and kept off by the labels.
+        std::vector<SeriesParts> parts;
+        for (const Series* s : series) {
+            parts.push_back(PartsInPlot(plot, SeriesLine(view, x, y, *s)));
+        }
         if (anglePlot && metrics_ && !view.byTick) {
-            // The marks' labels keep off the curves.
-            PaintStepFigures(painter, plot, x, y, *metrics_, labels_,
-                             CurvesInPlot(plot, view, x, y, series));
+            SeriesParts curves;
+            for (const SeriesParts& of : parts) {
+                curves.insert(curves.end(), of.begin(), of.end());
+            }
+            PaintStepFigures(painter, plot, x, y, *metrics_, labels_, curves);
         }
         if (anglePlot && !view.byTick) {
             PaintGhosts(painter, plot, x, y);
@@ -238,7 +245,7 @@ void TrendChart::PaintPlot(QPainter& painter, const QRect& plot, const TrendView
                 PaintGoalEnvelope(painter, plot, x, y, *metrics_, *envelope_, labels_);
             }
         }
-        PaintCurves(painter, plot, view, x, y, series);
+        PaintCurves(painter, plot, series, parts);
     } else {
         PaintFrame(painter, plot, anglePlot);
     }
@@ -303,14 +310,28 @@ void TrendChart::PaintFrame(QPainter& painter, const QRect& plot, bool anglePlot
                  Qt::AlignLeft | Qt::AlignTop, anglePlot ? "rad" : "V");
 }
 
-void TrendChart::DrawClipped(QPainter& painter, const QRect& plot,
-                             const std::vector<PlotPoint>& points)
+TrendChart::SeriesParts TrendChart::PartsInPlot(const QRect& plot,
+                                                const std::vector<PlotPoint>& points)
 {
     const PlotBox box{double(plot.left()), double(plot.top()), double(plot.right()),
                       double(plot.bottom())};
-    const QPen pen = painter.pen();
+    std::vector<std::vector<PlotPoint>> parts;
     for (const std::vector<PlotPoint>& clipped : ClipPolyline(points, box)) {
-        const std::vector<PlotPoint> part = Decimated(clipped);
+        parts.push_back(Decimated(clipped));
+    }
+    return parts;
+}
+
+void TrendChart::DrawClipped(QPainter& painter, const QRect& plot,
+                             const std::vector<PlotPoint>& points)
+{
+    DrawParts(painter, PartsInPlot(plot, points));
+}
+
+void TrendChart::DrawParts(QPainter& painter, const SeriesParts& parts)
+{
+    const QPen pen = painter.pen();
+    for (const std::vector<PlotPoint>& part : parts) {
         QPolygonF line;
         line.reserve(static_cast<int>(part.size()));
         for (const PlotPoint& point : part) {
@@ -356,32 +377,14 @@ std::vector<PlotPoint> TrendChart::SeriesLine(const TrendView& view, const Chart
     return line;
 }
 
-std::vector<std::vector<PlotPoint>> TrendChart::CurvesInPlot(const QRect& plot,
-                                                             const TrendView& view,
-                                                             const ChartScale& x,
-                                                             const ChartScale& y,
-                                                             const SeriesList& series) const
-{
-    const PlotBox box{double(plot.left()), double(plot.top()), double(plot.right()),
-                      double(plot.bottom())};
-    std::vector<std::vector<PlotPoint>> curves;
-    for (const Series* s : series) {
-        for (const std::vector<PlotPoint>& part : ClipPolyline(SeriesLine(view, x, y, *s), box)) {
-            curves.push_back(Decimated(part));
-        }
-    }
-    return curves;
-}
-
-void TrendChart::PaintCurves(QPainter& painter, const QRect& plot, const TrendView& view,
-                             const ChartScale& x, const ChartScale& y,
-                             const SeriesList& series) const
+void TrendChart::PaintCurves(QPainter& painter, const QRect& plot, const SeriesList& series,
+                             const std::vector<SeriesParts>& parts)
 {
     painter.save();
     painter.setClipRect(plot.adjusted(1, 1, -1, -1));
-    for (const Series* s : series) {
-        painter.setPen(QPen(s->colour, 1, s->style));
-        DrawClipped(painter, plot, SeriesLine(view, x, y, *s));
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        painter.setPen(QPen(series[i]->colour, 1, series[i]->style));
+        DrawParts(painter, parts[i]);
     }
     painter.restore();
 }

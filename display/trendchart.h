@@ -127,14 +127,13 @@ private:
     // The pixels of series `s` in view, unclipped; a value not finite breaks it.
     [[nodiscard]] std::vector<PlotPoint> SeriesLine(const TrendView& view, const ChartScale& x,
                                                     const ChartScale& y, const Series& s) const;
-    // The parts of `series` inside `plot`, thinned as they are drawn.
-    [[nodiscard]] std::vector<std::vector<PlotPoint>> CurvesInPlot(const QRect& plot,
-                                                                   const TrendView& view,
-                                                                   const ChartScale& x,
-                                                                   const ChartScale& y,
-                                                                   const SeriesList& series) const;
-    void PaintCurves(QPainter& painter, const QRect& plot, const TrendView& view,
-                     const ChartScale& x, const ChartScale& y, const SeriesList& series) const;
+    // A curve's parts inside the plot, in pixels, thinned as they are drawn.
+    using SeriesParts = std::vector<std::vector<PlotPoint>>;
+    static SeriesParts PartsInPlot(const QRect& plot, const std::vector<PlotPoint>& points);
+    // Draws `parts[i]` of each of `series` in its pen.
+    static void PaintCurves(QPainter& painter, const QRect& plot, const SeriesList& series,
+                            const std::vector<SeriesParts>& parts);
+    static void DrawParts(QPainter& painter, const SeriesParts& parts);
     void PaintLegend(QPainter& painter, const QRect& plot, const SeriesList& series,
                      const QString& ghosts) const;
     void PaintMarkers(QPainter& painter, const QRect& top, const QRect& bottom,

@@ -172,6 +172,37 @@ std::string ImpliedGoalText(const GoalResult& goal)
     return text.str();
 }
 
+std::vector<std::string> ReportRemarks(const ChallengeReport& report)
+{
+    std::vector<std::string> remarks;
+    if (report.AboveDcVoltage()) {
+        std::ostringstream line;
+        line << "peak voltage " << ValueBesideLimit(report.metrics->peakVoltage, 0.0)
+             << " V, above the motor's DC voltage";
+        if (!report.motorHidden) {
+            line << " of " << ExactText(*report.unlimitedDcVoltage) << " V";
+        }
+        line << ": in feedback control the model applies any voltage, which the motor as built "
+                "could not";
+        remarks.push_back(line.str());
+    }
+    if (report.metrics && report.metrics->growing) {
+        remarks.emplace_back(
+            "unstable: the swing grows, so its overshoot and settling time mean nothing");
+    }
+    if (report.Graded() && !report.fault && !report.stable) {
+        remarks.emplace_back(
+            "asymptotically stable: no, the linear loop at the end has a pole on or outside the "
+            "unit circle (implied by the task) \u2014 not met");
+    }
+    if (report.fault) {
+        std::string stopped = "The experiment stopped: ";
+        stopped += report.fault->what();
+        remarks.push_back(std::move(stopped));
+    }
+    return remarks;
+}
+
 std::string ReportText(const ChallengeReport& report)
 {
     if (!report.Graded()) {
@@ -199,24 +230,8 @@ std::string ReportText(const ChallengeReport& report)
              << ") " << (goal.met ? "met" : "NOT met") << '\n';
         met += goal.met;
     }
-    if (report.AboveDcVoltage()) {
-        text << "peak voltage " << ValueBesideLimit(report.metrics->peakVoltage, 0.0)
-             << " V, above the motor's DC voltage";
-        if (!report.motorHidden) {
-            text << " of " << ExactText(*report.unlimitedDcVoltage) << " V";
-        }
-        text << ": in feedback control the model applies any voltage, which the motor as built "
-                "could not\n";
-    }
-    if (report.metrics && report.metrics->growing) {
-        text << "unstable: the swing grows, so its overshoot and settling time mean nothing\n";
-    }
-    if (!report.fault && !report.stable) {
-        text << "asymptotically stable: no, the linear loop at the end has a pole on or outside "
-                "the unit circle (implied by the task) \u2014 not met\n";
-    }
-    if (report.fault) {
-        text << "The experiment stopped: " << report.fault->what() << '\n';
+    for (const std::string& remark : ReportRemarks(report)) {
+        text << remark << '\n';
     }
     if (report.AllMet()) {
         text << "All " << report.goals.size() << " goals met.\n";

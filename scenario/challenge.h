@@ -72,6 +72,11 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
 /// 0.03 rad (implied by the task) — not met".
 std::string ImpliedGoalText(const GoalResult& goal);
 
+/// What the verdict rests on beside the goals, a line each as `--check`
+/// prints them: a peak voltage above the DC voltage, a growing swing, a
+/// loop not asymptotically stable, the fault that stopped the experiment.
+std::vector<std::string> ReportRemarks(const ChallengeReport& report);
+
 /// The report as text: one line a goal with the measured value and the
 /// limit, then the verdict; or why it was not graded.
 std::string ReportText(const ChallengeReport& report);

@@ -163,33 +163,6 @@ QString GoalLine(const Goal& goal, const std::optional<double>& value)
         .arg(unit, measured);
 }
 
-// What the verdict rests on besides the goals, as --check says it.
-QStringList Remarks(const ChallengeReport& report)
-{
-    QStringList lines;
-    if (report.AboveDcVoltage()) {
-        QString line = QString("Peak voltage %1 V, above the motor's DC voltage")
-                           .arg(report.metrics->peakVoltage, 0, 'g', 4);
-        if (!report.motorHidden) {
-            line += QString(" of %1 V").arg(*report.unlimitedDcVoltage, 0, 'g', 4);
-        }
-        lines << line +
-                     ": in feedback control the model applies any voltage, which the motor as "
-                     "built could not.";
-    }
-    if (report.metrics && report.metrics->growing) {
-        lines << "Unstable: the swing grows, so its overshoot and settling time mean nothing.";
-    }
-    if (report.Graded() && !report.fault && !report.stable) {
-        lines << "Not asymptotically stable: the linear loop at the end has a pole on or outside "
-                 "the unit circle, and a design that holds no position passes no task.";
-    }
-    if (report.fault) {
-        lines << QString("The experiment stopped: %1").arg(report.fault->what());
-    }
-    return lines;
-}
-
 }  // namespace
 
 void ChallengePanel::ShowCheck(const ChallengeReport& report, const ChallengeAnswer& answer)
@@ -209,8 +182,9 @@ void ChallengePanel::ShowCheck(const ChallengeReport& report, const ChallengeAns
                     .arg(goal.met ? "#207020" : "#B02020", goal.met ? "\u2714" : "\u2718",
                          GoalLine(goal.goal, goal.value).toHtmlEscaped());
     }
-    for (const QString& line : Remarks(report)) {
-        text += "<span style='color:#805000'>" + line.toHtmlEscaped() + "</span><br>";
+    for (const std::string& line : ReportRemarks(report)) {
+        text += "<span style='color:#805000'>" + QString::fromStdString(line).toHtmlEscaped() +
+                "</span><br>";
     }
     if (report.Graded()) {
         text += report.AllMet() ? QString("<b>Passed.</b>") : QString("<b>Not passed.</b>");

@@ -46,7 +46,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     setWindowIcon(WrenchIcon());
     setFont(SansFont("MS Sans Serif", 8));
     setStyleSheet("QRadioButton, QCheckBox { spacing: 3px; }");
-    // The client area keeps its specified size; the menu bar and the status
+    // The client area keeps its classic size; the menu bar and the status
     // line lie outside it, as a classic window's menu does.
     area_ = new QWidget(this);
     area_->setObjectName("ClientArea");

@@ -52,7 +52,7 @@ public:
     void FillRecentMenu(QMenu& recent);
     ~MainWindow() override;
 
-    /// The specified client area, with the canvas and the controls: the
+    /// The classic client area, with the canvas and the controls: the
     /// menu bar lies above it and the status line under it.
     [[nodiscard]] QWidget& clientArea() const { return *area_; }
 

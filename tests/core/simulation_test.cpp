@@ -39,8 +39,9 @@ bool SameRecord(const ModelState& a, const ModelState& b)
            a.LastSetpointMark.y == b.LastSetpointMark.y;
 }
 
-// The defaults the start-up routine writes, as the specification of the
-// model record lists them; everything else starts at zero.
+// The start-up defaults, written out: the motor of 2 kg·m², 1 N·m·s/rad,
+// 2 N·m/rad, 9 V, 0.04 s and 1 N·m/V, Kp 20, the arm at 1 rad and the
+// switch on; everything else starts at zero.
 TEST(Simulation, StartsAtTheStartUpDefaults)
 {
     const Simulation simulation;

@@ -36,7 +36,7 @@ TEST_F(MainWindowTest, WindowHasItsTitleSizeAndControls)
     EXPECT_EQ(form->windowTitle(), "PID Controller Model");
     const int dpiX = form->logicalDpiX();
     const int dpiY = form->logicalDpiY();
-    // The specified client area, the menu bar and the status line outside it.
+    // The classic client area, the menu bar and the status line outside it.
     const QWidget& area = form->clientArea();
     EXPECT_EQ(area.width(), qRound(9915 * dpiX / 1440.0));
     EXPECT_EQ(area.height(), qRound(7365 * dpiY / 1440.0));
