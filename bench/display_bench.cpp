@@ -2,38 +2,43 @@
 // drawing into the image and the controller, with the arm in motion.
 #include <benchmark/benchmark.h>
 
+#include "core/change.h"
 #include "core/modelstate.h"
-#include "core/simulation.h"
+#include "core/session.h"
 #include "core/trendrecorder.h"
+#include "display/arenaview.h"
 #include "display/canvas.h"
+#include "display/livesession.h"
 #include "display/scene.h"
-#include "display/tickcycle.h"
 
 namespace {
 
-// Runs ticks of a moving arm; with `record`, each also appends a trend sample
-// as the main window does.
+// Runs ticks of a moving arm through the live session, drawn on the arena;
+// with `record`, the session keeps its recording and states as the main
+// window's does.
 void RunTicks(benchmark::State& bench, bool record)
 {
-    pidmodel::Simulation simulation;
-    simulation.SetGain(pidmodel::Gain::Integral, 2);
-    simulation.SetGain(pidmodel::Gain::Derivative, 5);
+    using pidmodel::Session;
+    Session session(record ? Session::Keeping::Recorded : Session::Keeping::Bare);
+    pidmodel::LiveSession live(session);
+    pidmodel::Change gains;
+    gains.gains = {std::nullopt, 2.0, 5.0};
+    live.Apply(gains);
     pidmodel::Canvas canvas;
     canvas.resize(661, 491);
     const auto& window = pidmodel::kLogicalWindow;
     canvas.SetLogicalWindow(window.left, window.top, window.right, window.bottom);
-    pidmodel::TickCycle cycle(simulation, canvas);
-    cycle.ActivateScene();
-    cycle.Timer1().stop();
-    pidmodel::TrendRecorder recorder;
+    pidmodel::ArenaView arena(live, canvas);
+    arena.Clear();
     int tick = 0;
     for (auto _ : bench) {
         // A new setpoint every 2 s of model time keeps the arm moving.
-        simulation.SetSetpoint((++tick / 50) % 6 * 1000);
-        cycle.Tick();
-        if (record) {
-            recorder.Record(simulation.State(), simulation.Time());
+        if (tick++ % 50 == 0) {
+            pidmodel::Change setpoint;
+            setpoint.setpointMilliradians = tick / 50 % 6 * 1000;
+            live.Apply(setpoint);
         }
+        live.Tick();
     }
     bench.SetItemsProcessed(bench.iterations());
 }

@@ -43,6 +43,21 @@ Marker SetGainValue(Simulation& simulation, Gain gain, double value)
                  : simulation.SetExactGain(gain, value);
 }
 
+// The pointer's setpoint: the bar's value the point gives, set unless the
+// bar holds it already (the bar sends no change then) or the point lies
+// outside the arena.
+void PointSetpoint(Simulation& simulation, LogicalPoint point, AppliedChange& applied)
+{
+    try {
+        const auto value = simulation.PointAt(point.x, point.y);
+        if (value && *value != simulation.SetpointMilliradians()) {
+            applied.markers.push_back(simulation.SetSetpoint(*value));
+        }
+    } catch (const ArithmeticFault& fault) {
+        applied.pointerFault = fault;
+    }
+}
+
 }  // namespace
 
 std::span<const MotorField> MotorFields()
@@ -94,6 +109,13 @@ Change KickChange(float radiansPerSecond)
     return change;
 }
 
+Change PointerChange(LogicalPoint point)
+{
+    Change change;
+    change.pointer = point;
+    return change;
+}
+
 Change VoltageLimitChange(float volts)
 {
     Change change;
@@ -123,8 +145,7 @@ Change SetupChange(const Simulation& simulation)
     setup.springLoad = simulation.SpringLoadChecked();
     setup.gravityLoad = simulation.GravityLoadChecked();
     setup.gains = {s.ProportionalGain, s.IntegralGain, s.DerivativeGain};
-    setup.setpointMilliradians =
-        static_cast<int>(std::nearbyint(double{s.Setpoint} * kMilliradiansPerRadian));
+    setup.setpointMilliradians = simulation.SetpointMilliradians();
     setup.mode = s.ControlMode;
     setup.motorSwitch = simulation.MotorSwitchOn();
     if (!simulation.Options().Classic()) {
@@ -145,7 +166,7 @@ AppliedChange ApplyChange(Simulation& simulation, const Change& change)
     AppliedChange applied;
     auto& markers = applied.markers;
     if (change.motor) {
-        simulation.OpenMotorProperties();
+        simulation.RequestFreshFrame();
         markers.push_back(simulation.ApplyMotorProperties(
             change.motor->AppliedTo(MotorPropertiesOf(simulation.State()))));
     }
@@ -162,6 +183,9 @@ AppliedChange ApplyChange(Simulation& simulation, const Change& change)
     }
     if (change.setpointMilliradians) {
         markers.push_back(simulation.SetSetpoint(*change.setpointMilliradians));
+    }
+    if (change.pointer) {
+        PointSetpoint(simulation, *change.pointer, applied);
     }
     if (change.mode) {
         if (auto mode = simulation.ChooseMode(*change.mode)) {

@@ -115,6 +115,9 @@ struct Change {
     /// 0 to 50 (`SetGain`); the analysis may give any value from 0 up.
     std::array<std::optional<double>, 3> gains;
     std::optional<int> setpointMilliradians;  ///< the setpoint bar's value, 0 to 10000
+    /// A pointer press or drag at this logical point: inside the arena, the
+    /// setpoint it points at (see `Simulation::PointAt`); outside, nothing.
+    std::optional<LogicalPoint> pointer;
     std::optional<ControlMode> mode;
     std::optional<bool> motorSwitch;  ///< on; setting the state it has does nothing
     std::optional<LoopChange> loop;   ///< loop options
@@ -126,12 +129,18 @@ struct Change {
 
 /// What applying a change did.
 struct AppliedChange {
-    std::vector<Marker> markers;               ///< one for each action taken
-    std::optional<ArithmeticFault> fault;      ///< choosing feedback failed (the mode changed)
-    std::optional<ArithmeticFault> kickFault;  ///< the kick overflowed the angular velocity
+    std::vector<Marker> markers;                  ///< one for each action taken
+    std::optional<ArithmeticFault> fault;         ///< choosing feedback failed (the mode changed)
+    std::optional<ArithmeticFault> kickFault;     ///< the kick overflowed the angular velocity
+    std::optional<ArithmeticFault> pointerFault;  ///< the pointer's angle could not be stored
 
     /// Whether one of the actions taken is of kind `event`.
     [[nodiscard]] bool Made(TrendEvent event) const;
+    /// Nothing was done and nothing failed.
+    [[nodiscard]] bool Empty() const
+    {
+        return markers.empty() && !fault && !kickFault && !pointerFault;
+    }
 };
 
 /// The change that sets the loop's voltage limit to `volts` (V), the rest as it is.
@@ -139,6 +148,9 @@ Change VoltageLimitChange(float volts);
 
 /// The change that kicks the arm by `radiansPerSecond` (rad/s), the rest as it is.
 Change KickChange(float radiansPerSecond);
+
+/// The change a pointer press or drag at logical `point` makes.
+Change PointerChange(LogicalPoint point);
 
 /// The setup `simulation` is in, as the change that gives it from the
 /// start-up state: the motor characteristics, loads, gains (exact), setpoint,
@@ -151,9 +163,9 @@ Change SetupChange(const Simulation& simulation);
 Change SetupBesideGains(const Simulation& simulation);
 
 /// Applies `change` to `simulation` in the order a user would click it:
-/// motor characteristics ("Accept"), loads, gains, setpoint, mode, motor
-/// switch, then the loop options and the kick. A whole gain goes through
-/// `SetGain`, any other through `SetExactGain`.
+/// motor characteristics ("Accept"), loads, gains, setpoint (the bar's, then
+/// the pointer's), mode, motor switch, then the loop options and the kick. A whole gain goes
+/// through `SetGain`, any other through `SetExactGain`.
 AppliedChange ApplyChange(Simulation& simulation, const Change& change);
 
 /// Where the arm starts, applied to the start-up state before the setup.

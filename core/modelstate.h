@@ -13,6 +13,8 @@ enum class ControlMode : std::uint8_t { OnOff = 0, Feedback = 1 };
 struct LogicalPoint {
     float x = 0.0f;
     float y = 0.0f;
+
+    bool operator==(const LogicalPoint&) const = default;
 };
 
 /// Everything the simulator knows. Every real is a single; `ModelState{}` is

@@ -43,9 +43,8 @@ Session::Session(Keeping keeping)
 {
 }
 
-TickRecord Session::Record()
+void Session::Record(TickResult& result)
 {
-    TickRecord record;
     if (recorded_) {
         recorder_.Record(SampleOf(simulation_));
         history_.Keep(simulation_, player_.Where());
@@ -54,22 +53,23 @@ TickRecord Session::Record()
         beyondSupply_ = VoltageBeyondSupply(simulation_);
     }
     if (simulation_.Relay()) {
-        record.relay = relayWatch_.Watch(simulation_.Time(), simulation_.State().Angle,
+        result.relay = relayWatch_.Watch(simulation_.Time(), simulation_.State().Angle,
                                          simulation_.RelayDirection());
-        if (record.relay) {
-            Mark({TrendEvent::Relay, RelayLabel(*record.relay)});
+        if (result.relay) {
+            Mark({TrendEvent::Relay, RelayLabel(*result.relay)});
         }
     }
-    return record;
 }
 
-StepOutcome Session::Tick()
+TickResult Session::Tick()
 {
-    StepOutcome outcome = Step();
-    if (outcome.Complete()) {
-        Record();
+    TickResult result;
+    result.played = PlayDue();
+    result.outcome = simulation_.Step();
+    if (result.outcome.Complete()) {
+        Record(result);
     }
-    return outcome;
+    return result;
 }
 
 std::vector<AppliedChange> Session::PlayDue()
@@ -101,10 +101,13 @@ void Session::Mark(Marker marker)
     }
 }
 
-void Session::SetRelay(std::optional<RelayControl> relay)
+AppliedChange Session::SetRelay(std::optional<RelayControl> relay)
 {
-    Mark(simulation_.SetRelay(relay));
+    AppliedChange applied;
+    applied.markers.push_back(simulation_.SetRelay(relay));
+    Mark(applied.markers.back());
     relayWatch_ = RelayCycles(simulation_.RelayDirection());
+    return applied;
 }
 
 AppliedChange Session::Open(const ArmStart& start, const Change& setup,
@@ -116,7 +119,7 @@ AppliedChange Session::Open(const ArmStart& start, const Change& setup,
     simulation_ = Simulation();
     ApplyStart(simulation_, start);
     AppliedChange applied = ApplyChange(simulation_, setup);
-    simulation_.OpenMotorProperties();  // a fresh picture
+    simulation_.RequestFreshFrame();  // a fresh picture
     history_.Clear();
     if (recorded_) {
         // The recording starts where the experiment does, its setup marked at 0.
@@ -169,7 +172,7 @@ std::optional<GhostTrace> Session::BranchAt(std::size_t index)
     }
     recorder_.DropAfter(index);
     history_.DropAfter(index);
-    simulation_.OpenMotorProperties();  // a fresh picture: nothing to erase
+    simulation_.RequestFreshFrame();  // a fresh picture: nothing to erase
     relayWatch_ = RelayCycles(simulation_.RelayDirection());
     Mark({TrendEvent::Branch, "Branch"});
     return future;

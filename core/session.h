@@ -20,8 +20,11 @@
 
 namespace pidmodel {
 
-/// What a tick's bookkeeping saw beside the step.
-struct TickRecord {
+/// What one tick did.
+struct TickResult {
+    /// The scenario's changes played at the boundary the tick started from.
+    std::vector<AppliedChange> played;
+    StepOutcome outcome;               ///< how the model's step ended
     std::optional<RelaySwitch> relay;  ///< the relay on the arm switched at this tick
 };
 
@@ -48,8 +51,6 @@ public:
     explicit Session(Keeping keeping = Keeping::Recorded);
 
     [[nodiscard]] const Simulation& simulation() const { return simulation_; }
-    /// The simulation, for what draws it (its drawing memory) and for tests.
-    [[nodiscard]] Simulation& simulation() { return simulation_; }
     [[nodiscard]] const TrendRecorder& recorder() const { return recorder_; }
     [[nodiscard]] const StateHistory& history() const { return history_; }
     [[nodiscard]] const ScenarioPlayer& player() const { return player_; }
@@ -68,17 +69,17 @@ public:
         return beyondSupply_;
     }
 
-    /// The model part of one tick (see `Simulation::Step`).
-    StepOutcome Step() { return simulation_.Step(); }
-    /// What follows a step that ran to its end: the tick's sample, its state
-    /// (with the player's place) to branch back to, and the relay's watch,
-    /// whose switchings and cycles are marked.
-    TickRecord Record();
-    /// One tick, as a headless run takes it: the step, then `Record` when it ran to its end.
-    StepOutcome Tick();
-    /// The scenario's changes due at the boundary the simulation is at,
-    /// applied and marked: its events in file order, then its disturbance at
-    /// the first boundary that reaches its moment (see `Reached`).
+    /// One tick, the window's and the headless run's alike: the scenario's
+    /// changes due at the boundary the simulation is at (see `PlayDue`), the
+    /// model's step (see `Simulation::Step`), then, when the step ran to its
+    /// end, the tick's sample, its state (with the player's place) to branch
+    /// back to, and the relay's watch, whose switchings and cycles are marked.
+    TickResult Tick();
+    /// The scenario's changes due at the boundary the simulation is at and
+    /// not played yet, applied and marked: its events in file order, then its
+    /// disturbance at the first boundary that reaches its moment (see
+    /// `Reached`). `Tick` plays them first; the window plays them as soon as
+    /// a boundary is reached, so that its controls show what the next step uses.
     std::vector<AppliedChange> PlayDue();
     /// When the disturbance was applied; none before it, or without one.
     [[nodiscard]] const std::optional<Disturbed>& disturbed() const { return disturbed_; }
@@ -88,13 +89,20 @@ public:
     /// Marks `marker` on the trend (when recorded).
     void Mark(Marker marker);
     /// Closes the loop with a relay, or gives it back to the controller; the
-    /// watch of its cycles starts afresh.
-    void SetRelay(std::optional<RelayControl> relay);
+    /// watch of its cycles starts afresh. Returns its marker.
+    AppliedChange SetRelay(std::optional<RelayControl> relay);
+    /// The next tick draws a fresh picture (see `Simulation::RequestFreshFrame`).
+    void RequestFreshFrame() { simulation_.RequestFreshFrame(); }
+    /// What the arena drew this tick (see `Simulation::RememberDrawing`).
+    void RememberDrawing(LogicalPoint armEnd, LogicalPoint setpointMark)
+    {
+        simulation_.RememberDrawing(armEnd, setpointMark);
+    }
 
     /// Opens an experiment, as `--run` runs it: the start-up simulation at
     /// model time 0, recording and states afresh from it, then `start`, then
-    /// `setup`, with `events` and `disturbance` playing from then on
-    /// (`PlayDue` plays those due at once).
+    /// `setup`, with `events` and `disturbance` playing from then on (the
+    /// first tick plays those due at once).
     AppliedChange Open(const ArmStart& start, const Change& setup,
                        std::vector<ScenarioEvent> events,
                        std::optional<Disturbance> disturbance = std::nullopt);
@@ -107,6 +115,12 @@ public:
     std::optional<GhostTrace> BranchAt(std::size_t index);
 
 private:
+    // Tests reach the simulation itself through this, to set states no
+    // change reaches; the program changes it through `Apply` alone.
+    friend struct SessionTestAccess;
+
+    void Record(TickResult& result);
+
     bool recorded_;
     Simulation simulation_;
     TrendRecorder recorder_;

@@ -144,9 +144,14 @@ std::optional<Marker> Simulation::SetMotorSwitch(bool on)
     return FlipMotorSwitch();
 }
 
-void Simulation::OpenMotorProperties()
+void Simulation::RequestFreshFrame()
 {
     state_.FreshFrame = 1;
+}
+
+int Simulation::SetpointMilliradians() const
+{
+    return static_cast<int>(std::nearbyint(double{state_.Setpoint} * kMilliradiansPerRadian));
 }
 
 Marker Simulation::ApplyMotorProperties(const MotorProperties& p)

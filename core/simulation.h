@@ -84,10 +84,8 @@ public:
     Simulation();
 
     [[nodiscard]] const ModelState& State() const { return state_; }
-    /// The record itself, for tests and tools that set up states no command
-    /// reaches (a run-away angle, say). The program writes only through the
-    /// commands.
-    [[nodiscard]] ModelState& EditState() { return state_; }
+    /// The setpoint bar's value: the setpoint in whole mrad.
+    [[nodiscard]] int SetpointMilliradians() const;
 
     /// Model time, s: the sum of `IntegrationTime` over the ticks that ran
     /// to their end.
@@ -138,9 +136,9 @@ public:
     Marker FlipMotorSwitch();
     /// Sets the motor switch; setting the state it has does nothing.
     std::optional<Marker> SetMotorSwitch(bool on);
-    /// "Change Motor Properties" opened: the next tick draws on a cleared
-    /// canvas, so it must not erase.
-    void OpenMotorProperties();
+    /// The next tick draws a fresh picture on a cleared canvas, erasing
+    /// nothing: after the motor dialog opened, an opening or a branch.
+    void RequestFreshFrame();
     /// "Accept": stores the six characteristics, then the on/off source (in
     /// on/off mode: the DC voltage while the switch is on, else 0 V) and the
     /// spring coefficient in force.
@@ -177,6 +175,10 @@ public:
     void RememberDrawing(LogicalPoint armEnd, LogicalPoint setpointMark);
 
 private:
+    // Tests set states no command reaches (a run-away angle, say) through
+    // this, and only they: the program writes through the commands.
+    friend struct SimulationTestAccess;
+
     ModelState state_;
     double time_ = 0.0;
     std::uint64_t ticks_ = 0;

@@ -2,12 +2,80 @@
 
 namespace pidmodel {
 
-LiveSession::LiveSession(Session& session, QObject* parent) : QObject(parent), session_(session) {}
+LiveSession::LiveSession(Session& session, QObject* parent) : QObject(parent), session_(session)
+{
+    timer_.setObjectName("Timer1");
+    timer_.setInterval(kIntervalMs);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &LiveSession::Tick);
+}
+
+void LiveSession::Tick()
+{
+    const TickResult tick = session_.Tick();
+    for (const AppliedChange& applied : tick.played) {
+        emit changed(applied);
+    }
+    if (tick.outcome.Drawable()) {
+        emit ticked(tick);
+    }
+    if (tick.outcome.fault) {
+        StopClock();
+        emit faulted(*tick.outcome.fault);
+        return;
+    }
+    PlayDue();
+}
+
+void LiveSession::Run()
+{
+    if (!paused_ && !timer_.isActive()) {
+        timer_.start();
+        emit clockChanged(true);
+    }
+}
+
+void LiveSession::SetPaused(bool paused)
+{
+    paused_ = paused;
+    if (paused) {
+        StopClock();
+    } else {
+        Run();
+    }
+}
+
+void LiveSession::Freeze()
+{
+    StopClock();
+    session_.RequestFreshFrame();
+}
+
+void LiveSession::Halt(const ArithmeticFault& fault)
+{
+    StopClock();
+    emit faulted(fault);
+}
+
+void LiveSession::StopClock()
+{
+    if (timer_.isActive()) {
+        timer_.stop();
+        emit clockChanged(false);
+    }
+}
+
+void LiveSession::RememberDrawing(LogicalPoint armEnd, LogicalPoint setpointMark)
+{
+    session_.RememberDrawing(armEnd, setpointMark);
+}
 
 AppliedChange LiveSession::Apply(const Change& change)
 {
     AppliedChange applied = session_.Apply(change);
-    emit changed(applied);
+    if (!applied.Empty()) {
+        emit changed(applied);
+    }
     return applied;
 }
 
@@ -16,13 +84,6 @@ void LiveSession::PlayDue()
     for (const AppliedChange& applied : session_.PlayDue()) {
         emit changed(applied);
     }
-}
-
-void LiveSession::AfterTick()
-{
-    const TickRecord record = session_.Record();
-    emit ticked(record);
-    PlayDue();
 }
 
 AppliedChange LiveSession::Open(const ArmStart& start, const Change& setup,
@@ -52,8 +113,7 @@ bool LiveSession::BranchAt(std::size_t index)
 
 void LiveSession::SetRelay(std::optional<RelayControl> relay)
 {
-    session_.SetRelay(relay);
-    emit changed({});
+    emit changed(session_.SetRelay(relay));
 }
 
 bool LiveSession::KeepGhost()

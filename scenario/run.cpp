@@ -127,13 +127,14 @@ RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLen
     std::vector<TrendSample> samples;
     double timeBefore = simulation.Time();
     while (!Finished(simulation, length, timeBefore, result)) {
-        for (const AppliedChange& applied : session.PlayDue()) {
-            NoteFault(result, applied, simulation.Ticks());
-        }
         timeBefore = simulation.Time();
-        StepOutcome outcome = session.Tick();
-        if (!outcome.Complete()) {
-            result.fault = std::move(outcome.fault);
+        const std::uint64_t boundary = simulation.Ticks();
+        TickResult tick = session.Tick();
+        for (const AppliedChange& applied : tick.played) {
+            NoteFault(result, applied, boundary);
+        }
+        if (!tick.outcome.Complete()) {
+            result.fault = std::move(tick.outcome.fault);
             break;
         }
         samples.push_back(SampleOf(simulation));

@@ -276,14 +276,16 @@ void MainControls::Show(const std::array<bool, 3>& gainBars)
     const ModelState& s = simulation.State();
     for (int i = 0; i < 3; ++i) {
         if (gainBars[i]) {
-            gainBars_[i]->SetGainValue(static_cast<int>(s.*kGainFields[i].field));
+            // An exact gain beyond the bar (a rule's, say) puts it at its end.
+            const double gain = std::clamp(double{s.*kGainFields[i].field}, double{kLowestGain},
+                                           double{kHighestGain});
+            gainBars_[i]->SetGainValue(static_cast<int>(gain));
         }
         gainReadouts_[i]->setText(QString::fromStdString(FormatNumber(s.*kGainFields[i].field)));
     }
     {
         const QSignalBlocker block(setpointBar_);
-        setpointBar_->setValue(
-            static_cast<int>(std::nearbyint(double{s.Setpoint} * kMilliradiansPerRadian)));
+        setpointBar_->setValue(simulation.SetpointMilliradians());
     }
     springLoadBox_->setChecked(simulation.SpringLoadChecked());
     gravityLoadBox_->setChecked(simulation.GravityLoadChecked());
@@ -295,16 +297,6 @@ void MainControls::ShowApplied(const AppliedChange& applied)
 {
     Show({applied.Made(TrendEvent::ProportionalGain), applied.Made(TrendEvent::IntegralGain),
           applied.Made(TrendEvent::DerivativeGain)});
-}
-
-void MainControls::PointAt(int milliradians)
-{
-    if (setpointBar_->value() == milliradians) {
-        return;  // the bar's value again: nothing changes
-    }
-    Change change;
-    change.setpointMilliradians = milliradians;
-    Send(change);
 }
 
 }  // namespace pidmodel

@@ -40,8 +40,6 @@ public:
     void ShowControlMode();
     /// Gives the focus to the first control of the tab order, the Kp bar.
     void FocusFirst();
-    /// A pointer pointed at `milliradians`: the setpoint, unless it is that already.
-    void PointAt(int milliradians);
 
     [[nodiscard]] Lamp& lamp() { return *lamp_; }
     [[nodiscard]] QScrollBar& setpointBar() { return *setpointBar_; }

@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/arenaview.h"
 #include "display/canvas.h"
 #include "display/scene.h"
-#include "display/tickcycle.h"
 #include "report/labreport.h"
 #include "scenario/challenge.h"
 #include "scenario/savefile.h"
@@ -39,7 +39,7 @@
 namespace pidmodel {
 
 MainWindow::MainWindow(Session& session, QWidget* parent)
-    : QMainWindow(parent), session_(session), live_(session, this)
+    : QMainWindow(parent), live_(session, this)
 {
     setObjectName("Form1");
     setWindowTitle("PID Controller Model");
@@ -57,27 +57,24 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     canvas_ = new Canvas(area_);
     canvas_->setObjectName("Canvas");
     canvas_->setGeometry(area_->rect());
-    tickCycle_ = new TickCycle(session_.simulation(), *canvas_, this);
-    connect(tickCycle_, &TickCycle::faulted, this, [this](const ArithmeticFault& fault) {
+    arena_ = new ArenaView(live_, *canvas_, this);
+    connect(&live_, &LiveSession::faulted, this, [this](const ArithmeticFault& fault) {
         ShowFault(DescribeFault(fault, simulation().State(), FaultContext::Tick));
     });
-    connect(tickCycle_, &TickCycle::ticked, &live_, &LiveSession::AfterTick);
     controls_ = new MainControls(*area_, live_);
-    connect(tickCycle_, &TickCycle::lampColourChanged, &controls_->lamp(), &Lamp::SetFillColour);
+    connect(arena_, &ArenaView::lampColourChanged, &controls_->lamp(), &Lamp::SetFillColour);
     connect(controls_, &MainControls::motorPropertiesClicked, this,
             &MainWindow::OnChangeMotorPropertiesClicked);
     connect(controls_, &MainControls::trendClicked, this, &MainWindow::OnTrendClicked);
     connect(controls_, &MainControls::loopOptionsClicked, this, &MainWindow::OnLoopOptionsClicked);
     connect(controls_, &MainControls::tuningLabClicked, this, &MainWindow::OnTuningLabClicked);
-    pointer_ = new PointerSetpoint(session_.simulation(), *canvas_, this);
-    connect(pointer_, &PointerSetpoint::faulted, this, &MainWindow::ShowFault);
-    connect(pointer_, &PointerSetpoint::pointedAt, controls_, &MainControls::PointAt);
+    pointer_ = new PointerSetpoint(live_, *canvas_, this);
     connect(&live_, &LiveSession::changed, this, [this](const AppliedChange& applied) {
         ShowFaults(applied);
         if (applied.Made(TrendEvent::MotorProperties) && !accepting_) {
             // As after "Accept": a fresh picture, and a dialog that shows the new values.
             dialog_.reset();
-            tickCycle_->ActivateScene();
+            ActivateScene();
         }
     });
     connect(&live_, &LiveSession::restarted, this, &MainWindow::Restarted);
@@ -122,12 +119,12 @@ void MainWindow::ShowStatus()
 
 bool MainWindow::Paused() const
 {
-    return tickCycle_->Paused();
+    return live_.Paused();
 }
 
 void MainWindow::SetPaused(bool paused)
 {
-    tickCycle_->SetPaused(paused);
+    live_.SetPaused(paused);
     setWindowTitle(paused ? "PID Controller Model (paused)" : "PID Controller Model");
     if (auto* action = findChild<QAction*>("PauseResume")) {
         action->setText(paused ? "Resume" : "Pause");
@@ -155,7 +152,7 @@ void MainWindow::showEvent(QShowEvent* event)
     // another program keeps the picture: the canvas holds it in its image.
     if (!sceneActivated_) {
         sceneActivated_ = true;
-        tickCycle_->ActivateScene();
+        ActivateScene();
         controls_->FocusFirst();
     }
 }
@@ -189,6 +186,10 @@ void MainWindow::ShowFaults(const AppliedChange& applied)
     if (applied.fault) {
         ShowFault(DescribeFault(*applied.fault, simulation().State(), FaultContext::FeedbackEntry));
     }
+    if (applied.pointerFault) {
+        ShowFault(
+            DescribeFault(*applied.pointerFault, simulation().State(), FaultContext::Pointer));
+    }
 }
 
 void MainWindow::Kick(double radiansPerSecond)
@@ -198,8 +199,7 @@ void MainWindow::Kick(double radiansPerSecond)
 
 void MainWindow::OnChangeMotorPropertiesClicked()
 {
-    tickCycle_->Timer1().stop();
-    live_.OpenMotorProperties();
+    live_.Freeze();
     if (!dialog_) {
         dialog_ = std::make_unique<MotorPropertiesDialog>(simulation(), this);
         dialog_->SetHidden(challenge_ && challenge_->hideMotor);
@@ -216,7 +216,7 @@ void MainWindow::OnChangeMotorPropertiesClicked()
         accepting_ = false;
     }
     activateWindow();
-    tickCycle_->ActivateScene();
+    ActivateScene();
 }
 
 void MainWindow::CreateTrendWindow()
@@ -230,9 +230,15 @@ void MainWindow::BranchAt(std::size_t index)
     live_.BranchAt(index);
 }
 
+void MainWindow::ActivateScene()
+{
+    arena_->Clear();
+    live_.Run();
+}
+
 void MainWindow::Restarted()
 {
-    tickCycle_->ActivateScene();
+    ActivateScene();
     if (dialog_ && !dialog_->isVisible()) {
         dialog_.reset();  // shows the motor as it is now, next time
     }
@@ -353,7 +359,7 @@ bool MainWindow::SaveScenario(const QString& path)
 bool MainWindow::SaveReport(const QString& path)
 {
     LabReport report;
-    report.session = &session_;
+    report.session = &live_.session();
     report.step = MeasureLatestStep(recorder());
     report.challenge = challenge_;
     report.source = scenarioName_;

@@ -22,6 +22,7 @@ class QMessageBox;
 
 namespace pidmodel {
 
+class ArenaView;
 class Canvas;
 class ChallengePanel;
 struct ChallengeAnswer;
@@ -30,7 +31,6 @@ class MainControls;
 class MotorPropertiesDialog;
 class PointerSetpoint;
 class TextWindow;
-class TickCycle;
 class TrendWindow;
 class TuningLab;
 
@@ -43,7 +43,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    /// The window over `session`, whose simulation it steps and changes.
+    /// The window over `session`, which it ticks and changes through its live session.
     explicit MainWindow(Session& session, QWidget* parent = nullptr);
     /// Adds the context menu's "Open Recent" to `menu`: the files opened or
     /// saved last, each opening as "Open Scenario…" opens it.
@@ -57,15 +57,14 @@ public:
     [[nodiscard]] QWidget& clientArea() const { return *area_; }
 
     [[nodiscard]] Canvas& canvas() { return *canvas_; }
-    [[nodiscard]] TickCycle& tickCycle() { return *tickCycle_; }
-    [[nodiscard]] const Simulation& simulation() const { return session_.simulation(); }
+    [[nodiscard]] const Simulation& simulation() const { return live_.simulation(); }
     [[nodiscard]] LiveSession& live() { return live_; }
     /// The motor-properties dialog while it exists (shown or hidden), else null.
     [[nodiscard]] MotorPropertiesDialog* motorPropertiesDialog() const { return dialog_.get(); }
     /// The response recorded since start-up.
-    [[nodiscard]] const TrendRecorder& recorder() const { return session_.recorder(); }
+    [[nodiscard]] const TrendRecorder& recorder() const { return live_.recorder(); }
     /// The states kept beside the recorded samples.
-    [[nodiscard]] const StateHistory& history() const { return session_.history(); }
+    [[nodiscard]] const StateHistory& history() const { return live_.session().history(); }
     /// The trend window once it has been opened, else null.
     [[nodiscard]] TrendWindow* trendWindow() const { return trendWindow_; }
     /// The challenge's panel while a challenge is open, else null.
@@ -129,6 +128,8 @@ private:
     void ShowFault(const QString& message);
     void ShowScenarioMessage(const QString& message);
     void ShowFaults(const AppliedChange& applied);
+    // A fresh picture, and the clock running unless paused.
+    void ActivateScene();
     // After an opening or a branch: a fresh picture, and a dialog that shows
     // the motor as it is now.
     void Restarted();
@@ -149,12 +150,11 @@ private:
     void OnSaveScenario();
     void OnCanvasMenu(const QPoint& position);
 
-    Session& session_;
     LiveSession live_;
     QWidget* area_ = nullptr;
     QLabel* status_ = nullptr;
     Canvas* canvas_ = nullptr;
-    TickCycle* tickCycle_ = nullptr;
+    ArenaView* arena_ = nullptr;
     MainControls* controls_ = nullptr;
     PointerSetpoint* pointer_ = nullptr;
     QMessageBox* faultMessage_ = nullptr;

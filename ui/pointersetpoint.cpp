@@ -2,29 +2,20 @@
 
 #include <QMouseEvent>
 
-#include "core/arithmeticfault.h"
 #include "display/canvas.h"
-#include "ui/faultadvice.h"
+#include "display/livesession.h"
 
 namespace pidmodel {
 
-PointerSetpoint::PointerSetpoint(Simulation& simulation, Canvas& canvas, QObject* parent)
-    : QObject(parent), simulation_(simulation), canvas_(canvas)
+PointerSetpoint::PointerSetpoint(LiveSession& live, Canvas& canvas, QObject* parent)
+    : QObject(parent), live_(live), canvas_(canvas)
 {
     canvas_.installEventFilter(this);
 }
 
 void PointerSetpoint::SetpointFromPointer(QPointF logical)
 {
-    try {
-        const auto value =
-            simulation_.PointAt(static_cast<float>(logical.x()), static_cast<float>(logical.y()));
-        if (value) {
-            emit pointedAt(*value);
-        }
-    } catch (const ArithmeticFault& fault) {
-        emit faulted(DescribeFault(fault, simulation_.State(), FaultContext::Pointer));
-    }
+    live_.Apply(PointerChange({static_cast<float>(logical.x()), static_cast<float>(logical.y())}));
 }
 
 bool PointerSetpoint::eventFilter(QObject* watched, QEvent* event)

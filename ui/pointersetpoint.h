@@ -1,39 +1,32 @@
 // Pointing at the target angle: a press with any button inside the arena, or
-// a drag with the left button alone, turns the pointer's position into an
-// angle about the hub, as the setpoint bar's value in mrad.
+// a drag with the left button alone, sends the pointer's position as a
+// change, which turns it into an angle about the hub, the setpoint bar's
+// value in mrad.
 #pragma once
 
 #include <QObject>
 #include <QPointF>
 
-#include "core/simulation.h"
-
 namespace pidmodel {
 
 class Canvas;
+class LiveSession;
 
 class PointerSetpoint : public QObject {
     Q_OBJECT
 
 public:
-    /// Watches the pointer events of `canvas`.
-    PointerSetpoint(Simulation& simulation, Canvas& canvas, QObject* parent = nullptr);
+    /// Watches the pointer events of `canvas` and sends them to `live`.
+    PointerSetpoint(LiveSession& live, Canvas& canvas, QObject* parent = nullptr);
 
-    /// Converts a logical point and reports its scroll value, if the point
-    /// lies inside the arena.
+    /// Sends the logical point as the pointer's change (see `PointerChange`).
     void SetpointFromPointer(QPointF logical);
-
-signals:
-    /// The pointer points at `milliradians`, the setpoint bar's value.
-    void pointedAt(int milliradians);
-    /// The conversion failed; `message` says so.
-    void faulted(const QString& message);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Simulation& simulation_;
+    LiveSession& live_;
     Canvas& canvas_;
 };
 

@@ -80,7 +80,7 @@ TuningLab::TuningLab(LiveSession& live, QWidget* parent)
     };
     connect(&live_, &LiveSession::changed, this, follow);
     connect(&live_, &LiveSession::restarted, this, follow);
-    connect(&live_, &LiveSession::ticked, this, [this](const TickRecord& record) {
+    connect(&live_, &LiveSession::ticked, this, [this](const TickResult& record) {
         if (record.relay && record.relay->cycle && simulation_.Relay()) {
             ShowLiveRelay(record.relay->cycle->amplitude, record.relay->cycle->period,
                           simulation_.Relay()->amplitude);

@@ -13,6 +13,7 @@
 #include "core/modelstate.h"
 #include "core/simulation.h"
 #include "core/stepmetrics.h"
+#include "tests/support/testaccess.h"
 
 namespace pidmodel {
 namespace {
@@ -43,7 +44,7 @@ Simulation AtRest(int kp, int ki, int kd)
     simulation.SetGain(Gain::Proportional, kp);
     simulation.SetGain(Gain::Integral, ki);
     simulation.SetGain(Gain::Derivative, kd);
-    simulation.EditState().Angle = 0.0f;
+    SimulationTestAccess::State(simulation).Angle = 0.0f;
     return simulation;
 }
 

@@ -23,13 +23,12 @@ ScenarioEvent AtTick(std::uint64_t tick, Change change)
     return {tick, std::nullopt, std::move(change)};
 }
 
-// Ticks as the window takes them: the step, its record, then the events due.
+// Ticks as the window takes them: the tick, then the events due at once.
 std::vector<float> TickOn(Session& session, int ticks)
 {
     std::vector<float> angles;
     for (int i = 0; i < ticks; ++i) {
-        EXPECT_TRUE(session.Step().Complete());
-        session.Record();
+        EXPECT_TRUE(session.Tick().outcome.Complete());
         session.PlayDue();
         angles.push_back(session.simulation().State().Angle);
     }
@@ -40,19 +39,25 @@ class Branching : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        OpenExperiment(session);
+        session.PlayDue();
+        before = TickOn(session, 120);
+    }
+
+    // A setpoint at tick 30, a kick at 60, an integral gain at 3 s and a
+    // load-torque step of 1 N·m at 4 s, tick 100, as a scenario's disturbance.
+    static void OpenExperiment(Session& into)
+    {
         Change gains;
         gains.gains[int(Gain::Derivative)] = 6;
         Change kick;
         kick.kick = 3.0f;
         Change integral;
         integral.gains[int(Gain::Integral)] = 4;
-        // A load-torque step of 1 N·m at 4 s, tick 100, as a scenario's disturbance.
-        session.Open({}, gains,
-                     {AtTick(30, Setpoint(2000)), AtTick(60, kick),
-                      ScenarioEvent{std::nullopt, 3.0, integral}},
-                     Disturbance{DisturbanceKind::LoadTorque, 1.0, 4.0});
-        session.PlayDue();
-        before = TickOn(session, 120);
+        into.Open({}, gains,
+                  {AtTick(30, Setpoint(2000)), AtTick(60, kick),
+                   ScenarioEvent{std::nullopt, 3.0, integral}},
+                  Disturbance{DisturbanceKind::LoadTorque, 1.0, 4.0});
     }
 
     // Branches at sample `index` and runs on to the old end.
@@ -86,6 +91,28 @@ TEST_F(Branching, EventsAfterTheBranchPlayAgainAsTheyDid)
         ASSERT_TRUE(session.disturbed());
         EXPECT_EQ(session.disturbed()->tick, 100u);
     }
+}
+
+// The tick plays what is due before it steps: a headless run that only
+// ticks meets every event and the disturbance where the window, which plays
+// each boundary's changes as soon as it reaches it, meets them, and the
+// changes come back with the tick that played them.
+TEST_F(Branching, TickingAlonePlaysEveryChangeWhereTheWindowDoes)
+{
+    Session headless;
+    OpenExperiment(headless);
+    std::vector<std::uint64_t> playedAt;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const std::uint64_t boundary = headless.simulation().Ticks();
+        const TickResult tick = headless.Tick();
+        ASSERT_TRUE(tick.outcome.Complete());
+        playedAt.insert(playedAt.end(), tick.played.size(), boundary);
+        ASSERT_EQ(headless.simulation().State().Angle, before[i]) << "tick " << i;
+    }
+    // The setpoint at 30, the kick at 60, the integral gain at 3 s (tick 75)
+    // and the load torque at 4 s (tick 100).
+    EXPECT_EQ(playedAt, (std::vector<std::uint64_t>{30, 60, 75, 100}));
+    EXPECT_EQ(headless.recorder().size(), session.recorder().size());
 }
 
 // A tick count before the player's start counts as none, not as 2⁶⁴ − n.

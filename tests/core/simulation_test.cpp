@@ -7,6 +7,7 @@
 #include "core/controller.h"
 #include "core/plant.h"
 #include "core/simulation.h"
+#include "tests/support/testaccess.h"
 
 namespace pidmodel {
 namespace {
@@ -68,7 +69,7 @@ TEST(Simulation, StartsAtTheStartUpDefaults)
 TEST(Simulation, FailingStepsSayWhereTheTickStopped)
 {
     Simulation plant;
-    plant.EditState().InertialMoment = 0.0f;
+    SimulationTestAccess::State(plant).InertialMoment = 0.0f;
     const StepOutcome stopped = plant.Step();
     EXPECT_EQ(stopped.failed, StepOutcome::Failure::Plant);
     EXPECT_FALSE(stopped.Drawable());
@@ -78,7 +79,7 @@ TEST(Simulation, FailingStepsSayWhereTheTickStopped)
 
     Simulation control;
     control.Step();
-    control.EditState().IntegrationTime = 0.0f;  // the derivative divides by it
+    SimulationTestAccess::State(control).IntegrationTime = 0.0f;  // the derivative divides by it
     const StepOutcome drawn = control.Step();
     EXPECT_EQ(drawn.failed, StepOutcome::Failure::Control);
     EXPECT_TRUE(drawn.Drawable());
@@ -121,11 +122,11 @@ TEST(Simulation, CommandsChangeTheModelAndNameTheirMarker)
 TEST(Simulation, ChoosingTheModeInForceDoesNothing)
 {
     Simulation s;
-    s.EditState().AngularVelocity = 1.0f;
+    SimulationTestAccess::State(s).AngularVelocity = 1.0f;
     EXPECT_FALSE(s.ChooseMode(ControlMode::Feedback).has_value());
     EXPECT_EQ(s.State().AngularVelocity, 1.0f);  // not stopped again
     EXPECT_EQ(s.ChooseMode(ControlMode::OnOff)->marker.label, "On/off control");
-    s.EditState().Angle = 3e9f;  // beyond a 32-bit turn count
+    SimulationTestAccess::State(s).Angle = 3e9f;  // beyond a 32-bit turn count
     const auto entry = s.ChooseMode(ControlMode::Feedback);
     ASSERT_TRUE(entry && entry->fault);
     EXPECT_EQ(entry->marker.label, "Feedback control");

@@ -72,7 +72,7 @@ TEST_F(ChangePaths, WindowScenarioAndMapCellMakeTheSameSetup)
         Type(dialog, "Text6", "1.25");
         ClickAccept(dialog);
     });
-    form->tickCycle().Timer1().stop();
+    form->live().Timer1().stop();
     form->activateWindow();
     QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier);
     LoopOptionsWindow* loop = form->loopOptionsWindow();

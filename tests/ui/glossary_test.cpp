@@ -80,7 +80,7 @@ TEST_F(GlossaryWindows, EachTermShownIsExplainedInItsWindow)
 {
     Find<QScrollBar>("HScroll1")->setValue(1500);
     for (int i = 0; i < 200; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
     form->trendWindow()->Refresh();

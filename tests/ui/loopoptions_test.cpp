@@ -44,7 +44,7 @@ TEST_F(LoopOptionsTest, ChangingAnOptionSetsItAndMarksTheTrend)
     window->findChild<QSpinBox*>("SensorDelay")->setValue(7);
     EXPECT_EQ(simulation.Options().sensorDelay, 7);
     for (int i = 0; i < 15; ++i) {  // past the merge window of markers
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     QTest::mouseClick(window->findChild<QPushButton*>("ResetToClassic"), Qt::LeftButton);
     EXPECT_TRUE(simulation.Options().Classic());
@@ -152,7 +152,7 @@ TEST_F(LoopOptionsTest, TogglingOneOptionLeavesEveryOtherAsItWas)
         file.close();
         ASSERT_TRUE(form->OpenScenario(path)) << row.name;
         for (int i = 0; i < 5; ++i) {
-            form->tickCycle().Tick();
+            form->live().Tick();
         }
         const LoopOptions before = simulation.Options();
         const std::uint64_t draws = simulation.Loop().noiseDraws;

@@ -192,7 +192,7 @@ TEST_F(MainWindowTest, StatusLineFollowsTheRunAndQuitCloses)
     EXPECT_TRUE(status->text().contains("Setpoint 1.500 rad (85.9\u00B0)"))
         << status->text().toStdString();
     for (int i = 0; i < 10; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     EXPECT_EQ(status->text(), StatusText(state, false));
     EXPECT_FALSE(status->text().startsWith("Angle 1.000"));
@@ -342,7 +342,7 @@ TEST_F(MainWindowTest, OnOffOptionEnablesTheSwitchAndFillsTheLamp)
     EXPECT_EQ(state.ControlMode, ControlMode::OnOff);
     EXPECT_TRUE(Find<QPushButton>("Command1")->isEnabled());
     EXPECT_TRUE(Find<Lamp>("Shape1")->FillSolid());
-    form->tickCycle().Tick();
+    form->live().Tick();
     EXPECT_EQ(state.AppliedVoltage, 9.0f);
     EXPECT_EQ(Find<Lamp>("Shape1")->FillColour(), QColor(0x00FF00));
 }
@@ -354,7 +354,7 @@ TEST_F(MainWindowTest, MotorSwitchFlipsItsCaptionAndTheLampFollowsOnTheNextTick)
     QTest::mouseClick(motorSwitch, Qt::LeftButton);
     EXPECT_EQ(motorSwitch->text(), "TURN ON");
     EXPECT_EQ(state.OnOffVoltage, 0.0f);
-    form->tickCycle().Tick();
+    form->live().Tick();
     EXPECT_EQ(Find<Lamp>("Shape1")->FillColour(), QColor(0xFF0000));
     QTest::mouseClick(motorSwitch, Qt::LeftButton);
     EXPECT_EQ(motorSwitch->text(), "TURN OFF");
@@ -412,7 +412,7 @@ TEST_F(MainWindowTest, FaultStopsTheTimerAndShowsOneMessage)
 {
     RunTimer();
     state.InertialMoment = 0.0f;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->tickCycle().Timer1().isActive(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->live().Timer1().isActive(); }, 5000));
     const auto boxes = form->findChildren<QMessageBox*>("FaultMessage");
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.front()->isVisible());
@@ -421,8 +421,8 @@ TEST_F(MainWindowTest, FaultStopsTheTimerAndShowsOneMessage)
         << boxes.front()->text().toStdString();
     const std::size_t recorded = form->recorder().size();
     boxes.front()->accept();
-    QTest::qWait(3 * TickCycle::kIntervalMs);
-    EXPECT_FALSE(form->tickCycle().Timer1().isActive());  // dismissing it restarts nothing
+    QTest::qWait(3 * LiveSession::kIntervalMs);
+    EXPECT_FALSE(form->live().Timer1().isActive());  // dismissing it restarts nothing
     EXPECT_EQ(form->recorder().size(), recorded);
     EXPECT_TRUE(Find<QRadioButton>("Option1")->isChecked());
     EXPECT_FALSE(Find<QPushButton>("Command1")->isEnabled());
@@ -436,10 +436,10 @@ TEST_F(MainWindowTest, FeedbackEntryBeyondTheTurnRangeSaysWhatStillRunsAndShowsF
         Type(dialog, "Text2", "-50");
         ClickAccept(dialog);
     });
-    form->tickCycle().Timer1().stop();
+    form->live().Timer1().stop();
     auto* box = [&]() -> QMessageBox* {
         for (int i = 0; i < 1000; ++i) {
-            form->tickCycle().Tick();
+            form->live().Tick();
             auto* fault = form->findChild<QMessageBox*>("FaultMessage");
             if (fault != nullptr && fault->isVisible()) {
                 return fault;
@@ -464,7 +464,7 @@ TEST_F(MainWindowTest, FeedbackEntryBeyondTheTurnRangeSaysWhatStillRunsAndShowsF
     EXPECT_TRUE(box->text().startsWith("Feedback control is on")) << box->text().toStdString();
     EXPECT_TRUE(box->text().contains("The simulation goes on"));
     EXPECT_FALSE(box->text().contains("stopped:"));
-    EXPECT_TRUE(form->tickCycle().Timer1().isActive());  // as the message says
+    EXPECT_TRUE(form->live().Timer1().isActive());  // as the message says
     box->accept();
 }
 
@@ -487,7 +487,7 @@ TEST_F(MainWindowTest, FeedbackEntryWithAnInfiniteAngleStillShowsFeedback)
 TEST_F(MainWindowTest, SwitchingProgramsLeavesNoGhost)
 {
     for (int i = 0; i < 5; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     QWidget other;
     other.resize(200, 200);
@@ -502,7 +502,7 @@ TEST_F(MainWindowTest, SwitchingProgramsLeavesNoGhost)
     QApplication::sendEvent(form.get(), &activate);
     QApplication::processEvents();
     for (int i = 0; i < 5; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
 
     Canvas reference;
@@ -593,7 +593,7 @@ TEST_F(Keyboard, EscapeClosesTheLoopOptionsAndTheLab)
 TEST_F(Keyboard, EscapeClosesEveryToolWindowAfterTheTrendsCursor)
 {
     for (int i = 0; i < 5; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);  // "Trend"
     TrendWindow* trend = form->trendWindow();

@@ -23,7 +23,7 @@ TEST_F(MotorPropertiesDialogTest, OpensFrozenWithTheCurrentValues)
     RunTimer();  // running, as the program runs
     WithDialog([&](MotorPropertiesDialog& dialog) {
         EXPECT_TRUE(dialog.isModal());
-        EXPECT_FALSE(form->tickCycle().Timer1().isActive());
+        EXPECT_FALSE(form->live().Timer1().isActive());
         EXPECT_EQ(state.FreshFrame, 1);
         EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(0x800080));
         EXPECT_EQ(dialog.findChild<QLabel*>("Label6")->text(), "MOTOR CHARACTERISTICS");
@@ -42,20 +42,20 @@ TEST_F(MotorPropertiesDialogTest, APauseOutlastsTheDialogsFreeze)
 {
     RunTimer();
     form->SetPaused(true);
-    EXPECT_FALSE(form->tickCycle().Timer1().isActive());
+    EXPECT_FALSE(form->live().Timer1().isActive());
     EXPECT_TRUE(form->windowTitle().contains("paused"));
     auto* status = form->findChild<QLabel*>("StatusLine");
     ASSERT_NE(status, nullptr);
     EXPECT_TRUE(status->text().endsWith("Paused"));
     WithDialog([&](MotorPropertiesDialog& dialog) { ClickAccept(dialog); });
-    EXPECT_FALSE(form->tickCycle().Timer1().isActive());
+    EXPECT_FALSE(form->live().Timer1().isActive());
     form->SetPaused(false);
-    EXPECT_TRUE(form->tickCycle().Timer1().isActive());
+    EXPECT_TRUE(form->live().Timer1().isActive());
     EXPECT_EQ(form->windowTitle(), "PID Controller Model");
     EXPECT_FALSE(status->text().contains("Paused"));
     // Without a pause, "Accept" starts the timer again.
     WithDialog([&](MotorPropertiesDialog& dialog) { ClickAccept(dialog); });
-    EXPECT_TRUE(form->tickCycle().Timer1().isActive());
+    EXPECT_TRUE(form->live().Timer1().isActive());
 }
 
 // A typed setpoint goes through the setpoint bar, whole mrad, in rad or in
@@ -108,7 +108,7 @@ TEST_F(MotorPropertiesDialogTest, AcceptKeepsEveryFieldTheUserLeftAlone)
             Type(dialog, edited, "0.5");
             ClickAccept(dialog);
         });
-        form->tickCycle().Timer1().stop();
+        form->live().Timer1().stop();
         const MotorProperties after = MotorPropertiesOf(state);
         const float MotorProperties::*fields[] = {
             &MotorProperties::InertialMoment,  &MotorProperties::FrictionConstant,
@@ -124,7 +124,7 @@ TEST_F(MotorPropertiesDialogTest, AcceptKeepsEveryFieldTheUserLeftAlone)
 
 TEST_F(MotorPropertiesDialogTest, AcceptStoresTheFieldsAndRestartsFromAFreshPicture)
 {
-    form->tickCycle().Tick();
+    form->live().Tick();
     WithDialog([&](MotorPropertiesDialog& dialog) {
         Type(dialog, "Text1", "3");
         Type(dialog, "Text2", "0.5 kg");
@@ -142,11 +142,11 @@ TEST_F(MotorPropertiesDialogTest, AcceptStoresTheFieldsAndRestartsFromAFreshPict
     EXPECT_EQ(state.IntegrationTime, 0.01f);
     EXPECT_EQ(state.MotorConstant, 2.0f);
     EXPECT_EQ(state.OnOffVoltage, 9.0f);  // feedback mode leaves the source alone
-    EXPECT_TRUE(form->tickCycle().Timer1().isActive());
+    EXPECT_TRUE(form->live().Timer1().isActive());
     ASSERT_NE(form->motorPropertiesDialog(), nullptr);  // hidden, not destroyed
-    form->tickCycle().Timer1().stop();
+    form->live().Timer1().stop();
 
-    form->tickCycle().Tick();
+    form->live().Tick();
     EXPECT_EQ(state.FreshFrame, 0);
     Canvas reference;
     reference.resize(form->canvas().size());
@@ -182,7 +182,7 @@ TEST_F(MotorPropertiesDialogTest, CloseBoxDiscardsTheEditAndTheNextOpeningStarts
     });
     EXPECT_EQ(state.InertialMoment, 2.0f);
     EXPECT_EQ(form->motorPropertiesDialog(), nullptr);
-    EXPECT_TRUE(form->tickCycle().Timer1().isActive());
+    EXPECT_TRUE(form->live().Timer1().isActive());
     state.InertialMoment = 5.0f;
     WithDialog([&](MotorPropertiesDialog& dialog) {
         EXPECT_EQ(Text(dialog, "Text1"), "5");
@@ -330,7 +330,7 @@ TEST_F(MotorPropertiesDialogTest, ZeroInertiaIsAcceptedThenTheFaultIsReportedAnd
         ClickAccept(dialog);
     });
     EXPECT_EQ(state.InertialMoment, 0.0f);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->tickCycle().Timer1().isActive(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->live().Timer1().isActive(); }, 5000));
     auto* box = form->findChild<QMessageBox*>("FaultMessage");
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
@@ -342,7 +342,7 @@ TEST_F(MotorPropertiesDialogTest, ZeroInertiaIsAcceptedThenTheFaultIsReportedAnd
     });
     const float angle = state.Angle;
     EXPECT_TRUE(QTest::qWaitFor([&] { return state.Angle != angle; }, 5000));
-    EXPECT_TRUE(form->tickCycle().Timer1().isActive());
+    EXPECT_TRUE(form->live().Timer1().isActive());
     EXPECT_TRUE(std::isfinite(state.AngularAcceleration));
 }
 

@@ -1,6 +1,8 @@
 #include "tests/support/rowname.h"
 #include "tests/ui/uifixture.h"
 
+#include <QSignalSpy>
+
 namespace pidmodel {
 namespace {
 
@@ -77,12 +79,18 @@ TEST_F(PointerSetpointTest, OnOrBeyondTheArenaEdgeNothingChanges)
     }
 }
 
-TEST_F(PointerSetpointTest, PressGivingTheSameValueLeavesTheSetpoint)
+// A press giving the value the bar holds already changes nothing: no change
+// reaches the windows, as a bar set to its own value sends none.
+TEST_F(PointerSetpointTest, PressGivingTheSameValueChangesNothing)
 {
     SendPointer(QEvent::MouseButtonPress, {1, 1}, Qt::LeftButton, Qt::LeftButton);
-    state.Setpoint = 0.5f;  // as if set otherwise since
+    QSignalSpy changed(&form->live(), &LiveSession::changed);
     SendPointer(QEvent::MouseButtonPress, {2, 2}, Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(state.Setpoint, 0.5f);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(state.Setpoint, 0.785f);
+    SendPointer(QEvent::MouseButtonPress, {0, 2}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(state.Setpoint, 1.571f);
 }
 
 }  // namespace

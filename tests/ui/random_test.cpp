@@ -114,7 +114,7 @@ protected:
                 ClickAccept(dialog);
             }
         });
-        form->tickCycle().Timer1().stop();
+        form->live().Timer1().stop();
     }
 
     // Opens the trend window, changes what it shows, and paints it at once.
@@ -180,7 +180,7 @@ protected:
             ASSERT_TRUE(message != nullptr && message->isVisible()) << path.toStdString();
             message->accept();
         }
-        form->tickCycle().Timer1().stop();
+        form->live().Timer1().stop();
     }
 
     // Dismisses a fault report; returns whether there was one.
@@ -234,7 +234,7 @@ protected:
                 }
                 break;
             default:
-                form->tickCycle().Tick();
+                form->live().Tick();
                 break;
         }
     }

@@ -50,7 +50,7 @@ protected:
     void Ticks(int count)
     {
         for (int i = 0; i < count; ++i) {
-            form->tickCycle().Tick();
+            form->live().Tick();
         }
     }
     std::vector<std::string> MarkerLabels() const
@@ -86,7 +86,7 @@ TEST_F(ScenarioWindow, WindowAndScenarioFileGiveTheSameCsv)
         Type(dialog, "Text2", "0.5");
         ClickAccept(dialog);
     });
-    form->tickCycle().Timer1().stop();
+    form->live().Timer1().stop();
     Ticks(20);
     QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
     const QString windowCsv = dir.filePath("window.csv");
@@ -142,7 +142,7 @@ TEST_F(ScenarioWindow, OpeningGivesTheExperimentTheCommandLineRuns)
         Type(dialog, "Text5", "0.0004");
         ClickAccept(dialog);
     });
-    form->tickCycle().Timer1().stop();
+    form->live().Timer1().stop();
     Ticks(30);
     QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
     Ghost kept;
@@ -208,13 +208,13 @@ TEST(ScenarioWindows, EveryExampleRunsInTheWindowAsOnTheCommandLine)
 
         Session session;
         MainWindow window(session);
-        window.tickCycle().Timer1().stop();
+        window.live().Timer1().stop();
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.tickCycle().Timer1().stop();
+        window.live().Timer1().stop();
         ASSERT_TRUE(window.OpenScenario(examples.filePath(name))) << name.toStdString();
         for (std::uint64_t i = 0; i < run.ticks; ++i) {
-            window.tickCycle().Tick();
+            window.live().Tick();
         }
         window.findChild<QAction*>("OpenTrend")->trigger();
         const QString csv = dir.filePath(name + ".csv");
@@ -427,7 +427,7 @@ TEST_F(ScenarioWindow, ChallengeShowsItsTaskHidesTheMotorAndGradesItsOwnExperime
         }
         ClickAccept(dialog);
     });
-    form->tickCycle().Timer1().stop();
+    form->live().Timer1().stop();
     EXPECT_EQ(state.InertialMoment, 5.0f);  // accepting did not reveal or change them
     EXPECT_EQ(state.MotorConstant, 2.0f);
     // The verdict is the command line's for the gains the window runs with,

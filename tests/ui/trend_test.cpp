@@ -45,7 +45,7 @@ TEST_F(TrendTest, EveryTickThatRunsAppendsOneSample)
     const TrendRecorder& recorder = form->recorder();
     ASSERT_EQ(recorder.size(), 0u);
     for (int i = 0; i < 3; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     ASSERT_EQ(recorder.size(), 3u);
     EXPECT_EQ(recorder[2].Angle, state.Angle);
@@ -53,7 +53,7 @@ TEST_F(TrendTest, EveryTickThatRunsAppendsOneSample)
     EXPECT_EQ(recorder[2].time, 3 * double{state.IntegrationTime});
 
     state.InertialMoment = 0.0f;  // a failing tick records nothing
-    form->tickCycle().Tick();
+    form->live().Tick();
     EXPECT_EQ(recorder.size(), 3u);
     form->findChild<QMessageBox*>("FaultMessage")->accept();
 }
@@ -64,7 +64,7 @@ TEST_F(TrendTest, NothingIsRecordedWhileTheDialogFreezesTheSimulation)
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->recorder().size() >= 2; }, 5000));
     WithDialog([&](MotorPropertiesDialog& dialog) {
         const std::size_t before = form->recorder().size();
-        QTest::qWait(5 * TickCycle::kIntervalMs);
+        QTest::qWait(5 * LiveSession::kIntervalMs);
         EXPECT_EQ(form->recorder().size(), before);
         dialog.close();
     });
@@ -76,7 +76,7 @@ TEST_F(TrendTest, RecordingLeavesTheModelAsItWas)
     ModelState alone{};
     StartUp(alone);
     for (int i = 0; i < 50; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
         StepPlant(alone);
         ComputeControl(alone);
     }
@@ -89,7 +89,7 @@ TEST_F(TrendTest, EachKindOfEventLeavesAMarker)
 {
     const auto tick = [&] {
         for (int i = 0; i < 15; ++i) {  // past the merge window
-            form->tickCycle().Tick();
+            form->live().Tick();
         }
     };
     ClickScrollBar(Find<QScrollBar>("VScroll2"), QStyle::SC_ScrollBarSubLine);
@@ -105,7 +105,7 @@ TEST_F(TrendTest, EachKindOfEventLeavesAMarker)
     QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton);
     tick();
     WithDialog([&](MotorPropertiesDialog& dialog) { ClickAccept(dialog); });
-    form->tickCycle().Timer1().stop();
+    form->live().Timer1().stop();
     const std::vector<std::string> expected = {
         "Ki 1",           "Setpoint 0.001", "Spring on",       "Gravity on",
         "On/off control", "Motor off",      "Motor properties"};
@@ -129,10 +129,10 @@ TEST_F(TrendTest, AStepFromATinyAngleReadsFromZero)
     Find<QScrollBar>("HScroll1")->setValue(0);
     state.Angle = -1.338e-7f;
     state.AngularVelocity = 0.0f;
-    form->tickCycle().Tick();
+    form->live().Tick();
     Find<QScrollBar>("HScroll1")->setValue(1000);
     for (int i = 0; i < 50; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
     TrendWindow* trend = form->trendWindow();
@@ -144,11 +144,11 @@ TEST_F(TrendTest, AStepFromATinyAngleReadsFromZero)
 TEST_F(TrendTest, WindowOpensWithTheRecentPastAndTheStepMetrics)
 {
     for (int i = 0; i < 100; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     Find<QScrollBar>("HScroll1")->setValue(1000);
     for (int i = 0; i < 250; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
     TrendWindow* trend = form->trendWindow();
@@ -174,7 +174,7 @@ TEST_F(TrendTest, WindowOpensWithTheRecentPastAndTheStepMetrics)
     spans->setCurrentIndex(0);
 
     trend->close();  // closing the window does not stop the recording
-    form->tickCycle().Tick();
+    form->live().Tick();
     EXPECT_EQ(form->recorder().size(), 351u);
 }
 
@@ -209,10 +209,10 @@ TEST_F(TrendTest, SaysOnceWhenTheFeedbackVoltagePassesTheDcVoltage)
         QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
         TrendWindow* trend = form->trendWindow();
         form->live().Open({}, c.setup, {});  // from start-up: 1 rad off the setpoint
-        form->tickCycle().Tick();
+        form->live().Tick();
         const float first = state.AppliedVoltage;
         for (int i = 0; i < 50; ++i) {
-            form->tickCycle().Tick();
+            form->live().Tick();
         }
         const QString note = trend->VoltageNote();
         EXPECT_EQ(!note.isEmpty(), c.noted) << note.toStdString();
@@ -232,18 +232,18 @@ TEST_F(TrendTest, AKickDuringAStepEndsItsMeasurementAndTheTextSaysWhere)
     QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
     TrendWindow* trend = form->trendWindow();
     for (int i = 0; i < 5; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     Find<QScrollBar>("HScroll1")->setValue(2000);
     for (int i = 0; i < 25; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     Change kick;
     kick.kick = 5.0f;
     form->live().Apply(kick);
     const double kickedAt = form->live().simulation().Time();
     for (int i = 0; i < 100; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     trend->Refresh();
     const auto step = MeasureLatestStep(form->recorder());
@@ -259,12 +259,12 @@ TEST_F(TrendTest, KeptStepsBecomeGhostsUpToFiveEachRemovable)
     QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
     TrendWindow* trend = form->trendWindow();
     for (int i = 0; i < 10; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     EXPECT_FALSE(trend->KeepLatestStep());  // no step yet
     Find<QScrollBar>("HScroll1")->setValue(1000);
     for (int i = 0; i < 100; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     QTest::mouseClick(trend->findChild<QPushButton*>("KeepGhost"), Qt::LeftButton);
     ASSERT_EQ(trend->plot().Ghosts().size(), 1u);
@@ -293,18 +293,18 @@ TEST_F(TrendTest, GhostsAreScaledToTheLatestStepAndAPredictionComesIntoView)
     TrendWindow* trend = form->trendWindow();
     const TrendChart& chart = trend->plot().chart();
     for (int i = 0; i < 10; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     Find<QScrollBar>("HScroll1")->setValue(1500);
     for (int i = 0; i < 100; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     ASSERT_TRUE(trend->KeepLatestStep());
     trend->Refresh();
     EXPECT_EQ(chart.GhostLegend(chart.View()), QString());  // its own step
     Find<QScrollBar>("HScroll1")->setValue(0);
     for (int i = 0; i < 1000; ++i) {  // 40 s: the step leaves the 30 s span
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     trend->Refresh();
     const auto step = MeasureLatestStep(form->recorder());
@@ -330,11 +330,11 @@ TEST_F(TrendTest, ComparisonShowsEachKeptRunAsItRanAndTheLiveOne)
     damped.gains[int(Gain::Derivative)] = 5;
     form->live().Apply(damped);
     for (int i = 0; i < 10; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     Find<QScrollBar>("HScroll1")->setValue(1000);
     for (int i = 0; i < 150; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     ASSERT_TRUE(trend->KeepLatestStep());
     const auto keptStep = MeasureLatestStep(form->recorder());
@@ -348,7 +348,7 @@ TEST_F(TrendTest, ComparisonShowsEachKeptRunAsItRanAndTheLiveOne)
     form->live().Apply(options);
     Find<QScrollBar>("HScroll1")->setValue(2000);
     for (int i = 0; i < 150; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     const std::vector<ComparedRun> runs = CompareRuns(session);
     ASSERT_EQ(runs.size(), 2u);
@@ -392,12 +392,12 @@ TEST_F(TrendTest, ComparisonShowsEachKeptRunAsItRanAndTheLiveOne)
 TEST_F(TrendTest, BranchingGoesBackExactlyAndTheOldFutureBecomesAGhost)
 {
     for (int i = 0; i < 20; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     Find<QScrollBar>("HScroll1")->setValue(1500);
     ClickScrollBar(Find<QScrollBar>("VScroll3"), QStyle::SC_ScrollBarSubLine);
     for (int i = 0; i < 80; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
     TrendWindow* trend = form->trendWindow();
@@ -422,7 +422,7 @@ TEST_F(TrendTest, BranchingGoesBackExactlyAndTheOldFutureBecomesAGhost)
     EXPECT_TRUE(plot.Ghosts().front().atModelTime);
     EXPECT_EQ(plot.Ghosts().front().angles.size(), 52u);
     for (int i = 0; i < 52; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     ASSERT_EQ(form->recorder().size(), before.size());
     for (std::size_t i = 48; i < before.size(); ++i) {
@@ -439,7 +439,7 @@ protected:
     {
         TrendTest::SetUp();
         for (int i = 0; i < 40; ++i) {
-            form->tickCycle().Tick();
+            form->live().Tick();
         }
         QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
         trend = form->trendWindow();
@@ -477,7 +477,7 @@ TEST_F(TrendExport, CsvHoldsTheColumnsAndTheModelsValues)
 TEST_F(TrendExport, CsvOfAllSamplesReachesBeyondTheView)
 {
     for (int i = 0; i < 1000; ++i) {  // 41.6 s in all, more than the 30 s in view
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     const QString inView = dir.filePath("view.csv");
     const QString all = dir.filePath("all.csv");
@@ -534,7 +534,7 @@ protected:
 TEST_F(TrendExportOnFullDisk, EachExportSaysTheDiskIsFullAndLeavesNoFile)
 {
     for (int i = 0; i < 2000; ++i) {  // a CSV of all samples far larger than any buffer
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     const std::pair<const char*, std::function<bool(const QString&)>> exports[] = {
         {"small.csv", [&](const QString& path) { return trend->SaveCsv(path, false); }},

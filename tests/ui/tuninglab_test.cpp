@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 
 #include "tests/ui/uifixture.h"
+#include "ui/frequencyview.h"
 #include "ui/gainmapview.h"
 #include "ui/gainscrollbar.h"
 #include "ui/trendwindow.h"
-#include "ui/frequencyview.h"
 #include "ui/tuneview.h"
 #include "ui/tuninglab.h"
 
@@ -270,7 +270,7 @@ TEST_F(TuningLabTest, RelayPlaysOnTheArmWithItsCyclesMarked)
     QTest::mouseClick(onArm, Qt::LeftButton);
     ASSERT_TRUE(simulation.Relay().has_value());
     for (int i = 0; i < 400; ++i) {
-        form->tickCycle().Tick();
+        form->live().Tick();
     }
     int cycles = 0;
     for (const TrendMarker& marker : form->recorder().markers()) {

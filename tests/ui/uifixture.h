@@ -19,7 +19,8 @@
 #include "core/modelstate.h"
 #include "core/session.h"
 #include "display/canvas.h"
-#include "display/tickcycle.h"
+#include "display/livesession.h"
+#include "tests/support/testaccess.h"
 #include "ui/lamp.h"
 #include "ui/mainwindow.h"
 #include "ui/motorpropertiesdialog.h"
@@ -45,18 +46,18 @@ protected:
         // Tests tick by hand: neither the wait for the window to show nor an
         // activation of it, which starts the timer as the program's does,
         // may tick behind their back.
-        form->tickCycle().Timer1().stop();
-        form->tickCycle().Timer1().setInterval(kHeldIntervalMs);
+        form->live().Timer1().stop();
+        form->live().Timer1().setInterval(kHeldIntervalMs);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        form->tickCycle().Timer1().stop();
+        form->live().Timer1().stop();
     }
 
     // The timer running at its own pace, as the program runs.
     void RunTimer()
     {
-        form->tickCycle().Timer1().setInterval(TickCycle::kIntervalMs);
-        form->tickCycle().Timer1().start();
+        form->live().Timer1().setInterval(LiveSession::kIntervalMs);
+        form->live().Timer1().start();
     }
 
     static constexpr int kHeldIntervalMs = 24 * 60 * 60 * 1000;
@@ -153,9 +154,10 @@ protected:
     }
 
     Session session;
-    Simulation& simulation = session.simulation();
-    // The record, for the checks and for set-ups no control reaches.
-    ModelState& state = simulation.EditState();
+    // The simulation and its record, for the checks and for set-ups no
+    // control reaches.
+    Simulation& simulation = SessionTestAccess::Of(session);
+    ModelState& state = SessionTestAccess::State(session);
     std::unique_ptr<MainWindow> form;
 };
 

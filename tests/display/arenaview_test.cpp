@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QTest>
-
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,12 +11,14 @@
 #include "core/controller.h"
 #include "display/canvas.h"
 #include "display/scene.h"
-#include "display/tickcycle.h"
+#include "display/arenaview.h"
+#include "display/livesession.h"
+#include "tests/support/testaccess.h"
 
 namespace pidmodel {
 namespace {
 
-class TickCycleTest : public ::testing::Test {
+class ArenaViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -56,40 +56,49 @@ protected:
         reference.SetPenWidth(1);
     }
 
-    Simulation simulation;
-    ModelState& state = simulation.EditState();
+    // A fresh picture with the clock running, as the window activates it.
+    void Activate()
+    {
+        arena.Clear();
+        live.Run();
+    }
+
+    Session session;
+    const Simulation& simulation = session.simulation();
+    ModelState& state = SessionTestAccess::State(session);
+    LiveSession live{session};
     Canvas canvas;
     Canvas reference;
-    TickCycle cycle{simulation, canvas};
+    ArenaView arena{live, canvas};
 };
 
 // Activation sets the simulation going, a tick at most every 40 ms (a busy
 // machine may take longer, never less), and stopping the timer stops it.
-TEST_F(TickCycleTest, ActivationRunsTheTicksAtMostEvery40Milliseconds)
+TEST_F(ArenaViewTest, ActivationRunsTheTicksAtMostEvery40Milliseconds)
 {
     QElapsedTimer clock;
     clock.start();
-    cycle.ActivateScene();
+    Activate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return simulation.Ticks() >= 5; }, 5000));
     const std::uint64_t ticks = simulation.Ticks();
-    EXPECT_GE(clock.elapsed(), qint64(ticks - 1) * TickCycle::kIntervalMs - 5);
-    cycle.Timer1().stop();
+    EXPECT_GE(clock.elapsed(), qint64(ticks - 1) * LiveSession::kIntervalMs - 5);
+    live.Timer1().stop();
     const std::uint64_t stopped = simulation.Ticks();
-    QTest::qWait(3 * TickCycle::kIntervalMs);
+    QTest::qWait(3 * LiveSession::kIntervalMs);
     EXPECT_EQ(simulation.Ticks(), stopped);
 }
 
-TEST_F(TickCycleTest, ActivationClearsAndDrawsTheArena)
+TEST_F(ArenaViewTest, ActivationClearsAndDrawsTheArena)
 {
     canvas.DrawDisc(1, 1, 0.4);
-    cycle.ActivateScene();
+    Activate();
     EXPECT_EQ(canvas.image(), reference.image());
 }
 
-TEST_F(TickCycleTest, FirstTickAfterStartUpLeavesTheHubDisc)
+TEST_F(ArenaViewTest, FirstTickAfterStartUpLeavesTheHubDisc)
 {
-    cycle.ActivateScene();
-    cycle.Tick();
+    Activate();
+    live.Tick();
     DrawScene(1.0f, 0.0f);
     DrawHubDisc();
     EXPECT_EQ(canvas.image(), reference.image());
@@ -99,19 +108,19 @@ TEST_F(TickCycleTest, FirstTickAfterStartUpLeavesTheHubDisc)
     EXPECT_EQ(canvas.PenWidth(), 1);
 }
 
-TEST_F(TickCycleTest, MarkLiesOnTheSetpointsRay)
+TEST_F(ArenaViewTest, MarkLiesOnTheSetpointsRay)
 {
     for (const auto& [value, end] :
          {std::pair{0, QPointF(3.5, 0)}, std::pair{1571, QPointF(0, 3.5)}}) {
         state.Setpoint = static_cast<float>(value / 1000.0);
-        cycle.Tick();
+        live.Tick();
         EXPECT_NEAR(state.LastSetpointMark.x, end.x(), 1e-3);
         EXPECT_NEAR(state.LastSetpointMark.y, end.y(), 1e-3);
     }
 }
 
 // Bob and mark never share a pixel, and both stay inside the arena.
-TEST_F(TickCycleTest, BobNeverTouchesTheMark)
+TEST_F(ArenaViewTest, BobNeverTouchesTheMark)
 {
     const auto inverted = [](const QImage& image) {
         int count = 0;
@@ -143,25 +152,25 @@ TEST_F(TickCycleTest, BobNeverTouchesTheMark)
     }
 }
 
-TEST_F(TickCycleTest, PictureStaysTheSameWhileTheArmIsAtRest)
+TEST_F(ArenaViewTest, PictureStaysTheSameWhileTheArmIsAtRest)
 {
     state.ProportionalGain = 0.0f;
     state.Angle = 0.5f;
-    cycle.ActivateScene();
-    cycle.Tick();
+    Activate();
+    live.Tick();
     const QImage settled = canvas.image().copy();
     for (int i = 0; i < 5; ++i) {
-        cycle.Tick();
+        live.Tick();
         EXPECT_EQ(canvas.image(), settled);
     }
 }
 
-TEST_F(TickCycleTest, MovingArmIsErasedBehindItself)
+TEST_F(ArenaViewTest, MovingArmIsErasedBehindItself)
 {
     state.Setpoint = 2.0f;
-    cycle.ActivateScene();
+    Activate();
     for (int i = 0; i < 30; ++i) {
-        cycle.Tick();
+        live.Tick();
     }
     DrawScene(state.Angle, 2.0f);
     DrawHubDisc();
@@ -170,76 +179,79 @@ TEST_F(TickCycleTest, MovingArmIsErasedBehindItself)
     EXPECT_EQ(canvas.image(), reference.image());
 }
 
-TEST_F(TickCycleTest, RestartAfterTheDialogDrawsAFreshFrame)
+TEST_F(ArenaViewTest, RestartAfterTheDialogDrawsAFreshFrame)
 {
-    cycle.ActivateScene();
+    Activate();
     for (int i = 0; i < 10; ++i) {
-        cycle.Tick();
+        live.Tick();
     }
-    cycle.Timer1().stop();
+    live.Timer1().stop();
     state.FreshFrame = 1;
-    cycle.ActivateScene();
-    cycle.Tick();
+    Activate();
+    live.Tick();
     EXPECT_EQ(state.FreshFrame, 0);
     DrawScene(state.Angle, state.Setpoint);
     EXPECT_EQ(canvas.image(), reference.image());
 
-    cycle.Tick();  // erasing resumes
+    live.Tick();  // erasing resumes
     reference.ClearCanvas();
     reference.DrawBox(-4, -4, 4, 4);
     DrawScene(state.Angle, state.Setpoint);
     EXPECT_EQ(canvas.image(), reference.image());
 }
 
-TEST_F(TickCycleTest, LampIsGreenWhileTheSourceIsOnAndRedWhileOff)
+TEST_F(ArenaViewTest, LampIsGreenWhileTheSourceIsOnAndRedWhileOff)
 {
-    QSignalSpy lamp(&cycle, &TickCycle::lampColourChanged);
-    cycle.ActivateScene();
+    QSignalSpy lamp(&arena, &ArenaView::lampColourChanged);
+    Activate();
     EnterOnOffMode(state);
-    cycle.Tick();
+    live.Tick();
     const std::string caption = ToggleMotorSwitch(state, "TURN OFF");
-    cycle.Tick();
+    live.Tick();
     ToggleMotorSwitch(state, caption);
     state.DcVoltage = 0.0f;
     ToggleMotorSwitch(state, "TURN ON");
-    cycle.Tick();
+    live.Tick();
     ASSERT_EQ(lamp.count(), 3);
     EXPECT_EQ(lamp.at(0).at(0).value<QColor>(), QColor(0x00FF00));
     EXPECT_EQ(lamp.at(1).at(0).value<QColor>(), QColor(0xFF0000));
     EXPECT_EQ(lamp.at(2).at(0).value<QColor>(), QColor(0xFF0000));
 }
 
-TEST_F(TickCycleTest, FailingPlantStepDrawsNothingAndStops)
+TEST_F(ArenaViewTest, FailingPlantStepDrawsNothingAndStops)
 {
     std::vector<ArithmeticFault> faulted;
-    QObject::connect(&cycle, &TickCycle::faulted,
+    QObject::connect(&live, &LiveSession::faulted,
                      [&](const ArithmeticFault& f) { faulted.push_back(f); });
-    QSignalSpy lamp(&cycle, &TickCycle::lampColourChanged);
-    cycle.ActivateScene();
-    cycle.Tick();
+    QSignalSpy lamp(&arena, &ArenaView::lampColourChanged);
+    Activate();
+    live.Tick();
     const QImage before = canvas.image().copy();
     state.InertialMoment = 0.0f;
-    cycle.Tick();
+    live.Tick();
     EXPECT_EQ(canvas.image(), before);
-    EXPECT_FALSE(cycle.Timer1().isActive());
+    EXPECT_FALSE(live.Timer1().isActive());
     ASSERT_EQ(faulted.size(), 1u);
     EXPECT_EQ(lamp.count(), 1);
     EXPECT_EQ(faulted[0].field(), ModelField::AngularAcceleration);
     EXPECT_EQ(faulted[0].kind(), FaultKind::DivisionByZero);
 }
 
-TEST_F(TickCycleTest, FailingControllerStepKeepsTheDrawing)
+TEST_F(ArenaViewTest, FailingControllerStepKeepsTheDrawing)
 {
     std::vector<ArithmeticFault> faulted;
-    QObject::connect(&cycle, &TickCycle::faulted,
+    QObject::connect(&live, &LiveSession::faulted,
                      [&](const ArithmeticFault& f) { faulted.push_back(f); });
-    cycle.ActivateScene();
-    cycle.Tick();
+    Activate();
+    live.Tick();
     state.IntegrationTime = 0.0f;
     const float voltage = state.AppliedVoltage;
-    cycle.Tick();
+    QSignalSpy ticked(&live, &LiveSession::ticked);
+    live.Tick();
+    ASSERT_EQ(ticked.count(), 1);  // the arm moved: the arena hears of the tick
+    EXPECT_FALSE(ticked.at(0).at(0).value<TickResult>().outcome.Complete());
     EXPECT_EQ(state.AppliedVoltage, voltage);
-    EXPECT_FALSE(cycle.Timer1().isActive());
+    EXPECT_FALSE(live.Timer1().isActive());
     ASSERT_EQ(faulted.size(), 1u);
     EXPECT_EQ(faulted[0].field(), ModelField::DerivativeTerm);
     DrawScene(state.Angle, state.Setpoint);
@@ -248,12 +260,12 @@ TEST_F(TickCycleTest, FailingControllerStepKeepsTheDrawing)
     EXPECT_EQ(canvas.PenWidth(), 1);
 }
 
-TEST_F(TickCycleTest, TimerDrivesTicksUntilItStops)
+TEST_F(ArenaViewTest, TimerDrivesTicksUntilItStops)
 {
-    cycle.ActivateScene();
-    QSignalSpy lamp(&cycle, &TickCycle::lampColourChanged);
+    Activate();
+    QSignalSpy lamp(&arena, &ArenaView::lampColourChanged);
     EXPECT_TRUE(lamp.wait(5000));
-    cycle.Timer1().stop();
+    live.Timer1().stop();
     const float angle = state.Angle;
     QTest::qWait(120);
     EXPECT_EQ(state.Angle, angle);
@@ -274,16 +286,16 @@ protected:
     }
 };
 
-TEST_F(TickCycleTest, TickRepaintsOnlyWhatChanged)
+TEST_F(ArenaViewTest, TickRepaintsOnlyWhatChanged)
 {
     canvas.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
-    cycle.ActivateScene();
-    cycle.Tick();
+    Activate();
+    live.Tick();
     QApplication::processEvents();
     PaintRecorder recorder;
     canvas.installEventFilter(&recorder);
-    cycle.Tick();
+    live.Tick();
     QApplication::processEvents();
     const QRect bounds = recorder.painted.boundingRect();
     EXPECT_FALSE(bounds.isEmpty());

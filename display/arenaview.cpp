@@ -1,9 +1,10 @@
-#include "display/tickcycle.h"
+#include "display/arenaview.h"
 
 #include <cmath>
 
 #include "core/arithmeticfault.h"
 #include "display/canvas.h"
+#include "display/livesession.h"
 #include "display/scene.h"
 
 namespace pidmodel {
@@ -27,93 +28,63 @@ LogicalPoint MarkOuterEnd(LogicalPoint inner)
 
 }  // namespace
 
-TickCycle::TickCycle(Simulation& simulation, Canvas& canvas, QObject* parent)
-    : QObject(parent), simulation_(simulation), canvas_(canvas)
+ArenaView::ArenaView(LiveSession& live, Canvas& canvas, QObject* parent)
+    : QObject(parent), live_(live), canvas_(canvas)
 {
-    timer_.setObjectName("Timer1");
-    timer_.setInterval(kIntervalMs);
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &TickCycle::Tick);
+    connect(&live_, &LiveSession::ticked, this, &ArenaView::Draw);
 }
 
-void TickCycle::ActivateScene()
+void ArenaView::Clear()
 {
     canvas_.ClearCanvas();
-    if (!paused_) {
-        timer_.start();
-    }
     canvas_.DrawBox(-kArenaHalfSide, -kArenaHalfSide, kArenaHalfSide, kArenaHalfSide);
 }
 
-void TickCycle::SetPaused(bool paused)
+void ArenaView::Draw()
 {
-    paused_ = paused;
-    if (paused) {
-        timer_.stop();
-    } else {
-        timer_.start();
-    }
-}
-
-void TickCycle::Tick()
-{
-    const StepOutcome outcome = simulation_.Step();
     try {
-        if (outcome.Drawable()) {
-            DrawScene();
-        }
+        DrawScene();
     } catch (const ArithmeticFault& fault) {
-        Stop(fault);
-        return;
+        canvas_.SetPenWidth(1);
+        live_.Halt(fault);
     }
-    if (outcome.fault) {
-        Stop(*outcome.fault);
-        return;
-    }
-    emit ticked();
 }
 
-void TickCycle::DrawScene()
+void ArenaView::DrawScene()
 {
-    const ModelState& state = simulation_.State();
+    const ModelState& state = live_.simulation().State();
     const LogicalPoint arm = OnCircle(kArmLength, state.Angle, ModelField::ArmEnd);
     DrawArmAndBob(arm);
     emit lampColourChanged(QColor(state.OnOffVoltage == 0.0f ? kLampOff : kLampOn));
     const LogicalPoint mark = OnCircle(kMarkRadius, state.Setpoint, ModelField::SetpointMark);
     DrawSetpointMark(mark);
-    simulation_.RememberDrawing(arm, mark);
+    live_.RememberDrawing(arm, mark);
 }
 
-void TickCycle::DrawArmAndBob(LogicalPoint end)
+void ArenaView::DrawArmAndBob(LogicalPoint end)
 {
     // New figures first, then the previous ones again, which erases them.
+    const ModelState& state = live_.simulation().State();
     canvas_.DrawDisc(end.x, end.y, kBobRadius);
     canvas_.DrawSegment(0.0, 0.0, end.x, end.y);
-    if (simulation_.State().FreshFrame == 0) {
-        const LogicalPoint last = simulation_.State().LastArmEnd;
-        canvas_.DrawSegment(0.0, 0.0, last.x, last.y);
-        canvas_.DrawDisc(last.x, last.y, kBobRadius);
+    if (state.FreshFrame == 0) {
+        canvas_.DrawSegment(0.0, 0.0, state.LastArmEnd.x, state.LastArmEnd.y);
+        canvas_.DrawDisc(state.LastArmEnd.x, state.LastArmEnd.y, kBobRadius);
     }
 }
 
-void TickCycle::DrawSetpointMark(LogicalPoint inner)
+void ArenaView::DrawSetpointMark(LogicalPoint inner)
 {
+    const ModelState& state = live_.simulation().State();
     canvas_.SetPenWidth(kMarkPenWidth);
     const LogicalPoint outer = MarkOuterEnd(inner);
     canvas_.DrawSegment(inner.x, inner.y, outer.x, outer.y);
-    if (simulation_.State().FreshFrame == 0) {
-        const LogicalPoint last = simulation_.State().LastSetpointMark;
+    if (state.FreshFrame == 0) {
+        const LogicalPoint last = state.LastSetpointMark;
         const LogicalPoint lastOuter = MarkOuterEnd(last);
         canvas_.DrawSegment(last.x, last.y, lastOuter.x, lastOuter.y);
     }
     canvas_.SetPenWidth(1);
-}
-
-void TickCycle::Stop(const ArithmeticFault& fault)
-{
-    timer_.stop();
-    canvas_.SetPenWidth(1);
-    emit faulted(fault);
 }
 
 }  // namespace pidmodel
