@@ -24,10 +24,4 @@ void StartUp(ModelState& state)
     state.Angle = 1.0f;
 }
 
-MotorProperties MotorPropertiesOf(const ModelState& s)
-{
-    return {s.InertialMoment, s.FrictionConstant, s.SpringConstant,
-            s.DcVoltage,      s.IntegrationTime,  s.MotorConstant};
-}
-
 }  // namespace pidmodel

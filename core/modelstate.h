@@ -73,7 +73,4 @@ struct MotorProperties {
     bool operator==(const MotorProperties&) const = default;
 };
 
-/// The motor characteristics `state` holds.
-MotorProperties MotorPropertiesOf(const ModelState& state);
-
 }  // namespace pidmodel

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "change.h"
 #include "controller.h"
+#include "motorfields.h"
 #include "numbertext.h"
 #include "plant.h"
 #include "pointer.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "change.h"
+#include "motorfields.h"
 #include "numbertext.h"
 #include "simulation.h"
 

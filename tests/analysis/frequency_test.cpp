@@ -8,6 +8,7 @@
 #include "analysis/frequency.h"
 #include "analysis/poles.h"
 #include "analysis/relay.h"
+#include "core/motorfields.h"
 #include "tests/analysis/loopsetups.h"
 
 namespace pidmodel {

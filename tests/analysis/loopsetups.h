@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/motorfields.h"
 #include "core/simulation.h"
 
 namespace pidmodel {

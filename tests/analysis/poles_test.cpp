@@ -7,6 +7,7 @@
 
 #include "analysis/gainmap.h"
 #include "analysis/poles.h"
+#include "core/motorfields.h"
 #include "tests/analysis/loopsetups.h"
 
 namespace pidmodel {

@@ -5,6 +5,7 @@
 
 #include "analysis/poles.h"
 #include "analysis/relay.h"
+#include "core/motorfields.h"
 
 namespace pidmodel {
 namespace {

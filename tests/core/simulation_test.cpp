@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/controller.h"
+#include "core/motorfields.h"
 #include "core/plant.h"
 #include "core/simulation.h"
 #include "tests/support/testaccess.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/gainmap.h"
+#include "core/motorfields.h"
 #include "core/numbertext.h"
 #include "scenario/challenge.h"
 #include "scenario/run.h"

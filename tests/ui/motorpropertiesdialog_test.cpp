@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "core/motorfields.h"
 #include "tests/ui/uifixture.h"
 
 namespace pidmodel {

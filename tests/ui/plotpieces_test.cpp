@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 
+#include "core/motorfields.h"
 #include "core/trendrecorder.h"
 #include "display/markerlayout.h"
 #include "display/polylineclip.h"
