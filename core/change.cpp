@@ -88,30 +88,35 @@ LoopChange WholeLoop(const LoopOptions& options)
     return change;
 }
 
-Change SetupChange(const Simulation& simulation)
+Change ChangeOf(const Setup& setup)
 {
-    const ModelState& s = simulation.State();
-    Change setup;
-    setup.motor.emplace();
-    const MotorProperties properties = MotorPropertiesOf(s);
+    Change change;
+    change.motor.emplace();
     for (const MotorField& field : MotorFields()) {
-        (*setup.motor).*field.change = properties.*field.property;
+        (*change.motor).*field.change = setup.motor.*field.property;
     }
-    setup.springLoad = simulation.SpringLoadChecked();
-    setup.gravityLoad = simulation.GravityLoadChecked();
-    setup.gains = {s.ProportionalGain, s.IntegralGain, s.DerivativeGain};
-    setup.setpointMilliradians = simulation.SetpointMilliradians();
-    setup.mode = s.ControlMode;
-    setup.motorSwitch = simulation.MotorSwitchOn();
-    if (!simulation.Options().Classic()) {
-        setup.loop = WholeLoop(simulation.Options());
+    change.springLoad = setup.springLoad;
+    change.gravityLoad = setup.gravityLoad;
+    for (std::size_t i = 0; i < setup.gains.size(); ++i) {
+        change.gains[i] = setup.gains[i];
     }
-    return setup;
+    change.setpointMilliradians = setup.setpointMilliradians;
+    change.mode = setup.mode;
+    change.motorSwitch = setup.motorSwitch;
+    if (!setup.loop.Classic()) {
+        change.loop = WholeLoop(setup.loop);
+    }
+    return change;
 }
 
-Change SetupBesideGains(const Simulation& simulation)
+Change SetupChange(const Simulation& simulation)
 {
-    Change setup = SetupChange(simulation);
+    return ChangeOf(SetupOf(simulation));
+}
+
+Setup SetupBesideGains(const Simulation& simulation)
+{
+    Setup setup = SetupOf(simulation);
     setup.gains = {};
     return setup;
 }

@@ -14,6 +14,7 @@
 #include "loop.h"
 #include "marker.h"
 #include "motorfields.h"
+#include "setup.h"
 #include "simulation.h"
 
 namespace pidmodel {
@@ -124,15 +125,17 @@ Change KickChange(float radiansPerSecond);
 /// The change a pointer press or drag at logical `point` makes.
 Change PointerChange(LogicalPoint point);
 
-/// The setup `simulation` is in, as the change that gives it from the
-/// start-up state: the motor characteristics, loads, gains (exact), setpoint,
-/// mode, motor switch and, unless classic, the loop options. Two setups are
-/// the same exactly when their changes compare equal.
+/// The change that gives `setup` from the start-up state: the motor
+/// characteristics, loads, gains (exact), setpoint, mode, motor switch and,
+/// unless classic, the loop options.
+Change ChangeOf(const Setup& setup);
+
+/// The change that gives the setup `simulation` is in: `ChangeOf(SetupOf(simulation))`.
 Change SetupChange(const Simulation& simulation);
 
-/// `SetupChange` with the gains left out: the plant and loop that a search
+/// The setup with the gains left out (0): the plant and loop that a search
 /// over every gain, or the relay test, depends on.
-Change SetupBesideGains(const Simulation& simulation);
+Setup SetupBesideGains(const Simulation& simulation);
 
 /// Applies `change` to `simulation` in the order a user would click it:
 /// motor characteristics ("Accept"), loads, gains, setpoint (the bar's, then

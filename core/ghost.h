@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "change.h"
+#include "setup.h"
 #include "stepmetrics.h"
 #include "trendrecorder.h"
 
@@ -35,7 +35,7 @@ struct Ghost {
     GhostKind kind = GhostKind::Kept;
     int serial = 0;  ///< counts the ghosts kept so far: their colours cycle by it
     /// For a kept run: the setup it ran in, and its step's figures.
-    std::optional<Change> setup;
+    std::optional<Setup> setup;
     std::optional<StepMetrics> step;
 };
 

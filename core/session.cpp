@@ -142,7 +142,7 @@ bool Session::KeepGhost()
     }
     ghosts_.Add({StepTrace(recorder_, *step),
                  KeptLabel(simulation_.State(), !simulation_.Options().Classic(), *step),
-                 GhostKind::Kept, 0, SetupChange(simulation_), step});
+                 GhostKind::Kept, 0, SetupOf(simulation_), step});
     return true;
 }
 

@@ -115,9 +115,9 @@ void TrendRecorder::DropOldMarkers()
     markers_.erase(markers_.begin(), kept);
 }
 
-TrendParameters ParametersOf(const ModelState& s)
+TrendParameters ParametersOf(const Setup& setup)
 {
-    return {MotorPropertiesOf(s), s.ProportionalGain, s.IntegralGain, s.DerivativeGain};
+    return {setup.motor, setup.gains[0], setup.gains[1], setup.gains[2]};
 }
 
 TrendSample SampleOf(const ModelState& s, double time, std::uint64_t tick)

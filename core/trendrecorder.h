@@ -14,6 +14,7 @@
 
 #include "marker.h"
 #include "modelstate.h"
+#include "setup.h"
 
 namespace pidmodel {
 
@@ -128,8 +129,8 @@ struct TrendParameters {
     bool motorHidden = false;  ///< a challenge hides the motor characteristics
 };
 
-/// The motor characteristics and gains of `state`.
-TrendParameters ParametersOf(const ModelState& state);
+/// The motor characteristics and gains of `setup`.
+TrendParameters ParametersOf(const Setup& setup);
 
 /// The sample of `state` after the tick numbered `tick`, at model time `time`
 /// (s), with the controller measuring the true angle and no voltage limit.

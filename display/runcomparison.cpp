@@ -4,26 +4,27 @@
 
 #include <type_traits>
 
+#include "core/change.h"
 #include "core/numbertext.h"
 #include "display/tunechart.h"
 
 namespace pidmodel {
 namespace {
 
-std::optional<LoopMargins> MarginsOfSetup(const Change& setup, MarginsBySetup* known)
+std::optional<LoopMargins> MarginsOfSetup(const Setup& setup, MarginsBySetup* known)
 {
     if (known != nullptr) {
         return known->Of(setup);
     }
     Simulation simulation;
-    ApplyChange(simulation, setup);
+    ApplyChange(simulation, ChangeOf(setup));
     return LoopMarginsOf(simulation);
 }
 
 // The loop options of `setup` that differ from the classic loop, "none" without any.
-QString OptionsText(const Change& setup)
+QString OptionsText(const Setup& setup)
 {
-    const LoopOptions options = setup.loop ? setup.loop->AppliedTo(LoopOptions{}) : LoopOptions{};
+    const LoopOptions options = setup.loop.Classic() ? LoopOptions{} : setup.loop;
     const LoopOptions classic;
     QStringList parts;
     VisitLoopFields([&](const char* key, const char*, auto option, auto, const NumberRange*) {
@@ -61,7 +62,7 @@ QString CsvField(const QString& text)
 
 }  // namespace
 
-std::optional<LoopMargins> MarginsBySetup::Of(const Change& setup)
+std::optional<LoopMargins> MarginsBySetup::Of(const Setup& setup)
 {
     for (const auto& [seen, margins] : known_) {
         if (seen == setup) {
@@ -85,7 +86,7 @@ std::vector<ComparedRun> CompareRuns(const Session& session, MarginsBySetup* kno
                             MarginsOfSetup(*ghost.setup, known)});
         }
     }
-    const Change live = SetupChange(session.simulation());
+    const Setup live = SetupOf(session.simulation());
     runs.push_back(
         {"Live", {}, live, MeasureLatestStep(session.recorder()), MarginsOfSetup(live, known)});
     return runs;
@@ -104,7 +105,7 @@ std::vector<ComparisonRow> ComparisonRows(const std::vector<ComparedRun>& runs)
                           {},
                           {}};
         for (const ComparedRun& run : runs) {
-            row.values.push_back(run.setup.gains[i]);
+            row.values.push_back(double{run.setup.gains[i]});
         }
         rows.push_back(std::move(row));
     }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "analysis/frequency.h"
-#include "core/change.h"
 #include "core/session.h"
+#include "core/setup.h"
 #include "core/stepmetrics.h"
 
 namespace pidmodel {
@@ -20,7 +20,7 @@ namespace pidmodel {
 struct ComparedRun {
     QString name;                     ///< "Kept 1" (the oldest kept), …, "Live"
     QString label;                    ///< what its ghost's legend says; empty for the live run
-    Change setup;                     ///< the setup it ran in
+    Setup setup;                      ///< the setup it ran in
     std::optional<StepMetrics> step;  ///< its latest step's figures
     std::optional<LoopMargins> margins;
 };
@@ -30,11 +30,11 @@ struct ComparedRun {
 class MarginsBySetup {
 public:
     /// The margins of the loop `setup` gives from the start-up state.
-    [[nodiscard]] std::optional<LoopMargins> Of(const Change& setup);
+    [[nodiscard]] std::optional<LoopMargins> Of(const Setup& setup);
 
 private:
     static constexpr std::size_t kMostKept = 16;  // five kept runs and the live one, and more
-    std::vector<std::pair<Change, std::optional<LoopMargins>>> known_;
+    std::vector<std::pair<Setup, std::optional<LoopMargins>>> known_;
 };
 
 /// The kept runs, oldest first, then the live one (its latest step as the

@@ -73,25 +73,24 @@ QString MotorSection(const Simulation& simulation, bool hidden)
                        "%1&nbsp;s of model time; the trend's markers show every change before "
                        "it.</p>\n<table>\n")
                        .arg(Number(simulation.Time()));
+    const Setup setup = SetupOf(simulation);
     if (hidden) {
         html += Row("Motor", "hidden by the challenge");
     } else {
-        const MotorProperties motor = MotorPropertiesOf(simulation.State());
         for (const MotorField& field : MotorFields()) {
-            html +=
-                Row(Text(field.label), Number(motor.*field.property) + "&nbsp;" + Text(field.unit));
+            html += Row(Text(field.label),
+                        Number(setup.motor.*field.property) + "&nbsp;" + Text(field.unit));
         }
     }
-    const ModelState& s = simulation.State();
-    html += Row("Loads", QString("spring %1, gravity %2")
-                             .arg(simulation.SpringLoadChecked() ? "on" : "off",
-                                  simulation.GravityLoadChecked() ? "on" : "off"));
-    html += Row("Control", s.ControlMode == ControlMode::Feedback ? "feedback (PID)"
-                                                                  : "on/off (motor switch)");
-    html += Row("Gains", QString("Kp %1, Ki %2, Kd %3")
-                             .arg(Number(s.ProportionalGain), Number(s.IntegralGain),
-                                  Number(s.DerivativeGain)));
-    html += Row("Setpoint", Number(s.Setpoint) + "&nbsp;rad");
+    html +=
+        Row("Loads", QString("spring %1, gravity %2")
+                         .arg(setup.springLoad ? "on" : "off", setup.gravityLoad ? "on" : "off"));
+    html += Row("Control",
+                setup.mode == ControlMode::Feedback ? "feedback (PID)" : "on/off (motor switch)");
+    html += Row("Gains",
+                QString("Kp %1, Ki %2, Kd %3")
+                    .arg(Number(setup.gains[0]), Number(setup.gains[1]), Number(setup.gains[2])));
+    html += Row("Setpoint", Number(simulation.State().Setpoint) + "&nbsp;rad");
     return html;
 }
 

@@ -152,7 +152,7 @@ RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLen
         return result;
     }
     const bool loopColumns = std::any_of(samples.begin(), samples.end(), NeedsLoopColumns);
-    TrendParameters parameters = ParametersOf(simulation.State());
+    TrendParameters parameters = ParametersOf(SetupOf(simulation));
     parameters.motorHidden = scenario.challenge && scenario.challenge->hideMotor;
     WriteTrendCsvHeader(*csv, parameters, loopColumns);
     for (const TrendSample& sample : samples) {

@@ -86,7 +86,7 @@ GoalsRead ReadGoalsFile(const QString& path, const std::vector<std::string>& key
 
 /// The setup `simulation` is in, as a scenario with no events: the motor
 /// characteristics, loads, gains, setpoint, mode and motor switch.
-Scenario SetupOf(const Simulation& simulation);
+Scenario ScenarioOf(const Simulation& simulation);
 /// The scenario as JSON text that `ReadScenario` reads back.
 QByteArray ScenarioJson(const Scenario& scenario);
 

@@ -119,7 +119,7 @@ QJsonObject ChangeJson(const Change& change)
 
 }  // namespace
 
-Scenario SetupOf(const Simulation& simulation)
+Scenario ScenarioOf(const Simulation& simulation)
 {
     return {{}, SetupChange(simulation), {}, std::nullopt, std::nullopt};
 }

@@ -311,7 +311,7 @@ void MainWindow::Play(const Scenario& scenario)
     }
     // The student's gains stay where the challenge sets none: a retry goes
     // on from the design at hand.
-    const Scenario current = SetupOf(simulation());
+    const Scenario current = ScenarioOf(simulation());
     ChallengeAnswer answer;
     for (std::size_t i = 0; i < answer.gains.size(); ++i) {
         // Both lie within the bars' whole 0 to 50.
@@ -326,7 +326,7 @@ bool MainWindow::RunChallengeWithMyGains()
     if (!scenario_ || !scenario_->challenge) {
         return false;
     }
-    PlayChallenge(AnswerOf(*scenario_, SetupOf(simulation())));
+    PlayChallenge(AnswerOf(*scenario_, ScenarioOf(simulation())));
     OnTrendClicked();
     return true;
 }
@@ -340,7 +340,7 @@ void MainWindow::PlayChallenge(const ChallengeAnswer& answer)
 
 bool MainWindow::SaveScenario(const QString& path)
 {
-    Scenario saved = SetupOf(simulation());
+    Scenario saved = ScenarioOf(simulation());
     if (challenge_ && challenge_->hideMotor) {
         saved.setup.motor.reset();  // hidden means never written; grading reads only the gains
     }

@@ -394,7 +394,7 @@ bool TrendWindow::SaveCsv(const QString& path, bool all)
     const auto [first, last] =
         all ? std::pair<std::size_t, std::size_t>{0, recorder_.size()} : plot_->SamplesInView();
     std::ostringstream text;
-    TrendParameters parameters = ParametersOf(simulation_.State());
+    TrendParameters parameters = ParametersOf(SetupOf(simulation_));
     parameters.motorHidden = motorHidden_;
     WriteTrendCsv(text, recorder_, first, last, parameters);
     const std::string bytes = text.str();

@@ -266,7 +266,7 @@ QString PredictionText(const Simulation& simulation, std::uint64_t ticks)
 
 void TuningLab::Refresh()
 {
-    const Change setup = SetupChange(simulation_);
+    const Setup setup = SetupOf(simulation_);
     if (shown_ && *shown_ == setup) {
         return;
     }

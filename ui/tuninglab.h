@@ -125,9 +125,9 @@ private:
     // The frequency view follows a burst of changes once, when it ends.
     QTimer frequencyDue_;
     std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
-    std::optional<Change> shown_;       // the setup the lab shows
-    std::optional<Change> relayPlant_;  // the plant the relay's point was measured on
-    std::optional<Change> tunedSetup_;  // the setup, gains aside, the latest search tried
+    std::optional<Setup> shown_;       // the setup the lab shows
+    std::optional<Setup> relayPlant_;  // the plant the relay's point was measured on
+    std::optional<Setup> tunedSetup_;  // the setup, gains aside, the latest search tried
     bool mapStale_ = false;
     // A tab's work waits while the tab is hidden: it runs when it is shown.
     bool mapOutdated_ = false;

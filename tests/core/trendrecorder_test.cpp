@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "core/simulation.h"
 #include "core/stepmetrics.h"
 #include "core/trendrecorder.h"
 
@@ -48,7 +49,7 @@ TEST_F(Recorder, EveryReaderOfAnEmptyRecordingAnswers)
         EXPECT_EQ(recorder->FirstAtOrAfter(1.0), 0u);
         EXPECT_FALSE(MeasureLatestStep(*recorder).has_value());
         std::ostringstream csv;
-        WriteTrendCsv(csv, *recorder, 0, 10, ParametersOf(state));
+        WriteTrendCsv(csv, *recorder, 0, 10, ParametersOf(SetupOf(Simulation())));
         const std::string text = csv.str();
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);  // the header lines
         recorder->DropAfter(0);
@@ -144,7 +145,7 @@ TEST_F(Recorder, CsvHasTheParametersTheColumnsAndExactValues)
     recorder.Record(state);
     recorder.Record(state);
     std::ostringstream out;
-    WriteTrendCsv(out, recorder, 0, 2, ParametersOf(state));
+    WriteTrendCsv(out, recorder, 0, 2, ParametersOf(SetupOf(Simulation())));
     std::istringstream lines(out.str());
     std::string comment, header, first, second, extra;
     std::getline(lines, comment);

@@ -277,7 +277,7 @@ TEST(GainMap, CellEqualsTheRunOfItsScenario)
     for (const std::array<int, 3> gains : {std::array{0, 4, 0}, std::array{25, 4, 10},
                                            std::array{50, 4, 50}, std::array{7, 4, 33}}) {
         const MapCell cell = RunCell(live, gains, settings);
-        Scenario experiment = SetupOf(live);
+        Scenario experiment = ScenarioOf(live);
         experiment.start.Angle = static_cast<float>(double{live.State().Setpoint} - settings.step);
         for (int i = 0; i < 3; ++i) {
             experiment.setup.gains[i] = gains[i];
@@ -363,7 +363,7 @@ TEST(ScenarioRun, SavedSetupReadsBackToTheSameSetup)
     simulation.SetSetpoint(2356);
     simulation.ChooseMode(ControlMode::OnOff);
     simulation.FlipMotorSwitch();
-    const QByteArray json = ScenarioJson(SetupOf(simulation));
+    const QByteArray json = ScenarioJson(ScenarioOf(simulation));
     EXPECT_TRUE(json.contains("\"IntegrationTime\": 0.01")) << json.toStdString();
     const ScenarioRead read = ReadScenario(json, "saved.json");
     ASSERT_TRUE(read.scenario) << read.error.toStdString();
