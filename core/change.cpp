@@ -30,27 +30,6 @@ void PointSetpoint(Simulation& simulation, LogicalPoint point, AppliedChange& ap
 
 }  // namespace
 
-LoopOptions LoopChange::AppliedTo(LoopOptions options) const
-{
-    VisitLoopFields([&](const char*, const char*, auto option, auto change, const NumberRange*) {
-        if (const auto& value = this->*change) {
-            options.*option = *value;
-        }
-    });
-    return options;
-}
-
-std::string_view LoopFieldName(std::string_view key)
-{
-    std::string_view name = key;
-    VisitLoopFields([&](const char* field, const char* text, auto, auto, const NumberRange*) {
-        if (key == field) {
-            name = text;
-        }
-    });
-    return name;
-}
-
 bool AppliedChange::Made(TrendEvent event) const
 {
     return std::any_of(markers.begin(), markers.end(),

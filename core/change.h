@@ -19,65 +19,8 @@
 
 namespace pidmodel {
 
-/// Loop options a change sets; the absent ones stay as they are, and a
-/// `null` limit, filter, tracking time or noise turns that option off.
-struct LoopChange {
-    std::optional<std::optional<float>> voltageLimit;
-    std::optional<AntiWindup> antiWindup;
-    std::optional<std::optional<float>> backCalculationTime;
-    std::optional<DerivativeSource> derivative;
-    std::optional<std::optional<float>> derivativeFilter;
-    std::optional<bool> feedforward;
-    std::optional<std::optional<SensorNoise>> noise;
-    std::optional<int> sensorDelay;
-    std::optional<float> loadTorque;
-
-    /// `options` with the options this change sets.
-    [[nodiscard]] LoopOptions AppliedTo(LoopOptions options) const;
-    bool operator==(const LoopChange&) const = default;
-};
-
 /// The change that sets every option to what `options` holds.
 LoopChange WholeLoop(const LoopOptions& options);
-
-/// Calls `visit(key, name, option, change, range)` for each loop option, in
-/// the files' order: its scenario key, its name as a person reads it (UTF-8,
-/// as Loop Options and the report label it), its member of `LoopOptions`,
-/// its member of `LoopChange`, and the range of its number (null for a
-/// choice or a switch; the noise's is that of its σ). The loop options are
-/// listed here once: the reader, the writer, the window, the report and
-/// `Over` are driven by this list.
-template <class Visit>
-void VisitLoopFields(Visit&& visit)
-{
-    visit("voltageLimit", "Voltage limit", &LoopOptions::voltageLimit, &LoopChange::voltageLimit,
-          &kVoltageLimitRange);
-    visit("antiWindup", "Anti-windup", &LoopOptions::antiWindup, &LoopChange::antiWindup, nullptr);
-    visit("backCalculationTime", "Tracking time", &LoopOptions::backCalculationTime,
-          &LoopChange::backCalculationTime, &kTrackingTimeRange);
-    visit("derivative", "Derivative of", &LoopOptions::derivative, &LoopChange::derivative,
-          nullptr);
-    visit("derivativeFilter", "Derivative filter Tf", &LoopOptions::derivativeFilter,
-          &LoopChange::derivativeFilter, &kFilterTimeRange);
-    visit("feedforward", "Feedforward", &LoopOptions::feedforward, &LoopChange::feedforward,
-          nullptr);
-    visit("noise", "Sensor noise \u03C3", &LoopOptions::noise, &LoopChange::noise,
-          &kNoiseSigmaRange);
-    visit("sensorDelay", "Sensor delay", &LoopOptions::sensorDelay, &LoopChange::sensorDelay,
-          &kSensorDelayRange);
-    visit("loadTorque", "Load torque", &LoopOptions::loadTorque, &LoopChange::loadTorque,
-          &kLoadTorqueRange);
-}
-
-/// The name a person reads of the loop option with scenario key `key`
-/// (see `VisitLoopFields`); the key itself for any other.
-std::string_view LoopFieldName(std::string_view key);
-
-/// The names a choice has in the files, by its value.
-inline constexpr const char* kAntiWindupNames[] = {"none", "clamp", "backCalculation"};
-/// The anti-windup choices as a person reads them, by value.
-inline constexpr const char* kAntiWindupTexts[] = {"none", "clamp", "back-calculation"};
-inline constexpr const char* kDerivativeNames[] = {"error", "measurement"};
 
 /// What changes at one moment: each part as one user action.
 struct Change {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "arithmeticfault.h"
 #include "controller.h"
@@ -150,11 +151,51 @@ float Feedforward(const ModelState& s)
     return voltage;
 }
 
+namespace {
+
+// Whether an option's value leaves the classic loop as it is: its default,
+// or noise of σ 0.
+template <class Value>
+bool Off(const Value& value, const Value& classic)
+{
+    if constexpr (std::is_same_v<Value, std::optional<SensorNoise>>) {
+        return !value || value->sigma == 0.0f;
+    } else {
+        return value == classic;
+    }
+}
+
+}  // namespace
+
 bool LoopOptions::Classic() const
 {
-    return !voltageLimit && antiWindup == AntiWindup::None && !backCalculationTime &&
-           derivative == DerivativeSource::Error && !derivativeFilter && !feedforward &&
-           !(noise && noise->sigma != 0.0f) && sensorDelay == 0 && loadTorque == 0.0f;
+    const LoopOptions classic;
+    bool off = true;
+    VisitLoopFields([&](const char*, const char*, auto option, auto, const NumberRange*) {
+        off = off && Off(this->*option, classic.*option);
+    });
+    return off;
+}
+
+LoopOptions LoopChange::AppliedTo(LoopOptions options) const
+{
+    VisitLoopFields([&](const char*, const char*, auto option, auto change, const NumberRange*) {
+        if (const auto& value = this->*change) {
+            options.*option = *value;
+        }
+    });
+    return options;
+}
+
+std::string_view LoopFieldName(std::string_view key)
+{
+    std::string_view name = key;
+    VisitLoopFields([&](const char* field, const char* text, auto, auto, const NumberRange*) {
+        if (key == field) {
+            name = text;
+        }
+    });
+    return name;
 }
 
 bool LoopOptions::MeasuresOtherThanTheAngle() const
