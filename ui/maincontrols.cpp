@@ -19,6 +19,7 @@
 #include "ui/gainscrollbar.h"
 #include "ui/lamp.h"
 #include "ui/layout.h"
+#include "ui/objectnames.h"
 #include "ui/twips.h"
 #include "ui/wrappingbutton.h"
 
@@ -39,15 +40,15 @@ struct GainColumn {
 
 // clang-format off
 constexpr GainColumn kGainColumns[3] = {
-    {"Label1", "VScroll1", "Label5",
+    {kKpCaptionName, kKpBarName, kKpReadoutName,
      {240, 120, 975, 255}, {240, 480, 255, 1455}, {240, 2040, 255, 375}, 15,
      "Kp, in V/rad: the voltage for each rad of error now. More turns faster and swings more; "
      "whole values from 0 to 50"},
-    {"Label2", "VScroll2", "Label6",
+    {kKiCaptionName, kKiBarName, kKiReadoutName,
      {720, 360, 855, 255}, {720, 720, 255, 1455}, {720, 2280, 255, 375}, 0,
      "Ki, in V/(rad\u00B7s): the voltage for each rad\u00B7s of error summed up. It removes "
      "the offset a load leaves, and too much swings; whole values from 0 to 50"},
-    {"Label3", "VScroll3", "Label7",
+    {kKdCaptionName, kKdBarName, kKdReadoutName,
      {1200, 720, 855, 255}, {1200, 960, 255, 1455}, {1200, 2520, 375, 375}, 0,
      "Kd, in V\u00B7s/rad: the voltage for each rad/s at which the error changes. It damps "
      "the swing, and a setpoint step kicks it; whole values from 0 to 50"},
@@ -102,7 +103,8 @@ MainControls::MainControls(QWidget& window, LiveSession& live)
     : QObject(&window), window_(window), live_(live)
 {
     CreateGainColumns();
-    setpointBar_ = Create<QScrollBar>(&window_, "HScroll1", "Setpoint", {2400, 120, 6015, 375});
+    setpointBar_ =
+        Create<QScrollBar>(&window_, kSetpointBarName, "Setpoint", {2400, 120, 6015, 375});
     setpointBar_->setOrientation(Qt::Horizontal);
     setpointBar_->setRange(0, kHighestSetpointMilliradians);
     setpointBar_->setSingleStep(1);
@@ -120,7 +122,7 @@ MainControls::MainControls(QWidget& window, LiveSession& live)
         change.setpointMilliradians = value;
         Send(change);
     });
-    CreateWithText<QLabel>(&window_, "Label4", "Setpoint", {8640, 120, 975, 255});
+    CreateWithText<QLabel>(&window_, kSetpointCaptionName, "Setpoint", {8640, 120, 975, 255});
     CreateModeControls();
     CreateButtons();
     SetTabOrder();
@@ -161,7 +163,7 @@ void MainControls::CreateGainColumns()
 void MainControls::CreateModeControls()
 {
     springLoadBox_ =
-        CreateWithText<QCheckBox>(&window_, "Check1", "Spring Load", {120, 3000, 1455, 255});
+        CreateWithText<QCheckBox>(&window_, kSpringLoadName, "Spring Load", {120, 3000, 1455, 255});
     springLoadBox_->setToolTip(TipParagraph(
         "A torsional spring pulling the arm back towards angle 0, with the spring constant's "
         "torque per rad (N\u00B7m/rad, in the motor's characteristics)."));
@@ -170,8 +172,8 @@ void MainControls::CreateModeControls()
         change.springLoad = checked;
         Send(change);
     });
-    gravityLoadBox_ =
-        CreateWithText<QCheckBox>(&window_, "Check2", "Gravity Load", {120, 3360, 1335, 255});
+    gravityLoadBox_ = CreateWithText<QCheckBox>(&window_, kGravityLoadName, "Gravity Load",
+                                                {120, 3360, 1335, 255});
     gravityLoadBox_->setToolTip(TipParagraph(
         "Gravity pulling the arm down: a torque of \u22125\u00B7cos \u03B8 N\u00B7m, the most "
         "with the arm level, none with it straight up or down."));
@@ -180,10 +182,10 @@ void MainControls::CreateModeControls()
         change.gravityLoad = checked;
         Send(change);
     });
-    feedbackOption_ = CreateWithText<QRadioButton>(&window_, "Option1", "Feedback Control",
-                                                   {120, 3720, 1575, 375});
-    onOffOption_ =
-        CreateWithText<QRadioButton>(&window_, "Option2", "On/Off Control", {120, 4200, 1575, 375});
+    feedbackOption_ = CreateWithText<QRadioButton>(&window_, kFeedbackOptionName,
+                                                   "Feedback Control", {120, 3720, 1575, 375});
+    onOffOption_ = CreateWithText<QRadioButton>(&window_, kOnOffOptionName, "On/Off Control",
+                                                {120, 4200, 1575, 375});
     feedbackOption_->setToolTip(TipParagraph(
         "The PID controller drives the motor toward the setpoint. Choosing it stops the arm "
         "where it points and drops its whole turns, so the angle starts again within one "
@@ -204,7 +206,7 @@ void MainControls::CreateModeControls()
         });
     }
     motorSwitch_ = CreateWithText<QPushButton>(
-        &window_, "Command1", QString::fromUtf8(live_.simulation().MotorSwitchCaption()),
+        &window_, kMotorSwitchName, QString::fromUtf8(live_.simulation().MotorSwitchCaption()),
         {120, 4800, 1335, 375});
     motorSwitch_->setAccessibleName("Motor switch");
     motorSwitch_->setToolTip(
@@ -215,21 +217,23 @@ void MainControls::CreateModeControls()
         change.motorSwitch = !live_.simulation().MotorSwitchOn();
         Send(change);
     });
-    lamp_ = Create<Lamp>(&window_, "Shape1", "Lamp", {1560, 4800, 255, 255});
+    lamp_ = Create<Lamp>(&window_, kLampName, "Lamp", {1560, 4800, 255, 255});
 }
 
 void MainControls::CreateButtons()
 {
-    motorPropertiesButton_ = CreateWrapping(&window_, "Command2", "Change Motor Properties",
-                                            kMotorPropertiesButtonAt, false);
+    motorPropertiesButton_ =
+        CreateWrapping(&window_, kMotorPropertiesButtonName, "Change Motor Properties",
+                       kMotorPropertiesButtonAt, false);
     connect(motorPropertiesButton_, &QPushButton::clicked, this,
             &MainControls::motorPropertiesClicked);
-    trendButton_ = CreateWithText<QPushButton>(&window_, "Command3", "Trend", kTrendButtonAt);
+    trendButton_ = CreateWithText<QPushButton>(&window_, kTrendButtonName, "Trend", kTrendButtonAt);
     connect(trendButton_, &QPushButton::clicked, this, &MainControls::trendClicked);
-    loopOptionsButton_ =
-        CreateWrapping(&window_, "Command4", "Loop Options", kLoopOptionsButtonAt, true);
+    loopOptionsButton_ = CreateWrapping(&window_, kLoopOptionsButtonName, "Loop Options",
+                                        kLoopOptionsButtonAt, true);
     connect(loopOptionsButton_, &QPushButton::clicked, this, &MainControls::loopOptionsClicked);
-    tuningLabButton_ = CreateWrapping(&window_, "Command5", "Tuning Lab", kTuningLabButtonAt, true);
+    tuningLabButton_ =
+        CreateWrapping(&window_, kTuningLabButtonName, "Tuning Lab", kTuningLabButtonAt, true);
     connect(tuningLabButton_, &QPushButton::clicked, this, &MainControls::tuningLabClicked);
 }
 

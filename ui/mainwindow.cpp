@@ -28,6 +28,7 @@
 #include "ui/maincontrols.h"
 #include "ui/mainmenu.h"
 #include "ui/motorpropertiesdialog.h"
+#include "ui/objectnames.h"
 #include "ui/pointersetpoint.h"
 #include "ui/recentfiles.h"
 #include "ui/setpointtext.h"
@@ -41,7 +42,7 @@ namespace pidmodel {
 MainWindow::MainWindow(Session& session, QWidget* parent)
     : QMainWindow(parent), live_(session, this)
 {
-    setObjectName("Form1");
+    setObjectName(kMainWindowName);
     setWindowTitle("PID Controller Model");
     setWindowIcon(WrenchIcon());
     setFont(SansFont("MS Sans Serif", 8));

@@ -13,6 +13,7 @@
 #include "display/qtext.h"
 #include "ui/fonts.h"
 #include "ui/layout.h"
+#include "ui/objectnames.h"
 #include "ui/twips.h"
 
 namespace pidmodel {
@@ -33,12 +34,12 @@ struct Field {
 // units and members.
 // clang-format off
 constexpr Field kFields[MotorPropertiesDialog::kFieldCount] = {
-    {"Text1", "Label1", {600, 1320, 1815, 375}, {600, 1800, 2055, 375}},
-    {"Text2", "Label2", {600, 2280, 1815, 375}, {600, 2760, 2175, 375}},
-    {"Text3", "Label3", {600, 3240, 1815, 375}, {600, 3840, 2535, 255}},
-    {"Text4", "Label4", {3840, 1320, 1815, 375}, {3840, 1800, 1815, 375}},
-    {"Text5", "Label5", {3840, 2280, 1815, 375}, {3840, 2760, 1935, 375}},
-    {"Text6", "Label7", {3840, 3240, 1815, 375}, {3960, 3840, 1935, 255}},
+    {kInertialMomentFieldName, kInertialMomentLabelName, {600, 1320, 1815, 375}, {600, 1800, 2055, 375}},
+    {kFrictionConstantFieldName, kFrictionConstantLabelName, {600, 2280, 1815, 375}, {600, 2760, 2175, 375}},
+    {kSpringConstantFieldName, kSpringConstantLabelName, {600, 3240, 1815, 375}, {600, 3840, 2535, 255}},
+    {kDcVoltageFieldName, kDcVoltageLabelName, {3840, 1320, 1815, 375}, {3840, 1800, 1815, 375}},
+    {kIntegrationTimeFieldName, kIntegrationTimeLabelName, {3840, 2280, 1815, 375}, {3840, 2760, 1935, 375}},
+    {kMotorConstantFieldName, kMotorConstantLabelName, {3840, 3240, 1815, 375}, {3960, 3840, 1935, 255}},
 };
 // clang-format on
 
@@ -94,7 +95,7 @@ protected:
 MotorPropertiesDialog::MotorPropertiesDialog(const Simulation& simulation, QWidget* parent)
     : QDialog(parent), simulation_(simulation)
 {
-    setObjectName("Form2");
+    setObjectName(kMotorDialogName);
     setWindowTitle(" ");
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -105,7 +106,7 @@ MotorPropertiesDialog::MotorPropertiesDialog(const Simulation& simulation, QWidg
     setFixedSize(TwipsToPixels(*this, kDialogArea).size());
 
     auto* frame = new Frame(this);
-    frame->setObjectName("Shape1");
+    frame->setObjectName(kMotorFrameName);
     PlaceInTwips(*frame, {120, 120, 6735, 4215});
     CreateTitleAndButton();
     CreateFields();
@@ -120,11 +121,11 @@ MotorPropertiesDialog::MotorPropertiesDialog(const Simulation& simulation, QWidg
 
 void MotorPropertiesDialog::CreateTitleAndButton()
 {
-    CreateLabel(this, "Label6", "MOTOR CHARACTERISTICS", {720, 240, 3735, 975},
+    CreateLabel(this, kMotorTitleName, "MOTOR CHARACTERISTICS", {720, 240, 3735, 975},
                 SansFont("MS Sans Serif", 18, true))
         ->setWordWrap(true);
     acceptButton_ = new QPushButton("Accept", this);
-    acceptButton_->setObjectName("Command1");
+    acceptButton_->setObjectName(kAcceptButtonName);
     acceptButton_->setAccessibleName("Accept");
     acceptButton_->setFont(SansFont("News Gothic", 12));
     acceptButton_->setAutoDefault(false);

@@ -61,15 +61,15 @@ using ChangePaths = UiTest;
 // scenario, and prepared as a map cell: the same setup, bit for bit.
 TEST_F(ChangePaths, WindowScenarioAndMapCellMakeTheSameSetup)
 {
-    QTest::mouseClick(Find<QCheckBox>("Check1"), Qt::LeftButton);
-    QTest::mouseClick(Find<QCheckBox>("Check2"), Qt::LeftButton);
-    ClickScrollBar(Find<QScrollBar>("VScroll1"), QStyle::SC_ScrollBarSubLine);
-    ClickScrollBar(Find<QScrollBar>("VScroll2"), QStyle::SC_ScrollBarSubLine);
-    ClickScrollBar(Find<QScrollBar>("VScroll3"), QStyle::SC_ScrollBarSubLine);
-    Find<QScrollBar>("HScroll1")->setValue(1234);
+    QTest::mouseClick(Find<QCheckBox>(kSpringLoadName), Qt::LeftButton);
+    QTest::mouseClick(Find<QCheckBox>(kGravityLoadName), Qt::LeftButton);
+    ClickScrollBar(Find<QScrollBar>(kKpBarName), QStyle::SC_ScrollBarSubLine);
+    ClickScrollBar(Find<QScrollBar>(kKiBarName), QStyle::SC_ScrollBarSubLine);
+    ClickScrollBar(Find<QScrollBar>(kKdBarName), QStyle::SC_ScrollBarSubLine);
+    Find<QScrollBar>(kSetpointBarName)->setValue(1234);
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        Type(dialog, "Text2", "0.5");
-        Type(dialog, "Text6", "1.25");
+        Type(dialog, kFrictionConstantFieldName, "0.5");
+        Type(dialog, kMotorConstantFieldName, "1.25");
         ClickAccept(dialog);
     });
     form->live().Timer1().stop();
@@ -79,8 +79,8 @@ TEST_F(ChangePaths, WindowScenarioAndMapCellMakeTheSameSetup)
     ASSERT_NE(loop, nullptr);
     QTest::mouseClick(loop->findChild<QCheckBox*>("Feedforward"), Qt::LeftButton);
     QTest::mouseClick(loop->findChild<QCheckBox*>("VoltageLimited"), Qt::LeftButton);
-    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
-    QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton);
+    QTest::mouseClick(Find<QRadioButton>(kOnOffOptionName), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(kMotorSwitchName), Qt::LeftButton);
 
     const ScenarioRead read = ReadScenario(R"({
         "motor": {"FrictionConstant": 0.5, "MotorConstant": 1.25},

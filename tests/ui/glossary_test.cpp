@@ -78,11 +78,11 @@ protected:
 // Wherever a window shows a term of the glossary, one of its tooltips explains it.
 TEST_F(GlossaryWindows, EachTermShownIsExplainedInItsWindow)
 {
-    Find<QScrollBar>("HScroll1")->setValue(1500);
+    Find<QScrollBar>(kSetpointBarName)->setValue(1500);
     for (int i = 0; i < 200; ++i) {
         form->live().Tick();
     }
-    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);
     form->trendWindow()->Refresh();
     Open(Qt::Key_L);
     Open(Qt::Key_T);

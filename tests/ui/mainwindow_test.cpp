@@ -52,28 +52,40 @@ TEST_F(MainWindowTest, WindowHasItsTitleSizeAndControls)
         EXPECT_EQ(image.size(), QSize(size, size));
         EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << size;
     }
-    for (const char* name : {"Label1", "VScroll1", "Label5", "Label2", "VScroll2", "Label6",
-                             "Label3", "VScroll3", "Label7", "Check1", "Check2", "Option1",
-                             "Option2", "Command1", "Shape1", "Command2", "HScroll1", "Label4"}) {
+    for (const char* name :
+         {kKpCaptionName, kKpBarName, kKpReadoutName, kKiCaptionName, kKiBarName, kKiReadoutName,
+          kKdCaptionName, kKdBarName, kKdReadoutName, kSpringLoadName, kGravityLoadName,
+          kFeedbackOptionName, kOnOffOptionName, kMotorSwitchName, kLampName,
+          kMotorPropertiesButtonName, kSetpointBarName, kSetpointCaptionName}) {
         QWidget* control = Find<QWidget>(name);
         ASSERT_NE(control, nullptr);
         EXPECT_FALSE(control->accessibleName().isEmpty()) << name;
     }
-    EXPECT_EQ(Find<QScrollBar>("HScroll1")->geometry(),
+    EXPECT_EQ(Find<QScrollBar>(kSetpointBarName)->geometry(),
               QRect(qRound(2400 * dpiX / 1440.0), qRound(120 * dpiY / 1440.0),
                     qRound(6015 * dpiX / 1440.0), qRound(375 * dpiY / 1440.0)));
-    EXPECT_EQ(Find<QPushButton>("Command2")->text(), "Change Motor Properties");
-    EXPECT_EQ(Find<QPushButton>("Command1")->text(), "TURN OFF");
-    EXPECT_EQ(Find<QPushButton>("Command3")->text(), "Trend");
+    EXPECT_EQ(Find<QPushButton>(kMotorPropertiesButtonName)->text(), "Change Motor Properties");
+    EXPECT_EQ(Find<QPushButton>(kMotorSwitchName)->text(), "TURN OFF");
+    EXPECT_EQ(Find<QPushButton>(kTrendButtonName)->text(), "Trend");
 }
 
 // Every control lies inside the window, and none that takes the pointer
 // covers another: a click always reaches the control it is aimed at.
 TEST_F(MainWindowTest, ControlsLieInsideTheWindowAndNoneCoversAnother)
 {
-    const char* const names[] = {"VScroll1", "VScroll2", "VScroll3", "Check1",   "Check2",
-                                 "Option1",  "Option2",  "Command1", "Command2", "Command3",
-                                 "Command4", "Command5", "HScroll1"};
+    const char* const names[] = {kKpBarName,
+                                 kKiBarName,
+                                 kKdBarName,
+                                 kSpringLoadName,
+                                 kGravityLoadName,
+                                 kFeedbackOptionName,
+                                 kOnOffOptionName,
+                                 kMotorSwitchName,
+                                 kMotorPropertiesButtonName,
+                                 kTrendButtonName,
+                                 kLoopOptionsButtonName,
+                                 kTuningLabButtonName,
+                                 kSetpointBarName};
     std::vector<QRect> places;
     for (const char* name : names) {
         const QRect place = Find<QWidget>(name)->geometry();
@@ -85,8 +97,8 @@ TEST_F(MainWindowTest, ControlsLieInsideTheWindowAndNoneCoversAnother)
     }
     // Each gain's readout sits under its bar.
     for (const auto& [bar, readout] :
-         {std::pair{"VScroll1", "Label5"}, std::pair{"VScroll2", "Label6"},
-          std::pair{"VScroll3", "Label7"}}) {
+         {std::pair{kKpBarName, kKpReadoutName}, std::pair{kKiBarName, kKiReadoutName},
+          std::pair{kKdBarName, kKdReadoutName}}) {
         EXPECT_GE(Find<QWidget>(readout)->geometry().top(), Find<QWidget>(bar)->geometry().bottom())
             << readout;
     }
@@ -229,23 +241,23 @@ TEST(StatusText, WritesValuesAsAPersonReadsThem)
 
 TEST_F(MainWindowTest, StartsInFeedbackWithTheSwitchDisabledAndTheLampHollow)
 {
-    EXPECT_TRUE(Find<QRadioButton>("Option1")->isChecked());
-    EXPECT_FALSE(Find<QPushButton>("Command1")->isEnabled());
-    EXPECT_FALSE(Find<Lamp>("Shape1")->FillSolid());
+    EXPECT_TRUE(Find<QRadioButton>(kFeedbackOptionName)->isChecked());
+    EXPECT_FALSE(Find<QPushButton>(kMotorSwitchName)->isEnabled());
+    EXPECT_FALSE(Find<Lamp>(kLampName)->FillSolid());
 }
 
 TEST_F(MainWindowTest, ProportionalBarSitsAtFifteenWhileTheGainIsTwenty)
 {
-    auto* bar = Find<GainScrollBar>("VScroll1");
+    auto* bar = Find<GainScrollBar>(kKpBarName);
     EXPECT_EQ(bar->GainValue(), 15);
     EXPECT_EQ(state.ProportionalGain, 20.0f);
-    EXPECT_EQ(Find<QLabel>("Label5")->text(), "20");
-    EXPECT_EQ(Find<QLabel>("Label6")->text(), "0");
-    EXPECT_EQ(Find<QLabel>("Label7")->text(), "0");
+    EXPECT_EQ(Find<QLabel>(kKpReadoutName)->text(), "20");
+    EXPECT_EQ(Find<QLabel>(kKiReadoutName)->text(), "0");
+    EXPECT_EQ(Find<QLabel>(kKdReadoutName)->text(), "0");
 
     ClickScrollBar(bar, QStyle::SC_ScrollBarSubLine);  // the upper arrow
     EXPECT_EQ(state.ProportionalGain, 16.0f);
-    EXPECT_EQ(Find<QLabel>("Label5")->text(), "16");
+    EXPECT_EQ(Find<QLabel>(kKpReadoutName)->text(), "16");
 }
 
 struct GainBar {
@@ -297,13 +309,13 @@ TEST_P(GainBars, DraggingChangesTheGainOnlyOnRelease)
 
 INSTANTIATE_TEST_SUITE_P(
     Gains, GainBars,
-    ::testing::Values(GainBar{"VScroll1", "Label5", &ModelState::ProportionalGain},
-                      GainBar{"VScroll2", "Label6", &ModelState::IntegralGain},
-                      GainBar{"VScroll3", "Label7", &ModelState::DerivativeGain}));
+    ::testing::Values(GainBar{kKpBarName, kKpReadoutName, &ModelState::ProportionalGain},
+                      GainBar{kKiBarName, kKiReadoutName, &ModelState::IntegralGain},
+                      GainBar{kKdBarName, kKdReadoutName, &ModelState::DerivativeGain}));
 
 TEST_F(MainWindowTest, SetpointBarSetsTheSetpointAndFollowsADrag)
 {
-    auto* bar = Find<QScrollBar>("HScroll1");
+    auto* bar = Find<QScrollBar>(kSetpointBarName);
     ClickScrollBar(bar, QStyle::SC_ScrollBarAddLine);
     EXPECT_EQ(state.Setpoint, 0.001f);
     ClickScrollBar(bar, QStyle::SC_ScrollBarAddPage);
@@ -325,37 +337,37 @@ TEST_F(MainWindowTest, SetpointBarSetsTheSetpointAndFollowsADrag)
 TEST_F(MainWindowTest, LoadBoxesApplyTheirLoads)
 {
     state.SpringConstant = 3.5f;
-    QTest::mouseClick(Find<QCheckBox>("Check1"), Qt::LeftButton);
+    QTest::mouseClick(Find<QCheckBox>(kSpringLoadName), Qt::LeftButton);
     EXPECT_EQ(state.SpringLoad, 3.5f);
-    QTest::mouseClick(Find<QCheckBox>("Check2"), Qt::LeftButton);
+    QTest::mouseClick(Find<QCheckBox>(kGravityLoadName), Qt::LeftButton);
     EXPECT_EQ(state.GravityLoad, 5.0f);
-    QTest::mouseClick(Find<QCheckBox>("Check1"), Qt::LeftButton);
+    QTest::mouseClick(Find<QCheckBox>(kSpringLoadName), Qt::LeftButton);
     EXPECT_EQ(state.SpringLoad, 0.0f);
-    Find<QCheckBox>("Check2")->setFocus();
-    QTest::keyClick(Find<QCheckBox>("Check2"), Qt::Key_Space);
+    Find<QCheckBox>(kGravityLoadName)->setFocus();
+    QTest::keyClick(Find<QCheckBox>(kGravityLoadName), Qt::Key_Space);
     EXPECT_EQ(state.GravityLoad, 0.0f);
 }
 
 TEST_F(MainWindowTest, OnOffOptionEnablesTheSwitchAndFillsTheLamp)
 {
-    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
+    QTest::mouseClick(Find<QRadioButton>(kOnOffOptionName), Qt::LeftButton);
     EXPECT_EQ(state.ControlMode, ControlMode::OnOff);
-    EXPECT_TRUE(Find<QPushButton>("Command1")->isEnabled());
-    EXPECT_TRUE(Find<Lamp>("Shape1")->FillSolid());
+    EXPECT_TRUE(Find<QPushButton>(kMotorSwitchName)->isEnabled());
+    EXPECT_TRUE(Find<Lamp>(kLampName)->FillSolid());
     form->live().Tick();
     EXPECT_EQ(state.AppliedVoltage, 9.0f);
-    EXPECT_EQ(Find<Lamp>("Shape1")->FillColour(), QColor(0x00FF00));
+    EXPECT_EQ(Find<Lamp>(kLampName)->FillColour(), QColor(0x00FF00));
 }
 
 TEST_F(MainWindowTest, MotorSwitchFlipsItsCaptionAndTheLampFollowsOnTheNextTick)
 {
-    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
-    auto* motorSwitch = Find<QPushButton>("Command1");
+    QTest::mouseClick(Find<QRadioButton>(kOnOffOptionName), Qt::LeftButton);
+    auto* motorSwitch = Find<QPushButton>(kMotorSwitchName);
     QTest::mouseClick(motorSwitch, Qt::LeftButton);
     EXPECT_EQ(motorSwitch->text(), "TURN ON");
     EXPECT_EQ(state.OnOffVoltage, 0.0f);
     form->live().Tick();
-    EXPECT_EQ(Find<Lamp>("Shape1")->FillColour(), QColor(0xFF0000));
+    EXPECT_EQ(Find<Lamp>(kLampName)->FillColour(), QColor(0xFF0000));
     QTest::mouseClick(motorSwitch, Qt::LeftButton);
     EXPECT_EQ(motorSwitch->text(), "TURN OFF");
     EXPECT_EQ(state.OnOffVoltage, 9.0f);
@@ -363,34 +375,37 @@ TEST_F(MainWindowTest, MotorSwitchFlipsItsCaptionAndTheLampFollowsOnTheNextTick)
 
 TEST_F(MainWindowTest, FeedbackOptionStopsTheArmAndReducesTheAngleOnce)
 {
-    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
-    QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton);
+    QTest::mouseClick(Find<QRadioButton>(kOnOffOptionName), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(kMotorSwitchName), Qt::LeftButton);
     state.Angle = 13.0f;
     state.AngularVelocity = 2.0f;
-    QTest::mouseClick(Find<QRadioButton>("Option1"), Qt::LeftButton);
+    QTest::mouseClick(Find<QRadioButton>(kFeedbackOptionName), Qt::LeftButton);
     EXPECT_EQ(state.ControlMode, ControlMode::Feedback);
     EXPECT_EQ(state.Angle, static_cast<float>(13.0 - 2 * 6.2828));
     EXPECT_EQ(state.AngularVelocity, 0.0f);
-    EXPECT_FALSE(Find<QPushButton>("Command1")->isEnabled());
-    EXPECT_EQ(Find<QPushButton>("Command1")->text(), "TURN ON");
-    EXPECT_FALSE(Find<Lamp>("Shape1")->FillSolid());
+    EXPECT_FALSE(Find<QPushButton>(kMotorSwitchName)->isEnabled());
+    EXPECT_EQ(Find<QPushButton>(kMotorSwitchName)->text(), "TURN ON");
+    EXPECT_FALSE(Find<Lamp>(kLampName)->FillSolid());
 
     // Clicking the chosen option again changes nothing.
     state.Angle = 7.0f;
     state.AngularVelocity = 1.5f;
-    QTest::mouseClick(Find<QRadioButton>("Option1"), Qt::LeftButton);
+    QTest::mouseClick(Find<QRadioButton>(kFeedbackOptionName), Qt::LeftButton);
     EXPECT_EQ(state.Angle, 7.0f);
     EXPECT_EQ(state.AngularVelocity, 1.5f);
 }
 
 TEST_F(MainWindowTest, FocusFollowsTheControlOrder)
 {
-    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
-    const QStringList expected = {"VScroll1", "VScroll2", "VScroll3", "Command1",
-                                  "Option1",  "Option2",  "Check1",   "Check2",
-                                  "HScroll1", "Command2", "Command3"};
+    QTest::mouseClick(Find<QRadioButton>(kOnOffOptionName), Qt::LeftButton);
+    const QStringList expected = {kKpBarName,          kKiBarName,
+                                  kKdBarName,          kMotorSwitchName,
+                                  kFeedbackOptionName, kOnOffOptionName,
+                                  kSpringLoadName,     kGravityLoadName,
+                                  kSetpointBarName,    kMotorPropertiesButtonName,
+                                  kTrendButtonName};
     QStringList chain;
-    QWidget* widget = Find<QWidget>("VScroll1");
+    QWidget* widget = Find<QWidget>(kKpBarName);
     for (int i = 0; i < 100 && chain.size() < expected.size(); ++i) {
         if (expected.contains(widget->objectName()) && !chain.contains(widget->objectName())) {
             chain << widget->objectName();
@@ -402,7 +417,7 @@ TEST_F(MainWindowTest, FocusFollowsTheControlOrder)
     // and the arrow keys move within the group.
     for (const QString& name : expected) {
         QWidget* control = Find<QWidget>(name.toLatin1().constData());
-        const bool unchosenOption = name == "Option1";
+        const bool unchosenOption = name == kFeedbackOptionName;
         EXPECT_EQ((control->focusPolicy() & Qt::TabFocus) != 0, !unchosenOption)
             << name.toStdString();
     }
@@ -424,8 +439,8 @@ TEST_F(MainWindowTest, FaultStopsTheTimerAndShowsOneMessage)
     QTest::qWait(3 * LiveSession::kIntervalMs);
     EXPECT_FALSE(form->live().Timer1().isActive());  // dismissing it restarts nothing
     EXPECT_EQ(form->recorder().size(), recorded);
-    EXPECT_TRUE(Find<QRadioButton>("Option1")->isChecked());
-    EXPECT_FALSE(Find<QPushButton>("Command1")->isEnabled());
+    EXPECT_TRUE(Find<QRadioButton>(kFeedbackOptionName)->isChecked());
+    EXPECT_FALSE(Find<QPushButton>(kMotorSwitchName)->isEnabled());
 }
 
 // Friction -50 runs the arm away until the acceleration overflows; friction
@@ -433,7 +448,7 @@ TEST_F(MainWindowTest, FaultStopsTheTimerAndShowsOneMessage)
 TEST_F(MainWindowTest, FeedbackEntryBeyondTheTurnRangeSaysWhatStillRunsAndShowsFeedback)
 {
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        Type(dialog, "Text2", "-50");
+        Type(dialog, kFrictionConstantFieldName, "-50");
         ClickAccept(dialog);
     });
     form->live().Timer1().stop();
@@ -452,11 +467,11 @@ TEST_F(MainWindowTest, FeedbackEntryBeyondTheTurnRangeSaysWhatStillRunsAndShowsF
         << box->text().toStdString();
     box->accept();
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        Type(dialog, "Text2", "1");
+        Type(dialog, kFrictionConstantFieldName, "1");
         ClickAccept(dialog);
     });
-    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
-    QTest::mouseClick(Find<QRadioButton>("Option1"), Qt::LeftButton);
+    QTest::mouseClick(Find<QRadioButton>(kOnOffOptionName), Qt::LeftButton);
+    QTest::mouseClick(Find<QRadioButton>(kFeedbackOptionName), Qt::LeftButton);
 
     EXPECT_EQ(state.ControlMode, ControlMode::Feedback);
     EXPECT_TRUE(ControlsShowTheControlMode());
@@ -470,9 +485,9 @@ TEST_F(MainWindowTest, FeedbackEntryBeyondTheTurnRangeSaysWhatStillRunsAndShowsF
 
 TEST_F(MainWindowTest, FeedbackEntryWithAnInfiniteAngleStillShowsFeedback)
 {
-    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
+    QTest::mouseClick(Find<QRadioButton>(kOnOffOptionName), Qt::LeftButton);
     state.Angle = INFINITY;
-    QTest::mouseClick(Find<QRadioButton>("Option1"), Qt::LeftButton);
+    QTest::mouseClick(Find<QRadioButton>(kFeedbackOptionName), Qt::LeftButton);
     EXPECT_EQ(state.ControlMode, ControlMode::Feedback);
     EXPECT_TRUE(ControlsShowTheControlMode());
     auto* box = form->findChild<QMessageBox*>("FaultMessage");
@@ -531,7 +546,7 @@ using Keyboard = UiTest;
 // Right raises the setpoint, as the bar's right end is 10 rad; Up raises a gain.
 TEST_F(Keyboard, ArrowsMoveTheBarsTheWayTheyPoint)
 {
-    auto* setpoint = Find<QScrollBar>("HScroll1");
+    auto* setpoint = Find<QScrollBar>(kSetpointBarName);
     ClickScrollBar(setpoint, QStyle::SC_ScrollBarAddPage);  // a click in the track
     const int clicked = setpoint->value();
     for (int i = 0; i < 20; ++i) {
@@ -543,7 +558,7 @@ TEST_F(Keyboard, ArrowsMoveTheBarsTheWayTheyPoint)
         QTest::keyClick(setpoint, Qt::Key_Left);
     }
     EXPECT_EQ(setpoint->value(), clicked);
-    auto* kd = Find<QScrollBar>("VScroll3");
+    auto* kd = Find<QScrollBar>(kKdBarName);
     QTest::keyClick(kd, Qt::Key_Up);
     EXPECT_EQ(state.DerivativeGain, 1.0f);
     QTest::keyClick(kd, Qt::Key_Down);
@@ -556,15 +571,25 @@ TEST_F(Keyboard, TabFollowsTheLegacyOrderThenTheAddedButtons)
 {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);  // the switch takes focus
-    Find<QWidget>("VScroll1")->setFocus(Qt::TabFocusReason);
-    const char* const order[] = {"VScroll1", "VScroll2", "VScroll3", "Command1",
-                                 "Option2",  "Check1",   "Check2",   "HScroll1",
-                                 "Command2", "Command3", "Command4", "Command5"};
+    QTest::mouseClick(Find<QRadioButton>(kOnOffOptionName),
+                      Qt::LeftButton);  // the switch takes focus
+    Find<QWidget>(kKpBarName)->setFocus(Qt::TabFocusReason);
+    const char* const order[] = {kKpBarName,
+                                 kKiBarName,
+                                 kKdBarName,
+                                 kMotorSwitchName,
+                                 kOnOffOptionName,
+                                 kSpringLoadName,
+                                 kGravityLoadName,
+                                 kSetpointBarName,
+                                 kMotorPropertiesButtonName,
+                                 kTrendButtonName,
+                                 kLoopOptionsButtonName,
+                                 kTuningLabButtonName};
     for (const char* name : order) {
         EXPECT_EQ(QApplication::focusWidget(), Find<QWidget>(name)) << name;
         if (std::string_view(name).rfind("VScroll", 0) == 0 ||
-            std::string_view(name) == "HScroll1") {
+            std::string_view(name) == kSetpointBarName) {
             auto* frame = form->findChild<QFocusFrame*>("FocusFrame");
             ASSERT_NE(frame, nullptr);
             EXPECT_EQ(frame->widget(), Find<QWidget>(name)) << name;
@@ -595,7 +620,7 @@ TEST_F(Keyboard, EscapeClosesEveryToolWindowAfterTheTrendsCursor)
     for (int i = 0; i < 5; ++i) {
         form->live().Tick();
     }
-    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);  // "Trend"
+    QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);  // "Trend"
     TrendWindow* trend = form->trendWindow();
     ASSERT_NE(trend, nullptr);
     ASSERT_TRUE(trend->isVisible());
@@ -616,8 +641,8 @@ TEST_F(Keyboard, EscapeClosesEveryToolWindowAfterTheTrendsCursor)
 TEST_F(Keyboard, EnterInAFieldAcceptsTheMotorDialog)
 {
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        Type(dialog, "Text2", "0.75");
-        QTest::keyClick(dialog.findChild<QLineEdit*>("Text2"), Qt::Key_Return);
+        Type(dialog, kFrictionConstantFieldName, "0.75");
+        QTest::keyClick(dialog.findChild<QLineEdit*>(kFrictionConstantFieldName), Qt::Key_Return);
         EXPECT_FALSE(dialog.isVisible());
     });
     EXPECT_EQ(state.FrictionConstant, 0.75f);

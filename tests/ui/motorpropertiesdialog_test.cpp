@@ -27,9 +27,11 @@ TEST_F(MotorPropertiesDialogTest, OpensFrozenWithTheCurrentValues)
         EXPECT_FALSE(form->live().Timer1().isActive());
         EXPECT_EQ(state.FreshFrame, 1);
         EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(0x800080));
-        EXPECT_EQ(dialog.findChild<QLabel*>("Label6")->text(), "MOTOR CHARACTERISTICS");
-        const char* expected[][2] = {{"Text1", "2"}, {"Text2", "1"},    {"Text3", "2"},
-                                     {"Text4", "9"}, {"Text5", "0.04"}, {"Text6", "1"}};
+        EXPECT_EQ(dialog.findChild<QLabel*>(kMotorTitleName)->text(), "MOTOR CHARACTERISTICS");
+        const char* expected[][2] = {
+            {kInertialMomentFieldName, "2"},     {kFrictionConstantFieldName, "1"},
+            {kSpringConstantFieldName, "2"},     {kDcVoltageFieldName, "9"},
+            {kIntegrationTimeFieldName, "0.04"}, {kMotorConstantFieldName, "1"}};
         for (const auto& [field, text] : expected) {
             EXPECT_EQ(Text(dialog, field), text) << field;
         }
@@ -72,7 +74,7 @@ TEST_F(MotorPropertiesDialogTest, ATypedSetpointGoesThroughTheBar)
         {"10", 10000},     {"0.0004", 0},     {"10.0004", 10000}, {"-0.1", -1},     {"10.01", -1},
         {"600\u00B0", -1}, {"one", -1},       {"", -1},           {"nan", -1},      {"1e400", -1},
     };
-    auto* bar = Find<QScrollBar>("HScroll1");
+    auto* bar = Find<QScrollBar>(kSetpointBarName);
     for (const auto& c : cases) {
         bar->setValue(3000);
         const bool applied = form->SetSetpointFromText(QString::fromUtf8(c.text));
@@ -103,7 +105,7 @@ TEST_F(MotorPropertiesDialogTest, AcceptKeepsEveryFieldTheUserLeftAlone)
     p.IntegrationTime = hostile[4];
     p.MotorConstant = hostile[5];
     simulation.ApplyMotorProperties(p);
-    for (const char* edited : {"Text2", "Text6"}) {
+    for (const char* edited : {kFrictionConstantFieldName, kMotorConstantFieldName}) {
         const MotorProperties before = MotorPropertiesOf(state);
         WithDialog([&](MotorPropertiesDialog& dialog) {
             Type(dialog, edited, "0.5");
@@ -115,7 +117,9 @@ TEST_F(MotorPropertiesDialogTest, AcceptKeepsEveryFieldTheUserLeftAlone)
             &MotorProperties::InertialMoment,  &MotorProperties::FrictionConstant,
             &MotorProperties::SpringConstant,  &MotorProperties::DcVoltage,
             &MotorProperties::IntegrationTime, &MotorProperties::MotorConstant};
-        const char* names[] = {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6"};
+        const char* names[] = {kInertialMomentFieldName,  kFrictionConstantFieldName,
+                               kSpringConstantFieldName,  kDcVoltageFieldName,
+                               kIntegrationTimeFieldName, kMotorConstantFieldName};
         for (int i = 0; i < 6; ++i) {
             const float expected = std::string_view(names[i]) == edited ? 0.5f : before.*fields[i];
             EXPECT_EQ(after.*fields[i], expected) << names[i] << " after editing " << edited;
@@ -127,12 +131,12 @@ TEST_F(MotorPropertiesDialogTest, AcceptStoresTheFieldsAndRestartsFromAFreshPict
 {
     form->live().Tick();
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        Type(dialog, "Text1", "3");
-        Type(dialog, "Text2", "0.5 kg");
-        Type(dialog, "Text3", "1 000");
-        Type(dialog, "Text4", "12");
-        Type(dialog, "Text5", "1e-2");
-        Type(dialog, "Text6", "&H2");
+        Type(dialog, kInertialMomentFieldName, "3");
+        Type(dialog, kFrictionConstantFieldName, "0.5 kg");
+        Type(dialog, kSpringConstantFieldName, "1 000");
+        Type(dialog, kDcVoltageFieldName, "12");
+        Type(dialog, kIntegrationTimeFieldName, "1e-2");
+        Type(dialog, kMotorConstantFieldName, "&H2");
         ClickAccept(dialog);
         EXPECT_FALSE(dialog.isVisible());
     });
@@ -164,13 +168,13 @@ TEST_F(MotorPropertiesDialogTest, AcceptStoresTheFieldsAndRestartsFromAFreshPict
 TEST_F(MotorPropertiesDialogTest, FieldsKeepWhatTheUserTypedAcrossOpenings)
 {
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        Type(dialog, "Text2", "abc");
+        Type(dialog, kFrictionConstantFieldName, "abc");
         ClickAccept(dialog);
     });
     EXPECT_EQ(state.FrictionConstant, 0.0f);
     state.FrictionConstant = 4.0f;  // the fields are not loaded again
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        EXPECT_EQ(Text(dialog, "Text2"), "abc");
+        EXPECT_EQ(Text(dialog, kFrictionConstantFieldName), "abc");
         dialog.close();
     });
 }
@@ -178,7 +182,7 @@ TEST_F(MotorPropertiesDialogTest, FieldsKeepWhatTheUserTypedAcrossOpenings)
 TEST_F(MotorPropertiesDialogTest, CloseBoxDiscardsTheEditAndTheNextOpeningStartsAfresh)
 {
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        Type(dialog, "Text1", "7");
+        Type(dialog, kInertialMomentFieldName, "7");
         dialog.close();
     });
     EXPECT_EQ(state.InertialMoment, 2.0f);
@@ -186,7 +190,7 @@ TEST_F(MotorPropertiesDialogTest, CloseBoxDiscardsTheEditAndTheNextOpeningStarts
     EXPECT_TRUE(form->live().Timer1().isActive());
     state.InertialMoment = 5.0f;
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        EXPECT_EQ(Text(dialog, "Text1"), "5");
+        EXPECT_EQ(Text(dialog, kInertialMomentFieldName), "5");
         ClickAccept(dialog);
     });
 }
@@ -194,8 +198,8 @@ TEST_F(MotorPropertiesDialogTest, CloseBoxDiscardsTheEditAndTheNextOpeningStarts
 TEST_F(MotorPropertiesDialogTest, NumberBeyondTheSingleRangeIsRefusedWithAMessage)
 {
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        Type(dialog, "Text3", "4");
-        Type(dialog, "Text1", "1e39");
+        Type(dialog, kSpringConstantFieldName, "4");
+        Type(dialog, kInertialMomentFieldName, "1e39");
         ClickAccept(dialog);
         EXPECT_TRUE(dialog.isVisible());
         auto* message = dialog.findChild<QLabel*>("ErrorMessage");
@@ -204,11 +208,11 @@ TEST_F(MotorPropertiesDialogTest, NumberBeyondTheSingleRangeIsRefusedWithAMessag
         EXPECT_TRUE(message->text().contains("inertial moment")) << message->text().toStdString();
         EXPECT_EQ(state.SpringConstant, 2.0f);  // nothing changed
 
-        Type(dialog, "Text1", "-1e400");
+        Type(dialog, kInertialMomentFieldName, "-1e400");
         ClickAccept(dialog);
         EXPECT_TRUE(dialog.isVisible());
 
-        Type(dialog, "Text1", "2.5");
+        Type(dialog, kInertialMomentFieldName, "2.5");
         ClickAccept(dialog);
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_FALSE(message->isVisible());
@@ -223,7 +227,7 @@ TEST_F(MotorPropertiesDialogTest, NumberBeyondTheSingleRangeIsRefusedWithAMessag
 TEST_F(MotorPropertiesDialogTest, EveryLabelShowsItsWholeText)
 {
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        Type(dialog, "Text2", "1e39");  // "friction constant"
+        Type(dialog, kFrictionConstantFieldName, "1e39");  // "friction constant"
         ClickAccept(dialog);
         for (const QLabel* label : dialog.findChildren<QLabel*>()) {
             if (!label->isVisible()) {
@@ -254,12 +258,12 @@ TEST_F(MotorPropertiesDialogTest, EachFieldsHelpNamesItsQuantityAndUnit)
             const char* field;
             const char* help;
         } cases[] = {
-            {"Text1", "Inertial Moment, in kg\u00B7m\u00B2: "},
-            {"Text2", "Friction Constant, in N\u00B7m\u00B7s/rad: "},
-            {"Text3", "Spring Constant, in N\u00B7m/rad: "},
-            {"Text4", "DC Voltage, in V: "},
-            {"Text5", "Integration Time, in s: "},
-            {"Text6", "Motor Constant, in N\u00B7m/V: "},
+            {kInertialMomentFieldName, "Inertial Moment, in kg\u00B7m\u00B2: "},
+            {kFrictionConstantFieldName, "Friction Constant, in N\u00B7m\u00B7s/rad: "},
+            {kSpringConstantFieldName, "Spring Constant, in N\u00B7m/rad: "},
+            {kDcVoltageFieldName, "DC Voltage, in V: "},
+            {kIntegrationTimeFieldName, "Integration Time, in s: "},
+            {kMotorConstantFieldName, "Motor Constant, in N\u00B7m/V: "},
         };
         for (const auto& c : cases) {
             const QString help = PlainTip(dialog.findChild<QLineEdit*>(c.field)->toolTip());
@@ -267,7 +271,7 @@ TEST_F(MotorPropertiesDialogTest, EachFieldsHelpNamesItsQuantityAndUnit)
                 << c.field << ": " << help.toStdString();
         }
         EXPECT_TRUE(
-            PlainTip(dialog.findChild<QLineEdit*>("Text4")->toolTip())
+            PlainTip(dialog.findChild<QLineEdit*>(kDcVoltageFieldName)->toolTip())
                 .contains("In feedback control the controller's voltage is not limited by it"));
         dialog.close();
     });
@@ -275,15 +279,15 @@ TEST_F(MotorPropertiesDialogTest, EachFieldsHelpNamesItsQuantityAndUnit)
 
 TEST_F(MotorPropertiesDialogTest, AcceptInOnOffModeTakesTheDcVoltageWhileTheSwitchIsOn)
 {
-    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
+    QTest::mouseClick(Find<QRadioButton>(kOnOffOptionName), Qt::LeftButton);
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        Type(dialog, "Text4", "6");
+        Type(dialog, kDcVoltageFieldName, "6");
         ClickAccept(dialog);
     });
     EXPECT_EQ(state.OnOffVoltage, 6.0f);
-    QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton);  // switch off
+    QTest::mouseClick(Find<QPushButton>(kMotorSwitchName), Qt::LeftButton);  // switch off
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        Type(dialog, "Text4", "7");
+        Type(dialog, kDcVoltageFieldName, "7");
         ClickAccept(dialog);
     });
     EXPECT_EQ(state.OnOffVoltage, 0.0f);
@@ -292,14 +296,14 @@ TEST_F(MotorPropertiesDialogTest, AcceptInOnOffModeTakesTheDcVoltageWhileTheSwit
 TEST_F(MotorPropertiesDialogTest, AcceptReappliesTheSpringConstantWhileTheSpringIsChecked)
 {
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        Type(dialog, "Text3", "3");
+        Type(dialog, kSpringConstantFieldName, "3");
         ClickAccept(dialog);
     });
     EXPECT_EQ(state.SpringLoad, 0.0f);
-    QTest::mouseClick(Find<QCheckBox>("Check1"), Qt::LeftButton);
+    QTest::mouseClick(Find<QCheckBox>(kSpringLoadName), Qt::LeftButton);
     EXPECT_EQ(state.SpringLoad, 3.0f);
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        Type(dialog, "Text3", "4");
+        Type(dialog, kSpringConstantFieldName, "4");
         ClickAccept(dialog);
     });
     EXPECT_EQ(state.SpringLoad, 4.0f);
@@ -308,10 +312,12 @@ TEST_F(MotorPropertiesDialogTest, AcceptReappliesTheSpringConstantWhileTheSpring
 TEST_F(MotorPropertiesDialogTest, FocusMovesThroughTheFieldsThenAcceptThenTheLastField)
 {
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        const QStringList expected = {"Text1", "Text2",    "Text3", "Text4",
-                                      "Text5", "Command1", "Text6"};
+        const QStringList expected = {kInertialMomentFieldName,  kFrictionConstantFieldName,
+                                      kSpringConstantFieldName,  kDcVoltageFieldName,
+                                      kIntegrationTimeFieldName, kAcceptButtonName,
+                                      kMotorConstantFieldName};
         QStringList chain;
-        QWidget* widget = dialog.findChild<QLineEdit*>("Text1");
+        QWidget* widget = dialog.findChild<QLineEdit*>(kInertialMomentFieldName);
         for (int i = 0; i < 60 && chain.size() < expected.size(); ++i) {
             if (expected.contains(widget->objectName()) && !chain.contains(widget->objectName())) {
                 chain << widget->objectName();
@@ -327,7 +333,7 @@ TEST_F(MotorPropertiesDialogTest, ZeroInertiaIsAcceptedThenTheFaultIsReportedAnd
 {
     RunTimer();
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        Type(dialog, "Text1", "0");
+        Type(dialog, kInertialMomentFieldName, "0");
         ClickAccept(dialog);
     });
     EXPECT_EQ(state.InertialMoment, 0.0f);
@@ -338,7 +344,7 @@ TEST_F(MotorPropertiesDialogTest, ZeroInertiaIsAcceptedThenTheFaultIsReportedAnd
     box->accept();
 
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        Type(dialog, "Text1", "2");
+        Type(dialog, kInertialMomentFieldName, "2");
         ClickAccept(dialog);
     });
     const float angle = state.Angle;

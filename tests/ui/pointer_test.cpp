@@ -18,7 +18,7 @@ TEST_P(PointerPresses, WriteTheScrollValueAndTheSetpoint)
 {
     SendPointer(QEvent::MouseButtonPress, {GetParam().x, GetParam().y}, Qt::LeftButton,
                 Qt::LeftButton);
-    EXPECT_EQ(Find<QScrollBar>("HScroll1")->value(), GetParam().value);
+    EXPECT_EQ(Find<QScrollBar>(kSetpointBarName)->value(), GetParam().value);
     EXPECT_EQ(state.Setpoint, static_cast<float>(GetParam().value / 1000.0));
 }
 
@@ -37,22 +37,23 @@ using PointerSetpointTest = UiTest;
 TEST_F(PointerSetpointTest, AnyButtonPressSetsTheSetpoint)
 {
     SendPointer(QEvent::MouseButtonPress, {0, 2}, Qt::RightButton, Qt::RightButton);
-    EXPECT_EQ(Find<QScrollBar>("HScroll1")->value(), 1571);
+    EXPECT_EQ(Find<QScrollBar>(kSetpointBarName)->value(), 1571);
     SendPointer(QEvent::MouseButtonPress, {-2, 0}, Qt::MiddleButton, Qt::MiddleButton);
-    EXPECT_EQ(Find<QScrollBar>("HScroll1")->value(), 3142);
+    EXPECT_EQ(Find<QScrollBar>(kSetpointBarName)->value(), 3142);
 }
 
 TEST_F(PointerSetpointTest, RealPressAtAPixelNearAPointGivesItsAngle)
 {
     Canvas& canvas = form->canvas();
     QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, canvas.ToPixel({1, 1}).toPoint());
-    EXPECT_NEAR(Find<QScrollBar>("HScroll1")->value(), 785, 5);
-    EXPECT_EQ(state.Setpoint, static_cast<float>(Find<QScrollBar>("HScroll1")->value() / 1000.0));
+    EXPECT_NEAR(Find<QScrollBar>(kSetpointBarName)->value(), 785, 5);
+    EXPECT_EQ(state.Setpoint,
+              static_cast<float>(Find<QScrollBar>(kSetpointBarName)->value() / 1000.0));
 }
 
 TEST_F(PointerSetpointTest, OnlyALeftButtonDragMovesTheSetpoint)
 {
-    auto* bar = Find<QScrollBar>("HScroll1");
+    auto* bar = Find<QScrollBar>(kSetpointBarName);
     SendPointer(QEvent::MouseButtonPress, {1, 1}, Qt::RightButton, Qt::RightButton);
     SendPointer(QEvent::MouseMove, {-1, 1}, Qt::NoButton, Qt::RightButton);
     EXPECT_EQ(bar->value(), 785);
@@ -69,7 +70,7 @@ TEST_F(PointerSetpointTest, OnlyALeftButtonDragMovesTheSetpoint)
 
 TEST_F(PointerSetpointTest, OnOrBeyondTheArenaEdgeNothingChanges)
 {
-    auto* bar = Find<QScrollBar>("HScroll1");
+    auto* bar = Find<QScrollBar>(kSetpointBarName);
     bar->setValue(1234);
     for (const QPointF at : {QPointF(4, 0), QPointF(0, -4), QPointF(-4.5, 2), QPointF(4.9, 4.9)}) {
         SendPointer(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);

@@ -62,15 +62,18 @@ protected:
 
     void ClickSomething()
     {
-        static const char* const buttons[] = {"Check1", "Check2", "Option1", "Option2", "Command1"};
+        static const char* const buttons[] = {kSpringLoadName, kGravityLoadName,
+                                              kFeedbackOptionName, kOnOffOptionName,
+                                              kMotorSwitchName};
         auto* button = Find<QAbstractButton>(buttons[Pick(std::size(buttons))]);
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
     void PressAKey()
     {
-        static const char* const controls[] = {"VScroll1", "VScroll2", "VScroll3", "HScroll1",
-                                               "Check1",   "Option2",  "Command1"};
+        static const char* const controls[] = {kKpBarName,       kKiBarName,      kKdBarName,
+                                               kSetpointBarName, kSpringLoadName, kOnOffOptionName,
+                                               kMotorSwitchName};
         static const Qt::Key keys[] = {Qt::Key_Up,    Qt::Key_Down,   Qt::Key_Left,
                                        Qt::Key_Right, Qt::Key_PageUp, Qt::Key_PageDown,
                                        Qt::Key_Home,  Qt::Key_End,    Qt::Key_Space};
@@ -81,7 +84,7 @@ protected:
 
     void ClickAScrollBar()
     {
-        static const char* const bars[] = {"VScroll1", "VScroll2", "VScroll3", "HScroll1"};
+        static const char* const bars[] = {kKpBarName, kKiBarName, kKdBarName, kSetpointBarName};
         static const QStyle::SubControl parts[] = {
             QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubPage,
             QStyle::SC_ScrollBarAddPage};
@@ -103,7 +106,9 @@ protected:
     void EditMotorProperties()
     {
         WithDialog([&](MotorPropertiesDialog& dialog) {
-            for (const char* field : {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6"}) {
+            for (const char* field :
+                 {kInertialMomentFieldName, kFrictionConstantFieldName, kSpringConstantFieldName,
+                  kDcVoltageFieldName, kIntegrationTimeFieldName, kMotorConstantFieldName}) {
                 if (Pick(3) == 0) {
                     Type(dialog, field, RandomText());
                 }
@@ -120,7 +125,7 @@ protected:
     // Opens the trend window, changes what it shows, and paints it at once.
     void UseTheTrend()
     {
-        QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);
         TrendWindow* trend = form->trendWindow();
         ASSERT_NE(trend, nullptr);
         if (Pick(3) == 0) {
@@ -264,7 +269,7 @@ TEST_F(RandomEvents, ProgramSurvivesThousandsOfRandomEvents)
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     // The trend and the lab open at once, before the first tick, and paint.
-    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);
     form->activateWindow();
     QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier);
     ASSERT_NE(form->trendWindow(), nullptr);

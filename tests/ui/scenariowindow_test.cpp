@@ -70,25 +70,25 @@ protected:
 TEST_F(ScenarioWindow, WindowAndScenarioFileGiveTheSameCsv)
 {
     Ticks(25);
-    Find<QScrollBar>("HScroll1")->setValue(1571);
+    Find<QScrollBar>(kSetpointBarName)->setValue(1571);
     Ticks(75);
     for (int i = 0; i < 5; ++i) {
-        ClickScrollBar(Find<QScrollBar>("VScroll2"), QStyle::SC_ScrollBarSubLine);
+        ClickScrollBar(Find<QScrollBar>(kKiBarName), QStyle::SC_ScrollBarSubLine);
     }
     Ticks(50);
-    QTest::mouseClick(Find<QCheckBox>("Check2"), Qt::LeftButton);
+    QTest::mouseClick(Find<QCheckBox>(kGravityLoadName), Qt::LeftButton);
     Ticks(50);
-    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
+    QTest::mouseClick(Find<QRadioButton>(kOnOffOptionName), Qt::LeftButton);
     Ticks(10);
-    QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(kMotorSwitchName), Qt::LeftButton);
     Ticks(90);
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        Type(dialog, "Text2", "0.5");
+        Type(dialog, kFrictionConstantFieldName, "0.5");
         ClickAccept(dialog);
     });
     form->live().Timer1().stop();
     Ticks(20);
-    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);
     const QString windowCsv = dir.filePath("window.csv");
     ASSERT_TRUE(form->trendWindow()->SaveCsv(windowCsv, true));
 
@@ -118,16 +118,16 @@ TEST_F(ScenarioWindow, OpeningAppliesTheSetupAndPlaysTheEventsWithMarkers)
         "gains": {"Proportional": 30, "Derivative": 4}, "springLoad": true, "setpoint": 1,
         "events": [{"tick": 5, "mode": "onoff"}, {"at": 0.4, "motorSwitch": "off"}]})")));
     EXPECT_EQ(state.ProportionalGain, 30.0f);
-    EXPECT_EQ(Find<GainScrollBar>("VScroll1")->GainValue(), 30);
-    EXPECT_EQ(Find<QLabel>("Label7")->text(), "4");
-    EXPECT_EQ(Find<GainScrollBar>("VScroll2")->GainValue(), 0);  // not in the file: left alone
-    EXPECT_TRUE(Find<QCheckBox>("Check1")->isChecked());
-    EXPECT_EQ(Find<QScrollBar>("HScroll1")->value(), 1000);
+    EXPECT_EQ(Find<GainScrollBar>(kKpBarName)->GainValue(), 30);
+    EXPECT_EQ(Find<QLabel>(kKdReadoutName)->text(), "4");
+    EXPECT_EQ(Find<GainScrollBar>(kKiBarName)->GainValue(), 0);  // not in the file: left alone
+    EXPECT_TRUE(Find<QCheckBox>(kSpringLoadName)->isChecked());
+    EXPECT_EQ(Find<QScrollBar>(kSetpointBarName)->value(), 1000);
     Ticks(5);
     EXPECT_EQ(state.ControlMode, ControlMode::OnOff);
     EXPECT_TRUE(ControlsShowTheControlMode());
     Ticks(6);  // 0.4 s is reached after the 11th tick from the opening
-    EXPECT_EQ(Find<QPushButton>("Command1")->text(), "TURN ON");
+    EXPECT_EQ(Find<QPushButton>(kMotorSwitchName)->text(), "TURN ON");
     const std::vector<std::string> expected = {"Spring on",  "Kp 30",          "Kd 4",
                                                "Setpoint 1", "On/off control", "Motor off"};
     EXPECT_EQ(MarkerLabels(), expected);
@@ -137,14 +137,14 @@ TEST_F(ScenarioWindow, OpeningAppliesTheSetupAndPlaysTheEventsWithMarkers)
 // gives: from start-up at model time 0, recording afresh, kept ghosts kept.
 TEST_F(ScenarioWindow, OpeningGivesTheExperimentTheCommandLineRuns)
 {
-    QTest::mouseClick(Find<QCheckBox>("Check2"), Qt::LeftButton);
+    QTest::mouseClick(Find<QCheckBox>(kGravityLoadName), Qt::LeftButton);
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        Type(dialog, "Text5", "0.0004");
+        Type(dialog, kIntegrationTimeFieldName, "0.0004");
         ClickAccept(dialog);
     });
     form->live().Timer1().stop();
     Ticks(30);
-    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);
     Ghost kept;
     kept.trace.times = {0.1, 0.2};
     kept.trace.angles = {0.5f, 0.6f};
@@ -357,9 +357,9 @@ TEST(RecentMenu, ShowsAPathAsItsText)
 
 TEST_F(ScenarioWindow, SavedSetupOpensToTheSameSetup)
 {
-    QTest::mouseClick(Find<QCheckBox>("Check2"), Qt::LeftButton);
-    ClickScrollBar(Find<QScrollBar>("VScroll3"), QStyle::SC_ScrollBarSubLine);
-    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
+    QTest::mouseClick(Find<QCheckBox>(kGravityLoadName), Qt::LeftButton);
+    ClickScrollBar(Find<QScrollBar>(kKdBarName), QStyle::SC_ScrollBarSubLine);
+    QTest::mouseClick(Find<QRadioButton>(kOnOffOptionName), Qt::LeftButton);
     const QString path = dir.filePath("saved.json");
     ASSERT_TRUE(form->SaveScenario(path));
     const ScenarioRead read = ReadScenarioFile(path);
@@ -422,7 +422,8 @@ TEST_F(ScenarioWindow, ChallengeShowsItsTaskHidesTheMotorAndGradesItsOwnExperime
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     WithDialog([&](MotorPropertiesDialog& dialog) {
-        for (const char* field : {"Text1", "Text2", "Text6"}) {
+        for (const char* field :
+             {kInertialMomentFieldName, kFrictionConstantFieldName, kMotorConstantFieldName}) {
             EXPECT_EQ(dialog.findChild<QLineEdit*>(field)->text(), "hidden") << field;
         }
         ClickAccept(dialog);
@@ -443,7 +444,7 @@ TEST_F(ScenarioWindow, ChallengeShowsItsTaskHidesTheMotorAndGradesItsOwnExperime
         << panel->GoalsText().toStdString();
     EXPECT_TRUE(panel->GoalsText().contains("Kp 20, Ki 0, Kd 0"));
     EXPECT_FALSE(panel->GoalsText().contains("overshoot_pct"));
-    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);
     const QString csv = dir.filePath("hidden.csv");
     ASSERT_TRUE(form->trendWindow()->SaveCsv(csv, true));
     QFile file(csv);

@@ -92,17 +92,17 @@ TEST_F(TrendTest, EachKindOfEventLeavesAMarker)
             form->live().Tick();
         }
     };
-    ClickScrollBar(Find<QScrollBar>("VScroll2"), QStyle::SC_ScrollBarSubLine);
+    ClickScrollBar(Find<QScrollBar>(kKiBarName), QStyle::SC_ScrollBarSubLine);
     tick();
-    ClickScrollBar(Find<QScrollBar>("HScroll1"), QStyle::SC_ScrollBarAddLine);
+    ClickScrollBar(Find<QScrollBar>(kSetpointBarName), QStyle::SC_ScrollBarAddLine);
     tick();
-    QTest::mouseClick(Find<QCheckBox>("Check1"), Qt::LeftButton);
+    QTest::mouseClick(Find<QCheckBox>(kSpringLoadName), Qt::LeftButton);
     tick();
-    QTest::mouseClick(Find<QCheckBox>("Check2"), Qt::LeftButton);
+    QTest::mouseClick(Find<QCheckBox>(kGravityLoadName), Qt::LeftButton);
     tick();
-    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);
+    QTest::mouseClick(Find<QRadioButton>(kOnOffOptionName), Qt::LeftButton);
     tick();
-    QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(kMotorSwitchName), Qt::LeftButton);
     tick();
     WithDialog([&](MotorPropertiesDialog& dialog) { ClickAccept(dialog); });
     form->live().Timer1().stop();
@@ -115,9 +115,9 @@ TEST_F(TrendTest, EachKindOfEventLeavesAMarker)
 TEST_F(TrendTest, ARunOfClicksOnOneBarGivesOneMarker)
 {
     for (int i = 0; i < 4; ++i) {
-        ClickScrollBar(Find<QScrollBar>("VScroll1"), QStyle::SC_ScrollBarSubLine);
+        ClickScrollBar(Find<QScrollBar>(kKpBarName), QStyle::SC_ScrollBarSubLine);
     }
-    ClickScrollBar(Find<QScrollBar>("VScroll3"), QStyle::SC_ScrollBarSubLine);
+    ClickScrollBar(Find<QScrollBar>(kKdBarName), QStyle::SC_ScrollBarSubLine);
     const std::vector<std::string> expected = {"Kp 19", "Kd 1"};
     EXPECT_EQ(MarkerLabels(form->recorder()), expected);
 }
@@ -126,15 +126,15 @@ TEST_F(TrendTest, ARunOfClicksOnOneBarGivesOneMarker)
 // a microradian below 0 steps from 0, not from "-1.338e-07".
 TEST_F(TrendTest, AStepFromATinyAngleReadsFromZero)
 {
-    Find<QScrollBar>("HScroll1")->setValue(0);
+    Find<QScrollBar>(kSetpointBarName)->setValue(0);
     state.Angle = -1.338e-7f;
     state.AngularVelocity = 0.0f;
     form->live().Tick();
-    Find<QScrollBar>("HScroll1")->setValue(1000);
+    Find<QScrollBar>(kSetpointBarName)->setValue(1000);
     for (int i = 0; i < 50; ++i) {
         form->live().Tick();
     }
-    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);
     TrendWindow* trend = form->trendWindow();
     ASSERT_NE(trend, nullptr);
     EXPECT_TRUE(trend->MetricsText().contains("Step from 0 to 1 rad"))
@@ -146,11 +146,11 @@ TEST_F(TrendTest, WindowOpensWithTheRecentPastAndTheStepMetrics)
     for (int i = 0; i < 100; ++i) {
         form->live().Tick();
     }
-    Find<QScrollBar>("HScroll1")->setValue(1000);
+    Find<QScrollBar>(kSetpointBarName)->setValue(1000);
     for (int i = 0; i < 250; ++i) {
         form->live().Tick();
     }
-    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);
     TrendWindow* trend = form->trendWindow();
     ASSERT_NE(trend, nullptr);
     EXPECT_TRUE(trend->isVisible());
@@ -206,7 +206,7 @@ TEST_F(TrendTest, SaysOnceWhenTheFeedbackVoltagePassesTheDcVoltage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);
         TrendWindow* trend = form->trendWindow();
         form->live().Open({}, c.setup, {});  // from start-up: 1 rad off the setpoint
         form->live().Tick();
@@ -229,12 +229,12 @@ TEST_F(TrendTest, SaysOnceWhenTheFeedbackVoltagePassesTheDcVoltage)
 // A kick during a step ends the step's measurement, and the figures say where.
 TEST_F(TrendTest, AKickDuringAStepEndsItsMeasurementAndTheTextSaysWhere)
 {
-    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);
     TrendWindow* trend = form->trendWindow();
     for (int i = 0; i < 5; ++i) {
         form->live().Tick();
     }
-    Find<QScrollBar>("HScroll1")->setValue(2000);
+    Find<QScrollBar>(kSetpointBarName)->setValue(2000);
     for (int i = 0; i < 25; ++i) {
         form->live().Tick();
     }
@@ -256,13 +256,13 @@ TEST_F(TrendTest, AKickDuringAStepEndsItsMeasurementAndTheTextSaysWhere)
 
 TEST_F(TrendTest, KeptStepsBecomeGhostsUpToFiveEachRemovable)
 {
-    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);
     TrendWindow* trend = form->trendWindow();
     for (int i = 0; i < 10; ++i) {
         form->live().Tick();
     }
     EXPECT_FALSE(trend->KeepLatestStep());  // no step yet
-    Find<QScrollBar>("HScroll1")->setValue(1000);
+    Find<QScrollBar>(kSetpointBarName)->setValue(1000);
     for (int i = 0; i < 100; ++i) {
         form->live().Tick();
     }
@@ -289,20 +289,20 @@ TEST_F(TrendTest, KeptStepsBecomeGhostsUpToFiveEachRemovable)
 // span until that step, where it is drawn, is in view.
 TEST_F(TrendTest, GhostsAreScaledToTheLatestStepAndAPredictionComesIntoView)
 {
-    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);
     TrendWindow* trend = form->trendWindow();
     const TrendChart& chart = trend->plot().chart();
     for (int i = 0; i < 10; ++i) {
         form->live().Tick();
     }
-    Find<QScrollBar>("HScroll1")->setValue(1500);
+    Find<QScrollBar>(kSetpointBarName)->setValue(1500);
     for (int i = 0; i < 100; ++i) {
         form->live().Tick();
     }
     ASSERT_TRUE(trend->KeepLatestStep());
     trend->Refresh();
     EXPECT_EQ(chart.GhostLegend(chart.View()), QString());  // its own step
-    Find<QScrollBar>("HScroll1")->setValue(0);
+    Find<QScrollBar>(kSetpointBarName)->setValue(0);
     for (int i = 0; i < 1000; ++i) {  // 40 s: the step leaves the 30 s span
         form->live().Tick();
     }
@@ -324,7 +324,7 @@ TEST_F(TrendTest, GhostsAreScaledToTheLatestStepAndAPredictionComesIntoView)
 // of the loop it ran in, and the live run beside them; its CSV the same.
 TEST_F(TrendTest, ComparisonShowsEachKeptRunAsItRanAndTheLiveOne)
 {
-    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);
     TrendWindow* trend = form->trendWindow();
     Change damped;
     damped.gains[int(Gain::Derivative)] = 5;
@@ -332,7 +332,7 @@ TEST_F(TrendTest, ComparisonShowsEachKeptRunAsItRanAndTheLiveOne)
     for (int i = 0; i < 10; ++i) {
         form->live().Tick();
     }
-    Find<QScrollBar>("HScroll1")->setValue(1000);
+    Find<QScrollBar>(kSetpointBarName)->setValue(1000);
     for (int i = 0; i < 150; ++i) {
         form->live().Tick();
     }
@@ -340,13 +340,13 @@ TEST_F(TrendTest, ComparisonShowsEachKeptRunAsItRanAndTheLiveOne)
     const auto keptStep = MeasureLatestStep(form->recorder());
     const auto keptMargins = LoopMarginsOf(simulation);
     ASSERT_TRUE(keptStep && keptMargins && keptMargins->phaseMargin);
-    ClickScrollBar(Find<QScrollBar>("VScroll3"),
+    ClickScrollBar(Find<QScrollBar>(kKdBarName),
                    QStyle::SC_ScrollBarSubLine);  // Kd 6: the bar has 50 at the top
     Change options;
     options.loop = LoopChange{};
     options.loop->sensorDelay = 2;
     form->live().Apply(options);
-    Find<QScrollBar>("HScroll1")->setValue(2000);
+    Find<QScrollBar>(kSetpointBarName)->setValue(2000);
     for (int i = 0; i < 150; ++i) {
         form->live().Tick();
     }
@@ -394,12 +394,12 @@ TEST_F(TrendTest, BranchingGoesBackExactlyAndTheOldFutureBecomesAGhost)
     for (int i = 0; i < 20; ++i) {
         form->live().Tick();
     }
-    Find<QScrollBar>("HScroll1")->setValue(1500);
-    ClickScrollBar(Find<QScrollBar>("VScroll3"), QStyle::SC_ScrollBarSubLine);
+    Find<QScrollBar>(kSetpointBarName)->setValue(1500);
+    ClickScrollBar(Find<QScrollBar>(kKdBarName), QStyle::SC_ScrollBarSubLine);
     for (int i = 0; i < 80; ++i) {
         form->live().Tick();
     }
-    QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);
     TrendWindow* trend = form->trendWindow();
     std::vector<TrendSample> before;
     for (std::size_t i = 0; i < form->recorder().size(); ++i) {
@@ -430,7 +430,7 @@ TEST_F(TrendTest, BranchingGoesBackExactlyAndTheOldFutureBecomesAGhost)
         ASSERT_EQ(form->recorder()[i].AppliedVoltage, before[i].AppliedVoltage) << i;
         ASSERT_EQ(form->recorder()[i].time, before[i].time) << i;
     }
-    EXPECT_EQ(Find<GainScrollBar>("VScroll3")->GainValue(), 1);
+    EXPECT_EQ(Find<GainScrollBar>(kKdBarName)->GainValue(), 1);
 }
 
 class TrendExport : public TrendTest {
@@ -441,7 +441,7 @@ protected:
         for (int i = 0; i < 40; ++i) {
             form->live().Tick();
         }
-        QTest::mouseClick(Find<QPushButton>("Command3"), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);
         trend = form->trendWindow();
         ASSERT_TRUE(dir.isValid());
     }

@@ -52,9 +52,9 @@ TEST_F(TuningLabTest, ShowsThePolesAndFollowsTheSetpointWithGravity)
     ASSERT_NE(lab, nullptr);
     EXPECT_TRUE(lab->Readouts().startsWith("Stable")) << lab->Readouts().toStdString();
     EXPECT_TRUE(lab->Readouts().contains("leaves out the sensor noise and the voltage limit"));
-    QTest::mouseClick(Find<QCheckBox>("Check2"), Qt::LeftButton);  // gravity
+    QTest::mouseClick(Find<QCheckBox>(kGravityLoadName), Qt::LeftButton);  // gravity
     const QString level = lab->Readouts();
-    Find<QScrollBar>("HScroll1")->setValue(1200);
+    Find<QScrollBar>(kSetpointBarName)->setValue(1200);
     EXPECT_NE(lab->Readouts(), level);  // the poles move with the setpoint
     lab->WaitForMap();
     EXPECT_EQ(lab->map().Cells().size(), 51u * 51u);
@@ -116,7 +116,7 @@ TEST_F(TuningLabTest, ClickOnACellAppliesItsOwnGainsThroughTheScrollBars)
     QTest::mouseClick(&map, Qt::LeftButton, Qt::NoModifier, map.CellCentre(38, 12));
     EXPECT_EQ(state.ProportionalGain, 38.0f);
     EXPECT_EQ(state.DerivativeGain, 12.0f);
-    EXPECT_EQ(Find<GainScrollBar>("VScroll1")->GainValue(), int(state.ProportionalGain));
+    EXPECT_EQ(Find<GainScrollBar>(kKpBarName)->GainValue(), int(state.ProportionalGain));
     EXPECT_EQ(form->recorder().markers().back().label.rfind("K", 0), 0u);
     // Its predicted response waits on the trend as a ghost.
     ASSERT_NE(form->trendWindow(), nullptr);
@@ -177,7 +177,7 @@ TEST_F(TuningLabTest, TuneFindsTheDesignsOfItsGoalsAndAClickAppliesOne)
     const auto& ghosts = form->trendWindow()->plot().Ghosts();
     ASSERT_FALSE(ghosts.empty());
     EXPECT_TRUE(ghosts.back().label.startsWith("Predicted for the tuned design"));
-    QTest::mouseClick(Find<QCheckBox>("Check2"), Qt::LeftButton);  // gravity
+    QTest::mouseClick(Find<QCheckBox>(kGravityLoadName), Qt::LeftButton);  // gravity
     EXPECT_TRUE(tune.ResultText().contains("search again")) << tune.ResultText().toStdString();
 }
 
@@ -191,7 +191,7 @@ TEST_F(TuningLabTest, OnlyTheTabOnScreenComputes)
     EXPECT_FALSE(lab->MapRunning());
     EXPECT_TRUE(lab->map().Cells().empty());
     for (int i = 0; i < 3; ++i) {
-        ClickScrollBar(Find<QScrollBar>("VScroll3"), QStyle::SC_ScrollBarSubLine);
+        ClickScrollBar(Find<QScrollBar>(kKdBarName), QStyle::SC_ScrollBarSubLine);
         EXPECT_FALSE(lab->MapRunning());
     }
     lab->findChild<QTabWidget*>("LabViews")->setCurrentIndex(kMapTab);
@@ -201,7 +201,7 @@ TEST_F(TuningLabTest, OnlyTheTabOnScreenComputes)
     // Hidden again, the map waits; the frequency view, shown, catches up.
     lab->findChild<QTabWidget*>("LabViews")->setCurrentIndex(0);
     const QString before = lab->frequency().Readouts();
-    ClickScrollBar(Find<QScrollBar>("VScroll1"), QStyle::SC_ScrollBarSubLine);
+    ClickScrollBar(Find<QScrollBar>(kKpBarName), QStyle::SC_ScrollBarSubLine);
     EXPECT_FALSE(lab->MapRunning());
     lab->WaitForMap();
     EXPECT_NE(lab->frequency().Readouts(), before);
@@ -213,13 +213,13 @@ TEST_F(TuningLabTest, OnOffControlHasNoLoopAndNoMap)
 {
     TuningLab* lab = OpenOnTheMap();
     ASSERT_NE(lab, nullptr);
-    QTest::mouseClick(Find<QRadioButton>("Option2"), Qt::LeftButton);  // on/off control
+    QTest::mouseClick(Find<QRadioButton>(kOnOffOptionName), Qt::LeftButton);  // on/off control
     lab->Refresh();
     EXPECT_TRUE(lab->map().Note().startsWith("No loop in on/off control"))
         << lab->map().Note().toStdString();
     EXPECT_TRUE(lab->findChild<QLabel*>("PoleReadouts")->text().contains("no loop in on/off"))
         << lab->findChild<QLabel*>("PoleReadouts")->text().toStdString();
-    QTest::mouseClick(Find<QRadioButton>("Option1"), Qt::LeftButton);  // back to feedback
+    QTest::mouseClick(Find<QRadioButton>(kFeedbackOptionName), Qt::LeftButton);  // back to feedback
     lab->Refresh();
     EXPECT_TRUE(lab->map().Note().isEmpty());
     lab->WaitForMap();
@@ -249,9 +249,9 @@ TEST_F(TuningLabTest, RelayProposesGainsOnlyWhereTheExperimentHoldsUp)
     EXPECT_EQ(state.ProportionalGain, rounded[0].toFloat());
     EXPECT_EQ(state.IntegralGain, rounded[1].toFloat());
     EXPECT_EQ(state.DerivativeGain, rounded[2].section(' ', 0, 0).toFloat());
-    EXPECT_EQ(Find<GainScrollBar>("VScroll1")->GainValue(), int(state.ProportionalGain));
+    EXPECT_EQ(Find<GainScrollBar>(kKpBarName)->GainValue(), int(state.ProportionalGain));
     // Another plant: the result says it is stale, and its rules apply no more.
-    QTest::mouseClick(Find<QCheckBox>("Check2"), Qt::LeftButton);  // gravity
+    QTest::mouseClick(Find<QCheckBox>(kGravityLoadName), Qt::LeftButton);  // gravity
     lab->Refresh();
     EXPECT_TRUE(lab->RelayText().contains("The setup has changed since"))
         << lab->RelayText().toStdString();

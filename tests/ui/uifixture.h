@@ -24,6 +24,7 @@
 #include "ui/lamp.h"
 #include "ui/mainwindow.h"
 #include "ui/motorpropertiesdialog.h"
+#include "ui/objectnames.h"
 
 namespace pidmodel {
 
@@ -124,7 +125,7 @@ protected:
                 dialog->close();  // the dialog refused: leave it by its close box
             }
         });
-        QTest::mouseClick(Find<QPushButton>("Command2"), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(kMotorPropertiesButtonName), Qt::LeftButton);
         EXPECT_TRUE(ran);
     }
 
@@ -139,7 +140,7 @@ protected:
 
     static void ClickAccept(MotorPropertiesDialog& dialog)
     {
-        QTest::mouseClick(dialog.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(kAcceptButtonName), Qt::LeftButton);
     }
 
     // Whether the chosen option, the switch button and the lamp's fill show
@@ -147,10 +148,10 @@ protected:
     [[nodiscard]] bool ControlsShowTheControlMode() const
     {
         const bool feedback = state.ControlMode == ControlMode::Feedback;
-        return form->findChild<QRadioButton*>("Option1")->isChecked() == feedback &&
-               form->findChild<QRadioButton*>("Option2")->isChecked() == !feedback &&
-               form->findChild<QPushButton*>("Command1")->isEnabled() == !feedback &&
-               form->findChild<Lamp*>("Shape1")->FillSolid() == !feedback;
+        return form->findChild<QRadioButton*>(kFeedbackOptionName)->isChecked() == feedback &&
+               form->findChild<QRadioButton*>(kOnOffOptionName)->isChecked() == !feedback &&
+               form->findChild<QPushButton*>(kMotorSwitchName)->isEnabled() == !feedback &&
+               form->findChild<Lamp*>(kLampName)->FillSolid() == !feedback;
     }
 
     Session session;
