@@ -7,22 +7,20 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "core/change.h"
 #include "core/loop.h"
+#include "ui/loopoptioneditors.h"
 #include "ui/toolwindow.h"
 
-class QCheckBox;
-class QComboBox;
 class QDoubleSpinBox;
 class QFormLayout;
-class QLabel;
 class QPushButton;
-class QSpinBox;
 
 namespace pidmodel {
 class LiveSession;
-class NumberField;
 }  // namespace pidmodel
 
 namespace pidmodel {
@@ -47,33 +45,16 @@ public:
     [[nodiscard]] double KickSize() const;
 
 private:
-    void CreateLimitRows(QFormLayout& form);
-    void CreateDerivativeRows(QFormLayout& form);
-    void CreateSensorRows(QFormLayout& form);
-    void CreateDisturbanceRows(QFormLayout& form);
+    void CreateKickRow(QFormLayout& form);
     // Applies the option `set` puts into a change of its own.
     void Report(const std::function<void(LoopChange&)>& set);
     void Kick(double radiansPerSecond);
 
-    LiveSession& live_;
     void ShowWhatApplies();
 
-    QCheckBox* limited_ = nullptr;
-    NumberField* limit_ = nullptr;
-    QComboBox* antiWindup_ = nullptr;
-    QCheckBox* trackingSet_ = nullptr;
-    NumberField* tracking_ = nullptr;
-    QLabel* antiWindupNote_ = nullptr;
-    QComboBox* derivative_ = nullptr;
-    QCheckBox* filtered_ = nullptr;
-    NumberField* filter_ = nullptr;
-    QCheckBox* feedforward_ = nullptr;
-    QCheckBox* noisy_ = nullptr;
-    NumberField* sigma_ = nullptr;
-    NumberField* seed_ = nullptr;
-    QSpinBox* delay_ = nullptr;
-    QLabel* delaySeconds_ = nullptr;
-    NumberField* loadTorque_ = nullptr;
+    LiveSession& live_;
+
+    std::vector<std::unique_ptr<OptionEditor>> editors_;  // one for each loop option, in order
     QDoubleSpinBox* kick_ = nullptr;
     QPushButton* kickForward_ = nullptr;
     QPushButton* kickBackward_ = nullptr;
