@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include "analysis/poles.h"
-#include "app/commandline.h"
 #include "scenario/savefile.h"
 
 namespace pidmodel {

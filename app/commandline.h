@@ -8,12 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace pidmodel {
+#include "app/exitstatus.h"
 
-/// Exit statuses of the command line.
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitFault = 1;  ///< an arithmetic fault stopped the run; a goal not met
-inline constexpr int kExitUsage = 2;  ///< a wrong option, or a file that cannot be read or written
+namespace pidmodel {
 
 /// Whether `arguments` (without the program name) ask for the command line
 /// rather than the window: any of them is an option, "--" and a name. (The

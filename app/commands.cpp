@@ -8,7 +8,7 @@
 
 #include "analysis/poles.h"
 #include "app/commandfiles.h"
-#include "app/commandline.h"
+#include "app/exitstatus.h"
 #include "core/numbertext.h"
 #include "scenario/jsonwriter.h"
 #include "scenario/scenario.h"

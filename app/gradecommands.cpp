@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "app/commandfiles.h"
-#include "app/commandline.h"
 #include "app/commands.h"
+#include "app/exitstatus.h"
 #include "core/numbertext.h"
 #include "report/labreport.h"
 #include "scenario/challenge.h"

@@ -9,10 +9,6 @@
 
 namespace pidmodel {
 
-/// An integral gain at or below this keeps the integral term at 0: the
-/// controller empties it at every tick.
-inline constexpr float kIntegralGainThreshold = 0.01f;
-
 /// Caption of the motor switch while it is on (it offers to turn it off).
 inline constexpr std::string_view kSwitchOnCaption = "TURN OFF";
 /// Caption of the motor switch while it is off.

@@ -5,7 +5,6 @@
 #include <type_traits>
 
 #include "arithmeticfault.h"
-#include "controller.h"
 
 namespace pidmodel {
 namespace {

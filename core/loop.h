@@ -36,6 +36,10 @@ struct SensorNoise {
     bool operator==(const SensorNoise&) const = default;
 };
 
+/// An integral gain at or below this keeps the integral term at 0: the
+/// controller empties it at every tick.
+inline constexpr float kIntegralGainThreshold = 0.01f;
+
 /// The longest sensor delay, ticks.
 inline constexpr int kLongestSensorDelay = 50;
 
