@@ -1,35 +1,50 @@
-// The Tuning Lab's gain map: its pane, and the map computed in the
-// background, cancelled and started again as the setup changes.
-#include "ui/tuninglab.h"
+#include "ui/mappane.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
 #include "display/glossary.h"
-#include "display/livesession.h"
 #include "display/qtext.h"
-#include "ui/frequencyview.h"
 #include "ui/gainmapview.h"
 
 namespace pidmodel {
+namespace {
 
-QWidget* TuningLab::CreateMapPane()
+// The current whole gains of `simulation`.
+std::array<int, 3> GainsOf(const Simulation& simulation)
 {
-    auto* pane = new QWidget(this);
-    auto* right = new QVBoxLayout(pane);
-    map_ = new GainMapView(pane);
-    right->addWidget(map_, 1);
+    std::array<int, 3> gains{};
+    for (std::size_t i = 0; i < gains.size(); ++i) {
+        // The window's gains are whole, 0 to 50.
+        gains[i] = static_cast<int>(simulation.State().*kGainFields[i].field);
+    }
+    return gains;
+}
+
+}  // namespace
+
+MapPane::MapPane(const Simulation& simulation, QWidget* parent)
+    : QWidget(parent), simulation_(simulation)
+{
+    auto* layout = new QVBoxLayout(this);
+    map_ = new GainMapView(this);
+    layout->addWidget(map_, 1);
+    CreateSettings();
+    connect(&watcher_, &QFutureWatcher<MapResult>::finished, this, &MapPane::ShowResult);
+    connect(map_, &GainMapView::cellChosen, this, &MapPane::cellChosen);
+}
+
+void MapPane::CreateSettings()
+{
     auto* form = new QFormLayout;
-    axes_ = new QComboBox(pane);
+    axes_ = new QComboBox(this);
     axes_->setObjectName("MapAxes");
     axes_->addItems({"Kp \u00D7 Kd", "Kp \u00D7 Ki", "Ki \u00D7 Kd"});
-    metric_ = new QComboBox(pane);
+    metric_ = new QComboBox(this);
     metric_->setObjectName("MapMetric");
     for (const MapMetricField& field : MapMetricFields()) {
         // Each figure's tooltip is its glossary entry; the effort has none.
@@ -42,12 +57,12 @@ QWidget* TuningLab::CreateMapPane()
                                  : explained,
                              Qt::ToolTipRole);
     }
-    step_ = new QDoubleSpinBox(pane);
+    step_ = new QDoubleSpinBox(this);
     step_->setObjectName("MapStep");
     step_->setRange(0.01, 10.0);
     step_->setValue(1.0);
     step_->setSuffix(" rad");
-    horizon_ = new QDoubleSpinBox(pane);
+    horizon_ = new QDoubleSpinBox(this);
     horizon_->setObjectName("MapHorizon");
     horizon_->setRange(0.5, 120.0);
     horizon_->setValue(10.0);
@@ -56,16 +71,15 @@ QWidget* TuningLab::CreateMapPane()
     form->addRow("Coloured by", metric_);
     form->addRow("Step", step_);
     form->addRow("Horizon", horizon_);
-    right->addLayout(form);
-    connect(axes_, &QComboBox::currentIndexChanged, this, &TuningLab::StartMap);
+    static_cast<QVBoxLayout*>(layout())->addLayout(form);
+    connect(axes_, &QComboBox::currentIndexChanged, this, &MapPane::Start);
     connect(metric_, &QComboBox::currentIndexChanged, this,
             [this] { map_->SetMap(map_->Cells(), Settings()); });
-    connect(step_, &QDoubleSpinBox::valueChanged, this, &TuningLab::StartMap);
-    connect(horizon_, &QDoubleSpinBox::valueChanged, this, &TuningLab::StartMap);
-    return pane;
+    connect(step_, &QDoubleSpinBox::valueChanged, this, &MapPane::Start);
+    connect(horizon_, &QDoubleSpinBox::valueChanged, this, &MapPane::Start);
 }
 
-MapSettings TuningLab::Settings() const
+MapSettings MapPane::Settings() const
 {
     MapSettings settings;
     settings.axes = static_cast<MapAxes>(axes_->currentIndex());
@@ -75,14 +89,14 @@ MapSettings TuningLab::Settings() const
     return settings;
 }
 
-void TuningLab::StartMap()
+void MapPane::Start()
 {
     if (watcher_.isRunning()) {
-        mapStale_ = true;  // finished() starts it again
+        stale_ = true;  // ShowResult starts it again
         cancel_->store(true);
         return;
     }
-    mapStale_ = false;
+    stale_ = false;
     const Simulation live = simulation_;
     const MapSettings settings = Settings();
     if (live.State().ControlMode != ControlMode::Feedback) {
@@ -100,23 +114,39 @@ void TuningLab::StartMap()
     }));
 }
 
-void TuningLab::CancelMap()
+void MapPane::ShowResult()
 {
-    mapStale_ = false;
+    if (stale_) {
+        Start();  // the setup changed while it ran: again, for the new one
+        return;
+    }
+    MapResult result = watcher_.result();
+    if (result.cells.empty()) {
+        return;  // cancelled
+    }
+    map_->SetCurrent(GainsOf(simulation_), std::move(result.stable));
+    map_->SetMap(std::move(result.cells), Settings());
+}
+
+void MapPane::Cancel()
+{
+    stale_ = false;
     cancel_->store(true);
 }
 
-void TuningLab::WaitForMap()
+void MapPane::Wait()
 {
-    if (frequencyDue_.isActive()) {
-        frequencyDue_.stop();
-        frequency_->Show(simulation_);
-    }
-    while (watcher_.isRunning() || mapStale_) {
+    while (watcher_.isRunning() || stale_) {
         watcher_.waitForFinished();
         QCoreApplication::processEvents();
     }
     QCoreApplication::processEvents();
+}
+
+MapPane::~MapPane()
+{
+    Cancel();
+    watcher_.waitForFinished();
 }
 
 }  // namespace pidmodel

@@ -1,6 +1,4 @@
-// The Tuning Lab's relay test: its pane, the experiment on a copy of the
-// model, the table of tuning rules it proposes, and the relay on the arm.
-#include "ui/tuninglab.h"
+#include "ui/relaypane.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,10 +8,11 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <numbers>
 
+#include "core/change.h"
 #include "display/glossary.h"
 #include "display/livesession.h"
-#include "ui/frequencyview.h"
 
 namespace pidmodel {
 
@@ -101,7 +100,22 @@ QString RobustnessText(const Robustness& r)
 
 }  // namespace
 
-void TuningLab::CreateRelayPane(QLayout& layout)
+RelayPane::RelayPane(LiveSession& live, std::function<MapSettings()> settings, QWidget* parent)
+    : QWidget(parent), live_(live), settings_(std::move(settings))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    CreateBar();
+    CreateRules();
+    connect(&live_, &LiveSession::ticked, this, [this](const TickResult& tick) {
+        const auto& relay = live_.simulation().Relay();
+        if (tick.relay && tick.relay->cycle && relay) {
+            ShowLive(tick.relay->cycle->amplitude, tick.relay->cycle->period, relay->amplitude);
+        }
+    });
+}
+
+void RelayPane::CreateBar()
 {
     auto* bar = new QHBoxLayout;
     auto* run = new QPushButton("Relay test", this);
@@ -112,7 +126,7 @@ void TuningLab::CreateRelayPane(QLayout& layout)
         "\u2212180\u00B0 + arcsin(\u03B5/a); at \u2212180\u00B0 that gain is Ku, and the "
         "cycle's period Tu. It starts from rest at the setpoint. Rules are proposed only from a "
         "cycle that repeats and whose Ku lies within 15 % of the poles' at the setpoint.");
-    connect(run, &QPushButton::clicked, this, &TuningLab::RunRelayTest);
+    connect(run, &QPushButton::clicked, this, &RelayPane::Run);
     bar->addWidget(run, 0, Qt::AlignTop);
     auto* onArm = new QPushButton("Show on the arm", this);
     onArm->setObjectName("ShowRelayOnArm");
@@ -122,23 +136,28 @@ void TuningLab::CreateRelayPane(QLayout& layout)
         "switchings, the amplitude and the period marked on the trend");
     connect(onArm, &QPushButton::toggled, this, [this, onArm](bool on) {
         onArm->setText(on ? "Stop on the arm" : "Show on the arm");
-        liveRelay_->setVisible(on);
-        liveRelay_->setText("On the arm: waiting for the first whole cycle\u2026");
-        live_.SetRelay(on ? std::optional(RelayControl{simulation_.State().DcVoltage, 0.0f})
+        onArm_->setVisible(on);
+        onArm_->setText("On the arm: waiting for the first whole cycle\u2026");
+        live_.SetRelay(on ? std::optional(RelayControl{live_.simulation().State().DcVoltage, 0.0f})
                           : std::nullopt);
     });
     bar->addWidget(onArm, 0, Qt::AlignTop);
-    relayText_ = new QLabel("Run the relay test to estimate the ultimate gain and period.", this);
-    relayText_->setObjectName("RelayResult");
-    relayText_->setWordWrap(true);
-    relayText_->setToolTip(Explained({"ultimate gain", "ultimate period"}));
-    bar->addWidget(relayText_, 1);
-    static_cast<QVBoxLayout&>(layout).addLayout(bar);
-    liveRelay_ = new QLabel(this);
-    liveRelay_->setObjectName("LiveRelay");
-    liveRelay_->setWordWrap(true);
-    liveRelay_->hide();
-    static_cast<QVBoxLayout&>(layout).addWidget(liveRelay_);
+    text_ = new QLabel("Run the relay test to estimate the ultimate gain and period.", this);
+    text_->setObjectName("RelayResult");
+    text_->setWordWrap(true);
+    text_->setToolTip(Explained({"ultimate gain", "ultimate period"}));
+    bar->addWidget(text_, 1);
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    layout->addLayout(bar);
+    onArm_ = new QLabel(this);
+    onArm_->setObjectName("LiveRelay");
+    onArm_->setWordWrap(true);
+    onArm_->hide();
+    layout->addWidget(onArm_);
+}
+
+void RelayPane::CreateRules()
+{
     rules_ = new QTableWidget(0, 7, this);
     rules_->setObjectName("TuningRules");
     rules_->setHorizontalHeaderLabels({"Rule", "Kp, Ki, Kd", "Scroll bars",
@@ -148,13 +167,22 @@ void TuningLab::CreateRelayPane(QLayout& layout)
     rules_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     rules_->verticalHeader()->hide();
     rules_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    static_cast<QVBoxLayout&>(layout).addWidget(rules_);
+    layout()->addWidget(rules_);
 }
 
-void TuningLab::MarkRelayStale()
+void RelayPane::FollowSetup()
 {
-    relayText_->setText(relayText_->text() +
-                        " The setup has changed since: run the relay test again to follow it.");
+    if (plant_ && *plant_ != SetupBesideGains(live_.simulation())) {
+        plant_.reset();  // the plant changed: the relay's point is not of this one
+        emit pointMeasured(std::nullopt);
+        MarkStale();
+    }
+}
+
+void RelayPane::MarkStale()
+{
+    text_->setText(text_->text() +
+                   " The setup has changed since: run the relay test again to follow it.");
     for (int row = 0; row < rules_->rowCount(); ++row) {
         if (QWidget* apply = rules_->cellWidget(row, 6)) {
             apply->setEnabled(false);
@@ -162,21 +190,26 @@ void TuningLab::MarkRelayStale()
     }
 }
 
-void TuningLab::RunRelayTest()
+void RelayPane::Run()
 {
-    const RelayResult relay = RunRelay(simulation_, {});
-    relayText_->setText(RelayDescription(relay));
-    relayPlant_ = SetupBesideGains(simulation_);
-    frequency_->SetRelayPoint(relay.pointGain && relay.phase
-                                  ? std::optional(std::polar(1.0 / *relay.pointGain,
-                                                             *relay.phase * std::numbers::pi / 180))
-                                  : std::nullopt);
+    const Simulation& simulation = live_.simulation();
+    const RelayResult relay = RunRelay(simulation, {});
+    text_->setText(RelayDescription(relay));
+    plant_ = SetupBesideGains(simulation);
+    emit pointMeasured(relay.pointGain && relay.phase
+                           ? std::optional(std::polar(1.0 / *relay.pointGain,
+                                                      *relay.phase * std::numbers::pi / 180))
+                           : std::nullopt);
     rules_->setRowCount(0);
-    if (!relay.ProposesRules()) {
-        return;  // no rule from a cycle that is not the loop's own, or not at −180°
-    }
+    if (relay.ProposesRules()) {
+        FillRules(relay);
+    }  // else no rule from a cycle that is not the loop's own, or not at −180°
+}
+
+void RelayPane::FillRules(const RelayResult& relay)
+{
     const std::vector<TuningRow> rows =
-        TuningRules(simulation_, *relay.ultimateGain, *relay.period, Settings());
+        TuningRules(live_.simulation(), *relay.ultimateGain, *relay.period, settings_());
     rules_->setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const TuningRow& row = rows[i];
@@ -216,24 +249,24 @@ void TuningLab::RunRelayTest()
         const std::array<int, 3> gains = row.rounded;
         const QString rule = QString::fromStdString(row.rule);
         connect(apply, &QPushButton::clicked, this,
-                [this, gains, rule] { Choose(gains, rule + " gains"); });
+                [this, gains, rule] { emit ruleChosen(gains, rule); });
         rules_->setCellWidget(i, 6, apply);
     }
 }
 
-void TuningLab::ShowLiveRelay(double amplitude, double period, double relayAmplitude)
+void RelayPane::ShowLive(double amplitude, double period, double relayAmplitude)
 {
-    liveRelay_->setText(QString("On the arm: a = %1 rad, Tu = %2 s, so Ku = 4\u00B7d / "
-                                "(\u03C0\u00B7a) = 4\u00B7%3 / (\u03C0\u00B7%1) = %4 V/rad.")
-                            .arg(amplitude, 0, 'g', 4)
-                            .arg(period, 0, 'g', 4)
-                            .arg(relayAmplitude, 0, 'g', 4)
-                            .arg(4 * relayAmplitude / (std::numbers::pi * amplitude), 0, 'g', 4));
+    onArm_->setText(QString("On the arm: a = %1 rad, Tu = %2 s, so Ku = 4\u00B7d / "
+                            "(\u03C0\u00B7a) = 4\u00B7%3 / (\u03C0\u00B7%1) = %4 V/rad.")
+                        .arg(amplitude, 0, 'g', 4)
+                        .arg(period, 0, 'g', 4)
+                        .arg(relayAmplitude, 0, 'g', 4)
+                        .arg(4 * relayAmplitude / (std::numbers::pi * amplitude), 0, 'g', 4));
 }
 
-QString TuningLab::RelayText() const
+QString RelayPane::Text() const
 {
-    return relayText_->text();
+    return text_->text();
 }
 
 }  // namespace pidmodel

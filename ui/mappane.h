@@ -1,0 +1,72 @@
+// The Tuning Lab's gain map pane: the map of step experiments over two gains
+// with its settings, computed in the background, cancelled and started again
+// as the setup changes.
+#pragma once
+
+#include <QFutureWatcher>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "analysis/gainmap.h"
+#include "core/simulation.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+
+namespace pidmodel {
+
+class GainMapView;
+
+/// What the pane computes in the background: the map's cells and which of
+/// them the linear view calls stable.
+struct MapResult {
+    std::vector<MapCell> cells;
+    std::vector<bool> stable;
+};
+
+class MapPane : public QWidget {
+    Q_OBJECT
+
+public:
+    /// A pane over `simulation`, the live one, whose map it computes.
+    explicit MapPane(const Simulation& simulation, QWidget* parent = nullptr);
+    /// Cancels the map being computed and waits for it to stop.
+    ~MapPane() override;
+
+    /// The map's axes, colouring figure, step (rad) and horizon (s): also
+    /// the experiment the lab's predictions and rules run.
+    [[nodiscard]] MapSettings Settings() const;
+    /// Computes the map of the simulation as it is now; a map still being
+    /// computed is cancelled and this one follows it.
+    void Start();
+    /// Stops the map being computed: its cells not yet begun are left out.
+    void Cancel();
+    /// Waits for the map being computed, and the one that follows it.
+    void Wait();
+    [[nodiscard]] bool Running() const { return watcher_.isRunning(); }
+    [[nodiscard]] GainMapView& map() { return *map_; }
+
+signals:
+    /// The user chose the cell of `gains` (Kp, Ki, Kd).
+    void cellChosen(const std::array<int, 3>& gains);
+
+private:
+    void CreateSettings();
+    void ShowResult();
+
+    const Simulation& simulation_;
+    GainMapView* map_ = nullptr;
+    QComboBox* axes_ = nullptr;
+    QComboBox* metric_ = nullptr;
+    QDoubleSpinBox* step_ = nullptr;
+    QDoubleSpinBox* horizon_ = nullptr;
+    QFutureWatcher<MapResult> watcher_;
+    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
+    bool stale_ = false;  // the setup changed while a map ran: it runs again
+};
+
+}  // namespace pidmodel

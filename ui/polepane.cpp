@@ -1,0 +1,181 @@
+#include "ui/polepane.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "analysis/gainmap.h"
+#include "display/glossary.h"
+#include "ui/zplane.h"
+
+namespace pidmodel {
+namespace {
+
+// What the dominant pole (or pair) says on its own.
+QString DominantText(const Pole& dominant)
+{
+    if (dominant.z.imag() == 0.0) {
+        return dominant.z.real() < 0.0
+                   ? QString(
+                         " The dominant pole is real and negative (z = %1): that mode flips "
+                         "sign at every tick.")
+                         .arg(dominant.z.real(), 0, 'f', 4)
+                   : QString(" The dominant pole is real (z = %1): that mode does not oscillate.")
+                         .arg(dominant.z.real(), 0, 'f', 4);
+    }
+    const double zeta = dominant.damping;
+    if (zeta <= 0.0) {
+        return QString(
+                   " The dominant pair is complex and growing (damping ratio %1, natural "
+                   "frequency %2 rad/s): the arm swings ever wider.")
+            .arg(zeta, 0, 'f', 3)
+            .arg(dominant.naturalFrequency, 0, 'f', 3);
+    }
+    return QString(
+               " Dominant pair: damping ratio %1, natural frequency %2 rad/s; a lone pair so "
+               "damped would overshoot %3 %.")
+        .arg(zeta, 0, 'f', 3)
+        .arg(dominant.naturalFrequency, 0, 'f', 3)
+        .arg(PairOvershoot(std::min(zeta, 1.0 - 1e-12)), 0, 'f', 1);
+}
+
+// What the linear loop's own step response predicts, every pole and zero in it.
+QString PredictionText(const Simulation& simulation, std::uint64_t ticks)
+{
+    const auto m = PredictStep(simulation, ticks);
+    if (!m) {
+        return {};
+    }
+    QString text = " The linear loop's own step response (with its zeros) predicts";
+    text += m->overshoot ? QString(" an overshoot of %1 %").arg(*m->overshoot, 0, 'f', 1)
+                         : QString(" no overshoot figure");
+    text += m->settlingTime
+                ? QString(" and a settling time of %1 s.").arg(*m->settlingTime, 0, 'f', 2)
+                : QString(", not settled within the horizon.");
+    return text;
+}
+
+// The verdict of the largest |z|.
+QString StabilityText(const std::vector<Pole>& poles)
+{
+    const Pole& dominant = poles.front();
+    switch (StabilityOf(poles)) {
+        case Stability::Stable:
+            return QString("Stable: the largest |z| is %1, %2 inside the unit circle.")
+                .arg(dominant.magnitude, 0, 'f', 4)
+                .arg(1.0 - dominant.magnitude, 0, 'f', 4);
+        case Stability::Marginal:
+            return QString(
+                "Marginal: the largest |z| is 1, on the unit circle: that mode neither decays "
+                "nor grows (at z = 1 the arm holds no position of its own).");
+        case Stability::Unstable:
+            break;
+    }
+    return QString("Unstable: the largest |z| is %1, outside the unit circle.")
+        .arg(dominant.magnitude, 0, 'f', 4);
+}
+
+}  // namespace
+
+PolePane::PolePane(QWidget* parent) : QWidget(parent)
+{
+    auto* left = new QVBoxLayout(this);
+    left->setContentsMargins(0, 0, 0, 0);
+    auto* controls = new QHBoxLayout;
+    zoom_ = new QCheckBox("Zoom near z = 1", this);
+    zoom_->setObjectName("ZPlaneZoom");
+    zoom_->setToolTip(
+        QString("Shows Re z from %1 to %2, where the slow poles of a usual tuning sit")
+            .arg(ZPlaneChart::kZoomLeft)
+            .arg(ZPlaneChart::kZoomRight));
+    connect(zoom_, &QCheckBox::toggled, this, [this](bool on) { plane_->SetZoomed(on); });
+    controls->addWidget(zoom_);
+    shade_ = new QCheckBox("Shade \u03B6 \u2265", this);
+    shade_->setObjectName("ShadeAllowedRegion");
+    shade_->setToolTip(
+        "Shades where every pole must lie for a response with at least this damping ratio "
+        "that settles within this time: |z| \u2264 e^(\u2212\u03C3\u0394t) with "
+        "\u03C3 = 4/Ts, inside the line of the least \u03B6");
+    damping_ = new QDoubleSpinBox(this);
+    damping_->setObjectName("SpecDamping");
+    damping_->setRange(0.0, 0.99);
+    damping_->setSingleStep(0.05);
+    damping_->setValue(0.5);
+    settling_ = new QDoubleSpinBox(this);
+    settling_->setObjectName("SpecSettling");
+    settling_->setRange(0.1, 100.0);
+    settling_->setValue(2.0);
+    settling_->setPrefix("settling \u2264 ");
+    settling_->setSuffix(" s");
+    controls->addWidget(shade_);
+    controls->addWidget(damping_);
+    controls->addWidget(settling_);
+    controls->addStretch(1);
+    for (auto* spin : {damping_, settling_}) {
+        connect(spin, &QDoubleSpinBox::valueChanged, this, &PolePane::ShowAllowedRegion);
+    }
+    connect(shade_, &QCheckBox::toggled, this, &PolePane::ShowAllowedRegion);
+    left->addLayout(controls);
+    plane_ = new ZPlane(this);
+    left->addWidget(plane_, 1);
+    readouts_ = new QLabel(this);
+    readouts_->setObjectName("PoleReadouts");
+    readouts_->setWordWrap(true);
+    readouts_->setToolTip(
+        Explained({"z-plane", "damping ratio", "natural frequency", "overshoot", "settling time"}));
+    left->addWidget(readouts_);
+}
+
+void PolePane::ShowAllowedRegion()
+{
+    plane_->SetAllowedRegion(shade_->isChecked()
+                                 ? std::optional(PoleRegion{damping_->value(), settling_->value()})
+                                 : std::nullopt);
+    emit regionChanged();
+}
+
+void PolePane::Show(const Simulation& simulation, double horizon)
+{
+    const auto poles = LoopPoles(simulation);
+    plane_->SetPoles(poles.value_or(std::vector<Pole>{}), KpLocus(simulation),
+                     simulation.State().IntegrationTime);
+    readouts_->setText(PoleText(simulation, poles, horizon));
+}
+
+QString PolePane::PoleText(const Simulation& simulation,
+                           const std::optional<std::vector<Pole>>& poles, double horizon) const
+{
+    if (!poles || poles->empty()) {
+        return QString(
+                   "No poles: the setup has none, because %1. The linear view cannot judge "
+                   "it; the map shows what the model does.")
+            .arg(
+                QString::fromStdString(PolesMissingReason(simulation).value_or("it has no state")));
+    }
+    QString text = StabilityText(*poles) + DominantText(poles->front());
+    if (const auto& region = plane_->chart().allowed) {
+        const double dt = simulation.State().IntegrationTime;
+        const auto outside = std::count_if(poles->begin(), poles->end(), [&](const Pole& pole) {
+            return !region->Allows(pole.z, dt);
+        });
+        text += outside == 0 ? QString(" Every pole lies in the shaded region.")
+                             : QString(" %1 pole(s) lie outside the shaded region.").arg(outside);
+    }
+    text += PredictionText(simulation, HorizonTicks(simulation, horizon));
+    text += " The linear view leaves out the sensor noise and the voltage limit.";
+    if (const auto cut = HorizonBeyondBudget(simulation, horizon)) {
+        text += " The map is cut short: " + QString::fromStdString(*cut) + ".";
+    }
+    return text;
+}
+
+QString PolePane::Readouts() const
+{
+    return readouts_->text();
+}
+
+}  // namespace pidmodel
