@@ -1,7 +1,7 @@
 // The running world: the simulation with its recording, the states to branch
-// back to, the scenario playing and the relay's watch. The window's tick and
-// the headless run both go through it; every change of the setup goes
-// through `Apply`.
+// back to, the scenario playing and the relay's watch. It owns the tick
+// (`Tick`), which the window's clock and the headless run both call, and
+// every change of the setup goes through `Apply`.
 #pragma once
 
 #include <cstddef>
