@@ -185,8 +185,12 @@ TEST_F(ArenaViewTest, RestartAfterTheDialogDrawsAFreshFrame)
     for (int i = 0; i < 10; ++i) {
         live.Tick();
     }
-    live.Timer1().stop();
-    state.FreshFrame = 1;
+    QSignalSpy clock(&live, &LiveSession::clockChanged);
+    live.Freeze();  // as the motor dialog opens
+    EXPECT_FALSE(live.Timer1().isActive());
+    ASSERT_EQ(clock.count(), 1);
+    EXPECT_FALSE(clock.at(0).at(0).toBool());
+    EXPECT_EQ(state.FreshFrame, 1);
     Activate();
     live.Tick();
     EXPECT_EQ(state.FreshFrame, 0);
