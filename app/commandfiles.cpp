@@ -18,8 +18,21 @@ bool SameFile(const std::string& a, const std::string& b)
 
 bool WriteFile(const std::string& path, const std::string& bytes, std::ostream& err)
 {
+    return StreamFile(
+        path, [&](const CsvSink& sink) { sink(bytes); }, err);
+}
+
+bool StreamFile(const std::string& path, const std::function<void(const CsvSink&)>& produce,
+                std::ostream& err)
+{
     const auto failure = SaveWhole(QString::fromStdString(path), [&](QIODevice& file) {
-        return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+        bool written = true;
+        produce([&](std::string_view block) {
+            written =
+                written && file.write(block.data(), qint64(block.size())) == qint64(block.size());
+            return written;
+        });
+        return written;
     });
     if (failure) {
         err << kProgram << ": cannot write " << path << ": " << failure->toStdString() << '\n';

@@ -2,12 +2,14 @@
 // and the files they read and write, each failure said on `err`.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "core/simulation.h"
+#include "scenario/run.h"
 #include "scenario/scenario.h"
 
 namespace pidmodel {
@@ -19,6 +21,10 @@ inline constexpr const char* kProgram = "pid-controller-model";
 bool SameFile(const std::string& a, const std::string& b);
 /// Writes `bytes` to `path` whole or not at all (see `SaveWhole`); a failure is said on `err`.
 bool WriteFile(const std::string& path, const std::string& bytes, std::ostream& err);
+/// Writes to `path` what `produce` sends to the sink it is given, block by
+/// block, whole or not at all as `WriteFile` does.
+bool StreamFile(const std::string& path, const std::function<void(const CsvSink&)>& produce,
+                std::ostream& err);
 /// The scenario at `path`, or nothing with the reason said on `err`.
 std::optional<Scenario> ReadFile(const std::string& path, std::ostream& err);
 /// The live setup a scenario file starts from, or nothing with the reason said.

@@ -238,14 +238,20 @@ int Run(const Request& options, std::ostream& out, std::ostream& err)
     if (!scenario) {
         return kExitUsage;
     }
-    std::ostringstream csv;
-    const RunResult result = RunScenario(*scenario, options.length, csv);
+    // The rows go out as the run makes them; a run that faults keeps its rows.
+    RunResult result;
+    const auto run = [&](const CsvSink& sink) {
+        result = StreamScenario(*scenario, options.length, sink, options.metrics);
+    };
     if (options.csv) {
-        if (!WriteFile(*options.csv, csv.str(), err)) {
+        if (!StreamFile(*options.csv, run, err)) {
             return kExitUsage;
         }
     } else {
-        out << csv.str();
+        run([&out](std::string_view block) {
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+            return bool(out);
+        });
     }
     if (options.metrics) {
         out << RunMetricsJson(result, scenario->disturbance.has_value());

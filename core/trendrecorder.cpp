@@ -1,6 +1,9 @@
 #include "trendrecorder.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <string>
 
 #include "motorfields.h"
 #include "numbertext.h"
@@ -160,17 +163,42 @@ void WriteTrendCsvHeader(std::ostream& out, const TrendParameters& p, bool loopC
         << (loopColumns ? ",measured_angle_rad,requested_voltage_V\n" : "\n");
 }
 
+namespace {
+
+// `value` in its shortest exact text, as `ExactText` writes it.
+template <class Real>
+void AppendExact(std::string& text, Real value)
+{
+    std::array<char, 40> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    text.append(buffer.data(), result.ptr);
+}
+
+}  // namespace
+
+void AppendTrendCsvRow(std::string& text, const TrendSample& s, bool loopColumns)
+{
+    AppendExact(text, s.time);
+    for (const float value : {s.Setpoint, s.Angle, s.AngularVelocity, s.AppliedVoltage,
+                              s.ProportionalTerm, s.IntegralTerm, s.DerivativeTerm}) {
+        text += ',';
+        AppendExact(text, value);
+    }
+    text += s.ControlMode == ControlMode::Feedback ? ",Feedback" : ",OnOff";
+    if (loopColumns) {
+        text += ',';
+        AppendExact(text, s.MeasuredAngle);
+        text += ',';
+        AppendExact(text, s.RequestedVoltage);
+    }
+    text += '\n';
+}
+
 void WriteTrendCsvRow(std::ostream& out, const TrendSample& s, bool loopColumns)
 {
-    out << ExactText(s.time) << ',' << ExactText(s.Setpoint) << ',' << ExactText(s.Angle) << ','
-        << ExactText(s.AngularVelocity) << ',' << ExactText(s.AppliedVoltage) << ','
-        << ExactText(s.ProportionalTerm) << ',' << ExactText(s.IntegralTerm) << ','
-        << ExactText(s.DerivativeTerm) << ','
-        << (s.ControlMode == ControlMode::Feedback ? "Feedback" : "OnOff");
-    if (loopColumns) {
-        out << ',' << ExactText(s.MeasuredAngle) << ',' << ExactText(s.RequestedVoltage);
-    }
-    out << '\n';
+    std::string line;
+    AppendTrendCsvRow(line, s, loopColumns);
+    out << line;
 }
 
 void WriteTrendCsv(std::ostream& out, const TrendRecorder& recorder, std::size_t first,

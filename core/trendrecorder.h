@@ -153,6 +153,9 @@ bool NeedsLoopColumns(const TrendSample& sample);
 void WriteTrendCsvHeader(std::ostream& out, const TrendParameters& parameters, bool loopColumns);
 /// One CSV line for `sample`, each single in its shortest exact text.
 void WriteTrendCsvRow(std::ostream& out, const TrendSample& sample, bool loopColumns);
+/// The same line, appended to `text`: the numbers go straight into it, with
+/// no stream between.
+void AppendTrendCsvRow(std::string& text, const TrendSample& sample, bool loopColumns);
 
 /// Writes samples [first, last) of `recorder` as CSV: the header lines, then
 /// one line a sample; the loop columns when any of these samples needs them.

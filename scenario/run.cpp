@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/numbertext.h"
@@ -109,22 +111,15 @@ std::string MetricsJson(const std::optional<StepMetrics>& metrics)
     return MetricsObject(metrics).Text() + "\n";
 }
 
-RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::ostream& csv)
-{
-    Session session(Session::Keeping::Bare);
-    return RunScenarioIn(session, scenario, length, &csv);
-}
+namespace {
 
-RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLength& length,
-                        std::ostream* csv)
+// Ticks `session` from its opening until the run reaches `length`, a tick
+// fails or `sampled` (given each tick's sample) asks to stop; the faults and
+// the end go into `result`.
+template <class Sampled>
+void TickUntilDone(Session& session, const RunLength& length, RunResult& result, Sampled sampled)
 {
-    RunResult result;
-    NoteFault(result,
-              session.Open(scenario.start, scenario.setup, scenario.events, scenario.disturbance),
-              0);
     const Simulation& simulation = session.simulation();
-    const TrendSample start = SampleOf(simulation);
-    std::vector<TrendSample> samples;
     double timeBefore = simulation.Time();
     while (!Finished(simulation, length, timeBefore, result)) {
         timeBefore = simulation.Time();
@@ -137,26 +132,138 @@ RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLen
             result.fault = std::move(tick.outcome.fault);
             break;
         }
-        samples.push_back(SampleOf(simulation));
+        if (!sampled(SampleOf(simulation))) {
+            break;
+        }
     }
+}
+
+// Whether any row of the run needs the loop columns: the model alone, up to
+// the first that does.
+bool AnyRowNeedsLoopColumns(const Scenario& scenario, const RunLength& length)
+{
+    Session session(Session::Keeping::Bare);
+    session.Open(scenario.start, scenario.setup, scenario.events, scenario.disturbance);
+    RunResult ignored;
+    bool needed = false;
+    TickUntilDone(session, length, ignored, [&](const TrendSample& sample) {
+        needed = NeedsLoopColumns(sample);
+        return !needed;
+    });
+    return needed;
+}
+
+// The CSV as the run makes it: the header before the first row (or at the
+// end, without one), the rows in blocks of about a megabyte.
+class CsvStream {
+public:
+    CsvStream(const CsvSink* sink, bool loopColumns, bool motorHidden)
+        : sink_(sink), loopColumns_(loopColumns), motorHidden_(motorHidden)
+    {
+    }
+
+    void Add(const TrendSample& sample, const Simulation& simulation)
+    {
+        if (sink_ == nullptr) {
+            return;
+        }
+        Header(simulation);
+        AppendTrendCsvRow(text_, sample, loopColumns_);
+        if (text_.size() >= kBlock) {
+            Send();
+        }
+    }
+    void Finish(const Simulation& simulation)
+    {
+        if (sink_ != nullptr) {
+            Header(simulation);
+            Send();
+        }
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+    void Header(const Simulation& simulation)
+    {
+        if (headed_) {
+            return;
+        }
+        headed_ = true;
+        TrendParameters parameters = ParametersOf(SetupOf(simulation));
+        parameters.motorHidden = motorHidden_;
+        std::ostringstream header;
+        WriteTrendCsvHeader(header, parameters, loopColumns_);
+        text_ = header.str();
+        text_.reserve(kBlock + 512);
+    }
+    void Send()
+    {
+        if (writing_ && !text_.empty()) {
+            writing_ = (*sink_)(text_);
+        }
+        text_.clear();
+    }
+
+    const CsvSink* sink_;
+    bool loopColumns_;
+    bool motorHidden_;
+    bool headed_ = false;
+    bool writing_ = true;
+    std::string text_;
+};
+
+}  // namespace
+
+RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::ostream& csv)
+{
+    return StreamScenario(
+        scenario, length,
+        [&csv](std::string_view block) {
+            csv.write(block.data(), static_cast<std::streamsize>(block.size()));
+            return bool(csv);
+        },
+        true);
+}
+
+RunResult StreamScenario(const Scenario& scenario, const RunLength& length, const CsvSink& sink,
+                         bool measure)
+{
+    Session session(Session::Keeping::Bare);
+    return RunScenarioIn(session, scenario, length, &sink, measure);
+}
+
+RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLength& length,
+                        const CsvSink* csv, bool measure)
+{
+    RunResult result;
+    const bool loopColumns = csv != nullptr && AnyRowNeedsLoopColumns(scenario, length);
+    NoteFault(result,
+              session.Open(scenario.start, scenario.setup, scenario.events, scenario.disturbance),
+              0);
+    const Simulation& simulation = session.simulation();
+    const TrendSample start = SampleOf(simulation);
+    CsvStream rows(csv, loopColumns, scenario.challenge && scenario.challenge->hideMotor);
+    std::vector<TrendSample> samples;
+    TickUntilDone(session, length, result, [&](const TrendSample& sample) {
+        rows.Add(sample, simulation);
+        if (measure) {
+            samples.push_back(sample);
+        }
+        return true;
+    });
+    rows.Finish(simulation);
     result.ticks = simulation.Ticks();
     result.time = simulation.Time();
     result.eventsLeft = session.player().Pending();
+    if (!measure) {
+        return result;
+    }
     result.metrics = MeasureRun(samples, start);
     if (const auto& disturbed = session.disturbed()) {
         const LoopOptions& options = simulation.Options();
         result.disturbance = MeasureDisturbance(samples, disturbed->tick, disturbed->before,
                                                 options.noise && options.noise->sigma != 0.0f);
-    }
-    if (csv == nullptr) {
-        return result;
-    }
-    const bool loopColumns = std::any_of(samples.begin(), samples.end(), NeedsLoopColumns);
-    TrendParameters parameters = ParametersOf(SetupOf(simulation));
-    parameters.motorHidden = scenario.challenge && scenario.challenge->hideMotor;
-    WriteTrendCsvHeader(*csv, parameters, loopColumns);
-    for (const TrendSample& sample : samples) {
-        WriteTrendCsvRow(*csv, sample, loopColumns);
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -70,15 +71,30 @@ std::string MetricsCsvHeader();
 /// The same figures, comma-separated, `null` where undefined.
 std::string MetricsCsv(const std::optional<StepMetrics>& metrics);
 
+/// Where a run's CSV goes as the run makes it, a block of text at a time;
+/// false when a block could not be written (nothing more is sent then).
+using CsvSink = std::function<bool(std::string_view block)>;
+
 /// Runs `scenario` from start-up: the setup, then tick after tick with each
 /// event applied at its tick boundary. Writes the CSV of the trend window's
-/// "Save CSV…" for every tick that ran to `csv`, with the parameters as they
-/// are at the end.
+/// "Save CSV…" for every tick that ran to `csv`, the parameters those of the
+/// setup the first row's tick ran with (see `RunScenarioIn`).
 RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::ostream& csv);
 
+/// `RunScenario` whose rows go to `sink` as the run makes them, in blocks:
+/// memory does not grow with the run's length, unless `measure` asks for the
+/// step and disturbance figures, which read the run's samples at its end.
+RunResult StreamScenario(const Scenario& scenario, const RunLength& length, const CsvSink& sink,
+                         bool measure);
+
 /// `RunScenario` in `session`, which keeps what it keeps (a recorded one the
-/// trend's samples, for a report); the CSV only where `csv` is given.
+/// trend's samples, for a report); the CSV only where `csv` is given, and the
+/// figures where `measure` asks for them. The CSV's columns are known before
+/// its first row: a first pass of the model alone finds whether any row
+/// needs the loop columns (the run is deterministic, noise included). Its
+/// header describes the setup the first row's tick ran with, the scenario's
+/// setup with the events of its first boundary; later changes are in the rows.
 RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLength& length,
-                        std::ostream* csv);
+                        const CsvSink* csv, bool measure = true);
 
 }  // namespace pidmodel

@@ -394,7 +394,14 @@ bool TrendWindow::SaveCsv(const QString& path, bool all)
     const auto [first, last] =
         all ? std::pair<std::size_t, std::size_t>{0, recorder_.size()} : plot_->SamplesInView();
     std::ostringstream text;
-    TrendParameters parameters = ParametersOf(SetupOf(simulation_));
+    // The setup the first row's tick ran with, as `--run` heads its CSV: the
+    // state kept beside that sample; the setup now without a row.
+    const StateHistory& history = live_.session().history();
+    Simulation headed = simulation_;
+    if (first < last && first < history.size()) {
+        headed.Restore(history[first]);
+    }
+    TrendParameters parameters = ParametersOf(SetupOf(headed));
     parameters.motorHidden = motorHidden_;
     WriteTrendCsv(text, recorder_, first, last, parameters);
     const std::string bytes = text.str();

@@ -33,6 +33,51 @@ std::vector<std::vector<std::string>> RunRows(const char* json, RunLength length
     return Rows(csv.str());
 }
 
+// The CSV's first line describes the setup the first row's tick ran with:
+// the file's setup and the events of its first boundary, not what later
+// events made of it (those are in the rows).
+TEST(ScenarioRun, HeaderDescribesTheSetupTheRunStartsWith)
+{
+    const char* json = R"({"gains": {"Proportional": 10},
+                           "events": [{"tick": 0, "gains": {"Derivative": 4}},
+                                      {"tick": 5, "gains": {"Integral": 3},
+                                       "motor": {"FrictionConstant": 0.5}}]})";
+    std::ostringstream csv;
+    RunScenario(*ReadScenario(json, "test.json").scenario, {20, {}}, csv);
+    const std::string text = csv.str();
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "# InertialMoment=2 FrictionConstant=1 SpringConstant=2 DcVoltage=9 "
+              "IntegrationTime=0.04 MotorConstant=1 ProportionalGain=10 IntegralGain=0 "
+              "DerivativeGain=4");
+}
+
+// Streamed, a run sends its CSV in blocks of about a megabyte as it goes:
+// together they are the whole CSV, and without figures asked none are made.
+TEST(ScenarioRun, StreamsItsRowsInBlocks)
+{
+    const Scenario scenario = *ReadScenario(R"({"setpoint": 1})", "test.json").scenario;
+    const RunLength length{30000, {}};
+    std::ostringstream whole;
+    RunScenario(scenario, length, whole);
+    std::string streamed;
+    std::vector<std::size_t> blocks;
+    const RunResult run = StreamScenario(
+        scenario, length,
+        [&](std::string_view block) {
+            blocks.push_back(block.size());
+            streamed += block;
+            return true;
+        },
+        false);
+    EXPECT_EQ(streamed, whole.str());
+    ASSERT_GE(blocks.size(), 2u);
+    for (const std::size_t size : blocks) {
+        EXPECT_LE(size, (std::size_t{1} << 20) + 512);
+    }
+    EXPECT_FALSE(run.metrics.has_value());
+    EXPECT_EQ(run.ticks, 30000u);
+}
+
 // An event at S seconds, and a run of S seconds, land on the tick boundary
 // whose time is S within half a tick: after round(S / step) ticks, however
 // far the double clock has drifted from the whole multiple of the float step.
