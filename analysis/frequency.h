@@ -32,8 +32,13 @@ public:
     /// `LoopGainMissingReason`).
     static std::optional<LoopGain> Of(const Simulation& simulation);
 
-    /// L at z, any complex z but 0 and the poles of A.
+    /// L at z, any complex z but 0 and the poles of A: from the loop's
+    /// factors (see README "Frequency view") where the loop was made from a
+    /// setup, else from the split.
     [[nodiscard]] std::complex<double> AtZ(std::complex<double> z) const;
+    /// L at z from the split, c·(zI − A)⁻¹·b with a dense complex LU: the
+    /// reference the factors are checked against.
+    [[nodiscard]] std::complex<double> SplitAtZ(std::complex<double> z) const;
     /// L on the unit circle, z = e^{jωΔt}; ω in rad/s.
     [[nodiscard]] std::complex<double> At(double omega) const;
     /// L at z = 1 (ω = 0), real; none where L has a pole there (an integrator).
@@ -68,6 +73,20 @@ private:
 
     LoopGain(Eigen::MatrixXd a, Eigen::VectorXd b, Eigen::RowVectorXd c, double d, double dt);
 
+    // L's factors: the plant's θ per u, the sensor delay and the controller.
+    struct Factors {
+        double plantGain = 0.0;  // Δt²·Km/J
+        double friction = 0.0;   // Δt·b/J
+        double spring = 0.0;     // Δt²·k/J, k the restoring torque per rad
+        double kp = 0.0;
+        double integral = 0.0;    // Ki·Δt, 0 while Ki is at or below the threshold
+        double derivative = 0.0;  // Kd/(2Δt)
+        std::optional<double> filter;  // a = Δt/(Tf + Δt)
+        int delay = 0;                 // ticks
+        [[nodiscard]] std::complex<double> At(std::complex<double> z) const;
+    };
+    static Factors FactorsOf(const Simulation& simulation);
+
     Eigen::MatrixXd a_;
     Eigen::VectorXd b_;
     Eigen::RowVectorXd c_;
@@ -75,6 +94,7 @@ private:
     double dt_ = 0.0;
     std::vector<std::complex<double>> poles_;  // of A; empty where they could not be found
     std::vector<double> circlePoles_;          // rad/s, increasing: see `CirclePoleBetween`
+    std::optional<Factors> factors_;           // where the loop was made from a setup
     mutable Eigen::MatrixXcd shifted_;         // zI − A, reused from call to call
     mutable Eigen::PartialPivLU<Eigen::MatrixXcd> lu_;
 };

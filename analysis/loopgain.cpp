@@ -7,6 +7,7 @@
 
 #include "analysis/frequency.h"
 #include "analysis/poles.h"
+#include "core/loop.h"
 
 namespace pidmodel {
 namespace {
@@ -77,11 +78,58 @@ LoopGain LoopGain::Split(const Simulation& simulation)
         b(r) = j(rest[r], v);
         c(r) = j(v, rest[r]);
     }
-    return LoopGain(std::move(a), std::move(b), std::move(c), j(v, v),
-                    simulation.State().IntegrationTime);
+    LoopGain loop(std::move(a), std::move(b), std::move(c), j(v, v),
+                  simulation.State().IntegrationTime);
+    loop.factors_ = FactorsOf(simulation);
+    return loop;
+}
+
+LoopGain::Factors LoopGain::FactorsOf(const Simulation& simulation)
+{
+    const ModelState& s = simulation.State();
+    const LoopOptions& o = simulation.Options();
+    const double dt = s.IntegrationTime;
+    const double inertia = s.InertialMoment;
+    const double restoring =
+        double{s.SpringLoad} - double{s.GravityLoad} * std::sin(double{s.Setpoint});
+    Factors f;
+    f.plantGain = dt * dt * s.MotorConstant / inertia;
+    f.friction = dt * s.FrictionConstant / inertia;
+    f.spring = dt * dt * restoring / inertia;
+    f.kp = s.ProportionalGain;
+    f.integral = s.IntegralGain > kIntegralGainThreshold ? s.IntegralGain * dt : 0.0;
+    f.derivative = s.DerivativeGain / (dt + dt);
+    if (o.derivativeFilter) {
+        f.filter = dt / (double{*o.derivativeFilter} + dt);
+    }
+    f.delay = o.sensorDelay;
+    return f;
+}
+
+// L = C(q)·q^d·P with q = 1/z, each factor on its own:
+//   P = Δt²Km/J · z / ((z − 1)(z − 1 + Δt·b/J) + Δt²k/J · z),
+//   C = Kp + Ki·Δt·z/(z − 1) + Kd·(z − 1)(z + 1)/(2Δt·z²) · a·z/(z − (1 − a)).
+std::complex<double> LoopGain::Factors::At(std::complex<double> z) const
+{
+    const std::complex<double> less = z - 1.0;
+    const std::complex<double> plant = plantGain * z / (less * (less + friction) + spring * z);
+    std::complex<double> d = derivative * less * (z + 1.0) / (z * z);
+    if (filter) {
+        d *= *filter * z / (z - (1.0 - *filter));
+    }
+    std::complex<double> controller = kp + d;
+    if (integral != 0.0) {
+        controller += integral * z / less;
+    }
+    return controller * std::pow(z, -delay) * plant;
 }
 
 std::complex<double> LoopGain::AtZ(std::complex<double> z) const
+{
+    return factors_ ? factors_->At(z) : SplitAtZ(z);
+}
+
+std::complex<double> LoopGain::SplitAtZ(std::complex<double> z) const
 {
     const auto m = a_.rows();
     shifted_ = -a_.cast<std::complex<double>>();

@@ -1,9 +1,13 @@
 // The full 51 × 51 gain map with a 10 s horizon (about 650 000 model ticks),
 // the map of Ms and the phase margin alone (2601 frequency responses), and
 // the tuning search over all 51³ designs (33 M ticks), on every thread and
-// on one, in wall time.
+// on one, in wall time; and the loop gain at one frequency, from its factors
+// beside the split's dense solve, its reference.
 #include <benchmark/benchmark.h>
 
+#include <numbers>
+
+#include "analysis/frequency.h"
 #include "analysis/gainmap.h"
 #include "analysis/tune.h"
 
@@ -61,6 +65,29 @@ void BM_Tune(benchmark::State& bench)
 }
 BENCHMARK(BM_Tune)->Args({0, 0})->Args({1, 0})->Args({0, 1})->UseRealTime()->Unit(
     benchmark::kMillisecond);
+
+// The lab's default loop with every gain, a 2-tick delay and a filter, at
+// frequencies across the view. Arg 0: from the factors; 1: the split.
+void BM_LoopGainAt(benchmark::State& bench)
+{
+    pidmodel::Simulation live;
+    live.SetGain(pidmodel::Gain::Integral, 2);
+    live.SetGain(pidmodel::Gain::Derivative, 5);
+    pidmodel::LoopOptions options;
+    options.sensorDelay = 2;
+    options.derivativeFilter = 0.1f;
+    live.SetLoopOptions(options);
+    const auto loop = pidmodel::LoopGain::Of(live);
+    const bool split = bench.range(0) != 0;
+    double omega = pidmodel::kLowestFrequency;
+    for (auto _ : bench) {
+        const std::complex<double> z = std::polar(1.0, omega * loop->TickSeconds());
+        benchmark::DoNotOptimize(split ? loop->SplitAtZ(z) : loop->AtZ(z));
+        omega = omega < 50.0 ? omega * 1.01 : pidmodel::kLowestFrequency;
+    }
+    bench.SetItemsProcessed(bench.iterations());
+}
+BENCHMARK(BM_LoopGainAt)->Arg(0)->Arg(1);
 
 }  // namespace
 

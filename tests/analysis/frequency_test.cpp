@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <numbers>
 #include <random>
 
@@ -40,6 +41,80 @@ TEST_P(FrequencyOf, ClosedLoopDeterminantFactorsThroughTheLoopGain)
             z * (z * identity(a.rows()) - a).determinant() * (1.0 + loop->AtZ(z));
         EXPECT_LE(std::abs(closed - factored), 1e-9 * std::max(1.0, std::abs(closed)))
             << "at z = " << z << ": " << closed << " against " << factored;
+    }
+}
+
+// L's factors against the split's dense solve, kept as the reference: one
+// within 1e-9 of the other at every frequency of the view, near z = 1 where
+// these loops live, and off the unit circle.
+void ExpectFactorsAgreeWithTheSplit(const Simulation& simulation)
+{
+    const auto loop = LoopGain::Of(simulation);
+    ASSERT_TRUE(loop.has_value());
+    const double dt = loop->TickSeconds();
+    std::vector<Complex> points;
+    for (double omega = kLowestFrequency; omega < loop->NyquistFrequency(); omega *= 1.07) {
+        points.push_back(std::polar(1.0, omega * dt));
+    }
+    points.push_back(-1.0);
+    for (const Complex z : {Complex(1.3, 0.0), Complex(0.5, 0.5), Complex(-2.0, 0.1),
+                            Complex(0.0, 0.9), Complex(1.0 + 1e-7, 1e-6)}) {
+        points.push_back(z);
+    }
+    for (const Complex z : points) {
+        const Complex reference = loop->SplitAtZ(z);
+        EXPECT_LE(std::abs(loop->AtZ(z) - reference), 1e-9 * std::abs(reference))
+            << "at z = " << z << ": " << loop->AtZ(z) << " against " << reference;
+    }
+}
+
+TEST_P(FrequencyOf, FactorsAgreeWithTheSplit)
+{
+    ExpectFactorsAgreeWithTheSplit(simulation);
+}
+
+// The options the table above leaves out: a filter on the error's
+// derivative, Ki at the integral threshold and just above it, the longest
+// delay with a filter, and the options the linear loop leaves out (the
+// voltage limit with anti-windup, noise).
+TEST(LoopFactors, AgreeWithTheSplitForEveryLinearOption)
+{
+    const std::function<void(Simulation&)> setups[] = {
+        [](Simulation& s) {
+            LoopOptions o;
+            o.derivativeFilter = 0.05f;
+            s.SetLoopOptions(o);
+            s.SetGain(Gain::Derivative, 6);
+        },
+        [](Simulation& s) { s.SetExactGain(Gain::Integral, double{kIntegralGainThreshold}); },
+        [](Simulation& s) {
+            s.SetExactGain(Gain::Integral, std::nextafter(kIntegralGainThreshold, 1.0f));
+        },
+        [](Simulation& s) {
+            LoopOptions o;
+            o.sensorDelay = kLongestSensorDelay;
+            o.derivativeFilter = 0.2f;
+            s.SetLoopOptions(o);
+            s.SetGain(Gain::Proportional, 3);
+            s.SetGain(Gain::Integral, 1);
+            s.SetGain(Gain::Derivative, 2);
+        },
+        [](Simulation& s) {
+            LoopOptions o;
+            o.voltageLimit = 5.0f;
+            o.antiWindup = AntiWindup::BackCalculation;
+            o.noise = SensorNoise{0.01f, 3};
+            s.SetLoopOptions(o);
+            s.SetSpringLoad(true);
+            s.SetGravityLoad(true);
+            s.SetSetpoint(4000);
+            s.SetGain(Gain::Integral, 7);
+        },
+    };
+    for (const auto& setup : setups) {
+        Simulation simulation;
+        setup(simulation);
+        ExpectFactorsAgreeWithTheSplit(simulation);
     }
 }
 
