@@ -58,17 +58,31 @@ std::optional<std::string> HorizonBeyondBudget(const Simulation& simulation, dou
            std::to_string(kMostExperimentTicks) + " ticks";
 }
 
-Simulation PrepareExperiment(const Simulation& live, const std::array<double, 3>& gains,
-                             double step)
+Simulation ExperimentBase(const Simulation& live, double step)
 {
     Change setup = SetupChange(live);
-    for (int i = 0; i < 3; ++i) {
-        setup.gains[i] = gains[i];
-    }
+    setup.gains = {};
     Simulation s;
     s.PlaceArm(static_cast<float>(double{live.State().Setpoint} - step), 0.0f);
     ApplyChange(s, setup);
     return s;
+}
+
+Simulation WithGains(const Simulation& base, const std::array<double, 3>& gains)
+{
+    Change change;
+    for (std::size_t i = 0; i < gains.size(); ++i) {
+        change.gains[i] = gains[i];
+    }
+    Simulation s = base;
+    ApplyChange(s, change);
+    return s;
+}
+
+Simulation PrepareExperiment(const Simulation& live, const std::array<double, 3>& gains,
+                             double step)
+{
+    return WithGains(ExperimentBase(live, step), gains);
 }
 
 std::vector<float> ExperimentAngles(const Simulation& live, const std::array<double, 3>& gains,
@@ -112,19 +126,41 @@ MapCell RunStepExperiment(const Simulation& live, const std::array<double, 3>& g
     return StepFrom(PrepareExperiment(live, gains, settings.step), gains, settings);
 }
 
-MapCell RunExperiment(const Simulation& live, const std::array<double, 3>& gains,
-                      const MapSettings& settings)
+MapCell RunStepExperimentFrom(const Simulation& base, const std::array<double, 3>& gains,
+                              const MapSettings& settings)
 {
-    const Simulation prepared = PrepareExperiment(live, gains, settings.step);
+    return StepFrom(WithGains(base, gains), gains, settings);
+}
+
+namespace {
+
+// `RunExperiment` of the design `gains` from its prepared `base`.
+MapCell RunExperimentFrom(const Simulation& base, const std::array<double, 3>& gains,
+                          const MapSettings& settings)
+{
+    const Simulation prepared = WithGains(base, gains);
     MapCell cell = StepFrom(prepared, gains, settings);
     cell.robustness = RobustnessOf(prepared);
     return cell;
 }
 
+std::array<double, 3> Exact(const std::array<int, 3>& gains)
+{
+    return {double(gains[0]), double(gains[1]), double(gains[2])};
+}
+
+}  // namespace
+
+MapCell RunExperiment(const Simulation& live, const std::array<double, 3>& gains,
+                      const MapSettings& settings)
+{
+    return RunExperimentFrom(ExperimentBase(live, settings.step), gains, settings);
+}
+
 MapCell RunCell(const Simulation& live, const std::array<int, 3>& gains,
                 const MapSettings& settings)
 {
-    return RunExperiment(live, {double(gains[0]), double(gains[1]), double(gains[2])}, settings);
+    return RunExperiment(live, Exact(gains), settings);
 }
 
 namespace {
@@ -164,10 +200,11 @@ std::vector<MapCell> ComputeMap(const Simulation& live, const MapSettings& setti
                                 const std::atomic<bool>* cancel)
 {
     std::vector<MapCell> cells(kGainValues * kGainValues);
-    const bool done = ForEachCell(live, settings.axes, threads, cancel,
-                                  [&](int index, const std::array<int, 3>& gains) {
-                                      cells[index] = RunCell(live, gains, settings);
-                                  });
+    const Simulation base = ExperimentBase(live, settings.step);  // each cell sets its gains
+    const bool done = ForEachCell(
+        live, settings.axes, threads, cancel, [&](int index, const std::array<int, 3>& gains) {
+            cells[index] = RunExperimentFrom(base, Exact(gains), settings);
+        });
     return done ? cells : std::vector<MapCell>{};
 }
 

@@ -85,8 +85,19 @@ std::optional<std::string> HorizonBeyondBudget(const Simulation& simulation, dou
 /// (motor properties, loads, gains with `gains` in place of the live ones,
 /// setpoint, mode, motor switch, loop options). This is what `--run` does
 /// with the scenario of that start and setup. The gains may be fractional.
+/// A search prepares the setup once (`ExperimentBase`, everything but the
+/// gains) and each design from it (`WithGains`): the same bits, as no other
+/// action of the setup reads the gains.
 Simulation PrepareExperiment(const Simulation& live, const std::array<double, 3>& gains,
                              double step);
+/// The experiment of a cell without its gains: the arm at Setpoint − step,
+/// then the setup of `live` but its gains, which stay at the start-up ones.
+Simulation ExperimentBase(const Simulation& live, double step);
+/// `base` with `gains` set as `PrepareExperiment` sets them.
+Simulation WithGains(const Simulation& base, const std::array<double, 3>& gains);
+/// `RunStepExperiment` of the design `gains` from its prepared `base`.
+MapCell RunStepExperimentFrom(const Simulation& base, const std::array<double, 3>& gains,
+                              const MapSettings& settings);
 
 /// The angle after each tick of an experiment (rad), up to a fault or the horizon.
 std::vector<float> ExperimentAngles(const Simulation& live, const std::array<double, 3>& gains,

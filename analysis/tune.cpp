@@ -259,10 +259,12 @@ DesignExperiment StepExperiment(const Simulation& live, const TuneSettings& sett
                           settings.horizon};
     const bool margins = NeedsMargins(settings);
     const bool disturbed = NeedsDisturbance(settings);
-    return [live, settings, map, margins, disturbed](const std::array<int, 3>& gains,
-                                                     bool everyFigure) {
+    // The setup is prepared once; each design sets only its gains on it.
+    const Simulation base = ExperimentBase(live, settings.step);
+    return [live, base, settings, map, margins, disturbed](const std::array<int, 3>& gains,
+                                                           bool everyFigure) {
         const std::array<double, 3> exact = {double(gains[0]), double(gains[1]), double(gains[2])};
-        const MapCell cell = RunStepExperiment(live, exact, map);
+        const MapCell cell = RunStepExperimentFrom(base, exact, map);
         DesignFigures design;
         if (cell.outcome == CellOutcome::Fault) {
             return design;
@@ -278,7 +280,7 @@ DesignExperiment StepExperiment(const Simulation& live, const TuneSettings& sett
                 return design;
             }
         }
-        const Simulation loop = PrepareExperiment(live, exact, settings.step);
+        const Simulation loop = WithGains(base, exact);
         if (margins || everyFigure) {
             design.margins = LoopMarginsOf(loop);
         }
