@@ -11,34 +11,13 @@
 #include "analysis/poles.h"
 #include "display/glossary.h"
 #include "display/qtext.h"
+#include "ui/chartwidget.h"
 
 namespace pidmodel {
 namespace {
 
 // The rows the plots draw.
 constexpr int kPlotPoints = 600;
-
-// A widget that paints with `paint`.
-class ChartWidget : public QWidget {
-public:
-    ChartWidget(std::function<void(QPainter&, const QRect&)> paint, QSize hint, QWidget* parent)
-        : QWidget(parent), paint_(std::move(paint)), hint_(hint)
-    {
-        setMinimumSize(hint / 2);
-    }
-    [[nodiscard]] QSize sizeHint() const override { return hint_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        paint_(painter, rect());
-    }
-
-private:
-    std::function<void(QPainter&, const QRect&)> paint_;
-    QSize hint_;
-};
 
 QString Figure(const MarginField& field, const LoopMargins& margins)
 {
@@ -134,7 +113,7 @@ FrequencyView::FrequencyView(QWidget* parent) : QWidget(parent)
     view_->addItems({"Nyquist around \u22121", "Nyquist around the relay's point"});
     connect(view_, &QComboBox::currentIndexChanged, this, [this](int index) {
         nyquist_.aroundRelay = index == 1;
-        nyquistPlot_->update();
+        nyquistPlot_->Redraw();
     });
     right->addWidget(view_);
     plots->addLayout(right, 1);
@@ -172,14 +151,14 @@ void FrequencyView::Show(const Simulation& simulation)
         nyquist_.sensitivityPeak = bode_.margins.sensitivityPeak;
         readouts_->setText(MarginsText(bode_.margins));
     }
-    bodePlot_->update();
-    nyquistPlot_->update();
+    bodePlot_->Redraw();
+    nyquistPlot_->Redraw();
 }
 
 void FrequencyView::SetRelayPoint(std::optional<std::complex<double>> point)
 {
     nyquist_.relayPoint = point;
-    nyquistPlot_->update();
+    nyquistPlot_->Redraw();
 }
 
 QString FrequencyView::Readouts() const

@@ -16,6 +16,8 @@ class QLabel;
 
 namespace pidmodel {
 
+class ChartWidget;
+
 class FrequencyView : public QWidget {
     Q_OBJECT
 
@@ -34,8 +36,8 @@ public:
 private:
     BodeChart bode_;
     NyquistChart nyquist_;
-    QWidget* bodePlot_ = nullptr;
-    QWidget* nyquistPlot_ = nullptr;
+    ChartWidget* bodePlot_ = nullptr;
+    ChartWidget* nyquistPlot_ = nullptr;
     QComboBox* view_ = nullptr;
     QLabel* readouts_ = nullptr;
 };

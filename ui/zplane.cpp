@@ -6,7 +6,8 @@
 
 namespace pidmodel {
 
-ZPlane::ZPlane(QWidget* parent) : QWidget(parent)
+ZPlane::ZPlane(QWidget* parent)
+    : ChartWidget([this](QPainter& p, const QRect& r) { chart_.Paint(p, r); }, {400, 400}, parent)
 {
     setObjectName("ZPlane");
     setMinimumSize(260, 260);
@@ -21,25 +22,19 @@ void ZPlane::SetPoles(std::vector<Pole> poles, std::vector<std::complex<double>>
     chart_.poles = std::move(poles);
     chart_.locus = std::move(locus);
     chart_.integrationTime = integrationTime;
-    update();
+    Redraw();
 }
 
 void ZPlane::SetZoomed(bool zoomed)
 {
     chart_.zoomed = zoomed;
-    update();
+    Redraw();
 }
 
 void ZPlane::SetAllowedRegion(std::optional<PoleRegion> region)
 {
     chart_.allowed = region;
-    update();
-}
-
-void ZPlane::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    chart_.Paint(painter, rect());
+    Redraw();
 }
 
 }  // namespace pidmodel

@@ -2,17 +2,16 @@
 // ratio and natural frequency, the locus of the poles and the poles.
 #pragma once
 
-#include <QWidget>
-
 #include <complex>
 #include <vector>
 
 #include "display/zplanechart.h"
+#include "ui/chartwidget.h"
 
 namespace pidmodel {
 
 /// The z-plane of the sampled loop as a widget.
-class ZPlane : public QWidget {
+class ZPlane : public ChartWidget {
     Q_OBJECT
 
 public:
@@ -24,10 +23,6 @@ public:
     /// The region a least damping and a longest settling time allow, shaded; none: no shading.
     void SetAllowedRegion(std::optional<PoleRegion> region);
     [[nodiscard]] const ZPlaneChart& chart() const { return chart_; }
-    [[nodiscard]] QSize sizeHint() const override { return {400, 400}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     ZPlaneChart chart_;
