@@ -96,7 +96,8 @@ std::vector<GoalResult> Grade(std::span<const Goal> goals,
     return results;
 }
 
-ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer& answer)
+ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer& answer,
+                               const std::function<bool(const ChallengeReport&)>& worthJudging)
 {
     const Scenario experiment = ChallengeExperiment(challenge, answer);
     const double seconds = challenge.challenge ? challenge.challenge->seconds : 10.0;
@@ -124,7 +125,8 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
         return report;
     }
     report.goals = Grade(challenge.challenge->goals, run.metrics);
-    report.stable = !report.fault && Stable(LoopPoles(session.simulation()));
+    report.stable = !report.fault && (!worthJudging || worthJudging(report)) &&
+                    Stable(LoopPoles(session.simulation()));
     if (!session.simulation().Options().voltageLimit) {
         report.unlimitedDcVoltage = session.simulation().State().DcVoltage;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -65,8 +66,12 @@ Scenario ChallengeExperiment(const Scenario& challenge, const ChallengeAnswer& a
 /// is met when its figure is defined and at most the limit (the steady-state
 /// error in magnitude). The goals include the one they imply, and the task
 /// is passed only where the linear loop at the run's end is asymptotically
-/// stable as well.
-ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer& answer);
+/// stable as well. With `worthJudging`, that stability is judged only where
+/// it says so of the graded run (a search needs it only for a design that
+/// meets its goals); elsewhere `stable` is left false, unjudged.
+ChallengeReport CheckChallenge(
+    const Scenario& challenge, const ChallengeAnswer& answer,
+    const std::function<bool(const ChallengeReport&)>& worthJudging = nullptr);
 
 /// The implied goal's line: "reaches the target: error 0.375 rad, limit
 /// 0.03 rad (implied by the task) — not met".

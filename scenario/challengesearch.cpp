@@ -10,20 +10,29 @@ DesignExperiment ChallengeDesigns(const Scenario& challenge, const TuneSettings&
     const std::vector<Goal> goals = settings.goals;
     return [challenge, goals, margins](const std::array<int, 3>& gains, bool everyFigure) {
         const ChallengeAnswer answer{gains, std::nullopt};
-        const ChallengeReport report = CheckChallenge(challenge, answer);
         DesignFigures design;
+        const auto figures = [&](const ChallengeReport& graded) {
+            design.metrics = graded.metrics;
+            design.disturbance = graded.disturbance;
+            if ((margins || everyFigure) && !design.margins) {
+                const Scenario experiment = ChallengeExperiment(challenge, answer);
+                Simulation simulation;
+                ApplyStart(simulation, experiment.start);
+                ApplyChange(simulation, experiment.setup);
+                design.margins = LoopMarginsOf(simulation);
+            }
+        };
+        // The search needs only whether a design is feasible: the stability
+        // of a design whose figures already miss a goal is not worth judging.
+        const ChallengeReport report =
+            CheckChallenge(challenge, answer, [&](const ChallengeReport& graded) {
+                figures(graded);
+                return everyFigure || MeetsJudgedGoals(goals, design);
+            });
         if (report.fault || !report.Graded() || !report.stable) {
-            return design;
+            return DesignFigures{};
         }
-        design.metrics = report.metrics;
-        design.disturbance = report.disturbance;
-        if (margins || everyFigure) {
-            const Scenario experiment = ChallengeExperiment(challenge, answer);
-            Simulation simulation;
-            ApplyStart(simulation, experiment.start);
-            ApplyChange(simulation, experiment.setup);
-            design.margins = LoopMarginsOf(simulation);
-        }
+        figures(report);
         design.feasible = MeetsJudgedGoals(goals, design);
         return design;
     };

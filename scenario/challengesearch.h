@@ -12,7 +12,9 @@ namespace pidmodel {
 /// The experiment of a design on `challenge`: its own run with the design's
 /// gains, graded as `CheckChallenge` grades it, then judged by the goals of
 /// `settings` (the challenge's own, or others); the margins where the
-/// settings name one or every figure is asked for.
+/// settings name one or every figure is asked for. Unless every figure is
+/// asked for, the stability is judged only for a design that meets the
+/// goals, and a design that fails either comes back infeasible and bare.
 DesignExperiment ChallengeDesigns(const Scenario& challenge, const TuneSettings& settings);
 
 /// Every design of the three gains on `challenge` under its own goals, the
