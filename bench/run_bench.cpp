@@ -4,26 +4,15 @@
 // /dev/null does, with its two passes of the model.
 #include <benchmark/benchmark.h>
 
-#include <array>
-#include <charconv>
 #include <string>
 
+#include "core/numbertext.h"
 #include "core/simulation.h"
-#include "core/trendrecorder.h"
 #include "scenario/run.h"
 
 namespace {
 
 constexpr std::uint64_t kTicks = 1000000;
-
-// `value` in its shortest exact text, appended.
-template <class Real>
-void Append(std::string& text, Real value)
-{
-    std::array<char, 40> buffer{};
-    text.append(buffer.data(),
-                std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr);
-}
 
 // The reference: the classic model, each row written into one buffer.
 void BM_PlainCoreRows(benchmark::State& bench)
@@ -35,11 +24,11 @@ void BM_PlainCoreRows(benchmark::State& bench)
         for (std::uint64_t i = 0; i < kTicks; ++i) {
             simulation.Step();
             const pidmodel::ModelState& s = simulation.State();
-            Append(text, simulation.Time());
+            pidmodel::AppendExactText(text, simulation.Time());
             for (const float value : {s.Setpoint, s.Angle, s.AngularVelocity, s.AppliedVoltage,
                                       s.ProportionalTerm, s.IntegralTerm, s.DerivativeTerm}) {
                 text += ',';
-                Append(text, value);
+                pidmodel::AppendExactText(text, value);
             }
             text += ",Feedback\n";
         }

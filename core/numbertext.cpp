@@ -255,23 +255,37 @@ double ParseNumber(std::string_view text)
 namespace {
 
 template <class Real>
-std::string ShortestExactText(Real value)
+void AppendShortest(std::string& text, Real value)
 {
     std::array<char, 40> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), result.ptr);
+    text.append(buffer.data(), result.ptr);
 }
 
 }  // namespace
 
+void AppendExactText(std::string& text, double value)
+{
+    AppendShortest(text, value);
+}
+
+void AppendExactText(std::string& text, float value)
+{
+    AppendShortest(text, value);
+}
+
 std::string ExactText(double value)
 {
-    return ShortestExactText(value);
+    std::string text;
+    AppendShortest(text, value);
+    return text;
 }
 
 std::string ExactText(float value)
 {
-    return ShortestExactText(value);
+    std::string text;
+    AppendShortest(text, value);
+    return text;
 }
 
 int TickDecimals(double tick)

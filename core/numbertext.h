@@ -16,6 +16,9 @@ std::string FormatNumber(float value);
 /// "inf", "nan". For the CSV and the files the program writes.
 std::string ExactText(double value);
 std::string ExactText(float value);
+/// `ExactText(value)` appended to `text`, with no string made between.
+void AppendExactText(std::string& text, double value);
+void AppendExactText(std::string& text, float value);
 
 /// The decimals that show a model time on a grid of `tick` seconds to the
 /// tick's precision: 2 for 0.04 s, 3 for 0.001 s, 0 for 1 s; at most 6. A

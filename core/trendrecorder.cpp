@@ -1,8 +1,6 @@
 #include "trendrecorder.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <string>
 
 #include "motorfields.h"
@@ -163,33 +161,20 @@ void WriteTrendCsvHeader(std::ostream& out, const TrendParameters& p, bool loopC
         << (loopColumns ? ",measured_angle_rad,requested_voltage_V\n" : "\n");
 }
 
-namespace {
-
-// `value` in its shortest exact text, as `ExactText` writes it.
-template <class Real>
-void AppendExact(std::string& text, Real value)
-{
-    std::array<char, 40> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    text.append(buffer.data(), result.ptr);
-}
-
-}  // namespace
-
 void AppendTrendCsvRow(std::string& text, const TrendSample& s, bool loopColumns)
 {
-    AppendExact(text, s.time);
+    AppendExactText(text, s.time);
     for (const float value : {s.Setpoint, s.Angle, s.AngularVelocity, s.AppliedVoltage,
                               s.ProportionalTerm, s.IntegralTerm, s.DerivativeTerm}) {
         text += ',';
-        AppendExact(text, value);
+        AppendExactText(text, value);
     }
     text += s.ControlMode == ControlMode::Feedback ? ",Feedback" : ",OnOff";
     if (loopColumns) {
         text += ',';
-        AppendExact(text, s.MeasuredAngle);
+        AppendExactText(text, s.MeasuredAngle);
         text += ',';
-        AppendExact(text, s.RequestedVoltage);
+        AppendExactText(text, s.RequestedVoltage);
     }
     text += '\n';
 }

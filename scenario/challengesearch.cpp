@@ -10,29 +10,26 @@ DesignExperiment ChallengeDesigns(const Scenario& challenge, const TuneSettings&
     const std::vector<Goal> goals = settings.goals;
     return [challenge, goals, margins](const std::array<int, 3>& gains, bool everyFigure) {
         const ChallengeAnswer answer{gains, std::nullopt};
+        // The figures are taken as the run is graded, and the stability is
+        // judged after them: the search needs only whether a design is
+        // feasible, and a design whose figures miss a goal is not.
         DesignFigures design;
-        const auto figures = [&](const ChallengeReport& graded) {
-            design.metrics = graded.metrics;
-            design.disturbance = graded.disturbance;
-            if ((margins || everyFigure) && !design.margins) {
-                const Scenario experiment = ChallengeExperiment(challenge, answer);
-                Simulation simulation;
-                ApplyStart(simulation, experiment.start);
-                ApplyChange(simulation, experiment.setup);
-                design.margins = LoopMarginsOf(simulation);
-            }
-        };
-        // The search needs only whether a design is feasible: the stability
-        // of a design whose figures already miss a goal is not worth judging.
         const ChallengeReport report =
             CheckChallenge(challenge, answer, [&](const ChallengeReport& graded) {
-                figures(graded);
+                design.metrics = graded.metrics;
+                design.disturbance = graded.disturbance;
+                if (margins || everyFigure) {
+                    const Scenario experiment = ChallengeExperiment(challenge, answer);
+                    Simulation simulation;
+                    ApplyStart(simulation, experiment.start);
+                    ApplyChange(simulation, experiment.setup);
+                    design.margins = LoopMarginsOf(simulation);
+                }
                 return everyFigure || MeetsJudgedGoals(goals, design);
             });
         if (report.fault || !report.Graded() || !report.stable) {
-            return DesignFigures{};
+            return DesignFigures{};  // a stable report was judged: the figures are taken
         }
-        figures(report);
         design.feasible = MeetsJudgedGoals(goals, design);
         return design;
     };

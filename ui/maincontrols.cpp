@@ -280,10 +280,7 @@ void MainControls::Show(const std::array<bool, 3>& gainBars)
     const ModelState& s = simulation.State();
     for (int i = 0; i < 3; ++i) {
         if (gainBars[i]) {
-            // An exact gain beyond the bar (a rule's, say) puts it at its end.
-            const double gain = std::clamp(double{s.*kGainFields[i].field}, double{kLowestGain},
-                                           double{kHighestGain});
-            gainBars_[i]->SetGainValue(static_cast<int>(gain));
+            gainBars_[i]->SetGainValue(static_cast<int>(s.*kGainFields[i].field));
         }
         gainReadouts_[i]->setText(QString::fromStdString(FormatNumber(s.*kGainFields[i].field)));
     }
