@@ -265,7 +265,8 @@ void CheckCommands(const Request& options)
 {
     const int commands = bool(options.scenario) + bool(options.poles) + bool(options.margins) +
                          bool(options.bode) + bool(options.map) + bool(options.relay) +
-                         bool(options.check) + bool(options.report) + bool(options.tune);
+                         bool(options.check) + bool(options.report) + bool(options.tune) +
+                         bool(options.lesson);
     if (options.check && bool(options.gains) == bool(options.answer)) {
         throw UsageError{"--check needs --gains Kp,Ki,Kd or --answer FILE"};
     }
@@ -278,13 +279,13 @@ void CheckCommands(const Request& options)
     }
     if (!options.help && !options.version && commands == 0) {
         throw UsageError{
-            "--run, --poles, --margins, --bode, --map, --relay, --tune, --check or "
-            "--report is missing"};
+            "--run, --poles, --margins, --bode, --map, --relay, --tune, --check, "
+            "--report or --lesson is missing"};
     }
     if (commands > 1) {
         throw UsageError{
             "give one of --run, --poles, --margins, --bode, --map, --relay, --tune, "
-            "--check and --report"};
+            "--check, --report and --lesson"};
     }
 }
 
@@ -323,7 +324,8 @@ Request Parse(const std::vector<std::string>& arguments)
         {"out", &options.out},         {"relay", &options.relay},
         {"check", &options.check},     {"answer", &options.answer},
         {"csv", &options.csv},         {"tune", &options.tune},
-        {"goals", &options.goals},     {"goals-from", &options.goalsFrom}};
+        {"goals", &options.goals},     {"goals-from", &options.goalsFrom},
+        {"lesson", &options.lesson}};
     for (const auto& [name, file] : files) {
         IfSet(parser, name, [file](const std::string& value) { *file = value; });
     }
@@ -367,6 +369,9 @@ int RunCommand(const Request& options, std::ostream& out, std::ostream& err)
     }
     if (options.report) {
         return PrintReport(options, out, err);
+    }
+    if (options.lesson) {
+        return PrintLesson(*options.lesson, out, err);
     }
     return Run(options, out, err);
 }

@@ -36,6 +36,7 @@ struct Request {
     std::optional<std::string> goalsFrom;  ///< --goals-from: a challenge whose goals to take
     bool experimentSet = false;            ///< --step or --horizon was given
     std::optional<std::string> report;
+    std::optional<std::string> lesson;
     std::optional<std::string> out;
     std::optional<std::array<int, 3>> gains;
     std::optional<std::string> answer;
@@ -58,6 +59,9 @@ int PrintRelay(const std::string& path, const RelaySettings& settings, std::ostr
 int PrintCheck(const Request& request, std::ostream& out, std::ostream& err);
 int PrintTune(const Request& request, std::ostream& out, std::ostream& err);
 int PrintReport(const Request& request, std::ostream& out, std::ostream& err);
+/// Checks the lesson at `path`: 2 for a file the reader refuses, 1 when a
+/// page's run shows it unsound, 0 otherwise; the JSON of every page's figures.
+int PrintLesson(const std::string& path, std::ostream& out, std::ostream& err);
 int Run(const Request& request, std::ostream& out, std::ostream& err);
 
 }  // namespace pidmodel

@@ -114,6 +114,14 @@ constexpr CommandLineOption kOptions[] = {
      "verdict. A challenge runs its own length, another scenario as --run runs it; no "
      "display is needed"},
     {"out", nullptr, "OUT", "where --report writes its HTML; OUT may not be an input file"},
+    {"lesson", nullptr, "FILE",
+     "check a lesson (*.pidlesson.json) without a display: run every page's setup for its "
+     "length (a search page: the search) and print JSON with, for each page, the figures its "
+     "predictions, claims and texts name, the right answer to its prediction, computed from "
+     "the run, and its try-it task's goals graded with the gains the page sets. Exits 2 for a "
+     "file the reader refuses, 1 when a page is unsound (a run faults, a figure it names is "
+     "undefined, a prediction has no right answer, a claim does not hold), saying which page "
+     "and why"},
     {"help", "h", nullptr, "show this text and exit"},
     {"version", nullptr, nullptr, "show the version and exit"},
 };
@@ -132,6 +140,7 @@ constexpr const char* kUsage[] = {
     "pid-controller-model --check CHALLENGE (--gains Kp,Ki,Kd | --answer ANSWER.json)",
     "pid-controller-model --report FILE [--gains Kp,Ki,Kd | --answer ANSWER.json] "
     "[--ticks N | --seconds S] --out report.html",
+    "pid-controller-model --lesson FILE",
     "pid-controller-model --help | --version",
 };
 

@@ -354,6 +354,31 @@ QString ChallengeSection(const LabReport& report)
     return html;
 }
 
+QString LessonSection(const LabReport& report)
+{
+    if (!report.lesson) {
+        return {};
+    }
+    QString html = "<h2>Lesson: " + Text(report.lesson->title) + "</h2>\n";
+    if (report.lesson->pages.empty()) {
+        return html + "<p>No page done yet.</p>\n";
+    }
+    html +=
+        "<table>\n<tr><th>Page</th><th>Prediction asked</th><th>Predicted</th>"
+        "<th>Measured</th><th>Verdict</th></tr>\n";
+    for (const LessonPageRecord& page : report.lesson->pages) {
+        const QString verdict = page.verdict == "right"       ? "\u2714 right"
+                                : page.verdict == "not right" ? "\u2718 not right"
+                                                              : Text(page.verdict);
+        html += QString(
+                    "<tr><th>%1</th><td>%2</td><td>%3</td><td>%4</td><td class=\"%5\">%6</td>"
+                    "</tr>\n")
+                    .arg(Text(page.page), Text(page.question), Text(page.prediction),
+                         Text(page.measured), page.verdict == "right" ? "met" : "unmet", verdict);
+    }
+    return html + "</table>\n";
+}
+
 }  // namespace
 
 QString ReportHtml(const LabReport& report)
@@ -377,6 +402,7 @@ QString ReportHtml(const LabReport& report)
                 .arg(Number(simulation.Time()))
                 .arg(simulation.Ticks()) +
             "</p>\n";
+    html += LessonSection(report);
     html += ChallengeSection(report);
     html += MotorSection(simulation, hidden) + LoopRows(simulation);
     html += TrendSection(report);

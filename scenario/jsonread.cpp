@@ -1,5 +1,7 @@
 #include "scenario/jsonread.h"
 
+#include <QJsonDocument>
+
 #include <algorithm>
 
 #include "core/numbertext.h"
@@ -101,6 +103,24 @@ std::pair<int, int> LineAndColumn(const QByteArray& text, qsizetype offset)
         }
     }
     return {line, column};
+}
+
+std::optional<QJsonObject> ParseObject(const QByteArray& json, const QString& fileName,
+                                       QString& error, const char* what)
+{
+    QJsonParseError parse;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        const auto [line, column] = LineAndColumn(json, parse.offset);
+        error =
+            QString("%1:%2:%3: %4").arg(fileName).arg(line).arg(column).arg(parse.errorString());
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        error = fileName + ": the file must hold one JSON object" + what;
+        return std::nullopt;
+    }
+    return document.object();
 }
 
 }  // namespace pidmodel

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 
 namespace pidmodel {
@@ -45,6 +46,12 @@ Choice ReadChoice(const QJsonValue& value, const QString& path, const char* firs
     }
     Fail(path, QString("expected \"%1\" or \"%2\", got %3").arg(first, second, AsWritten(value)));
 }
+
+/// The one JSON object `json` holds, or nothing with `error` saying why:
+/// "FILE:LINE:COLUMN: …" for its syntax, or "FILE: the file must hold one
+/// JSON object" followed by `what` (" of goals").
+std::optional<QJsonObject> ParseObject(const QByteArray& json, const QString& fileName,
+                                       QString& error, const char* what = "");
 
 /// Line and column (from 1) of byte `offset` of UTF-8 `text`.
 std::pair<int, int> LineAndColumn(const QByteArray& text, qsizetype offset);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonValue>
 #include <QString>
 
 #include <cstdint>
@@ -57,6 +58,18 @@ struct ScenarioRead {
 /// about one of two files says which. Every key is optional; unknown keys and
 /// wrong values are errors naming their path: "FILE: gains.Proportional: …".
 ScenarioRead ReadScenario(const QByteArray& json, const QString& fileName);
+/// The scenario object `value` at `path` of a larger file (a lesson's page):
+/// read as `ReadScenario` reads a file's, each error a `ReadError` naming
+/// its path from the file's top ("pages[1].scenario.gains.Proportional: …").
+Scenario ReadScenarioAt(const QJsonValue& value, const QString& path);
+/// The challenge object `value` at `path`, as a scenario's "challenge" is
+/// read; errors as for `ReadScenarioAt`.
+Challenge ReadChallengeAt(const QJsonValue& value, const QString& path);
+/// The goals of the object `value` at `path`, in the order of `keys`: under
+/// each key an upper limit, or an object with "max", "min" or both; errors
+/// as for `ReadScenarioAt`.
+std::vector<Goal> ReadGoalsAt(const QJsonValue& value, const QString& path,
+                              const std::vector<std::string>& keys);
 /// The largest scenario file read, bytes: 16 MiB.
 inline constexpr qint64 kMostScenarioBytes = qint64{16} << 20;
 

@@ -292,8 +292,8 @@ double ReadLimit(const QJsonValue& value, const QString& path, bool atLeast)
     return limit;
 }
 
-// The goals of the object at `path`, in the order of `keys`: under each key
-// an upper limit, or an object with "max", "min" or both.
+}  // namespace
+
 std::vector<Goal> ReadGoalsAt(const QJsonValue& value, const QString& path,
                               const std::vector<std::string>& keys)
 {
@@ -337,16 +337,19 @@ std::vector<Goal> ReadGoalsAt(const QJsonValue& value, const QString& path,
     return read;
 }
 
+namespace {
+
 // "experiment": "step" (the default) or "disturbance", with the disturbance's
 // kind, size and moment.
-std::optional<Disturbance> ReadExperiment(const QJsonObject& root)
+std::optional<Disturbance> ReadExperiment(const QJsonObject& root, const QString& path)
 {
+    const QString at = Join(path, "disturbance");
     const bool disturbed =
-        root.contains("experiment") &&
-        ReadChoice(root["experiment"], "experiment", "step", false, "disturbance", true);
+        root.contains("experiment") && ReadChoice(root["experiment"], Join(path, "experiment"),
+                                                  "step", false, "disturbance", true);
     if (!disturbed) {
         if (root.contains("disturbance")) {
-            Fail("disturbance", "goes with \"experiment\": \"disturbance\"");
+            Fail(at, "goes with \"experiment\": \"disturbance\"");
         }
         return std::nullopt;
     }
@@ -354,29 +357,31 @@ std::optional<Disturbance> ReadExperiment(const QJsonObject& root)
     if (!root.contains("disturbance")) {
         return disturbance;
     }
-    const QJsonObject object = ObjectAt(root["disturbance"], "disturbance");
-    CheckKeys(object, "disturbance", {"kind", "size", "at"});
+    const QJsonObject object = ObjectAt(root["disturbance"], at);
+    CheckKeys(object, at, {"kind", "size", "at"});
     if (object.contains("kind")) {
-        disturbance.kind = ReadChoice(object["kind"], "disturbance.kind", kDisturbanceKindNames[0],
+        disturbance.kind = ReadChoice(object["kind"], Join(at, "kind"), kDisturbanceKindNames[0],
                                       DisturbanceKind::LoadTorque, kDisturbanceKindNames[1],
                                       DisturbanceKind::Kick);
     }
     if (object.contains("size")) {
-        disturbance.size = ReadNumber(object["size"], "disturbance.size");
+        disturbance.size = ReadNumber(object["size"], Join(at, "size"));
         if (!std::isfinite(disturbance.size) || std::abs(disturbance.size) > 1e6) {
-            Fail("disturbance.size", AsWritten(object["size"]) + " is outside -1e6 to 1e6");
+            Fail(Join(at, "size"), AsWritten(object["size"]) + " is outside -1e6 to 1e6");
         }
     }
     if (object.contains("at")) {
-        disturbance.at = ReadNumber(object["at"], "disturbance.at");
+        disturbance.at = ReadNumber(object["at"], Join(at, "at"));
         if (!(disturbance.at >= 0.0 && disturbance.at <= 1e6)) {
-            Fail("disturbance.at", AsWritten(object["at"]) + " is outside 0 to 1e6 s");
+            Fail(Join(at, "at"), AsWritten(object["at"]) + " is outside 0 to 1e6 s");
         }
     }
     return disturbance;
 }
 
-Challenge ReadChallenge(const QJsonValue& value, const QString& path)
+}  // namespace
+
+Challenge ReadChallengeAt(const QJsonValue& value, const QString& path)
 {
     const QJsonObject object = ObjectAt(value, path);
     CheckKeys(object, path, {"title", "task", "goals", "allow", "hideMotor", "seconds"});
@@ -405,8 +410,6 @@ Challenge ReadChallenge(const QJsonValue& value, const QString& path)
     return challenge;
 }
 
-}  // namespace
-
 const std::vector<std::string>& ChallengeGoalKeys()
 {
     static const std::vector<std::string> keys = [] {
@@ -421,50 +424,51 @@ const std::vector<std::string>& ChallengeGoalKeys()
     return keys;
 }
 
+Scenario ReadScenarioAt(const QJsonValue& value, const QString& path)
+{
+    const QJsonObject root = ObjectAt(value, path);
+    CheckKeys(root, path,
+              ChangeKeysAnd({"events", "start", "challenge", "experiment", "disturbance"}));
+    Scenario scenario;
+    if (root.contains("start")) {
+        const QString at = Join(path, "start");
+        const QJsonObject start = ObjectAt(root["start"], at);
+        CheckKeys(start, at, {"Angle", "AngularVelocity"});
+        if (start.contains("Angle")) {
+            scenario.start.Angle = ReadSingle(start["Angle"], Join(at, "Angle"));
+        }
+        if (start.contains("AngularVelocity")) {
+            scenario.start.AngularVelocity =
+                ReadSingle(start["AngularVelocity"], Join(at, "AngularVelocity"));
+        }
+    }
+    scenario.setup = ReadChange(root, path);
+    if (root.contains("challenge")) {
+        scenario.challenge = ReadChallengeAt(root["challenge"], Join(path, "challenge"));
+    }
+    scenario.disturbance = ReadExperiment(root, path);
+    if (root.contains("events")) {
+        const QString at = Join(path, "events");
+        if (!root["events"].isArray()) {
+            Fail(at, "expected a list, got " + AsWritten(root["events"]));
+        }
+        const QJsonArray events = root["events"].toArray();
+        for (qsizetype i = 0; i < events.size(); ++i) {
+            scenario.events.push_back(ReadEvent(events[i], QString("%1[%2]").arg(at).arg(i)));
+        }
+    }
+    return scenario;
+}
+
 ScenarioRead ReadScenario(const QByteArray& json, const QString& fileName)
 {
-    QJsonParseError parse;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parse);
-    if (parse.error != QJsonParseError::NoError) {
-        const auto [line, column] = LineAndColumn(json, parse.offset);
-        return {
-            std::nullopt,
-            QString("%1:%2:%3: %4").arg(fileName).arg(line).arg(column).arg(parse.errorString())};
-    }
-    if (!document.isObject()) {
-        return {std::nullopt, fileName + ": the file must hold one JSON object"};
+    QString error;
+    const auto root = ParseObject(json, fileName, error);
+    if (!root) {
+        return {std::nullopt, error};
     }
     try {
-        const QJsonObject root = document.object();
-        CheckKeys(root, {},
-                  ChangeKeysAnd({"events", "start", "challenge", "experiment", "disturbance"}));
-        Scenario scenario;
-        if (root.contains("start")) {
-            const QJsonObject start = ObjectAt(root["start"], "start");
-            CheckKeys(start, "start", {"Angle", "AngularVelocity"});
-            if (start.contains("Angle")) {
-                scenario.start.Angle = ReadSingle(start["Angle"], "start.Angle");
-            }
-            if (start.contains("AngularVelocity")) {
-                scenario.start.AngularVelocity =
-                    ReadSingle(start["AngularVelocity"], "start.AngularVelocity");
-            }
-        }
-        scenario.setup = ReadChange(root, {});
-        if (root.contains("challenge")) {
-            scenario.challenge = ReadChallenge(root["challenge"], "challenge");
-        }
-        scenario.disturbance = ReadExperiment(root);
-        if (root.contains("events")) {
-            if (!root["events"].isArray()) {
-                Fail("events", "expected a list, got " + AsWritten(root["events"]));
-            }
-            const QJsonArray events = root["events"].toArray();
-            for (qsizetype i = 0; i < events.size(); ++i) {
-                scenario.events.push_back(ReadEvent(events[i], QString("events[%1]").arg(i)));
-            }
-        }
-        return {scenario, {}};
+        return {ReadScenarioAt(*root, {}), {}};
     } catch (const ReadError& error) {
         return {std::nullopt, fileName + ": " + error.message};  // with two files, which one
     }
@@ -476,18 +480,13 @@ GoalsRead ReadGoalsFile(const QString& path, const std::vector<std::string>& key
     if (const auto error = ReadScenarioBytes(path, bytes)) {
         return {std::nullopt, *error};
     }
-    QJsonParseError parse;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse);
-    if (parse.error != QJsonParseError::NoError) {
-        const auto [line, column] = LineAndColumn(bytes, parse.offset);
-        return {std::nullopt,
-                QString("%1:%2:%3: %4").arg(path).arg(line).arg(column).arg(parse.errorString())};
-    }
-    if (!document.isObject()) {
-        return {std::nullopt, path + ": the file must hold one JSON object of goals"};
+    QString error;
+    const auto root = ParseObject(bytes, path, error, " of goals");
+    if (!root) {
+        return {std::nullopt, error};
     }
     try {
-        return {ReadGoalsAt(document.object(), {}, keys), {}};
+        return {ReadGoalsAt(*root, {}, keys), {}};
     } catch (const ReadError& error) {
         return {std::nullopt, path + ": " + error.message};
     }

@@ -27,7 +27,9 @@ struct MenuLayout {
 
 const MenuLayout kMenus[] = {
     {"&File", "FileMenu", {"OpenScenario", "OpenRecent", "SaveScenario", "SaveReport", "", "Quit"}},
-    {"&View", "ViewMenu", {"OpenTrend", "OpenTuningLab", "OpenLoopOptions", "OpenRunComparison"}},
+    {"&View",
+     "ViewMenu",
+     {"OpenTrend", "OpenTuningLab", "OpenLoopOptions", "OpenRunComparison", "", "OpenLessons"}},
     {"&Simulation",
      "SimulationMenu",
      {"PauseResume", "RestartScenario", "RunChallenge", "", "KickForward", "KickBackward",

@@ -24,6 +24,7 @@
 #include "ui/icon.h"
 #include "ui/lamp.h"
 #include "ui/layout.h"
+#include "ui/lessonpanel.h"
 #include "ui/loopoptionswindow.h"
 #include "ui/maincontrols.h"
 #include "ui/mainmenu.h"
@@ -277,6 +278,28 @@ void MainWindow::OnLoopOptionsClicked()
     loopWindow_->activateWindow();
 }
 
+void MainWindow::ShowLessons()
+{
+    if (lessonPanel_ == nullptr) {
+        lessonPanel_ = new LessonPanel(live_, this);
+        connect(lessonPanel_, &LessonPanel::playRequested, this, &MainWindow::PlayLessonPage);
+        connect(lessonPanel_, &LessonPanel::pauseRequested, this, [this] { SetPaused(true); });
+    }
+    lessonPanel_->show();
+    lessonPanel_->raise();
+    lessonPanel_->activateWindow();
+}
+
+void MainWindow::PlayLessonPage(const Scenario& scenario, const QString& lesson)
+{
+    scenarioName_ = lesson;
+    Play(scenario);
+    SetPaused(false);
+    OnTrendClicked();
+    lessonPanel_->raise();
+    lessonPanel_->activateWindow();
+}
+
 bool MainWindow::OpenScenario(const QString& path)
 {
     const ScenarioRead read = ReadScenarioFile(path);
@@ -365,6 +388,9 @@ bool MainWindow::SaveReport(const QString& path)
     report.challenge = challenge_;
     report.source = scenarioName_;
     report.font = font();
+    if (lessonPanel_ != nullptr) {
+        report.lesson = lessonPanel_->Record();
+    }
     if (challenge_) {
         // The panel's verdict: the challenge's own experiment, as --check runs it.
         report.goals = challengePanel_->Check() ? challengePanel_->Check()->goals

@@ -26,6 +26,7 @@ class ArenaView;
 class Canvas;
 class ChallengePanel;
 struct ChallengeAnswer;
+class LessonPanel;
 class LoopOptionsWindow;
 class MainControls;
 class MotorPropertiesDialog;
@@ -71,6 +72,10 @@ public:
     [[nodiscard]] ChallengePanel* challengePanel() const { return challengePanel_; }
     /// The Tuning Lab once it has been opened, else null.
     [[nodiscard]] TuningLab* tuningLab() const { return tuningLab_; }
+    /// The lessons' panel once it has been opened, else null.
+    [[nodiscard]] LessonPanel* lessonPanel() const { return lessonPanel_; }
+    /// Opens the lessons' panel beside the window.
+    void ShowLessons();
     /// The loop-options window once it has been opened, else null.
     [[nodiscard]] LoopOptionsWindow* loopOptionsWindow() const { return loopWindow_; }
 
@@ -146,6 +151,8 @@ private:
     void OnTrendClicked();
     void OnTuningLabClicked();
     void OnLoopOptionsClicked();
+    // A lesson's page: its setup played as an opened scenario is, on the trend.
+    void PlayLessonPage(const Scenario& scenario, const QString& lesson);
     void OnOpenScenario();
     void OnSaveScenario();
     void OnCanvasMenu(const QPoint& position);
@@ -170,6 +177,7 @@ private:
     TrendWindow* trendWindow_ = nullptr;
     LoopOptionsWindow* loopWindow_ = nullptr;
     TuningLab* tuningLab_ = nullptr;
+    LessonPanel* lessonPanel_ = nullptr;
     std::optional<Challenge> challenge_;
     ChallengePanel* challengePanel_ = nullptr;
     bool sceneActivated_ = false;

@@ -79,6 +79,8 @@ void MainWindow::CreateViewActions()
               [this] { OnTuningLabClicked(); });
     AddAction("OpenLoopOptions", "Loop &Options\u2026", Qt::CTRL | Qt::Key_L,
               Qt::ApplicationShortcut, [this] { OnLoopOptionsClicked(); });
+    AddAction("OpenLessons", "L&essons\u2026", Qt::Key_F2, Qt::ApplicationShortcut,
+              [this] { ShowLessons(); });
     AddAction("OpenRunComparison", "Runs &Side by Side", {}, Qt::WindowShortcut, [this] {
         if (trendWindow_ == nullptr) {
             CreateTrendWindow();

@@ -1,0 +1,570 @@
+#include "ui/lessonpanel.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include "core/scenarioplayer.h"
+#include "display/livesession.h"
+#include "display/qtext.h"
+#include "ui/savedialog.h"
+
+namespace pidmodel {
+namespace {
+
+constexpr int kDontKnow = 100;  // the "I don't know" button's id among the choices
+constexpr char kDontKnowText[] = "I don't know";
+constexpr int kMostImageBytes = 16 << 20;
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The labels a prediction offers, in order.
+std::vector<std::string> ChoiceLabels(const Prediction& prediction)
+{
+    if (prediction.kind == Prediction::Kind::Compare) {
+        return {prediction.labels.begin(), prediction.labels.end()};
+    }
+    std::vector<std::string> labels;
+    for (const ChoiceRange& range : prediction.ranges) {
+        labels.push_back(range.label);
+    }
+    return labels;
+}
+
+}  // namespace
+
+LessonTextView::LessonTextView(QWidget* parent) : QTextBrowser(parent)
+{
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+}
+
+void LessonTextView::ShowMarkdown(const QString& markdown)
+{
+    const QTextDocument::MarkdownFeatures features(QTextDocument::MarkdownDialectGitHub |
+                                                   QTextDocument::MarkdownNoHTML);
+    document()->setMarkdown(markdown, features);
+}
+
+QVariant LessonTextView::loadResource(int type, const QUrl& name)
+{
+    const QString file = name.toString();
+    const bool plain = name.isRelative() && !file.isEmpty() && QFileInfo(file).fileName() == file &&
+                       file != "." && file != "..";
+    if (type != QTextDocument::ImageResource || !plain || folder_.isEmpty()) {
+        return {};
+    }
+    const QFileInfo info(QDir(folder_).filePath(file));
+    if (!info.isFile() || info.size() > kMostImageBytes) {
+        return {};
+    }
+    return QImage(info.filePath());
+}
+
+LessonPanel::LessonPanel(const LiveSession& live, QWidget* parent) : ToolWindow(parent), live_(live)
+{
+    setObjectName("LessonPanel");
+    setWindowTitle("Lessons \u2013 PID Controller Model");
+    auto* splitter = new QSplitter(this);
+    auto* listSide = new QWidget(splitter);
+    auto* pageSide = new QWidget(splitter);
+    BuildList(listSide);
+    BuildPage(pageSide);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({260, 640});
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(splitter);
+    resize(920, 640);
+    connect(&live, &LiveSession::ticked, this, &LessonPanel::OnTicked);
+    connect(&live, &LiveSession::restarted, this, [this] {
+        if (stage_ == Stage::Running && !Page().search) {
+            stage_ = Stage::Predicting;  // another scenario was opened: the run is off
+            result_->setText("The run was interrupted: another setup was opened. Run it again.");
+            UpdateControls();
+        }
+    });
+    connect(&search_, &QFutureWatcher<PageFigures>::finished, this, [this] {
+        if (lesson_ && stage_ == Stage::Running && !cancel_->load()) {
+            figures_->Set(page_, search_.result());
+            Finish();
+        }
+    });
+    FillList();
+    heading_->setText("Choose a lesson");
+    text_->ShowMarkdown(
+        "Each lesson is a few pages. On each page you read what is set up, **predict** what "
+        "the run will show, then **run** it: the page measures the figure, says whether your "
+        "prediction was right, and explains what happened.\n\nChoose a lesson on the left "
+        "(arrow keys and Enter, or a click). The lessons remember the pages you have done.");
+    explanation_->hide();
+    UpdateControls();
+}
+
+LessonPanel::~LessonPanel()
+{
+    cancel_->store(true);
+    search_.waitForFinished();
+}
+
+QStringList LessonPanel::ShippedLessons()
+{
+    QStringList paths;
+    const QDir folder(":/lessons");
+    for (const QString& name :
+         folder.entryList({QString("*") + kLessonSuffix}, QDir::Files, QDir::Name)) {
+        paths << folder.filePath(name);
+    }
+    return paths;
+}
+
+void LessonPanel::BuildList(QWidget* parent)
+{
+    auto* layout = new QVBoxLayout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* caption = new QLabel("&Lessons", parent);
+    list_ = new QListWidget(parent);
+    list_->setObjectName("LessonList");
+    list_->setToolTip(
+        "The lessons that come with the program and those you opened, each with the pages "
+        "you have done; Enter or a double click opens one");
+    caption->setBuddy(list_);
+    connect(list_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { OpenLesson(item->data(Qt::UserRole).toString()); });
+    auto* file = new QPushButton("&Open Lesson\u2026", parent);
+    file->setObjectName("OpenLessonFile");
+    file->setToolTip("Opens a lesson file (*.pidlesson.json), such as one your teacher wrote");
+    connect(file, &QPushButton::clicked, this, &LessonPanel::OnOpenFile);
+    layout->addWidget(caption);
+    layout->addWidget(list_, 1);
+    layout->addWidget(file);
+}
+
+void LessonPanel::BuildPage(QWidget* parent)
+{
+    auto* layout = new QVBoxLayout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    heading_ = new QLabel(parent);
+    heading_->setObjectName("LessonHeading");
+    heading_->setTextFormat(Qt::PlainText);
+    heading_->setWordWrap(true);
+    QFont bold = heading_->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    heading_->setFont(bold);
+    text_ = new LessonTextView(parent);
+    text_->setObjectName("LessonText");
+    text_->setToolTip("The page's text");
+    question_ = new QLabel(parent);
+    question_->setObjectName("LessonQuestion");
+    question_->setTextFormat(Qt::PlainText);
+    question_->setWordWrap(true);
+    choices_ = new QWidget(parent);
+    choicesLayout_ = new QVBoxLayout(choices_);
+    choicesLayout_->setContentsMargins(12, 0, 0, 0);
+    run_ = new QPushButton("&Run", parent);
+    run_->setObjectName("LessonRun");
+    tryIt_ = new QPushButton("&Try It", parent);
+    tryIt_->setObjectName("LessonTryIt");
+    tryIt_->setToolTip(
+        "Opens this page's task as a challenge: change what it allows, then run the challenge "
+        "with your gains to see each goal graded");
+    connect(run_, &QPushButton::clicked, this, &LessonPanel::Run);
+    connect(tryIt_, &QPushButton::clicked, this,
+            [this] { emit playRequested(TryItChallenge(Page()), Q(lesson_->title)); });
+    result_ = new QLabel(parent);
+    result_->setObjectName("LessonResult");
+    result_->setTextFormat(Qt::PlainText);
+    result_->setWordWrap(true);
+    explanation_ = new LessonTextView(parent);
+    explanation_->setObjectName("LessonExplanation");
+    explanation_->setToolTip("What the run shows, with the figures it measured");
+    back_ = new QPushButton("&Back", parent);
+    back_->setObjectName("LessonBack");
+    back_->setToolTip("The page before this one");
+    next_ = new QPushButton("&Next", parent);
+    next_->setObjectName("LessonNext");
+    next_->setToolTip("The page after this one");
+    connect(back_, &QPushButton::clicked, this, [this] { ShowPage(page_ - 1); });
+    connect(next_, &QPushButton::clicked, this, [this] { ShowPage(page_ + 1); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(run_);
+    buttons->addWidget(tryIt_);
+    buttons->addStretch(1);
+    buttons->addWidget(back_);
+    buttons->addWidget(next_);
+    layout->addWidget(heading_);
+    layout->addWidget(text_, 3);
+    layout->addWidget(question_);
+    layout->addWidget(choices_);
+    layout->addWidget(result_);
+    layout->addWidget(explanation_, 2);
+    layout->addLayout(buttons);
+}
+
+void LessonPanel::FillList()
+{
+    list_->clear();
+    QStringList paths = ShippedLessons();
+    for (const QString& path : LessonProgress::OpenedFiles()) {
+        if (QFileInfo::exists(path)) {
+            paths << path;
+        }
+    }
+    for (const QString& path : paths) {
+        const LessonRead read = ReadLessonFile(path);
+        if (!read.lesson) {
+            continue;
+        }
+        const std::size_t done = LessonProgress::Pages(path).size();
+        auto* item = new QListWidgetItem(QString("%1\n%2 of %3 pages done")
+                                             .arg(Q(read.lesson->title))
+                                             .arg(std::min(done, read.lesson->pages.size()))
+                                             .arg(read.lesson->pages.size()),
+                                         list_);
+        item->setData(Qt::UserRole, path);
+        item->setToolTip(Q(read.lesson->summary));
+        if (path == path_) {
+            list_->setCurrentItem(item);
+        }
+    }
+}
+
+void LessonPanel::OnOpenFile()
+{
+    const QString path = AskPath(this, PathUse::Open, "Open Lesson", {},
+                                 "Lessons (*.pidlesson.json);;All files (*)");
+    if (!path.isEmpty() && OpenLesson(path) && !path.startsWith(":/")) {
+        LessonProgress::AddOpened(QFileInfo(path).absoluteFilePath());
+        FillList();
+    }
+}
+
+bool LessonPanel::OpenLesson(const QString& path)
+{
+    LessonRead read = ReadLessonFile(path);
+    if (!read.lesson) {
+        lastError_ = QString("The lesson was not opened and nothing changed: %1").arg(read.error);
+        QMessageBox box(QMessageBox::Warning, windowTitle(), lastError_, QMessageBox::Ok, this);
+        box.setObjectName("LessonMessage");
+        box.setTextFormat(Qt::PlainText);
+        if (isVisible()) {
+            box.exec();
+        }
+        return false;
+    }
+    cancel_->store(true);
+    search_.waitForFinished();
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    path_ = path;
+    lesson_ = std::move(*read.lesson);
+    figures_ = std::make_unique<LessonFigures>(*lesson_);
+    text_->SetFolder(lesson_->folder);
+    explanation_->SetFolder(lesson_->folder);
+    const auto done = LessonProgress::Pages(path);
+    std::size_t first = 0;
+    while (first + 1 < lesson_->pages.size() && done.contains(first)) {
+        ++first;
+    }
+    FillList();
+    ShowPage(first);
+    return true;
+}
+
+QString LessonPanel::Quoted(const LessonText& text)
+{
+    return Q(QuotedText(text, *figures_));
+}
+
+void LessonPanel::ShowPage(std::size_t page)
+{
+    if (!lesson_ || page >= lesson_->pages.size()) {
+        return;
+    }
+    if (stage_ == Stage::Running && Page().search) {
+        cancel_->store(true);
+        search_.waitForFinished();
+        cancel_ = std::make_shared<std::atomic<bool>>(false);
+    }
+    page_ = page;
+    stage_ = Stage::Predicting;
+    heading_->setText(QString("%1 \u2014 page %2 of %3: %4")
+                          .arg(Q(lesson_->title))
+                          .arg(page + 1)
+                          .arg(lesson_->pages.size())
+                          .arg(Q(Page().title)));
+    text_->ShowMarkdown(Quoted(Page().text));
+    result_->clear();
+    explanation_->clear();
+    explanation_->hide();
+    BuildPrediction();
+    const auto done = LessonProgress::Pages(path_);
+    if (const auto found = done.find(page); found != done.end()) {
+        ShowDone(found->second);
+    }
+    UpdateControls();
+    // The keyboard goes on where the page asks for it: the prediction, or the run.
+    QWidget* first = choicesLayout_->count() > 0 ? choicesLayout_->itemAt(0)->widget() : nullptr;
+    if (number_ != nullptr) {
+        first = number_;
+    }
+    if (stage_ == Stage::Predicting && first != nullptr && first->isEnabled()) {
+        first->setFocus();
+    } else if (next_->isEnabled()) {
+        next_->setFocus();
+    }
+}
+
+void LessonPanel::BuildPrediction()
+{
+    while (QLayoutItem* item = choicesLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    delete group_;
+    group_ = nullptr;
+    number_ = nullptr;
+    dontKnow_ = nullptr;
+    const std::optional<Prediction>& prediction = Page().prediction;
+    question_->setVisible(prediction.has_value());
+    choices_->setVisible(prediction.has_value());
+    if (!prediction) {
+        return;
+    }
+    question_->setText(Q(prediction->question) + ":");
+    if (prediction->kind == Prediction::Kind::Number) {
+        auto* row = new QWidget(choices_);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        number_ = new QLineEdit(row);
+        number_->setObjectName("LessonNumber");
+        number_->setToolTip(
+            QString("Your prediction, a number in %1; right within %2 % of what the run measures")
+                .arg(prediction->unit.empty() ? QString("the figure's unit") : Q(prediction->unit))
+                .arg(prediction->tolerance * 100.0));
+        dontKnow_ = new QCheckBox(kDontKnowText, row);
+        dontKnow_->setObjectName("LessonDontKnow");
+        dontKnow_->setToolTip("Run without a prediction: the page shows the answer");
+        layout->addWidget(number_);
+        layout->addWidget(new QLabel(Q(prediction->unit), row));
+        layout->addWidget(dontKnow_);
+        layout->addStretch(1);
+        choicesLayout_->addWidget(row);
+        connect(number_, &QLineEdit::textChanged, this, &LessonPanel::UpdateControls);
+        connect(dontKnow_, &QCheckBox::toggled, this, &LessonPanel::UpdateControls);
+        return;
+    }
+    group_ = new QButtonGroup(this);
+    const std::vector<std::string> labels = ChoiceLabels(*prediction);
+    for (std::size_t i = 0; i <= labels.size(); ++i) {
+        const bool last = i == labels.size();
+        auto* button = new QRadioButton(last ? QString(kDontKnowText) : Q(labels[i]), choices_);
+        button->setObjectName(last ? QString("LessonDontKnow") : QString("LessonChoice%1").arg(i));
+        button->setToolTip(last ? "Run without a prediction: the page shows the answer"
+                                : "Your prediction");
+        group_->addButton(button, last ? kDontKnow : int(i));
+        choicesLayout_->addWidget(button);
+    }
+    connect(group_, &QButtonGroup::idToggled, this, &LessonPanel::UpdateControls);
+}
+
+bool LessonPanel::Predicted() const
+{
+    if (!Page().prediction) {
+        return true;
+    }
+    if (group_ != nullptr) {
+        return group_->checkedId() != -1;
+    }
+    if (dontKnow_->isChecked()) {
+        return true;
+    }
+    bool ok = false;
+    const double value = QLocale::c().toDouble(number_->text().trimmed(), &ok);
+    return ok && std::isfinite(value);
+}
+
+QString LessonPanel::PredictionText() const
+{
+    const Prediction& prediction = *Page().prediction;
+    if (group_ != nullptr) {
+        const int id = group_->checkedId();
+        return id == kDontKnow ? QString(kDontKnowText) : Q(ChoiceLabels(prediction)[id]);
+    }
+    if (dontKnow_->isChecked()) {
+        return kDontKnowText;
+    }
+    return number_->text().trimmed() + (prediction.unit.empty() ? "" : " " + Q(prediction.unit));
+}
+
+void LessonPanel::UpdateControls()
+{
+    const bool open = lesson_.has_value();
+    const bool predicting = open && stage_ == Stage::Predicting;
+    choices_->setEnabled(predicting);
+    run_->setEnabled(predicting && Predicted());
+    const bool search = open && Page().search.has_value();
+    run_->setText(search ? "&Search" : "&Run");
+    run_->setToolTip(!open    ? "Open a lesson first"
+                     : search ? "Runs the tuner's search over this page's setup and goals"
+                     : predicting
+                         ? (Predicted() ? "Plays the page's setup for its length on the trend"
+                                        : "Make your prediction first, or choose \u201cI don't "
+                                          "know\u201d")
+                         : "The page has run");
+    tryIt_->setVisible(open && Page().tryIt.has_value());
+    tryIt_->setEnabled(open && stage_ == Stage::Done);
+    back_->setEnabled(open && page_ > 0);
+    next_->setEnabled(open && page_ + 1 < lesson_->pages.size());
+}
+
+void LessonPanel::Run()
+{
+    if (!lesson_ || stage_ != Stage::Predicting || !Predicted()) {
+        return;
+    }
+    const LessonPage& page = Page();
+    result_->setText(page.search ? QString("Searching every design\u2026")
+                                 : QString("Running for %1 s of model time, on the trend\u2026")
+                                       .arg(QLocale::c().toString(page.seconds, 'g', 6)));
+    emit playRequested(page.scenario, Q(lesson_->title));
+    stage_ = Stage::Running;  // after the opening, whose restart is the page's own
+    UpdateControls();
+    if (page.search) {
+        const std::shared_ptr<std::atomic<bool>> cancel = cancel_;
+        const LessonPage copy = page;
+        search_.setFuture(
+            QtConcurrent::run([copy, cancel] { return MeasurePage(copy, cancel.get()); }));
+    }
+}
+
+void LessonPanel::WaitForSearch()
+{
+    search_.waitForFinished();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+void LessonPanel::OnTicked()
+{
+    if (lesson_ && stage_ == Stage::Running && !Page().search &&
+        Reached(live_.simulation(), Page().seconds)) {
+        emit pauseRequested();
+        Finish();
+    }
+}
+
+PageProgress LessonPanel::Judge(const PredictionAnswer& answer) const
+{
+    const Prediction& prediction = *Page().prediction;
+    PageProgress progress;
+    progress.prediction = PredictionText();
+    progress.measured = Q(FigureWithUnit(prediction.figure.key, answer.value));
+    const bool dontKnow = progress.prediction == kDontKnowText;
+    if (dontKnow || !answer.unsound.empty()) {
+        return progress;
+    }
+    bool right = false;
+    if (group_ != nullptr) {
+        right = ChoiceRight(answer, std::size_t(group_->checkedId()));
+    } else {
+        right = NumberRight(prediction, answer, QLocale::c().toDouble(number_->text().trimmed()));
+    }
+    progress.verdict = right ? "right" : "not right";
+    return progress;
+}
+
+void LessonPanel::Finish()
+{
+    stage_ = Stage::Done;
+    const LessonPage& page = Page();
+    const PageFigures& figures = figures_->Of(page_);
+    PageProgress progress;
+    if (page.prediction) {
+        progress = Judge(AnswerTo(*page.prediction, *figures_));
+    }
+    LessonProgress::Record(path_, page_, progress);
+    ShowDone(progress);
+    if (!figures.failure.empty()) {
+        result_->setText(result_->text() + "\n" +
+                         "The run did not go as the page meant: " + Q(figures.failure) + ".");
+    } else if (figures.end && *figures.end != SetupOf(live_.simulation())) {
+        result_->setText(result_->text() + "\n" +
+                         "You changed the setup during the run: the figures are those of the "
+                         "page's own setup.");
+    }
+    FillList();
+    UpdateControls();
+    if (next_->isEnabled()) {
+        next_->setFocus();
+    }
+}
+
+void LessonPanel::ShowDone(const PageProgress& progress)
+{
+    stage_ = Stage::Done;
+    const std::optional<Prediction>& prediction = Page().prediction;
+    QString text;
+    if (prediction) {
+        const FigureLabel label = LabelOf(prediction->figure.key);
+        text = QString("%1: %2.").arg(Q(label.name), progress.measured);
+        const PredictionAnswer answer = AnswerTo(*prediction, *figures_);
+        if (prediction->kind == Prediction::Kind::Compare && answer.than) {
+            text = QString("%1: %2, against %3 on \u201c%4\u201d.")
+                       .arg(Q(label.name), progress.measured,
+                            Q(FigureWithUnit(prediction->figure.key, answer.than)),
+                            Q(lesson_->pages[prediction->than->page].title));
+        }
+        const QString answerText =
+            !answer.right ? progress.measured : Q(ChoiceLabels(*prediction)[*answer.right]);
+        if (progress.verdict.isEmpty()) {
+            text += QString(" The answer: %1.").arg(answerText);
+        } else if (progress.verdict == "right") {
+            text += QString(" Your prediction, %1, was right.").arg(progress.prediction);
+        } else {
+            text += QString(" Your prediction, %1, was not right: the answer is %2.")
+                        .arg(progress.prediction, answerText);
+        }
+    } else {
+        text = "The page has run.";
+    }
+    result_->setText(text);
+    explanation_->ShowMarkdown(Quoted(Page().explanation));
+    explanation_->setVisible(!Page().explanation.pieces.empty());
+}
+
+std::optional<LessonRecord> LessonPanel::Record() const
+{
+    if (!lesson_) {
+        return std::nullopt;
+    }
+    LessonRecord record{lesson_->title, {}};
+    for (const auto& [index, progress] : LessonProgress::Pages(path_)) {
+        if (index >= lesson_->pages.size()) {
+            continue;
+        }
+        const LessonPage& page = lesson_->pages[index];
+        record.pages.push_back({page.title, page.prediction ? page.prediction->question : "",
+                                progress.prediction.toStdString(), progress.measured.toStdString(),
+                                progress.verdict.toStdString()});
+    }
+    return record;
+}
+
+}  // namespace pidmodel

@@ -1,0 +1,126 @@
+// The lessons beside the main window: the list of lessons with the
+// student's progress, and the open page: its text, the prediction the
+// student makes before the run, then the measured figure, the verdict and
+// the explanation.
+#pragma once
+
+#include <QFutureWatcher>
+#include <QTextBrowser>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include "report/labreport.h"
+#include "scenario/lessonrun.h"
+#include "ui/lessonprogress.h"
+#include "ui/toolwindow.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QVBoxLayout;
+
+namespace pidmodel {
+
+class LiveSession;
+
+/// A lesson's Markdown, shown as text: it loads no resource but an image
+/// named plainly (no folder, no "..") in the lesson's own folder, and
+/// follows no link.
+class LessonTextView : public QTextBrowser {
+    Q_OBJECT
+
+public:
+    explicit LessonTextView(QWidget* parent = nullptr);
+    void SetFolder(const QString& folder) { folder_ = folder; }
+    /// Shows `markdown`, any HTML in it as text.
+    void ShowMarkdown(const QString& markdown);
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    QString folder_;
+};
+
+class LessonPanel : public ToolWindow {
+    Q_OBJECT
+
+public:
+    /// A window of its own beside the window that runs `live`.
+    explicit LessonPanel(const LiveSession& live, QWidget* parent = nullptr);
+    /// Stops a search under way and waits for it.
+    ~LessonPanel() override;
+
+    /// The lessons that ship with the program, in their order.
+    [[nodiscard]] static QStringList ShippedLessons();
+    /// Opens the lesson at `path` on its first page not yet done; a file
+    /// that cannot be read is reported in one message and changes nothing.
+    bool OpenLesson(const QString& path);
+    /// The lesson open, if any.
+    [[nodiscard]] const Lesson* lesson() const { return lesson_ ? &*lesson_ : nullptr; }
+    [[nodiscard]] std::size_t PageIndex() const { return page_; }
+    /// Shows page `page` of the open lesson.
+    void ShowPage(std::size_t page);
+    /// The open lesson with the pages done, for a report.
+    [[nodiscard]] std::optional<LessonRecord> Record() const;
+    /// Waits for a search page's search under way.
+    void WaitForSearch();
+    /// The message shown where a lesson could not be opened, for tests.
+    [[nodiscard]] const QString& LastError() const { return lastError_; }
+
+signals:
+    /// The page's setup is to be played from its start, as a scenario opens.
+    void playRequested(const Scenario& scenario, const QString& name);
+    /// The page's run has reached its length.
+    void pauseRequested();
+
+private:
+    enum class Stage { Predicting, Running, Done };
+
+    void BuildList(QWidget* parent);
+    void BuildPage(QWidget* parent);
+    void FillList();
+    void OnOpenFile();
+    void BuildPrediction();
+    void UpdateControls();
+    void Run();
+    void OnTicked();
+    void Finish();
+    void ShowDone(const PageProgress& progress);
+    [[nodiscard]] bool Predicted() const;
+    [[nodiscard]] QString PredictionText() const;
+    [[nodiscard]] PageProgress Judge(const PredictionAnswer& answer) const;
+    [[nodiscard]] const LessonPage& Page() const { return lesson_->pages[page_]; }
+    [[nodiscard]] QString Quoted(const LessonText& text);
+
+    const LiveSession& live_;
+    QString path_;  // the lesson's file, which its progress is kept under
+    std::optional<Lesson> lesson_;
+    std::unique_ptr<LessonFigures> figures_;
+    std::size_t page_ = 0;
+    Stage stage_ = Stage::Predicting;
+    QString lastError_;
+
+    QListWidget* list_ = nullptr;
+    QLabel* heading_ = nullptr;
+    LessonTextView* text_ = nullptr;
+    QLabel* question_ = nullptr;
+    QWidget* choices_ = nullptr;
+    QVBoxLayout* choicesLayout_ = nullptr;
+    QButtonGroup* group_ = nullptr;
+    QLineEdit* number_ = nullptr;
+    QCheckBox* dontKnow_ = nullptr;
+    QPushButton* run_ = nullptr;
+    QPushButton* tryIt_ = nullptr;
+    QLabel* result_ = nullptr;
+    LessonTextView* explanation_ = nullptr;
+    QPushButton* back_ = nullptr;
+    QPushButton* next_ = nullptr;
+    QFutureWatcher<PageFigures> search_;
+    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+}  // namespace pidmodel

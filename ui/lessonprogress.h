@@ -1,0 +1,33 @@
+// What a student has done in each lesson, kept from one run of the program
+// to the next, as desktop programs keep their settings.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <map>
+
+namespace pidmodel {
+
+/// One page as the student left it.
+struct PageProgress {
+    QString prediction;  ///< what the student predicted, as shown ("I don't know" too)
+    QString measured;    ///< the figure the run measured, as shown
+    QString verdict;     ///< "right", "not right", or empty where nothing was predicted
+};
+
+class LessonProgress {
+public:
+    /// The pages done of the lesson known by `key` (its file), by index.
+    [[nodiscard]] static std::map<std::size_t, PageProgress> Pages(const QString& key);
+    /// Page `page` of `key` is done, as `progress` says.
+    static void Record(const QString& key, std::size_t page, const PageProgress& progress);
+    /// Forgets every page of `key`.
+    static void Reset(const QString& key);
+    /// The lesson files opened from outside the program, oldest first.
+    [[nodiscard]] static QStringList OpenedFiles();
+    static void AddOpened(const QString& path);
+};
+
+}  // namespace pidmodel
