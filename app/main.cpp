@@ -11,6 +11,7 @@
 
 #include "app/commandline.h"
 #include "core/session.h"
+#include "scenario/lesson.h"
 #include "scenario/savefile.h"
 #include "ui/mainwindow.h"
 
@@ -95,8 +96,14 @@ int main(int argc, char** argv)
     pidmodel::MainWindow window(session);
     window.show();
     if (!arguments.empty()) {
-        // As "Open Scenario…" opens it, a refusal shown in the window.
-        window.OpenScenario(QString::fromUtf8(arguments.front()));
+        // As "Open Scenario…" or the panel's "Open Lesson…" opens it, a
+        // refusal shown in the window.
+        const QString path = QString::fromUtf8(arguments.front());
+        if (path.endsWith(pidmodel::kLessonSuffix)) {
+            window.OpenLesson(path);
+        } else {
+            window.OpenScenario(path);
+        }
     }
     return QApplication::exec();
 }

@@ -250,7 +250,7 @@ void LessonPanel::OnOpenFile()
 {
     const QString path = AskPath(this, PathUse::Open, "Open Lesson", {},
                                  "Lessons (*.pidlesson.json);;All files (*)");
-    if (!path.isEmpty() && OpenLesson(path) && !path.startsWith(":/")) {
+    if (!path.isEmpty() && OpenLesson(path)) {
         LessonProgress::AddOpened(QFileInfo(path).absoluteFilePath());
         FillList();
     }

@@ -25,6 +25,7 @@
 #include "ui/lamp.h"
 #include "ui/layout.h"
 #include "ui/lessonpanel.h"
+#include "ui/lessonprogress.h"
 #include "ui/loopoptionswindow.h"
 #include "ui/maincontrols.h"
 #include "ui/mainmenu.h"
@@ -288,6 +289,16 @@ void MainWindow::ShowLessons()
     lessonPanel_->show();
     lessonPanel_->raise();
     lessonPanel_->activateWindow();
+}
+
+bool MainWindow::OpenLesson(const QString& path)
+{
+    ShowLessons();
+    if (!lessonPanel_->OpenLesson(path)) {
+        return false;
+    }
+    LessonProgress::AddOpened(QFileInfo(path).absoluteFilePath());
+    return true;
 }
 
 void MainWindow::PlayLessonPage(const Scenario& scenario, const QString& lesson)

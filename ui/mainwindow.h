@@ -76,6 +76,9 @@ public:
     [[nodiscard]] LessonPanel* lessonPanel() const { return lessonPanel_; }
     /// Opens the lessons' panel beside the window.
     void ShowLessons();
+    /// Opens the lesson file at `path` in the panel, as its "Open Lesson…"
+    /// does; a file that cannot be read is refused there in one message.
+    bool OpenLesson(const QString& path);
     /// The loop-options window once it has been opened, else null.
     [[nodiscard]] LoopOptionsWindow* loopOptionsWindow() const { return loopWindow_; }
 

@@ -23,7 +23,8 @@ done
 for file in share/applications/pid-controller-model.desktop share/man/man1/pid-controller-model.1.gz \
   "${icons[@]}" share/doc/pid-controller-model/copyright share/mime/packages/pid-controller-model.xml \
   share/pid-controller-model/examples/step-response.json \
-  share/pid-controller-model/examples/step-response.pidscenario.json; do
+  share/pid-controller-model/examples/step-response.pidscenario.json \
+  share/pid-controller-model/lessons/01-proportional.pidlesson.json; do
   [ -f "$work/root/usr/$file" ] || { echo "missing: /usr/$file"; exit 1; }
 done
 # Each PNG is the size its folder says, as an icon theme's lookup expects.
@@ -42,13 +43,20 @@ if command -v update-mime-database >/dev/null && command -v xdg-mime >/dev/null;
   [ "$type" = "application/x-pid-scenario+json" ] || { echo "the scenario is $type"; exit 1; }
   type=$(env -u DISPLAY xdg-mime query filetype "$examples/step-response.json")
   [ "$type" = "application/json" ] || { echo "plain JSON is $type"; exit 1; }
-  echo "xdg-mime: application/x-pid-scenario+json for the scenario, application/json for .json"
+  lesson="$work/root/usr/share/pid-controller-model/lessons/01-proportional.pidlesson.json"
+  type=$(env -u DISPLAY xdg-mime query filetype "$lesson")
+  [ "$type" = "application/x-pid-lesson+json" ] || { echo "the lesson is $type"; exit 1; }
+  echo "xdg-mime: application/x-pid-scenario+json for the scenario, application/x-pid-lesson+json"
+  echo "for the lesson, application/json for .json"
   unset XDG_DATA_DIRS
 fi
 env -u DISPLAY -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$program" --version
 env -u DISPLAY -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$program" \
   --run "$work/root/usr/share/pid-controller-model/examples/step-response.json" --ticks 20 \
   >"$work/run.csv"
+env -u DISPLAY -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$program" \
+  --lesson "$work/root/usr/share/pid-controller-model/lessons/01-proportional.pidlesson.json" \
+  >/dev/null
 rows=$(wc -l <"$work/run.csv")
 [ "$rows" -eq 22 ] || { echo "the run wrote $rows lines, not 22"; exit 1; }
 if command -v appstreamcli >/dev/null; then

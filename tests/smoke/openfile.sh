@@ -36,3 +36,10 @@ status=0
 [ "$status" -eq 2 ] && grep -q "one scenario file" "$work/two.log" ||
   { echo "two files: exit $status"; cat "$work/two.log"; exit 1; }
 echo "two files were refused"
+
+"$program" "$(dirname "$0")/../../lessons/01-proportional.pidlesson.json" >"$work/app.log" 2>&1 &
+app=$!
+appears '^PID Controller Model$' || { echo "no main window"; cat "$work/app.log"; exit 1; }
+appears '^Lessons' || { echo "the lesson was not opened"; cat "$work/app.log"; exit 1; }
+echo "the lesson opened in its panel"
+stop
