@@ -261,12 +261,14 @@ bool LessonPanel::OpenLesson(const QString& path)
     LessonRead read = ReadLessonFile(path);
     if (!read.lesson) {
         lastError_ = QString("The lesson was not opened and nothing changed: %1").arg(read.error);
-        QMessageBox box(QMessageBox::Warning, windowTitle(), lastError_, QMessageBox::Ok, this);
-        box.setObjectName("LessonMessage");
-        box.setTextFormat(Qt::PlainText);
-        if (isVisible()) {
-            box.exec();
+        if (message_ == nullptr) {
+            message_ = new QMessageBox(QMessageBox::Warning, windowTitle(), lastError_,
+                                       QMessageBox::Ok, this);
+            message_->setObjectName("LessonMessage");
+            message_->setTextFormat(Qt::PlainText);  // it quotes the file: its text stays text
         }
+        message_->setText(lastError_);
+        message_->open();
         return false;
     }
     cancel_->store(true);

@@ -1,0 +1,212 @@
+// The lessons' panel: a page predicted, run and explained from the keyboard,
+// the search page, the progress kept, the report, and text that stays text.
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include "core/scenarioplayer.h"
+#include "scenario/lessonrun.h"
+#include "tests/ui/uifixture.h"
+#include "ui/lessonpanel.h"
+#include "ui/trendwindow.h"
+
+namespace pidmodel {
+namespace {
+
+class Lessons : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        form->findChild<QAction*>("OpenLessons")->trigger();
+        panel = form->lessonPanel();
+        ASSERT_NE(panel, nullptr);
+    }
+
+    // The shipped lesson whose file name starts with `prefix`, its progress forgotten.
+    static QString Shipped(const QString& prefix)
+    {
+        for (const QString& path : LessonPanel::ShippedLessons()) {
+            if (QFileInfo(path).fileName().startsWith(prefix)) {
+                LessonProgress::Reset(path);
+                return path;
+            }
+        }
+        ADD_FAILURE() << "no shipped lesson " << prefix.toStdString();
+        return {};
+    }
+
+    template <class Widget>
+    Widget* Find(const char* name) const
+    {
+        auto* widget = panel->findChild<Widget*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    // Ticks as the clock would until the page pauses the run.
+    void TickUntilPaused()
+    {
+        for (int i = 0; i < 5000 && !form->Paused(); ++i) {
+            form->live().Tick();
+        }
+    }
+
+    LessonPanel* panel = nullptr;
+};
+
+TEST_F(Lessons, EveryShippedLessonIsListed)
+{
+    const QStringList shipped = LessonPanel::ShippedLessons();
+    EXPECT_GE(shipped.size(), 8);
+    const auto* list = Find<QListWidget>("LessonList");
+    EXPECT_GE(list->count(), shipped.size());
+    for (const QString& path : shipped) {
+        const LessonRead read = ReadLessonFile(path);
+        ASSERT_TRUE(read.lesson) << read.error.toStdString();
+        EXPECT_GE(read.lesson->pages.size(), 3u) << path.toStdString();
+        EXPECT_LE(read.lesson->pages.size(), 6u) << path.toStdString();
+    }
+}
+
+// Predict, run, read: the run starts only once the student has predicted,
+// pauses at the page's length, and the page shows the measured figure, the
+// verdict and the explanation; Next goes on, and the progress is kept.
+TEST_F(Lessons, AStudentGoesThroughAPageFromTheKeyboard)
+{
+    const QString path = Shipped("01-");
+    auto* list = Find<QListWidget>("LessonList");
+    list->setFocus();
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->data(Qt::UserRole).toString() == path) {
+            list->setCurrentRow(i);
+        }
+    }
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_NE(panel->lesson(), nullptr);
+    EXPECT_EQ(panel->PageIndex(), 0u);
+    auto* run = Find<QPushButton>("LessonRun");
+    EXPECT_FALSE(run->isEnabled()) << "a run before the prediction";
+
+    // The right answer as the command line finds it, from a run of its own.
+    LessonFigures figures(*panel->lesson());
+    const PredictionAnswer answer = AnswerTo(*panel->lesson()->pages[0].prediction, figures);
+    ASSERT_TRUE(answer.right);
+    auto* choice =
+        Find<QRadioButton>(QString("LessonChoice%1").arg(*answer.right).toUtf8().constData());
+    QTest::keyClick(choice, Qt::Key_Space);
+    ASSERT_TRUE(choice->isChecked());
+    ASSERT_TRUE(run->isEnabled());
+    const QString chosen = choice->text();  // each page makes its own buttons
+    QTest::keyClick(run, Qt::Key_Space);
+    EXPECT_FALSE(form->Paused());
+    ASSERT_NE(form->trendWindow(), nullptr);
+    EXPECT_TRUE(form->trendWindow()->isVisible());
+    TickUntilPaused();
+    ASSERT_TRUE(form->Paused());
+    EXPECT_TRUE(Reached(form->simulation(), panel->lesson()->pages[0].seconds));
+
+    const QString result = Find<QLabel>("LessonResult")->text();
+    const QString measured = QString::fromStdString(FigureWithUnit("overshoot_pct", answer.value));
+    EXPECT_TRUE(result.contains("Overshoot: " + measured)) << result.toStdString();
+    EXPECT_TRUE(result.contains("was right")) << result.toStdString();
+    auto* explanation = Find<LessonTextView>("LessonExplanation");
+    EXPECT_TRUE(explanation->isVisible());
+    EXPECT_TRUE(explanation->toPlainText().contains(measured.section(' ', 0, 0)));
+
+    auto* next = Find<QPushButton>("LessonNext");
+    QTest::keyClick(next, Qt::Key_Space);
+    EXPECT_EQ(panel->PageIndex(), 1u);
+    EXPECT_TRUE(Find<QLabel>("LessonHeading")->text().contains("page 2 of 5"));
+    EXPECT_EQ(LessonProgress::Pages(path).size(), 1u);
+    EXPECT_TRUE(list->currentItem()->text().contains("1 of 5 pages done"));
+
+    // Back shows the page done, as it was left.
+    QTest::keyClick(Find<QPushButton>("LessonBack"), Qt::Key_Space);
+    EXPECT_TRUE(Find<QLabel>("LessonResult")->text().contains("was right"));
+    EXPECT_FALSE(run->isEnabled());
+
+    // The report of the window includes the lesson, page by page.
+    QTemporaryDir dir;
+    ASSERT_TRUE(form->SaveReport(dir.filePath("report.html")));
+    QFile report(dir.filePath("report.html"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(report.readAll());
+    EXPECT_TRUE(html.contains("<h2>Lesson: 1. Proportional control</h2>"));
+    EXPECT_TRUE(html.contains(chosen.toHtmlEscaped()));
+    EXPECT_TRUE(html.contains("\u2714 right"));
+}
+
+TEST_F(Lessons, IDontKnowRunsAndShowsTheAnswer)
+{
+    ASSERT_TRUE(panel->OpenLesson(Shipped("01-")));
+    QTest::keyClick(Find<QRadioButton>("LessonDontKnow"), Qt::Key_Space);
+    QTest::keyClick(Find<QPushButton>("LessonRun"), Qt::Key_Space);
+    TickUntilPaused();
+    const QString result = Find<QLabel>("LessonResult")->text();
+    EXPECT_TRUE(result.contains("The answer: 10 % to 40 %")) << result.toStdString();
+}
+
+// A search page runs the tuner's search in the background and quotes its count.
+TEST_F(Lessons, ASearchPageQuotesTheSearchsCount)
+{
+    ASSERT_TRUE(panel->OpenLesson(Shipped("08-")));
+    ASSERT_TRUE(panel->lesson()->pages[0].search);
+    QTest::keyClick(Find<QRadioButton>("LessonDontKnow"), Qt::Key_Space);
+    QTest::keyClick(Find<QPushButton>("LessonRun"), Qt::Key_Space);
+    panel->WaitForSearch();
+    const PageFigures figures = MeasurePage(panel->lesson()->pages[0]);
+    const QString count = QString::fromStdString(FigureText(figures.At("feasible")));
+    EXPECT_TRUE(Find<QLabel>("LessonResult")->text().contains("Feasible designs: " + count))
+        << Find<QLabel>("LessonResult")->text().toStdString();
+    EXPECT_TRUE(Find<LessonTextView>("LessonExplanation")->toPlainText().contains(count));
+}
+
+TEST_F(Lessons, ABadFileIsRefusedWithItsPlaceAndNothingChanges)
+{
+    ASSERT_TRUE(panel->OpenLesson(Shipped("01-")));
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("bad.pidlesson.json");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"title": "x", "pages": [{"title": "p", "text": "{nothing}", "scenario": {}}]})");
+    file.close();
+    EXPECT_FALSE(panel->OpenLesson(bad));
+    EXPECT_TRUE(panel->LastError().contains(bad + ": pages[0].text: placeholder {nothing}"))
+        << panel->LastError().toStdString();
+    EXPECT_EQ(panel->lesson()->title, "1. Proportional control");
+    auto* message = Find<QMessageBox>("LessonMessage");
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    EXPECT_EQ(message->text(), panel->LastError());
+    message->accept();
+}
+
+// A lesson's text is Markdown shown as text: HTML in it is not rendered,
+// and no resource loads but an image named plainly in the lesson's folder.
+TEST_F(Lessons, TextLoadsOnlyImagesBesideTheLesson)
+{
+    QTemporaryDir dir;
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(dir.filePath("arm.png")));
+    LessonTextView view;
+    view.SetFolder(dir.path());
+    EXPECT_FALSE(view.loadResource(QTextDocument::ImageResource, QUrl("arm.png")).isNull());
+    for (const char* refused : {"../arm.png", "/dev/zero", "file:///etc/passwd",
+                                "http://example.com/arm.png", "sub/arm.png", "missing.png"}) {
+        EXPECT_TRUE(view.loadResource(QTextDocument::ImageResource, QUrl(refused)).isNull())
+            << refused;
+    }
+    EXPECT_TRUE(view.loadResource(QTextDocument::StyleSheetResource, QUrl("arm.png")).isNull());
+    view.ShowMarkdown("**bold** <img src='/dev/zero'> <b>tag</b>");
+    EXPECT_TRUE(view.toPlainText().contains("<img src='/dev/zero'>"))
+        << view.toPlainText().toStdString();
+    EXPECT_TRUE(view.toPlainText().contains("<b>tag</b>"));
+}
+
+}  // namespace
+}  // namespace pidmodel
