@@ -141,6 +141,7 @@ void LessonPanel::BuildList(QWidget* parent)
     auto* caption = new QLabel("&Lessons", parent);
     list_ = new QListWidget(parent);
     list_->setObjectName("LessonList");
+    list_->setSpacing(2);
     list_->setToolTip(
         "The lessons that come with the program and those you opened, each with the pages "
         "you have done; Enter or a double click opens one");
@@ -186,8 +187,9 @@ void LessonPanel::BuildPage(QWidget* parent)
         "Opens this page's task as a challenge: change what it allows, then run the challenge "
         "with your gains to see each goal graded");
     connect(run_, &QPushButton::clicked, this, &LessonPanel::Run);
-    connect(tryIt_, &QPushButton::clicked, this,
-            [this] { emit playRequested(TryItChallenge(Page()), Q(lesson_->title)); });
+    connect(tryIt_, &QPushButton::clicked, this, [this] {
+        emit playRequested(TryItChallenge(Page()), Q(lesson_->title), Page().tryIt->seconds);
+    });
     result_ = new QLabel(parent);
     result_->setObjectName("LessonResult");
     result_->setTextFormat(Qt::PlainText);
@@ -313,6 +315,7 @@ void LessonPanel::ShowPage(std::size_t page)
                           .arg(Q(Page().title)));
     text_->ShowMarkdown(Quoted(Page().text));
     result_->clear();
+    result_->setStyleSheet({});
     explanation_->clear();
     explanation_->hide();
     BuildPrediction();
@@ -445,7 +448,7 @@ void LessonPanel::Run()
     result_->setText(page.search ? QString("Searching every design\u2026")
                                  : QString("Running for %1 s of model time, on the trend\u2026")
                                        .arg(QLocale::c().toString(page.seconds, 'g', 6)));
-    emit playRequested(page.scenario, Q(lesson_->title));
+    emit playRequested(page.scenario, Q(lesson_->title), page.seconds);
     stage_ = Stage::Running;  // after the opening, whose restart is the page's own
     UpdateControls();
     if (page.search) {
@@ -547,6 +550,10 @@ void LessonPanel::ShowDone(const PageProgress& progress)
         text = "The page has run.";
     }
     result_->setText(text);
+    const bool wrong = progress.verdict == "not right";
+    result_->setStyleSheet(progress.verdict.isEmpty() ? QString()
+                           : wrong                    ? QString("color: #a03000; font-weight: bold")
+                                   : QString("color: #106010; font-weight: bold"));
     explanation_->ShowMarkdown(Quoted(Page().explanation));
     explanation_->setVisible(!Page().explanation.pieces.empty());
 }

@@ -73,8 +73,9 @@ public:
     [[nodiscard]] const QString& LastError() const { return lastError_; }
 
 signals:
-    /// The page's setup is to be played from its start, as a scenario opens.
-    void playRequested(const Scenario& scenario, const QString& name);
+    /// The page's setup is to be played from its start, as a scenario
+    /// opens, for `seconds` of model time.
+    void playRequested(const Scenario& scenario, const QString& name, double seconds);
     /// The page's run has reached its length.
     void pauseRequested();
 

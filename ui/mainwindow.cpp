@@ -1,5 +1,7 @@
 #include "ui/mainwindow.h"
 
+#include <QScreen>
+
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -285,6 +287,11 @@ void MainWindow::ShowLessons()
         lessonPanel_ = new LessonPanel(live_, this);
         connect(lessonPanel_, &LessonPanel::playRequested, this, &MainWindow::PlayLessonPage);
         connect(lessonPanel_, &LessonPanel::pauseRequested, this, [this] { SetPaused(true); });
+        // Beside the window, where the screen has room for it.
+        const QRect screen = this->screen()->availableGeometry();
+        QPoint place = frameGeometry().topRight() + QPoint(8, 0);
+        place.setX(std::min(place.x(), screen.right() - lessonPanel_->width()));
+        lessonPanel_->move(std::max(place.x(), screen.left()), place.y());
     }
     lessonPanel_->show();
     lessonPanel_->raise();
@@ -301,12 +308,13 @@ bool MainWindow::OpenLesson(const QString& path)
     return true;
 }
 
-void MainWindow::PlayLessonPage(const Scenario& scenario, const QString& lesson)
+void MainWindow::PlayLessonPage(const Scenario& scenario, const QString& lesson, double seconds)
 {
     scenarioName_ = lesson;
     Play(scenario);
     SetPaused(false);
     OnTrendClicked();
+    trendWindow_->ShowAtLeast(seconds);
     lessonPanel_->raise();
     lessonPanel_->activateWindow();
 }

@@ -155,7 +155,7 @@ private:
     void OnTuningLabClicked();
     void OnLoopOptionsClicked();
     // A lesson's page: its setup played as an opened scenario is, on the trend.
-    void PlayLessonPage(const Scenario& scenario, const QString& lesson);
+    void PlayLessonPage(const Scenario& scenario, const QString& lesson, double seconds);
     void OnOpenScenario();
     void OnSaveScenario();
     void OnCanvasMenu(const QPoint& position);

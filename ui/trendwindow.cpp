@@ -346,6 +346,16 @@ void TrendWindow::BringLatestStepIntoView()
     span_->setCurrentIndex(index);
 }
 
+void TrendWindow::ShowAtLeast(double seconds)
+{
+    const int longest = static_cast<int>(std::size(kSpans)) - 1;
+    int index = span_->currentIndex();
+    while (index < longest && kSpans[index] < seconds) {
+        ++index;
+    }
+    span_->setCurrentIndex(index);
+}
+
 void TrendWindow::ShowCursor(std::optional<std::size_t> index)
 {
     branch_->setEnabled(index.has_value());

@@ -37,6 +37,9 @@ public:
 
     /// Brings the chart and the metrics up to the latest sample.
     void Refresh();
+    /// Widens the span, if need be, to the shortest that shows `seconds`
+    /// (the longest there is where none does): a lesson's whole run.
+    void ShowAtLeast(double seconds);
     /// Called at each tick: refreshes every `kTicksPerFrame`-th time.
     void Advance();
     /// Writes the samples in view, or all with `all`, to `path`. On failure

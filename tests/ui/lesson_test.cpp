@@ -11,6 +11,7 @@
 #include "core/scenarioplayer.h"
 #include "scenario/lessonrun.h"
 #include "tests/ui/uifixture.h"
+#include "ui/challengepanel.h"
 #include "ui/lessonpanel.h"
 #include "ui/trendwindow.h"
 
@@ -164,6 +165,34 @@ TEST_F(Lessons, ASearchPageQuotesTheSearchsCount)
     EXPECT_TRUE(Find<QLabel>("LessonResult")->text().contains("Feasible designs: " + count))
         << Find<QLabel>("LessonResult")->text().toStdString();
     EXPECT_TRUE(Find<LessonTextView>("LessonExplanation")->toPlainText().contains(count));
+}
+
+// A try-it task opens as a challenge, graded as the challenge panel grades one.
+TEST_F(Lessons, ATryItTaskOpensAsAChallenge)
+{
+    ASSERT_TRUE(panel->OpenLesson(Shipped("08-")));
+    const std::size_t last = panel->lesson()->pages.size() - 1;
+    const LessonPage& page = panel->lesson()->pages[last];
+    ASSERT_TRUE(page.tryIt);
+    panel->ShowPage(last);
+    auto* tryIt = Find<QPushButton>("LessonTryIt");
+    EXPECT_FALSE(tryIt->isEnabled()) << "before the page has run";
+    QTest::keyClick(Find<QRadioButton>("LessonDontKnow"), Qt::Key_Space);
+    QTest::keyClick(Find<QPushButton>("LessonRun"), Qt::Key_Space);
+    TickUntilPaused();
+    ASSERT_TRUE(tryIt->isEnabled());
+    QTest::keyClick(tryIt, Qt::Key_Space);
+    ChallengePanel* challenge = form->challengePanel();
+    ASSERT_NE(challenge, nullptr);
+    EXPECT_TRUE(challenge->isVisible());
+    EXPECT_EQ(challenge->findChild<QLabel*>("ChallengeTitle")->text().toStdString(), page.title);
+    EXPECT_EQ(challenge->findChild<QLabel*>("ChallengeTask")->text().toStdString(),
+              page.tryIt->task);
+    ASSERT_TRUE(challenge->Check());
+    const Scenario task = TryItChallenge(page);
+    const ChallengeReport graded = CheckChallenge(task, AnswerOf(task, task));
+    EXPECT_EQ(challenge->Check()->AllMet(), graded.AllMet());
+    EXPECT_EQ(challenge->Check()->goals.size(), graded.goals.size());
 }
 
 TEST_F(Lessons, ABadFileIsRefusedWithItsPlaceAndNothingChanges)

@@ -114,7 +114,8 @@ TEST_F(MainWindowTest, MenuBarHoldsEveryActionWithItsKey)
     };
     const Menu menus[] = {
         {"FileMenu", {"OpenScenario", "OpenRecent", "SaveScenario", "SaveReport", "", "Quit"}},
-        {"ViewMenu", {"OpenTrend", "OpenTuningLab", "OpenLoopOptions", "OpenRunComparison"}},
+        {"ViewMenu",
+         {"OpenTrend", "OpenTuningLab", "OpenLoopOptions", "OpenRunComparison", "", "OpenLessons"}},
         {"SimulationMenu",
          {"PauseResume", "RestartScenario", "RunChallenge", "", "KickForward", "KickBackward",
           "SetSetpoint"}},
@@ -143,6 +144,7 @@ TEST_F(MainWindowTest, MenuBarHoldsEveryActionWithItsKey)
         {"KickBackward", Qt::SHIFT | Qt::Key_K},
         {"SetSetpoint", Qt::CTRL | Qt::Key_G},
         {"ShowGlossary", Qt::Key_F1},
+        {"OpenLessons", Qt::Key_F2},
     };
     for (const auto& [name, key] : keys) {
         const auto* action = form->findChild<QAction*>(name);
