@@ -468,8 +468,44 @@ std::span<const MarginField> MarginFields()
     return kMarginFields;
 }
 
+DisturbancePeaks PeaksOf(const ClosedLoop& closed, const LoopGain& loop, bool stable,
+                         int gridPoints)
+{
+    if (!stable) {
+        return {};  // a response that grows has no peak
+    }
+    const std::vector<double> omegas = LogGrid(Lowest(loop), loop.NyquistFrequency(), gridPoints);
+    const auto peak = [&](auto of) {
+        std::vector<double> values;
+        values.reserve(omegas.size());
+        for (const double w : omegas) {
+            values.push_back(of(closed.At(w)));
+        }
+        const auto best = static_cast<std::size_t>(std::max_element(values.begin(), values.end()) -
+                                                   values.begin());
+        const double lo = omegas[best == 0 ? 0 : best - 1];
+        const double hi = omegas[std::min(best + 1, omegas.size() - 1)];
+        auto refined = lo < hi ? Peak(lo, hi, [&](double w) { return of(closed.At(w)); })
+                               : std::pair{omegas[best], values[best]};
+        if (refined.second < values[best]) {
+            refined = {omegas[best], values[best]};
+        }
+        return refined;
+    };
+    DisturbancePeaks peaks;
+    const auto [torqueAt, torque] =
+        peak([](const ClosedLoop::Response& r) { return std::abs(r.torqueToAngle); });
+    peaks.torqueToAngle = torque;
+    peaks.torqueToAngleFrequency = torqueAt;
+    const auto [noiseAt, noise] =
+        peak([](const ClosedLoop::Response& r) { return std::abs(r.noiseToVoltage); });
+    peaks.noiseToVoltage = noise;
+    peaks.noiseToVoltageFrequency = noiseAt;
+    return peaks;
+}
+
 std::vector<BodeRow> BodeRows(const LoopGain& loop, int points,
-                              const std::vector<Crossover>& crossovers)
+                              const std::vector<Crossover>& crossovers, const ClosedLoop* closed)
 {
     std::vector<double> omegas = LogGrid(Lowest(loop), loop.NyquistFrequency(), points);
     for (const Crossover& c : crossovers) {
@@ -482,7 +518,13 @@ std::vector<BodeRow> BodeRows(const LoopGain& loop, int points,
     std::vector<BodeRow> rows;
     rows.reserve(omegas.size());
     for (const Sample& s : Track(loop, omegas)) {
-        rows.push_back({s.omega, s.loop, s.phase, Sensitivity(s.loop), Complementary(s.loop)});
+        BodeRow row{s.omega, s.loop, s.phase, Sensitivity(s.loop), Complementary(s.loop)};
+        if (closed != nullptr) {
+            const ClosedLoop::Response r = closed->At(s.omega);
+            row.torqueToAngle = std::abs(r.torqueToAngle);
+            row.noiseToVoltage = std::abs(r.noiseToVoltage);
+        }
+        rows.push_back(row);
     }
     return rows;
 }

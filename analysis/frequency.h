@@ -13,12 +13,14 @@
 #include <Eigen/Dense>
 
 #include <complex>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/poles.h"
 #include "core/simulation.h"
 
 namespace pidmodel {
@@ -41,6 +43,12 @@ public:
     [[nodiscard]] std::complex<double> SplitAtZ(std::complex<double> z) const;
     /// L on the unit circle, z = e^{jωΔt}; ω in rad/s.
     [[nodiscard]] std::complex<double> At(double omega) const;
+    /// L's two sides at z = e^{jωΔt}, ω in rad/s: the plant P (rad of angle
+    /// per V of voltage, the hold and the tick's lag in it) and the
+    /// controller with the sensor delay, C·q^d (V per rad of measured angle),
+    /// so that L = C·q^d·P. None where the loop was not made from a setup.
+    [[nodiscard]] std::optional<std::complex<double>> PlantAt(double omega) const;
+    [[nodiscard]] std::optional<std::complex<double>> ControllerAt(double omega) const;
     /// L at z = 1 (ω = 0), real; none where L has a pole there (an integrator).
     [[nodiscard]] std::optional<std::complex<double>> AtDc() const;
     /// π/Δt, rad/s: the highest frequency the ticks show.
@@ -79,10 +87,13 @@ private:
         double friction = 0.0;   // Δt·b/J
         double spring = 0.0;     // Δt²·k/J, k the restoring torque per rad
         double kp = 0.0;
-        double integral = 0.0;    // Ki·Δt, 0 while Ki is at or below the threshold
-        double derivative = 0.0;  // Kd/(2Δt)
+        double integral = 0.0;         // Ki·Δt, 0 while Ki is at or below the threshold
+        double derivative = 0.0;       // Kd/(2Δt)
         std::optional<double> filter;  // a = Δt/(Tf + Δt)
         int delay = 0;                 // ticks
+        [[nodiscard]] std::complex<double> Plant(std::complex<double> z) const;
+        // C·q^d: the controller with the sensor delay.
+        [[nodiscard]] std::complex<double> Controller(std::complex<double> z) const;
         [[nodiscard]] std::complex<double> At(std::complex<double> z) const;
     };
     static Factors FactorsOf(const Simulation& simulation);
@@ -187,6 +198,52 @@ struct MarginField {
 /// sensitivityPeakFrequency_rad_per_s, complementaryPeak, bandwidth_rad_per_s.
 std::span<const MarginField> MarginFields();
 
+/// The closed loop's answers to the two inputs it must reject, from its own
+/// state-space form (the tick's Jacobian with those inputs' columns, see
+/// `LineariseTick`), not from L: a load torque τ on the arm, and noise n
+/// added to the measured angle. With the loop broken at the voltage, P is
+/// voltage to angle and a torque acts as a voltage τ/Km, so the angle per
+/// torque is P·S/Km; the voltage per noise is C·S (C with the sensor delay).
+class ClosedLoop {
+public:
+    /// The closed loop of `simulation`'s setup, or nothing where it has no
+    /// loop (see `LoopGainMissingReason`).
+    static std::optional<ClosedLoop> Of(const Simulation& simulation);
+
+    struct Response {
+        std::complex<double> torqueToAngle;   ///< rad per N·m: |PS|/Km
+        std::complex<double> noiseToVoltage;  ///< V per rad: |CS|
+    };
+    /// Both at z, any complex z but the closed loop's poles.
+    [[nodiscard]] Response AtZ(std::complex<double> z) const;
+    /// Both on the unit circle, z = e^{jωΔt}; ω in rad/s.
+    [[nodiscard]] Response At(double omega) const;
+    /// Km, N·m per V.
+    [[nodiscard]] double MotorConstant() const { return motorConstant_; }
+
+private:
+    ClosedLoop(TickInputs tick, double dt, double motorConstant);
+
+    TickInputs tick_;
+    double dt_ = 0.0;
+    double motorConstant_ = 0.0;
+    mutable Eigen::MatrixXcd shifted_;  // zI − J, reused from call to call
+    mutable Eigen::PartialPivLU<Eigen::MatrixXcd> lu_;
+};
+
+/// The peaks of the closed loop's two disturbance responses over the view's
+/// frequencies: none where the closed loop is unstable, as for Ms.
+struct DisturbancePeaks {
+    std::optional<double> torqueToAngle;            ///< max |PS|/Km, rad/(N·m)
+    std::optional<double> torqueToAngleFrequency;   ///< rad/s
+    std::optional<double> noiseToVoltage;           ///< max |CS|, V/rad
+    std::optional<double> noiseToVoltageFrequency;  ///< rad/s
+};
+
+/// The peaks of `closed`, on the grid of `loop`'s margins, refined.
+DisturbancePeaks PeaksOf(const ClosedLoop& closed, const LoopGain& loop, bool stable,
+                         int gridPoints = kMarginGridPoints);
+
 /// One row of the frequency response.
 struct BodeRow {
     double omega = 0.0;          ///< rad/s
@@ -194,6 +251,10 @@ struct BodeRow {
     double phase = 0.0;          ///< ∠L, degrees, unwrapped along the rows
     double sensitivity = 0.0;    ///< |1/(1 + L)|
     double complementary = 0.0;  ///< |L/(1 + L)|
+    /// The closed loop's |PS|/Km (rad/(N·m)) and |CS| (V/rad), where the
+    /// rows were made with it; else NaN.
+    double torqueToAngle = std::numeric_limits<double>::quiet_NaN();
+    double noiseToVoltage = std::numeric_limits<double>::quiet_NaN();
 };
 
 /// The most rows `--bode` asks for.
@@ -202,8 +263,10 @@ inline constexpr int kMostBodePoints = 100'000;
 /// `points` log-spaced frequencies from `kLowestFrequency` to the Nyquist
 /// frequency (one point: the lowest), with one more row at each of
 /// `crossovers` in that range, by frequency. The phase at the first row is taken in
-/// (−270°, 90°], then followed continuously.
+/// (−270°, 90°], then followed continuously. With `closed`, each row has the
+/// closed loop's disturbance responses too.
 std::vector<BodeRow> BodeRows(const LoopGain& loop, int points,
-                              const std::vector<Crossover>& crossovers = {});
+                              const std::vector<Crossover>& crossovers = {},
+                              const ClosedLoop* closed = nullptr);
 
 }  // namespace pidmodel

@@ -109,10 +109,15 @@ LoopGain::Factors LoopGain::FactorsOf(const Simulation& simulation)
 // L = C(q)·q^d·P with q = 1/z, each factor on its own:
 //   P = Δt²Km/J · z / ((z − 1)(z − 1 + Δt·b/J) + Δt²k/J · z),
 //   C = Kp + Ki·Δt·z/(z − 1) + Kd·(z − 1)(z + 1)/(2Δt·z²) · a·z/(z − (1 − a)).
-std::complex<double> LoopGain::Factors::At(std::complex<double> z) const
+std::complex<double> LoopGain::Factors::Plant(std::complex<double> z) const
 {
     const std::complex<double> less = z - 1.0;
-    const std::complex<double> plant = plantGain * z / (less * (less + friction) + spring * z);
+    return plantGain * z / (less * (less + friction) + spring * z);
+}
+
+std::complex<double> LoopGain::Factors::Controller(std::complex<double> z) const
+{
+    const std::complex<double> less = z - 1.0;
     std::complex<double> d = derivative * less * (z + 1.0) / (z * z);
     if (filter) {
         d *= *filter * z / (z - (1.0 - *filter));
@@ -121,7 +126,23 @@ std::complex<double> LoopGain::Factors::At(std::complex<double> z) const
     if (integral != 0.0) {
         controller += integral * z / less;
     }
-    return controller * std::pow(z, -delay) * plant;
+    return controller * std::pow(z, -delay);
+}
+
+std::complex<double> LoopGain::Factors::At(std::complex<double> z) const
+{
+    return Controller(z) * Plant(z);
+}
+
+std::optional<std::complex<double>> LoopGain::PlantAt(double omega) const
+{
+    return factors_ ? std::optional(factors_->Plant(std::polar(1.0, omega * dt_))) : std::nullopt;
+}
+
+std::optional<std::complex<double>> LoopGain::ControllerAt(double omega) const
+{
+    return factors_ ? std::optional(factors_->Controller(std::polar(1.0, omega * dt_)))
+                    : std::nullopt;
 }
 
 std::complex<double> LoopGain::AtZ(std::complex<double> z) const

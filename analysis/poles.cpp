@@ -66,58 +66,70 @@ std::vector<std::string> JacobianStateNames(const LoopOptions& options)
     return names;
 }
 
-Eigen::MatrixXd TickJacobian(const Simulation& simulation)
+TickInputs LineariseTick(const Simulation& simulation)
 {
     const ModelState& s = simulation.State();
     const LoopOptions& o = simulation.Options();
     const Layout l(o);
     const int n = l.size;
+    // Two more columns than the state: the inputs, each held over the tick.
+    const int torqueInput = n;
+    const int noiseInput = n + 1;
+    const int width = n + 2;
     const double dt = s.IntegrationTime;
     const double theta = s.Setpoint;  // the operating point
 
     // The plant step: α, then ω' = ω + Δt·α, then θ' = θ + Δt·ω'.
-    Row alpha = Row::Zero(n);
+    Row alpha = Row::Zero(width);
     alpha(l.angle) =
         (-double{s.SpringLoad} + double{s.GravityLoad} * std::sin(theta)) / s.InertialMoment;
     alpha(l.velocity) = -double{s.FrictionConstant} / s.InertialMoment;
     alpha(l.voltage) = double{s.MotorConstant} / s.InertialMoment;
-    const Row velocity = Unit(n, l.velocity) + dt * alpha;
-    const Row angle = Unit(n, l.angle) + dt * velocity;
+    alpha(torqueInput) = 1.0 / s.InertialMoment;
+    const Row velocity = Unit(width, l.velocity) + dt * alpha;
+    const Row angle = Unit(width, l.angle) + dt * velocity;
 
-    // What the controller measures: the angle now, or the oldest of the line.
-    const Row measured = l.delayLength > 0 ? Unit(n, l.delay + l.delayLength - 1) : angle;
+    // What the controller measures: the angle now, or the oldest of the
+    // line, with the noise added to the reading.
+    const Row measured = (l.delayLength > 0 ? Unit(width, l.delay + l.delayLength - 1) : angle) +
+                         Unit(width, noiseInput);
     const Row error = -measured;
     const Row proportional = double{s.ProportionalGain} * error;
     const Row integral = s.IntegralGain > kIntegralGainThreshold
-                             ? Row(Unit(n, l.integral) + double{s.IntegralGain} * dt * error)
-                             : Row(Row::Zero(n));
+                             ? Row(Unit(width, l.integral) + double{s.IntegralGain} * dt * error)
+                             : Row(Row::Zero(width));
     const Row differenced = l.lastMeasurement >= 0
-                                ? Row(-measured - Unit(n, l.measurementBeforeLast))
-                                : Row(error - Unit(n, l.errorBeforeLast));
+                                ? Row(-measured - Unit(width, l.measurementBeforeLast))
+                                : Row(error - Unit(width, l.errorBeforeLast));
     const Row raw = differenced * (double{s.DerivativeGain} / (dt + dt));
     const Row derivative =
-        l.filtered >= 0 ? Row((double{*o.derivativeFilter} * Unit(n, l.filtered) + dt * raw) /
+        l.filtered >= 0 ? Row((double{*o.derivativeFilter} * Unit(width, l.filtered) + dt * raw) /
                               (double{*o.derivativeFilter} + dt))
                         : raw;
 
-    Eigen::MatrixXd j = Eigen::MatrixXd::Zero(n, n);
+    Eigen::MatrixXd j = Eigen::MatrixXd::Zero(n, width);
     j.row(l.angle) = angle;
     j.row(l.velocity) = velocity;
     j.row(l.voltage) = integral + proportional + derivative;
     j.row(l.integral) = integral;
     j.row(l.lastError) = error;
-    j.row(l.errorBeforeLast) = Unit(n, l.lastError);
+    j.row(l.errorBeforeLast) = Unit(width, l.lastError);
     for (int i = 0; i < l.delayLength; ++i) {
-        j.row(l.delay + i) = i == 0 ? angle : Unit(n, l.delay + i - 1);
+        j.row(l.delay + i) = i == 0 ? angle : Unit(width, l.delay + i - 1);
     }
     if (l.lastMeasurement >= 0) {
         j.row(l.lastMeasurement) = -measured;
-        j.row(l.measurementBeforeLast) = Unit(n, l.lastMeasurement);
+        j.row(l.measurementBeforeLast) = Unit(width, l.lastMeasurement);
     }
     if (l.filtered >= 0) {
         j.row(l.filtered) = derivative;
     }
-    return j;
+    return {j.leftCols(n), j.col(torqueInput), j.col(noiseInput), l.angle, l.voltage};
+}
+
+Eigen::MatrixXd TickJacobian(const Simulation& simulation)
+{
+    return LineariseTick(simulation).j;
 }
 
 namespace {

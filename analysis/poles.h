@@ -48,6 +48,19 @@ std::vector<std::string> JacobianStateNames(const LoopOptions& options);
 /// drop out of it.
 Eigen::MatrixXd TickJacobian(const Simulation& simulation);
 
+/// The tick's linear view with the two inputs a loop must reject, each held
+/// over the tick: x' = J·x + torque·τ + noise·n, with τ a load torque on the
+/// arm (N·m) and n noise added to the measured angle (rad) as the sensor
+/// reads it, after the delay line.
+struct TickInputs {
+    Eigen::MatrixXd j;       ///< `TickJacobian`
+    Eigen::VectorXd torque;  ///< per N·m
+    Eigen::VectorXd noise;   ///< per rad
+    int angle = 0;           ///< the angle's index in the state
+    int voltage = 0;         ///< the applied voltage's
+};
+TickInputs LineariseTick(const Simulation& simulation);
+
 /// The eigenvalues of `TickJacobian`, largest |z| first, or nothing when the
 /// setup has none (see `PolesMissingReason`). An eigenvalue that is zero by
 /// structure (a state the loop keeps that is a function of the others, such

@@ -90,6 +90,10 @@ int PrintMargins(const std::string& path, std::ostream& out, std::ostream& err)
     for (const Crossover& crossover : margins.crossovers) {
         crossovers.push_back(CrossoverJson(crossover));
     }
+    const DisturbancePeaks peaks =
+        PeaksOf(*ClosedLoop::Of(*read.simulation), *read.loop, margins.closedLoopStable);
+    json.push_back({"torqueToAnglePeak_rad_per_Nm", peaks.torqueToAngle});
+    json.push_back({"noiseToVoltagePeak_V_per_rad", peaks.noiseToVoltage});
     json.push_back({"closedLoopStable", margins.closedLoopStable});
     json.push_back({"openLoopUnstablePoles", margins.openLoopUnstablePoles});
     json.push_back({"openLoopPolesOnCircle", margins.openLoopPolesOnCircle});
@@ -105,12 +109,16 @@ int PrintBode(const std::string& path, int points, std::ostream& out, std::ostre
         return read.status;
     }
     const LoopMargins margins = MarginsOf(*read.loop, Stable(LoopPoles(*read.simulation)));
-    out << "omega_rad_per_s,magnitude_dB,phase_deg,re,im,sensitivity_dB,complementary_dB\n";
-    for (const BodeRow& row : BodeRows(*read.loop, points, margins.crossovers)) {
+    const std::optional<ClosedLoop> closed = ClosedLoop::Of(*read.simulation);
+    out << "omega_rad_per_s,magnitude_dB,phase_deg,re,im,sensitivity_dB,complementary_dB,"
+           "torqueToAngle_dB,noiseToVoltage_dB\n";
+    for (const BodeRow& row : BodeRows(*read.loop, points, margins.crossovers, &*closed)) {
         out << ExactText(row.omega) << ',' << ExactText(Decibels(std::abs(row.loop))) << ','
             << ExactText(row.phase) << ',' << ExactText(row.loop.real()) << ','
             << ExactText(row.loop.imag()) << ',' << ExactText(Decibels(row.sensitivity)) << ','
-            << ExactText(Decibels(row.complementary)) << '\n';
+            << ExactText(Decibels(row.complementary)) << ','
+            << ExactText(Decibels(row.torqueToAngle)) << ','
+            << ExactText(Decibels(row.noiseToVoltage)) << '\n';
     }
     return kExitDone;
 }

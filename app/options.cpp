@@ -33,7 +33,9 @@ constexpr CommandLineOption kOptions[] = {
     {"margins", nullptr, "FILE",
      "print the margins of the scenario's starting setup as JSON: the loop broken at the "
      "plant's input, with its gain, phase and delay margins, their crossover frequencies, "
-     "the sensitivity peak Ms, the complementary peak Mt, the bandwidth and every crossover; "
+     "the sensitivity peak Ms, the complementary peak Mt, the bandwidth, the peaks of the "
+     "closed loop's torque-to-angle |PS|/Km (rad per N*m) and noise-to-voltage |CS| (V per "
+     "rad) responses, and every crossover; "
      "null where a figure is undefined, and every margin null when the closed loop is "
      "unstable; openLoopUnstablePoles and openLoopPolesOnCircle count the open loop's poles "
      "outside and on the unit circle. Mt is the complementary sensitivity's peak (noise to "
@@ -41,8 +43,10 @@ constexpr CommandLineOption kOptions[] = {
      "poles, 2 in on/off control"},
     {"bode", nullptr, "FILE",
      "print the frequency response of the scenario's starting setup as CSV: "
-     "omega_rad_per_s,magnitude_dB,phase_deg,re,im,sensitivity_dB,complementary_dB, the loop "
-     "gain L and |S|, |T| at log-spaced frequencies from 0.001 rad/s to the Nyquist "
+     "omega_rad_per_s,magnitude_dB,phase_deg,re,im,sensitivity_dB,complementary_dB,"
+     "torqueToAngle_dB,noiseToVoltage_dB, the loop gain L, |S|, |T|, and the closed loop's "
+     "|PS|/Km (a torque on the arm to its angle, rad per N*m) and |CS| (noise on the sensor "
+     "to the voltage, V per rad) at log-spaced frequencies from 0.001 rad/s to the Nyquist "
      "frequency pi/dt, with one more row at each crossover; the phase unwrapped"},
     {"points", nullptr, "N",
      "the frequencies --bode gives, 2 to 100000 (default 400); the grid holds both ends and, "

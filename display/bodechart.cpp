@@ -19,6 +19,8 @@ const QColor kLoopColour(0x20, 0x50, 0xB0);
 const QColor kSensitivityColour(0xD0, 0x70, 0x10);
 const QColor kComplementaryColour(0x20, 0x90, 0x50);
 const QColor kMarginColour(0xC0, 0x10, 0x10);
+const QColor kLoadColour(0x80, 0x30, 0xA0);
+const QColor kNoiseColour(0x60, 0x60, 0x60);
 
 double Db(double magnitude)
 {
@@ -72,6 +74,23 @@ void Label(QPainter& painter, const PlotFrame& frame, QPointF at, const QString&
     painter.drawText(QPointF(x, at.y()), text);
 }
 
+// A peak of a disturbance response: a ring at it, and its value in dB.
+void PaintPeak(QPainter& painter, const PlotFrame& frame, const QColor& colour,
+               const std::optional<double>& omega, const std::optional<double>& value)
+{
+    if (!omega || !value || !(*value > 0.0)) {
+        return;
+    }
+    const QPointF at = frame.Map(*omega, Db(*value));
+    if (!frame.Plot().contains(at)) {
+        return;
+    }
+    painter.setPen(QPen(colour, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(at, 3.5, 3.5);
+    Label(painter, frame, at + QPointF(0, -5), QString("peak %1 dB").arg(Db(*value), 0, 'f', 1));
+}
+
 }  // namespace
 
 void BodeChart::Paint(QPainter& painter, const QRect& area) const
@@ -88,6 +107,8 @@ void BodeChart::Paint(QPainter& painter, const QRect& area) const
     for (const BodeRow& r : rows) {
         db.push_back(Db(std::abs(r.loop)));
         db.push_back(Db(r.sensitivity));
+        db.push_back(Db(r.torqueToAngle));
+        db.push_back(Db(r.noiseToVoltage));
         phase.push_back(r.phase);
     }
     const auto [dbLow, dbHigh] = RangeOf(db, -kWidestDb, kWidestDb);
@@ -120,11 +141,31 @@ void BodeChart::Paint(QPainter& painter, const QRect& area) const
           [](const BodeRow& r) { return Db(r.sensitivity); });
     curve(magnitude, kComplementaryColour, Qt::DotLine,
           [](const BodeRow& r) { return Db(r.complementary); });
+    const bool closed = std::isfinite(rows.front().torqueToAngle);
+    if (closed) {
+        curve(magnitude, kLoadColour, Qt::DashDotLine,
+              [](const BodeRow& r) { return Db(r.torqueToAngle); });
+        curve(magnitude, kNoiseColour, Qt::DashDotDotLine,
+              [](const BodeRow& r) { return Db(r.noiseToVoltage); });
+    }
     curve(magnitude, kLoopColour, Qt::SolidLine,
           [](const BodeRow& r) { return Db(std::abs(r.loop)); });
     curve(angle, kLoopColour, Qt::SolidLine, [](const BodeRow& r) { return r.phase; });
-    Legend(painter, magnitude.Plot(),
-           {{kLoopColour, "|L|"}, {kSensitivityColour, "|S|"}, {kComplementaryColour, "|T|"}});
+    if (closed) {
+        Legend(painter, magnitude.Plot(),
+               {{kLoopColour, "|L|"},
+                {kSensitivityColour, "|S|"},
+                {kComplementaryColour, "|T|"},
+                {kLoadColour, "|PS|/Km"},
+                {kNoiseColour, "|CS|"}});
+        PaintPeak(painter, magnitude, kLoadColour, peaks.torqueToAngleFrequency,
+                  peaks.torqueToAngle);
+        PaintPeak(painter, magnitude, kNoiseColour, peaks.noiseToVoltageFrequency,
+                  peaks.noiseToVoltage);
+    } else {
+        Legend(painter, magnitude.Plot(),
+               {{kLoopColour, "|L|"}, {kSensitivityColour, "|S|"}, {kComplementaryColour, "|T|"}});
+    }
     // The margins: the gain margin below 0 dB at the phase crossover, the
     // phase margin above −180° at the gain crossover.
     painter.setPen(QPen(kMarginColour, 2));

@@ -72,6 +72,16 @@ constexpr GlossaryEntry kGlossary[] = {
      "the largest |T| = |L/(1 + L)| of the complementary sensitivity, the path from sensor "
      "noise to the output. It is the setpoint's path too only where the setpoint enters as "
      "the error does: with the derivative of the measurement or feedforward it does not."},
+    {"load sensitivity |PS|",
+     "how much a torque on the arm moves it: the closed loop's angle per N\u00B7m of a load "
+     "torque at each frequency, rad/(N\u00B7m); with the loop broken at the voltage, P is "
+     "voltage to angle and a torque acts as a voltage of \u03C4/Km, so this is |P\u00B7S|/Km. "
+     "Integral action takes it to 0 at low frequency; without it, it ends at 1/(Kp\u00B7Km) "
+     "on the unloaded arm."},
+    {"noise sensitivity |CS|",
+     "how much sensor noise shakes the voltage: the closed loop's volts per rad of noise on "
+     "the measured angle at each frequency, V/rad, |C\u00B7S|. The derivative raises it at high "
+     "frequency, and its filter brings it down."},
     {"bandwidth",
      "the lowest frequency where |T| falls 3 dB below its value at 0.001 rad/s, rad/s: how "
      "fast a change the loop still follows, in T's sense; where Mt is far above 1 the "

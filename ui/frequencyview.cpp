@@ -87,6 +87,21 @@ QString MarginsText(const LoopMargins& m)
     return text + " The linear view leaves out the sensor noise and the voltage limit.";
 }
 
+QString PeaksText(const DisturbancePeaks& peaks)
+{
+    if (!peaks.torqueToAngle || !peaks.noiseToVoltage) {
+        return {};
+    }
+    return QString(
+               "A torque on the arm moves it at most %1 rad per N\u00B7m (|PS|/Km, at %2 "
+               "rad/s); sensor noise shakes the voltage at most %3 V per rad (|CS|, at %4 "
+               "rad/s).")
+        .arg(QString::number(*peaks.torqueToAngle, 'g', 4),
+             QString::number(*peaks.torqueToAngleFrequency, 'g', 4),
+             QString::number(*peaks.noiseToVoltage, 'g', 4),
+             QString::number(*peaks.noiseToVoltageFrequency, 'g', 4));
+}
+
 FrequencyView::FrequencyView(QWidget* parent) : QWidget(parent)
 {
     setObjectName("FrequencyView");
@@ -95,7 +110,8 @@ FrequencyView::FrequencyView(QWidget* parent) : QWidget(parent)
     bodePlot_ = new ChartWidget([this](QPainter& p, const QRect& r) { bode_.Paint(p, r); },
                                 {380, 420}, this);
     bodePlot_->setObjectName("BodePlot");
-    bodePlot_->setToolTip(Explained({"Bode plot", "gain margin", "phase margin"}));
+    bodePlot_->setToolTip(Explained({"Bode plot", "gain margin", "phase margin",
+                                     "load sensitivity |PS|", "noise sensitivity |CS|"}));
     nyquistPlot_ = new ChartWidget([this](QPainter& p, const QRect& r) { nyquist_.Paint(p, r); },
                                    {340, 340}, this);
     nyquistPlot_->setObjectName("NyquistPlot");
@@ -122,7 +138,8 @@ FrequencyView::FrequencyView(QWidget* parent) : QWidget(parent)
     readouts_->setObjectName("MarginReadouts");
     readouts_->setWordWrap(true);
     readouts_->setToolTip(Explained({"gain margin", "phase margin", "delay margin",
-                                     "sensitivity peak Ms", "complementary peak Mt", "bandwidth"}));
+                                     "sensitivity peak Ms", "complementary peak Mt", "bandwidth",
+                                     "load sensitivity |PS|", "noise sensitivity |CS|"}));
     layout->addWidget(readouts_);
 }
 
@@ -139,7 +156,9 @@ void FrequencyView::Show(const Simulation& simulation)
                            ".");
     } else {
         bode_.margins = MarginsOf(*loop, Stable(LoopPoles(simulation)));
-        bode_.rows = BodeRows(*loop, kPlotPoints, bode_.margins.crossovers);
+        const auto closed = ClosedLoop::Of(simulation);
+        bode_.rows = BodeRows(*loop, kPlotPoints, bode_.margins.crossovers, &*closed);
+        bode_.peaks = PeaksOf(*closed, *loop, bode_.margins.closedLoopStable);
         for (const BodeRow& row : bode_.rows) {
             nyquist_.loop.push_back(row.loop);
         }
@@ -149,7 +168,7 @@ void FrequencyView::Show(const Simulation& simulation)
             }
         }
         nyquist_.sensitivityPeak = bode_.margins.sensitivityPeak;
-        readouts_->setText(MarginsText(bode_.margins));
+        readouts_->setText(MarginsText(bode_.margins) + " " + PeaksText(bode_.peaks));
     }
     bodePlot_->Redraw();
     nyquistPlot_->Redraw();

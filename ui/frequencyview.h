@@ -45,5 +45,8 @@ private:
 /// The margins as a student reads them, each figure with its name and unit,
 /// and what the loop's stability makes of them.
 QString MarginsText(const LoopMargins& margins);
+/// The peaks of the closed loop's disturbance responses as a student reads
+/// them; empty where the closed loop has none (it is unstable).
+QString PeaksText(const DisturbancePeaks& peaks);
 
 }  // namespace pidmodel

@@ -9,6 +9,7 @@
 #include "analysis/frequency.h"
 #include "analysis/poles.h"
 #include "analysis/relay.h"
+#include "core/controller.h"
 #include "core/motorfields.h"
 #include "tests/analysis/loopsetups.h"
 
@@ -120,6 +121,70 @@ TEST(LoopFactors, AgreeWithTheSplitForEveryLinearOption)
 
 // On the unit circle L is the loop's frequency response: conjugate at −ω,
 // real at the Nyquist frequency.
+// The plant and the controller written out from the model's tick, apart
+// from the loop's factors: ω' = ω + Δt·(Km·u − b·ω − k·θ)/J, θ' = θ + Δt·ω'
+// as a state space, and the controller's terms as sums over past errors.
+Complex PlantOfTheTick(const Simulation& simulation, Complex z)
+{
+    const ModelState& s = simulation.State();
+    const double dt = s.IntegrationTime;
+    const double j = s.InertialMoment;
+    const double k = double{s.SpringLoad} - double{s.GravityLoad} * std::sin(double{s.Setpoint});
+    Eigen::Matrix2cd f;
+    f << 1.0 - dt * dt * k / j, dt * (1.0 - dt * s.FrictionConstant / j),  // θ'
+        -dt * k / j, 1.0 - dt * s.FrictionConstant / j;                    // ω'
+    const Eigen::Vector2cd g(dt * dt * s.MotorConstant / j, dt * s.MotorConstant / j);
+    const Eigen::Vector2cd x = (z * Eigen::Matrix2cd::Identity() - f).inverse() * g;
+    return x(0);
+}
+
+Complex ControllerOfTheTick(const Simulation& simulation, Complex z)
+{
+    const ModelState& s = simulation.State();
+    const LoopOptions& o = simulation.Options();
+    const double dt = s.IntegrationTime;
+    const Complex q = 1.0 / z;
+    Complex c = s.ProportionalGain;
+    if (s.IntegralGain > kIntegralGainThreshold) {
+        c += s.IntegralGain * dt / (1.0 - q);  // the sum of every error so far
+    }
+    Complex d = double{s.DerivativeGain} * (1.0 - q * q) / (dt + dt);  // over two ticks
+    if (o.derivativeFilter) {
+        const double a = dt / (double{*o.derivativeFilter} + dt);
+        d *= a / (1.0 - (1.0 - a) * q);
+    }
+    return (c + d) * std::pow(q, o.sensorDelay);
+}
+
+// The four sensitivities, each from its own input: |S| and |T| from L, |PS|
+// from a torque on the arm and |CS| from noise on the sensor through the
+// closed loop. With P as voltage to angle (Km times the torque's) they obey
+// |PS|·|CS| = |S|·|T| and |PS|/|CS| = |P|/|C|, and P and C agree with the
+// tick written out.
+TEST_P(FrequencyOf, FourSensitivitiesObeyTheirIdentities)
+{
+    const auto loop = LoopGain::Of(simulation);
+    const auto closed = ClosedLoop::Of(simulation);
+    ASSERT_TRUE(loop && closed);
+    const double km = closed->MotorConstant();
+    for (double omega = kLowestFrequency; omega < loop->NyquistFrequency(); omega *= 1.3) {
+        const Complex l = loop->At(omega);
+        const double s = 1.0 / std::abs(1.0 + l);
+        const double t = std::abs(l) * s;
+        const ClosedLoop::Response r = closed->At(omega);
+        const double ps = km * std::abs(r.torqueToAngle);
+        const double cs = std::abs(r.noiseToVoltage);
+        const Complex z = std::polar(1.0, omega * loop->TickSeconds());
+        const Complex p = PlantOfTheTick(simulation, z);
+        const Complex c = ControllerOfTheTick(simulation, z);
+        EXPECT_NEAR(std::abs(*loop->PlantAt(omega)), std::abs(p), 1e-9 * std::abs(p)) << omega;
+        EXPECT_NEAR(std::abs(*loop->ControllerAt(omega)), std::abs(c), 1e-9 * std::abs(c)) << omega;
+        EXPECT_NEAR(ps * cs, s * t, 1e-9 * s * t) << omega;
+        EXPECT_NEAR(ps / cs, std::abs(p) / std::abs(c), 1e-9 * std::abs(p) / std::abs(c)) << omega;
+        EXPECT_NEAR(ps, std::abs(p) * s, 1e-9 * std::abs(p) * s) << omega;
+    }
+}
+
 TEST_P(FrequencyOf, ResponseIsRealAtTheNyquistFrequency)
 {
     const auto loop = LoopGain::Of(simulation);

@@ -249,7 +249,8 @@ TEST_F(CommandLine, MarginsAndBodeOfTheStartingSetup)
     const std::string csv = out.str();
     const auto rows = std::count(csv.begin(), csv.end(), '\n') - 1;
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
-              "omega_rad_per_s,magnitude_dB,phase_deg,re,im,sensitivity_dB,complementary_dB");
+              "omega_rad_per_s,magnitude_dB,phase_deg,re,im,sensitivity_dB,complementary_dB,"
+              "torqueToAngle_dB,noiseToVoltage_dB");
     // The crossover at the Nyquist frequency is a row of the grid already.
     EXPECT_EQ(rows, 10 + crossovers.size() - 1);
 }

@@ -86,9 +86,10 @@ class Setup:
         cn, cd = self.controller()
         return mul(mul(cn, pn), [0.0] * self.delay + [1.0]), mul(cd, pd)
 
-    def at(self, omega):
-        """L at z = e^(jωΔt), each factor evaluated on its own: the expanded
-        product would lose the digits that cancel near z = 1."""
+    def sides(self, omega):
+        """P (angle per volt) and C·z^(-d) (volt per measured angle) at
+        z = e^(jωΔt), each factor evaluated on its own: the expanded product
+        would lose the digits that cancel near z = 1."""
         q = cmath.exp(-1j * omega * self.dt)
         pn, pd = self.plant()
         c = self.kp + 0j
@@ -97,7 +98,22 @@ class Setup:
         if self.kd != 0.0:
             a = self.filter
             c += self.kd / (self.dt + self.dt) * a * (1 - q * q) / (1 - (1 - a) * q)
-        return c * q ** self.delay * value(pn, q) / value(pd, q)
+        return value(pn, q) / value(pd, q), c * q ** self.delay
+
+    def at(self, omega):
+        """L at z = e^(jωΔt)."""
+        p, c = self.sides(omega)
+        return c * p
+
+    def torque_to_angle(self, omega):
+        """|P·S|/Km: a torque τ acts on the arm as a voltage τ/Km."""
+        p, c = self.sides(omega)
+        return abs(p) / self.km / abs(1 + c * p)
+
+    def noise_to_voltage(self, omega):
+        """|C·S|: noise on the reading goes through the controller."""
+        p, c = self.sides(omega)
+        return abs(c) / abs(1 + c * p)
 
     def at_dc(self):
         """L at z = 1, or None where an integrator makes it infinite."""
@@ -253,7 +269,9 @@ def margins(setup):
         figures["delayMargin_ticks"] = max(0, math.ceil(min(delays) / setup.dt) - 1)
     s = lambda w: 1 / abs(1 + setup.at(w))
     t = lambda w: abs(setup.at(w)) / abs(1 + setup.at(w))
-    for key, f in (("sensitivityPeak", s), ("complementaryPeak", t)):
+    for key, f in (("sensitivityPeak", s), ("complementaryPeak", t),
+                   ("torqueToAnglePeak_rad_per_Nm", setup.torque_to_angle),
+                   ("noiseToVoltagePeak_V_per_rad", setup.noise_to_voltage)):
         i = max(range(len(omegas)), key=lambda k: f(omegas[k]))
         lo, hi = omegas[max(i - 1, 0)], omegas[min(i + 1, len(omegas) - 1)]
         best = max((f(w), w) for w in grid(lo, hi, 2001)) if lo < hi else (f(omegas[i]), omegas[i])
@@ -346,7 +364,8 @@ def compare(program, scenario, folder, index):
               near(g["margin"], w[2], absolute=0.01), "%s against %s" % (g, w))
     keys = ["gainMargin", "phaseCrossover_rad_per_s", "phaseMargin_deg", "gainCrossover_rad_per_s",
             "delayMargin_s", "sensitivityPeak", "sensitivityPeakFrequency_rad_per_s",
-            "complementaryPeak", "bandwidth_rad_per_s"]
+            "complementaryPeak", "bandwidth_rad_per_s", "torqueToAnglePeak_rad_per_Nm",
+            "noiseToVoltagePeak_V_per_rad"]
     for key in keys:
         check(name + " " + key, near(got[key], want.get(key), absolute=0.01 if key == "phaseMargin_deg" else 1e-9),
               "%s against %s" % (got[key], want.get(key)))
@@ -362,7 +381,9 @@ def compare(program, scenario, folder, index):
         ok = (abs(row[1] - magnitude) <= 1e-6 and abs(row[2] - phase) <= 1e-4 and
               abs(row[3] - l.real) <= 1e-6 * abs(l) and abs(row[4] - l.imag) <= 1e-6 * abs(l) and
               abs(row[5] + 20 * math.log10(abs(1 + l))) <= 1e-6 and
-              abs(row[6] - magnitude + 20 * math.log10(abs(1 + l))) <= 1e-6)
+              abs(row[6] - magnitude + 20 * math.log10(abs(1 + l))) <= 1e-6 and
+              abs(row[7] - 20 * math.log10(setup.torque_to_angle(row[0]))) <= 1e-6 and
+              abs(row[8] - 20 * math.log10(setup.noise_to_voltage(row[0]))) <= 1e-6)
         check(name + " bode row", ok, "%s against L = %s, phase %s" % (row, l, phase))
 
 
