@@ -233,7 +233,57 @@ void ReadAnalysis(const QCommandLineParser& parser, Request& options)
                              std::to_string(kMostBodePoints) + ", not \"" + v + "\""};
         }
         options.bodePoints = static_cast<int>(points);
+        options.locusRequest.pointsSet = true;
     });
+}
+
+// A value of the locus's range: finite, within ±1e6 (a sensor delay within
+// its own range, whole).
+double ParseLocusEnd(const char* option, const std::string& text, const LocusParameter& parameter)
+{
+    const double value = ParseValue<double>(option, text);
+    const double lowest = parameter.whole ? 0.0 : -1e6;
+    const double highest = parameter.whole ? double(kLongestSensorDelay) : 1e6;
+    if (!(value >= lowest && value <= highest)) {
+        throw UsageError{std::string("--") + option + " for " + std::string(parameter.key) +
+                         " is a number from " + ExactText(lowest) + " to " + ExactText(highest) +
+                         ", not \"" + text + "\""};
+    }
+    return value;
+}
+
+void ReadLocus(const QCommandLineParser& parser, Request& options)
+{
+    LocusRequest& locus = options.locusRequest;
+    IfSet(parser, "parameter", [&](const std::string& v) {
+        locus.parameter = FindLocusParameter(v);
+        if (locus.parameter == nullptr) {
+            std::string keys;
+            for (const LocusParameter& parameter : LocusParameters()) {
+                keys += (keys.empty() ? "" : ", ") + std::string(parameter.key);
+            }
+            throw UsageError{"--parameter is one of " + keys + ", not \"" + v + "\""};
+        }
+    });
+    locus.crossings = parser.isSet("crossings");
+    for (const char* name : {"parameter", "from", "to", "crossings"}) {
+        if (!options.locus && parser.isSet(name)) {
+            throw UsageError{std::string("--") + name + " goes with --locus"};
+        }
+    }
+    if (!options.locus) {
+        return;
+    }
+    if (locus.parameter == nullptr) {
+        throw UsageError{"--locus needs --parameter, the value it runs over"};
+    }
+    IfSet(parser, "from",
+          [&](const std::string& v) { locus.from = ParseLocusEnd("from", v, *locus.parameter); });
+    IfSet(parser, "to",
+          [&](const std::string& v) { locus.to = ParseLocusEnd("to", v, *locus.parameter); });
+    if (locus.from.value_or(locus.parameter->from) >= locus.to.value_or(locus.parameter->to)) {
+        throw UsageError{"--from must lie below --to"};
+    }
 }
 
 void ReadTune(const QCommandLineParser& parser, Request& options)
@@ -266,7 +316,7 @@ void CheckCommands(const Request& options)
     const int commands = bool(options.scenario) + bool(options.poles) + bool(options.margins) +
                          bool(options.bode) + bool(options.map) + bool(options.relay) +
                          bool(options.check) + bool(options.report) + bool(options.tune) +
-                         bool(options.lesson);
+                         bool(options.lesson) + bool(options.locus);
     if (options.check && bool(options.gains) == bool(options.answer)) {
         throw UsageError{"--check needs --gains Kp,Ki,Kd or --answer FILE"};
     }
@@ -279,12 +329,12 @@ void CheckCommands(const Request& options)
     }
     if (!options.help && !options.version && commands == 0) {
         throw UsageError{
-            "--run, --poles, --margins, --bode, --map, --relay, --tune, --check, "
+            "--run, --poles, --margins, --bode, --locus, --map, --relay, --tune, --check, "
             "--report or --lesson is missing"};
     }
     if (commands > 1) {
         throw UsageError{
-            "give one of --run, --poles, --margins, --bode, --map, --relay, --tune, "
+            "give one of --run, --poles, --margins, --bode, --locus, --map, --relay, --tune, "
             "--check, --report and --lesson"};
     }
 }
@@ -325,13 +375,14 @@ Request Parse(const std::vector<std::string>& arguments)
         {"check", &options.check},     {"answer", &options.answer},
         {"csv", &options.csv},         {"tune", &options.tune},
         {"goals", &options.goals},     {"goals-from", &options.goalsFrom},
-        {"lesson", &options.lesson}};
+        {"lesson", &options.lesson},   {"locus", &options.locus}};
     for (const auto& [name, file] : files) {
         IfSet(parser, name, [file](const std::string& value) { *file = value; });
     }
     ReadLength(parser, options);
     ReadAnalysis(parser, options);
     ReadTune(parser, options);
+    ReadLocus(parser, options);
     CheckCommands(options);
     return options;
 }
@@ -372,6 +423,9 @@ int RunCommand(const Request& options, std::ostream& out, std::ostream& err)
     }
     if (options.lesson) {
         return PrintLesson(*options.lesson, out, err);
+    }
+    if (options.locus) {
+        return PrintLocus(options, out, err);
     }
     return Run(options, out, err);
 }

@@ -9,6 +9,7 @@
 
 #include "analysis/frequency.h"
 #include "analysis/gainmap.h"
+#include "analysis/locus.h"
 #include "analysis/relay.h"
 #include "analysis/tune.h"
 #include "scenario/run.h"
@@ -17,6 +18,15 @@ namespace pidmodel {
 
 /// The rows `--bode` gives without `--points`.
 inline constexpr int kDefaultBodePoints = 400;
+
+/// What `--locus` runs over, its values checked.
+struct LocusRequest {
+    const LocusParameter* parameter = nullptr;  ///< --parameter
+    std::optional<double> from;                 ///< --from, else the parameter's default
+    std::optional<double> to;                   ///< --to
+    bool pointsSet = false;                     ///< --points was given
+    bool crossings = false;                     ///< --crossings: the JSON of the crossings
+};
 
 /// What the command line asks for, its values checked.
 struct Request {
@@ -37,6 +47,8 @@ struct Request {
     bool experimentSet = false;            ///< --step or --horizon was given
     std::optional<std::string> report;
     std::optional<std::string> lesson;
+    std::optional<std::string> locus;
+    LocusRequest locusRequest;
     std::optional<std::string> out;
     std::optional<std::array<int, 3>> gains;
     std::optional<std::string> answer;
@@ -62,6 +74,7 @@ int PrintReport(const Request& request, std::ostream& out, std::ostream& err);
 /// Checks the lesson at `path`: 2 for a file the reader refuses, 1 when a
 /// page's run shows it unsound, 0 otherwise; the JSON of every page's figures.
 int PrintLesson(const std::string& path, std::ostream& out, std::ostream& err);
+int PrintLocus(const Request& request, std::ostream& out, std::ostream& err);
 int Run(const Request& request, std::ostream& out, std::ostream& err);
 
 }  // namespace pidmodel

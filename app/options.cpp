@@ -50,7 +50,22 @@ constexpr CommandLineOption kOptions[] = {
      "frequency pi/dt, with one more row at each crossover; the phase unwrapped"},
     {"points", nullptr, "N",
      "the frequencies --bode gives, 2 to 100000 (default 400); the grid holds both ends and, "
-     "beyond the count, a row at each crossover"},
+     "beyond the count, a row at each crossover. With --locus, the parameter's values, evenly "
+     "spread over the range (default 200; the sensor delay takes each whole value)"},
+    {"locus", nullptr, "FILE",
+     "print the root locus of the scenario's starting setup over one parameter as CSV: "
+     "value,index,re,im,magnitude, one row a pole (index 0 the largest |z|) at each value. "
+     "In on/off control it refuses, as --poles does"},
+    {"parameter", nullptr, "P",
+     "what --locus runs over: Kp, Ki, Kd (0 to 50 by default), Tf (the derivative filter, "
+     "0.001 to 1 s), J, b, k, Km (motor characteristics) or delay (the sensor delay, 0 to 10 "
+     "ticks)"},
+    {"from", nullptr, "A", "where --locus starts, instead of the parameter's default"},
+    {"to", nullptr, "B", "where --locus ends, above --from"},
+    {"crossings", nullptr, nullptr,
+     "with --locus, print JSON instead of the CSV: every value where the loop's stability "
+     "changes (a branch crosses the unit circle), with whether it becomes stable or unstable "
+     "there and its poles, and the stable stretches of the range"},
     {"map", nullptr, "FILE",
      "print the gain map of the scenario's starting setup as CSV, one row a cell: Kp,Ki,Kd, "
      "the --metrics figures, outcome (settled, unsettled or fault), then the linear loop's "
@@ -136,6 +151,8 @@ constexpr const char* kUsage[] = {
     "pid-controller-model --poles FILE",
     "pid-controller-model --margins FILE",
     "pid-controller-model --bode FILE [--points 400]",
+    "pid-controller-model --locus FILE --parameter Kp [--from A --to B] [--points 200] "
+    "[--crossings]",
     "pid-controller-model --map FILE [--axes kp,kd] [--metric settling] [--step 1] "
     "[--horizon 10]",
     "pid-controller-model --relay FILE [--amplitude d] [--hysteresis e]",

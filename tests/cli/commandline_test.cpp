@@ -223,6 +223,47 @@ TEST_F(CommandLine, PolesComeOneALineLargestFirstThenTheVerdict)
 
 // --margins gives every key of the table and the crossovers; --bode a row a
 // frequency and one a crossover; a loop that is not there is said so.
+// --locus: one row a pole at each value, the crossings as JSON, and the
+// refusals of what it cannot run over.
+TEST_F(CommandLine, LocusOverAParameterAndItsCrossings)
+{
+    // Under gravity above the horizontal with a 3-tick delay the loop is
+    // stable only between two values of Kp.
+    const std::string path = File(R"({"gains": {"Proportional": 5}, "gravityLoad": true,
+        "setpoint": 0.5, "loop": {"sensorDelay": 3}})");
+    ASSERT_EQ(Run({"--locus", path, "--parameter", "Kp", "--points", "11"}), kExitDone)
+        << err.str();
+    const std::string csv = out.str();
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "value,index,re,im,magnitude");
+    // Eleven values of a loop with nine poles (two of the plant, the computation's
+    // one tick, the delay's three, the controller's three).
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 11 * 9);
+    EXPECT_NE(csv.find("\n45,0,"), std::string::npos);
+    out.str({});
+    ASSERT_EQ(Run({"--locus", path, "--parameter", "Kp", "--crossings"}), kExitDone);
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object();
+    const QJsonArray stable = json["stable"].toArray();
+    ASSERT_EQ(stable.size(), 1);
+    EXPECT_NEAR(stable[0].toObject()["from"].toDouble(), 2.40, 0.005);
+    EXPECT_NEAR(stable[0].toObject()["to"].toDouble(), 8.39, 0.005);
+    EXPECT_EQ(json["crossings"].toArray()[0].toObject()["becomes"].toString(), "stable");
+
+    const std::pair<std::vector<std::string>, const char*> refused[] = {
+        {{"--locus", path, "--parameter", "Kq"}, "--parameter is one of Kp, Ki, Kd"},
+        {{"--locus", path}, "--locus needs --parameter"},
+        {{"--locus", path, "--parameter", "Kp", "--from", "9", "--to", "3"},
+         "--from must lie below --to"},
+        {{"--locus", path, "--parameter", "delay", "--to", "51"}, "--to for delay is a number"},
+        {{"--margins", path, "--parameter", "Kp"}, "--parameter goes with --locus"},
+        {{"--locus", File(R"({"mode": "onoff"})", "onoff.json"), "--parameter", "Kp"}, "--locus"},
+    };
+    for (const auto& [arguments, message] : refused) {
+        err.str({});
+        EXPECT_EQ(Run(arguments), kExitUsage) << message;
+        EXPECT_NE(err.str().find(message), std::string::npos) << err.str();
+    }
+}
+
 TEST_F(CommandLine, MarginsAndBodeOfTheStartingSetup)
 {
     const std::string path = File(R"({"gains": {"Derivative": 5}})");

@@ -1,0 +1,103 @@
+// --locus: the poles of the starting setup as one parameter runs over a
+// range, as CSV, or the values where the loop's stability changes, as JSON.
+#include "analysis/locus.h"
+#include "analysis/poles.h"
+#include "app/commandfiles.h"
+#include "app/commands.h"
+#include "app/exitstatus.h"
+#include "core/numbertext.h"
+#include "scenario/jsonwriter.h"
+
+namespace pidmodel {
+namespace {
+
+JsonValue PolesJson(const Simulation& setup, const LocusParameter& parameter, double value)
+{
+    Simulation copy = setup;
+    ApplyChange(copy, parameter.change(value));
+    JsonValue::List poles;
+    for (const Pole& pole : LoopPoles(copy).value_or(std::vector<Pole>{})) {
+        poles.push_back(JsonValue::Object{
+            {"re", pole.z.real()}, {"im", pole.z.imag()}, {"magnitude", pole.magnitude}});
+    }
+    return poles;
+}
+
+// The stretches of the range where the loop is stable: between crossings,
+// and from an end where it is stable already.
+JsonValue StableJson(const Locus& locus, double from, double to)
+{
+    bool stable = false;
+    for (const LocusPoint& point : locus.points) {
+        if (!point.poles.empty() && std::abs(point.poles.front()) < 1.0 - kMarginalMagnitude) {
+            stable = locus.crossings.empty() || point.value < locus.crossings.front().value;
+            break;
+        }
+        if (!point.poles.empty() && std::abs(point.poles.front()) > 1.0 + kMarginalMagnitude) {
+            break;
+        }
+    }
+    JsonValue::List stretches;
+    double start = from;
+    for (const LocusCrossing& crossing : locus.crossings) {
+        if (crossing.becomesStable) {
+            start = crossing.value;
+            stable = true;
+        } else if (stable) {
+            stretches.push_back(JsonValue::Object{{"from", start}, {"to", crossing.value}});
+            stable = false;
+        }
+    }
+    if (stable) {
+        stretches.push_back(JsonValue::Object{{"from", start}, {"to", to}});
+    }
+    return stretches;
+}
+
+}  // namespace
+
+int PrintLocus(const Request& request, std::ostream& out, std::ostream& err)
+{
+    const auto setup = StartingSetup(*request.locus, err);
+    if (!setup) {
+        return kExitUsage;
+    }
+    if (RefusedWithoutLoop(*setup, "--locus", err)) {
+        return kExitUsage;
+    }
+    const LocusRequest& asked = request.locusRequest;
+    const LocusParameter& parameter = *asked.parameter;
+    const double from = asked.from.value_or(parameter.from);
+    const double to = asked.to.value_or(parameter.to);
+    const int points = asked.pointsSet ? request.bodePoints : kDefaultLocusPoints;
+    const Locus locus = LocusOf(*setup, parameter, from, to, points);
+    if (!asked.crossings) {
+        std::string csv = "value,index,re,im,magnitude\n";
+        for (const LocusPoint& point : locus.points) {
+            for (std::size_t i = 0; i < point.poles.size(); ++i) {
+                const std::complex<double> z = point.poles[i];
+                csv += ExactText(point.value) + ',' + std::to_string(i) + ',' +
+                       ExactText(z.real()) + ',' + ExactText(z.imag()) + ',' +
+                       ExactText(std::abs(z)) + '\n';
+            }
+        }
+        out << csv;
+        return kExitDone;
+    }
+    JsonValue::List crossings;
+    for (const LocusCrossing& crossing : locus.crossings) {
+        crossings.push_back(
+            JsonValue::Object{{"value", crossing.value},
+                              {"becomes", crossing.becomesStable ? "stable" : "unstable"},
+                              {"poles", PolesJson(*setup, parameter, crossing.value)}});
+    }
+    const JsonValue json = JsonValue::Object{{"parameter", parameter.key},
+                                             {"from", from},
+                                             {"to", to},
+                                             {"crossings", std::move(crossings)},
+                                             {"stable", StableJson(locus, from, to)}};
+    out << json.Text() << '\n';
+    return kExitDone;
+}
+
+}  // namespace pidmodel
