@@ -1,14 +1,16 @@
 // The full 51 × 51 gain map with a 10 s horizon (about 650 000 model ticks),
 // the map of Ms and the phase margin alone (2601 frequency responses), and
 // the tuning search over all 51³ designs (33 M ticks), on every thread and
-// on one, in wall time; and the loop gain at one frequency, from its factors
-// beside the split's dense solve, its reference.
+// on one, in wall time; the loop gain at one frequency, from its factors
+// beside the split's dense solve, its reference; and the root locus over
+// 200 values of a parameter, which the z-plane redraws on every change.
 #include <benchmark/benchmark.h>
 
 #include <numbers>
 
 #include "analysis/frequency.h"
 #include "analysis/gainmap.h"
+#include "analysis/locus.h"
 #include "analysis/tune.h"
 
 namespace {
@@ -88,6 +90,31 @@ void BM_LoopGainAt(benchmark::State& bench)
     bench.SetItemsProcessed(bench.iterations());
 }
 BENCHMARK(BM_LoopGainAt)->Arg(0)->Arg(1);
+
+// The locus must come within one 40 ms frame: Kp over 0 to 50 with a
+// 3-tick delay under gravity (two crossings to refine), and the sensor delay
+// over 0 to 10 ticks with a filter (each tick adds a pole).
+void BM_Locus(benchmark::State& bench)
+{
+    pidmodel::Simulation live;
+    pidmodel::Change change;
+    change.gains = {5.0, 0.0, bench.range(0) == 0 ? 0.0 : 10.0};
+    change.gravityLoad = bench.range(0) == 0;
+    change.setpointMilliradians = 500;
+    change.loop = pidmodel::LoopChange{};
+    change.loop->sensorDelay = 3;
+    if (bench.range(0) == 1) {
+        change.loop->derivativeFilter = std::optional<float>(0.1f);
+    }
+    pidmodel::ApplyChange(live, change);
+    const pidmodel::LocusParameter& parameter =
+        *pidmodel::FindLocusParameter(bench.range(0) == 0 ? "Kp" : "delay");
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(pidmodel::LocusOf(live, parameter, parameter.from, parameter.to,
+                                                   pidmodel::kDefaultLocusPoints));
+    }
+}
+BENCHMARK(BM_Locus)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -20,6 +20,7 @@ constexpr double kLabelAngle = 0.3 * std::numbers::pi;
 const QColor kGridColour(0xC8, 0xC8, 0xD8);
 const QColor kPoleColour(0xC0, 0x10, 0x10);
 const QColor kLocusColour(0x30, 0x60, 0xC0);
+const QColor kCrossingColour(0xE0, 0x80, 0x00);
 const QColor kAllowedColour(0x40, 0xB0, 0x60, 0x40);
 
 // z = e^{sΔt} for s = ωn·(−ζ + j√(1 − ζ²)).
@@ -147,7 +148,7 @@ void PaintLegend(QPainter& painter, const QRectF& plot, const ZPlaneChart& chart
         painter.drawLine(p + QPointF(-4, -4), p + QPointF(4, 4));
         painter.drawLine(p + QPointF(-4, 4), p + QPointF(4, -4));
     });
-    entry("poles as Kp runs 0 to 50", [&](QPointF p) {
+    entry(chart.locusLabel, [&](QPointF p) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(kLocusColour);
         painter.drawEllipse(p, 2.5, 2.5);
@@ -221,6 +222,31 @@ void ZPlaneChart::Paint(QPainter& painter, const QRect& area) const
         painter.drawEllipse(frame.Map(z.real(), z.imag()), 2.2, 2.2);
     }
     painter.setBrush(Qt::NoBrush);
+    // Crossings first; a label that would lie on one drawn already is left out.
+    std::vector<QPointF> labelled;
+    for (const bool crossings : {true, false}) {
+        for (const LocusNote& note : notes) {
+            if (note.crossing != crossings) {
+                continue;
+            }
+            const QPointF p = frame.Map(note.z.real(), note.z.imag());
+            painter.setPen(QPen(note.crossing ? kCrossingColour : kLocusColour.darker(150), 1.5));
+            if (note.crossing) {
+                painter.drawEllipse(p, 5.0, 5.0);
+            }
+            const bool crowded = std::any_of(labelled.begin(), labelled.end(), [&](QPointF q) {
+                return std::abs(q.x() - p.x()) < 40.0 && std::abs(q.y() - p.y()) < 13.0;
+            });
+            if (!crowded) {
+                // Right of the point, or left of it where the plot ends first.
+                const double width = painter.fontMetrics().horizontalAdvance(note.label);
+                const double x =
+                    p.x() + 7 + width > frame.Plot().right() ? p.x() - 7 - width : p.x() + 7;
+                painter.drawText(QPointF(x, p.y() - 5), note.label);
+                labelled.push_back(p);
+            }
+        }
+    }
     painter.setPen(QPen(kPoleColour, 2));
     for (const Pole& pole : poles) {
         const QPointF p = frame.Map(pole.z.real(), pole.z.imag());

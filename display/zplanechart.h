@@ -1,12 +1,14 @@
 // The z-plane of the sampled loop, painted: the unit circle, lines of
 // constant damping ratio and natural frequency mapped by z = e^{sΔt}, each
-// labelled, the locus of the poles as Kp runs over 0 to 50, the poles, the
+// labelled, the locus of the poles as a parameter runs over its range (Kp
+// over 0 to 50 unless told otherwise) with its crossings, the poles, the
 // region a least damping and a longest settling time allow, axes and a legend;
 // the whole plane or a zoom on z = 1, where the dominant poles of a usual
 // tuning sit.
 #pragma once
 
 #include <QRect>
+#include <QString>
 
 #include <complex>
 #include <optional>
@@ -36,8 +38,18 @@ struct ZPlaneChart {
     static constexpr double kZoomLeft = 0.5;
     static constexpr double kZoomRight = 1.05;
 
+    /// A point of the locus with a label beside it: a crossing of the unit
+    /// circle with its value, or a whole value's dominant pole.
+    struct LocusNote {
+        std::complex<double> z;
+        QString label;
+        bool crossing = false;  ///< ringed: the loop's stability changes there
+    };
+
     std::vector<Pole> poles;
     std::vector<std::complex<double>> locus;
+    QString locusLabel = "poles as Kp runs 0 to 50";  ///< the legend's words for the locus
+    std::vector<LocusNote> notes;
     double integrationTime = kStartIntegrationTime;  ///< s, for the lines of ζ and ωn
     bool zoomed = false;                             ///< near z = 1 instead of the whole plane
     std::optional<PoleRegion> allowed;               ///< shaded when set

@@ -265,6 +265,7 @@ void MainWindow::OnTuningLabClicked()
     if (tuningLab_ == nullptr) {
         tuningLab_ = new TuningLab(live_, this);
     }
+    tuningLab_->SetMotorHidden(challenge_ && challenge_->hideMotor);
     tuningLab_->Refresh();
     tuningLab_->show();
     tuningLab_->raise();
@@ -451,6 +452,9 @@ void MainWindow::ShowChallenge(const Scenario& scenario)
 
 void MainWindow::ShowChallengeOnTrend()
 {
+    if (tuningLab_ != nullptr) {
+        tuningLab_->SetMotorHidden(challenge_ && challenge_->hideMotor);
+    }
     if (trendWindow_ == nullptr) {
         return;
     }

@@ -1,5 +1,8 @@
 #include "ui/polepane.h"
 
+#include <QComboBox>
+#include <QSignalBlocker>
+
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -9,7 +12,10 @@
 #include <algorithm>
 
 #include "analysis/gainmap.h"
+#include "core/change.h"
+#include "core/loop.h"
 #include "display/glossary.h"
+#include "display/qtext.h"
 #include "ui/zplane.h"
 
 namespace pidmodel {
@@ -120,6 +126,35 @@ PolePane::PolePane(QWidget* parent) : QWidget(parent)
     }
     connect(shade_, &QCheckBox::toggled, this, &PolePane::ShowAllowedRegion);
     left->addLayout(controls);
+    auto* locus = new QHBoxLayout;
+    auto* over = new QLabel("&Locus over", this);
+    parameter_ = new QComboBox(this);
+    parameter_->setObjectName("LocusParameter");
+    parameter_->setToolTip(
+        TipParagraph("The parameter the locus runs over, the rest of the setup as it is; the "
+                     "motor's characteristics are not offered where a challenge hides them") +
+        Explained({"Tf"}));
+    over->setBuddy(parameter_);
+    from_ = new QDoubleSpinBox(this);
+    from_->setObjectName("LocusFrom");
+    to_ = new QDoubleSpinBox(this);
+    to_->setObjectName("LocusTo");
+    for (QDoubleSpinBox* end : {from_, to_}) {
+        end->setRange(-1e6, 1e6);
+        end->setDecimals(3);
+        end->setToolTip("The range the locus runs over; each parameter starts at its own");
+        connect(end, &QDoubleSpinBox::editingFinished, this, &PolePane::locusChanged);
+    }
+    from_->setPrefix("from ");
+    to_->setPrefix("to ");
+    locus->addWidget(over);
+    locus->addWidget(parameter_);
+    locus->addWidget(from_);
+    locus->addWidget(to_);
+    locus->addStretch(1);
+    left->addLayout(locus);
+    FillParameters();
+    connect(parameter_, &QComboBox::currentIndexChanged, this, &PolePane::OnParameterChosen);
     plane_ = new ZPlane(this);
     left->addWidget(plane_, 1);
     readouts_ = new QLabel(this);
@@ -138,12 +173,118 @@ void PolePane::ShowAllowedRegion()
     emit regionChanged();
 }
 
+void PolePane::FillParameters()
+{
+    const QString chosen = parameter_->currentData().toString();
+    const QSignalBlocker quiet(parameter_);
+    parameter_->clear();
+    for (const LocusParameter& parameter : LocusParameters()) {
+        if (parameter.motor && motorHidden_) {
+            continue;
+        }
+        parameter_->addItem(ToQString(parameter.name), ToQString(parameter.key));
+    }
+    const int index = parameter_->findData(chosen);
+    parameter_->setCurrentIndex(index >= 0 ? index : 0);
+    if (index < 0) {
+        OnParameterChosen();
+    }
+}
+
+void PolePane::SetMotorHidden(bool hidden)
+{
+    if (hidden != motorHidden_) {
+        motorHidden_ = hidden;
+        FillParameters();
+        emit locusChanged();
+    }
+}
+
+const LocusParameter* PolePane::Parameter() const
+{
+    return FindLocusParameter(parameter_->currentData().toString().toStdString());
+}
+
+void PolePane::OnParameterChosen()
+{
+    const LocusParameter* parameter = Parameter();
+    if (parameter == nullptr) {
+        return;
+    }
+    for (QDoubleSpinBox* end : {from_, to_}) {
+        const QSignalBlocker quiet(end);
+        end->setDecimals(parameter->whole ? 0 : 3);
+        end->setSuffix(" " + ToQString(parameter->unit));
+    }
+    {
+        const QSignalBlocker quietFrom(from_);
+        const QSignalBlocker quietTo(to_);
+        from_->setRange(parameter->whole ? 0.0 : -1e6,
+                        parameter->whole ? kLongestSensorDelay : 1e6);
+        to_->setRange(from_->minimum(), from_->maximum());
+        from_->setValue(parameter->from);
+        to_->setValue(parameter->to);
+    }
+    emit locusChanged();
+}
+
+void PolePane::ShowLocus(const Simulation& simulation)
+{
+    const LocusParameter* parameter = Parameter();
+    const double from = std::min(from_->value(), to_->value());
+    const double to = std::max(from_->value(), to_->value());
+    if (parameter == nullptr || !(to > from)) {
+        plane_->SetLocusNotes("no locus: the range is empty", {});
+        locusText_.clear();
+        return;
+    }
+    const Locus locus = LocusOf(simulation, *parameter, from, to, kDefaultLocusPoints);
+    std::vector<std::complex<double>> points;
+    std::vector<ZPlaneChart::LocusNote> notes;
+    const QString name = ToQString(parameter->key);
+    for (const LocusPoint& point : locus.points) {
+        points.insert(points.end(), point.poles.begin(), point.poles.end());
+        if (parameter->whole && !point.poles.empty()) {
+            notes.push_back({point.poles.front(), QString::number(point.value), false});
+        }
+    }
+    QStringList crossings;
+    for (const LocusCrossing& crossing : locus.crossings) {
+        Simulation at = simulation;
+        ApplyChange(at, parameter->change(crossing.value));
+        const QString value = QString::number(crossing.value, 'g', parameter->whole ? 3 : 4);
+        const std::vector<Pole> poles = LoopPoles(at).value_or(std::vector<Pole>{});
+        for (const Pole& pole : poles) {
+            // On the circle; for a whole parameter, the first value past it,
+            // its largest pole.
+            const bool marked =
+                parameter->whole ? &pole == &poles.front() : std::abs(pole.magnitude - 1.0) < 1e-3;
+            if (marked && pole.z.imag() >= 0.0) {
+                notes.push_back({pole.z, name + " " + value, true});
+            }
+        }
+        crossings << QString("%1 at %2 %3")
+                         .arg(crossing.becomesStable ? "becomes stable" : "becomes unstable", name,
+                              value);
+    }
+    plane_->SetPoles(plane_->chart().poles, std::move(points), simulation.State().IntegrationTime);
+    plane_->SetLocusNotes(QString("poles as %1 runs %2 to %3")
+                              .arg(name)
+                              .arg(QString::number(from, 'g', 4), QString::number(to, 'g', 4)),
+                          std::move(notes));
+    locusText_ =
+        crossings.isEmpty()
+            ? QString(" Over that range of %1 no branch crosses the unit circle.").arg(name)
+            : QString(" As %1 rises over that range, the loop %2.")
+                  .arg(name, crossings.join(", then "));
+}
+
 void PolePane::Show(const Simulation& simulation, double horizon)
 {
     const auto poles = LoopPoles(simulation);
-    plane_->SetPoles(poles.value_or(std::vector<Pole>{}), KpLocus(simulation),
-                     simulation.State().IntegrationTime);
-    readouts_->setText(PoleText(simulation, poles, horizon));
+    plane_->SetPoles(poles.value_or(std::vector<Pole>{}), {}, simulation.State().IntegrationTime);
+    ShowLocus(simulation);
+    readouts_->setText(PoleText(simulation, poles, horizon) + locusText_);
 }
 
 QString PolePane::PoleText(const Simulation& simulation,

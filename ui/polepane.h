@@ -1,5 +1,6 @@
 // The Tuning Lab's pole pane: the sampled loop's poles on the z-plane with
-// the Kp locus, the region a damping and a settling time allow, and the
+// the locus over a parameter of the user's choice (Kp by default) and its
+// crossings of the unit circle, the region a damping and a settling time allow, and the
 // readouts that say what the poles mean.
 #pragma once
 
@@ -8,10 +9,12 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/locus.h"
 #include "analysis/poles.h"
 #include "core/simulation.h"
 
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 
@@ -30,13 +33,26 @@ public:
     void Show(const Simulation& simulation, double horizon);
     [[nodiscard]] QString Readouts() const;
     [[nodiscard]] ZPlane& plane() { return *plane_; }
+    /// Where a challenge hides the motor, its characteristics are not offered
+    /// for the locus.
+    void SetMotorHidden(bool hidden);
+    /// What the locus says of the loop's stability over its range.
+    [[nodiscard]] QString LocusText() const { return locusText_; }
 
 signals:
     /// The shaded region changed: the readouts say whether the poles meet it.
     void regionChanged();
 
+signals:
+    /// The locus's parameter or range changed: the pane wants the setup again.
+    void locusChanged();
+
 private:
     void ShowAllowedRegion();
+    void FillParameters();
+    void OnParameterChosen();
+    [[nodiscard]] const LocusParameter* Parameter() const;
+    void ShowLocus(const Simulation& simulation);
     [[nodiscard]] QString PoleText(const Simulation& simulation,
                                    const std::optional<std::vector<Pole>>& poles,
                                    double horizon) const;
@@ -47,6 +63,11 @@ private:
     QDoubleSpinBox* damping_ = nullptr;
     QDoubleSpinBox* settling_ = nullptr;
     QLabel* readouts_ = nullptr;
+    QComboBox* parameter_ = nullptr;
+    QDoubleSpinBox* from_ = nullptr;
+    QDoubleSpinBox* to_ = nullptr;
+    bool motorHidden_ = false;
+    QString locusText_;
 };
 
 }  // namespace pidmodel

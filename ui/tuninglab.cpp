@@ -51,6 +51,8 @@ void TuningLab::CreateControls()
         shown_.reset();  // the readouts say whether the poles meet it
         Refresh();
     });
+    connect(poles_, &PolePane::locusChanged, this,
+            [this] { poles_->Show(simulation_, mapPane_->Settings().horizon); });
     panes->addWidget(poles_, 1);
     CreateTabs();
     panes->addWidget(tabs_, 1);
@@ -154,6 +156,11 @@ void TuningLab::Refresh()
         mapPane_->Cancel();  // a map of an older setup is worth nothing
         mapOutdated_ = true;
     }
+}
+
+void TuningLab::SetMotorHidden(bool hidden)
+{
+    poles_->SetMotorHidden(hidden);
 }
 
 void TuningLab::ShowTab(int index)

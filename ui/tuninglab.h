@@ -60,6 +60,9 @@ public:
     [[nodiscard]] QTableWidget& rules();
     [[nodiscard]] FrequencyView& frequency() { return *frequency_; }
     [[nodiscard]] ZPlane& plane();
+    [[nodiscard]] PolePane& poles() { return *poles_; }
+    /// Where a challenge hides the motor, the locus offers none of its characteristics.
+    void SetMotorHidden(bool hidden);
     [[nodiscard]] TuneView& tune() { return *tune_; }
 
 protected:

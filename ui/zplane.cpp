@@ -13,7 +13,8 @@ ZPlane::ZPlane(QWidget* parent)
     setMinimumSize(260, 260);
     setToolTip(Explained({"z-plane"}) +
                TipParagraph("The crosses are the poles for the current gains, the line the "
-                            "path they take as Kp runs from 0 to 50."));
+                            "path they take as the chosen parameter runs over its range; a "
+                            "ring marks each value where a branch crosses the unit circle."));
 }
 
 void ZPlane::SetPoles(std::vector<Pole> poles, std::vector<std::complex<double>> locus,
@@ -22,6 +23,13 @@ void ZPlane::SetPoles(std::vector<Pole> poles, std::vector<std::complex<double>>
     chart_.poles = std::move(poles);
     chart_.locus = std::move(locus);
     chart_.integrationTime = integrationTime;
+    Redraw();
+}
+
+void ZPlane::SetLocusNotes(QString label, std::vector<ZPlaneChart::LocusNote> notes)
+{
+    chart_.locusLabel = std::move(label);
+    chart_.notes = std::move(notes);
     Redraw();
 }
 

@@ -18,6 +18,8 @@ public:
     explicit ZPlane(QWidget* parent = nullptr);
     void SetPoles(std::vector<Pole> poles, std::vector<std::complex<double>> locus,
                   double integrationTime);
+    /// The legend's words for the locus, and the points labelled on it.
+    void SetLocusNotes(QString label, std::vector<ZPlaneChart::LocusNote> notes);
     /// Near z = 1, or the whole plane.
     void SetZoomed(bool zoomed);
     /// The region a least damping and a longest settling time allow, shaded; none: no shading.

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -8,13 +9,16 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include "analysis/locus.h"
 #include "tests/ui/uifixture.h"
 #include "ui/frequencyview.h"
 #include "ui/gainmapview.h"
 #include "ui/gainscrollbar.h"
+#include "ui/polepane.h"
 #include "ui/trendwindow.h"
 #include "ui/tuneview.h"
 #include "ui/tuninglab.h"
+#include "ui/zplane.h"
 
 namespace pidmodel {
 namespace {
@@ -58,6 +62,37 @@ TEST_F(TuningLabTest, ShowsThePolesAndFollowsTheSetpointWithGravity)
     EXPECT_NE(lab->Readouts(), level);  // the poles move with the setpoint
     lab->WaitForMap();
     EXPECT_EQ(lab->map().Cells().size(), 51u * 51u);
+}
+
+// The locus runs over the parameter chosen, each from its own range, and
+// says where the loop's stability changes; a hidden motor offers none of
+// its characteristics.
+TEST_F(TuningLabTest, LocusRunsOverTheChosenParameterAndNamesItsCrossings)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    auto* parameter = lab->findChild<QComboBox*>("LocusParameter");
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(parameter->count(), int(LocusParameters().size()));
+    EXPECT_EQ(parameter->currentData().toString(), "Kp");
+    // Kp 20 and no delay: stable over 0 to 50, and no crossing.
+    EXPECT_TRUE(lab->poles().LocusText().contains("no branch crosses the unit circle"))
+        << lab->poles().LocusText().toStdString();
+    parameter->setCurrentIndex(parameter->findData("delay"));
+    EXPECT_EQ(lab->findChild<QDoubleSpinBox*>("LocusTo")->value(), 10.0);
+    const Locus locus =
+        LocusOf(form->simulation(), *FindLocusParameter("delay"), 0.0, 10.0, kDefaultLocusPoints);
+    ASSERT_FALSE(locus.crossings.empty());
+    const QString text = lab->poles().LocusText();
+    EXPECT_TRUE(
+        text.contains(QString("becomes unstable at delay %1").arg(locus.crossings.front().value)))
+        << text.toStdString();
+    const auto& notes = lab->plane().chart().notes;
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const auto& n) { return n.crossing; }));
+    lab->SetMotorHidden(true);
+    EXPECT_EQ(parameter->findData("J"), -1);
+    EXPECT_EQ(parameter->count(), int(LocusParameters().size()) - 4);
+    EXPECT_EQ(parameter->currentData().toString(), "delay");
 }
 
 // A step of 1 us asks the map for 250 million ticks a cell: it is cut to its
