@@ -13,6 +13,7 @@ namespace {
 
 const QColor kDesignColour(70, 110, 190, 110);
 const QColor kFrontColour(220, 110, 20);
+const QColor kSelectedColour(0x20, 0x60, 0xC0);
 constexpr double kPickRadius = 8.0;
 
 // The range of the figures at `axis` over `designs`, widened a little so
@@ -104,6 +105,57 @@ void PaintBest(QPainter& painter, const PlotFrame& frame, const TuneChart& chart
     }
 }
 
+void PaintSelected(QPainter& painter, const PlotFrame& frame, const TuneChart& chart)
+{
+    const auto chosen =
+        std::find_if(chart.designs.begin(), chart.designs.end(),
+                     [&](const DesignPoint& d) { return d.gains == chart.selected; });
+    if (chosen == chart.designs.end()) {
+        return;
+    }
+    if (const auto pixel = PixelOf(frame, *chosen)) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(kSelectedColour, 2.5));
+        painter.drawEllipse(*pixel, 9.0, 9.0);
+    }
+}
+
+// The chosen design's step in the lower left corner, where no design can
+// lie (below the front, faster and cheaper at once): the target dashed,
+// the angle as the experiment ran, on a scale from the step's start to
+// half a step beyond its target.
+void PaintSelectedStep(QPainter& painter, const QRectF& plot, const TuneChart& chart)
+{
+    if (!chart.selected || chart.selectedStep.size() < 2 || chart.stepTo == chart.stepFrom) {
+        return;
+    }
+    const double height = std::min(80.0, plot.height() * 0.42);
+    const QRectF box(plot.left() + 4, plot.bottom() - height - 4, 150, height);
+    painter.fillRect(box, QColor(255, 255, 255, 235));
+    painter.setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 1));
+    painter.drawRect(box);
+    const QRectF inside = box.adjusted(6, 18, -6, -6);
+    const double way = chart.stepTo - chart.stepFrom;
+    const auto map = [&](double tick, double angle) {
+        const double share = std::clamp((angle - chart.stepFrom) / way, -0.25, 1.6);
+        return QPointF(inside.left() + inside.width() * tick / double(chart.selectedStep.size()),
+                       inside.bottom() - inside.height() * share / 1.6);
+    };
+    painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    painter.drawLine(map(0, chart.stepTo), map(double(chart.selectedStep.size()), chart.stepTo));
+    QPolygonF line;
+    for (std::size_t i = 0; i < chart.selectedStep.size(); ++i) {
+        line << map(double(i), chart.selectedStep[i]);
+    }
+    painter.setPen(QPen(kSelectedColour, 1.5));
+    painter.drawPolyline(line);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(box.left() + 6, box.top() + 13), QString("step of Kp %1, Ki %2, Kd %3")
+                                                                  .arg((*chart.selected)[0])
+                                                                  .arg((*chart.selected)[1])
+                                                                  .arg((*chart.selected)[2]));
+}
+
 void PaintLegend(QPainter& painter, const QRectF& plot, const TuneChart& chart)
 {
     const QString best = chart.best ? QString("best: Kp %1, Ki %2, Kd %3 (least %4)")
@@ -161,9 +213,11 @@ void TuneChart::Paint(QPainter& painter, const QRect& area) const
     PaintDesigns(painter, frame, designs);
     PaintFront(painter, frame, front);
     PaintBest(painter, frame, *this);
+    PaintSelected(painter, frame, *this);
     painter.restore();
     if (!designs.empty()) {
         PaintLegend(painter, frame.Plot(), *this);
+        PaintSelectedStep(painter, frame.Plot(), *this);
     }
 }
 

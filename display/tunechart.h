@@ -24,6 +24,13 @@ struct TuneChart {
     std::optional<std::array<int, 3>> best;
     std::array<std::string, 2> keys;  ///< the front's figures: x, then y
     std::string objective;            ///< the key the best is best by
+    /// The design chosen on the slider or hovered on the plot, ringed, and
+    /// its experiment's angle after each tick from the step (rad), drawn in
+    /// a corner beside the front against the step's target.
+    std::optional<std::array<int, 3>> selected;
+    std::vector<float> selectedStep;
+    double stepFrom = 0.0;  ///< rad, the experiment's step
+    double stepTo = 1.0;
 
     /// Paints the chart into `area` of `painter`'s device.
     void Paint(QPainter& painter, const QRect& area) const;

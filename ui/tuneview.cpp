@@ -4,12 +4,15 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -65,7 +68,8 @@ std::string KeyOf(const QComboBox& box)
 TuneChartView::TuneChartView(QWidget* parent) : QWidget(parent)
 {
     setObjectName("TuneChart");
-    setMinimumSize(320, 260);
+    setMinimumSize(320, 150);
+    setMouseTracking(true);
 }
 
 void TuneChartView::SetChart(TuneChart chart)
@@ -78,6 +82,23 @@ void TuneChartView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     chart_.Paint(painter, rect());
+}
+
+void TuneChartView::mouseMoveEvent(QMouseEvent* event)
+{
+    const auto gains = chart_.DesignAt(event->position().toPoint(), rect());
+    if (gains != hovered_) {
+        hovered_ = gains;
+        emit designHovered(gains);
+    }
+}
+
+void TuneChartView::leaveEvent(QEvent*)
+{
+    if (hovered_) {
+        hovered_.reset();
+        emit designHovered(std::nullopt);
+    }
 }
 
 void TuneChartView::mousePressEvent(QMouseEvent* event)
@@ -151,7 +172,18 @@ TuneView::TuneView(QWidget* parent) : QWidget(parent)
                      "its predicted step on the trend.") +
         Explained({"feasible design", "Pareto front"}));
     connect(chart_, &TuneChartView::designChosen, this, &TuneView::designChosen);
+    connect(chart_, &TuneChartView::designHovered, this,
+            [this](std::optional<std::array<int, 3>> gains) {
+                // Leaving the plot shows the slider's design again.
+                const int at = slider_->value();
+                const auto& front = chart_->Chart().front;
+                Select(gains ? gains
+                       : slider_->isEnabled() && at >= 0 && at < int(front.size())
+                           ? std::optional(front[std::size_t(at)].gains)
+                           : std::nullopt);
+            });
     layout->addWidget(chart_, 1);
+    layout->addWidget(CreateSlider());
     connect(&watcher_, &QFutureWatcher<TuneResult>::finished, this, [this] {
         search_->setText("Search every design");
         ShowResult(watcher_.result());
@@ -276,6 +308,9 @@ void TuneView::Start(const Simulation& live, double step, double horizon)
     settings.step = step;
     settings.horizon = horizon;
     searched_ = settings;
+    searchedSetup_ = searched;
+    searchedStep_ = step;
+    searchedHorizon_ = horizon;
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     search_->setText("Stop the search");
     result_->setText("Searching every design\u2026");
@@ -291,7 +326,12 @@ void TuneView::ShowResult(const TuneResult& result)
         return;
     }
     const TuneSettings& settings = searched_;
-    TuneChart chart{result.designs, result.front, result.best, settings.front, settings.minimize};
+    TuneChart chart;
+    chart.designs = result.designs;
+    chart.front = result.front;
+    chart.best = result.best;
+    chart.keys = settings.front;
+    chart.objective = settings.minimize;
     QString text =
         QString("%1 of %2 designs meet the goals (%3 %).")
             .arg(Grouped(result.feasible), Grouped(result.total))
@@ -309,6 +349,134 @@ void TuneView::ShowResult(const TuneResult& result)
     summary_ = text + QString(" Searched in %1 s.").arg(result.seconds, 0, 'f', 2);
     result_->setText(summary_ + " Click a dot to apply its gains.");
     chart_->SetChart(std::move(chart));
+    ShowFront();
+}
+
+QWidget* TuneView::CreateSlider()
+{
+    auto* box = new QWidget(this);
+    auto* layout = new QGridLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    slider_ = new QSlider(Qt::Horizontal, box);
+    slider_->setObjectName("FrontSlider");
+    slider_->setToolTip(TipParagraph(
+        "Runs along the Pareto front of the latest search, from one end to the other: each "
+        "step applies the next design on the front at once, as a click on its dot does, and "
+        "draws its step beside the front. The arrow keys step one design; no search runs while "
+        "it moves."));
+    slider_->setPageStep(1);
+    slider_->setEnabled(false);
+    for (int i = 0; i < 2; ++i) {
+        ends_[i] = new QLabel(box);
+        ends_[i]->setObjectName(i == 0 ? "FrontSliderStart" : "FrontSliderEnd");
+    }
+    along_ = new QLabel("Search to choose along the front.", box);
+    along_->setObjectName("FrontSliderDesign");
+    along_->setWordWrap(true);
+    layout->addWidget(ends_[0], 0, 0);
+    layout->addWidget(slider_, 0, 1);
+    layout->addWidget(ends_[1], 0, 2);
+    layout->addWidget(along_, 1, 0, 1, 3);
+    layout->setColumnStretch(1, 1);
+    connect(slider_, &QSlider::valueChanged, this, &TuneView::OnSlider);
+    return box;
+}
+
+namespace {
+
+// What the end of the front that is best in `key` is: faster, more robust,
+// or the least of the figure.
+QString EndWord(const std::string& key)
+{
+    if (key == "settlingTime_s" || key == "riseTime_s") {
+        return "faster";
+    }
+    if (key == "sensitivityPeak" || IsMarginKey(key)) {
+        return "more robust";
+    }
+    return LargerIsBetter(key) ? "most " + FigureTitle(key) : "least " + FigureTitle(key);
+}
+
+}  // namespace
+
+void TuneView::ShowFront()
+{
+    const std::vector<DesignPoint>& front = chart_->Chart().front;
+    const QSignalBlocker quiet(slider_);
+    if (front.size() < 2) {
+        slider_->setEnabled(false);
+        slider_->setRange(0, 0);
+        for (QLabel* end : ends_) {
+            end->clear();
+        }
+        along_->setText(front.empty()
+                            ? QString("No design meets the goals: no front to slide along.")
+                            : QString("The front holds one design: nothing to slide "
+                                      "along; it is the best in both figures."));
+        Select(std::nullopt);
+        return;
+    }
+    slider_->setEnabled(true);
+    slider_->setRange(0, int(front.size()) - 1);
+    slider_->setValue(0);
+    // The front runs by its first figure; each end is the best in one figure.
+    const std::array<std::string, 2>& keys = searched_.front;
+    const auto better = [&](int k, const DesignPoint& a, const DesignPoint& b) {
+        return LargerIsBetter(keys[k]) ? a.front[k] > b.front[k] : a.front[k] < b.front[k];
+    };
+    const int startKey = better(0, front.front(), front.back()) ? 0 : 1;
+    ends_[0]->setText(EndWord(keys[startKey]) + " ←");
+    ends_[1]->setText("→ " + EndWord(keys[1 - startKey]));
+    slider_->setAccessibleName(QString("Along the front, from %1 to %2")
+                                   .arg(EndWord(keys[startKey]), EndWord(keys[1 - startKey])));
+    along_->setText(
+        QString("Move along the front (%1 designs) to apply each at once.").arg(front.size()));
+}
+
+void TuneView::OnSlider(int index)
+{
+    const std::vector<DesignPoint>& front = chart_->Chart().front;
+    if (index < 0 || index >= int(front.size())) {
+        return;
+    }
+    const DesignPoint& design = front[std::size_t(index)];
+    const auto figure = [&](int k) {
+        return QString("%1 %2")
+            .arg(FigureTitle(searched_.front[k]))
+            .arg(design.front[k] ? QString::number(*design.front[k], 'g', 4) : QString("—"));
+    };
+    along_->setText(QString("Kp %1, Ki %2, Kd %3: %4; %5 (design %6 of %7 along the front).")
+                        .arg(design.gains[0])
+                        .arg(design.gains[1])
+                        .arg(design.gains[2])
+                        .arg(figure(0), figure(1))
+                        .arg(index + 1)
+                        .arg(front.size()));
+    Select(design.gains);
+    emit designChosen(design.gains);
+}
+
+void TuneView::Select(std::optional<std::array<int, 3>> gains)
+{
+    TuneChart chart = chart_->Chart();
+    chart.selected = gains;
+    chart.selectedStep.clear();
+    if (gains && searchedSetup_) {
+        MapSettings settings;
+        settings.step = searchedStep_;
+        settings.horizon = searchedHorizon_;
+        chart.selectedStep = ExperimentAngles(
+            *searchedSetup_, {double((*gains)[0]), double((*gains)[1]), double((*gains)[2])},
+            settings);
+        chart.stepTo = searchedSetup_->State().Setpoint;
+        chart.stepFrom = chart.stepTo - searchedStep_;
+    }
+    chart_->SetChart(std::move(chart));
+}
+
+QString TuneView::FrontText() const
+{
+    return ends_[0]->text() + " | " + along_->text() + " | " + ends_[1]->text();
 }
 
 void TuneView::MarkStale()

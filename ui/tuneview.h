@@ -20,6 +20,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSlider;
 class QTableWidget;
 
 namespace pidmodel {
@@ -36,13 +37,18 @@ public:
 
 signals:
     void designChosen(std::array<int, 3> gains);
+    /// The pointer came over a design, or left every one (none).
+    void designHovered(std::optional<std::array<int, 3>> gains);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     TuneChart chart_;
+    std::optional<std::array<int, 3>> hovered_;
 };
 
 class TuneView : public QWidget {
@@ -71,6 +77,9 @@ public:
     void WaitForSearch();
     [[nodiscard]] QString ResultText() const;
     [[nodiscard]] TuneChartView& chart() { return *chart_; }
+    /// The slider along the latest search's front.
+    [[nodiscard]] QSlider& frontSlider() { return *slider_; }
+    [[nodiscard]] QString FrontText() const;
 
 signals:
     /// The user asked for a search of the lab's setup.
@@ -80,7 +89,12 @@ signals:
 
 private:
     QWidget* CreateGoals();
+    QWidget* CreateSlider();
     void ShowResult(const TuneResult& result);
+    void ShowFront();
+    void OnSlider(int index);
+    // Rings `gains` on the plot and draws its experiment's step beside the front.
+    void Select(std::optional<std::array<int, 3>> gains);
 
     QTableWidget* goals_ = nullptr;
     QLabel* implied_ = nullptr;  // the goals every design meets beside the table's
@@ -93,8 +107,14 @@ private:
     QPushButton* search_ = nullptr;
     QLabel* result_ = nullptr;
     TuneChartView* chart_ = nullptr;
-    TuneSettings searched_;  // what the latest search was asked
-    QString summary_;        // what it found
+    QSlider* slider_ = nullptr;
+    std::array<QLabel*, 2> ends_{};            // which end of the slider is which
+    QLabel* along_ = nullptr;                  // the design on the slider, its figures and place
+    std::optional<Simulation> searchedSetup_;  // the setup searched, its voltage limit in
+    double searchedStep_ = 1.0;                // rad
+    double searchedHorizon_ = 10.0;            // s
+    TuneSettings searched_;                    // what the latest search was asked
+    QString summary_;                          // what it found
     QFutureWatcher<TuneResult> watcher_;
     std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
 };

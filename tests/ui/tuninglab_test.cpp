@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSlider>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -163,6 +164,46 @@ TEST_F(TuningLabTest, ClickOnACellAppliesItsOwnGainsThroughTheScrollBars)
 
 // The Tune view searches with the goals its rows set; a click on the best
 // design's dot applies its gains and puts its predicted step on the trend.
+// The slider runs along the front: each arrow key applies the next design
+// as a click on its dot would, rings it and draws its step; its ends say
+// which is which; without a front it is disabled, saying why.
+TEST_F(TuningLabTest, FrontSliderAppliesEachDesignAlongTheFront)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    TuneView& tune = lab->tune();
+    lab->findChild<QComboBox*>("TuneAxes")->setCurrentIndex(1);  // Kp and Kd
+    QTest::mouseClick(lab->findChild<QPushButton*>("TuneSearch"), Qt::LeftButton);
+    tune.WaitForSearch();
+    const std::vector<DesignPoint> front = tune.chart().Chart().front;
+    ASSERT_GE(front.size(), 2u);
+    QSlider& slider = tune.frontSlider();
+    ASSERT_TRUE(slider.isEnabled());
+    EXPECT_EQ(slider.maximum(), int(front.size()) - 1);
+    // Settling time against effort: one end is faster, the other costs less.
+    EXPECT_EQ(lab->findChild<QLabel*>("FrontSliderStart")->text(), "faster \u2190");
+    EXPECT_TRUE(lab->findChild<QLabel*>("FrontSliderEnd")->text().contains("least Effort"))
+        << lab->findChild<QLabel*>("FrontSliderEnd")->text().toStdString();
+    for (int step = 1; step < std::min<int>(4, int(front.size())); ++step) {
+        QTest::keyClick(&slider, Qt::Key_Right);
+        const std::array<int, 3> applied = {int(state.ProportionalGain), int(state.IntegralGain),
+                                            int(state.DerivativeGain)};
+        EXPECT_EQ(applied, front[std::size_t(step)].gains) << step;
+        EXPECT_EQ(tune.chart().Chart().selected, front[std::size_t(step)].gains);
+        EXPECT_FALSE(tune.chart().Chart().selectedStep.empty());
+        EXPECT_TRUE(tune.FrontText().contains(
+            QString("design %1 of %2 along the front").arg(step + 1).arg(front.size())));
+    }
+    // Goals no design meets: no front, and the slider says so.
+    tune.AddGoal({"settlingTime_s", 0.001, false});
+    QTest::mouseClick(lab->findChild<QPushButton*>("TuneSearch"), Qt::LeftButton);
+    tune.WaitForSearch();
+    ASSERT_TRUE(tune.chart().Chart().front.empty());
+    EXPECT_FALSE(slider.isEnabled());
+    EXPECT_TRUE(tune.FrontText().contains("No design meets the goals: no front to slide along"))
+        << tune.FrontText().toStdString();
+}
+
 TEST_F(TuningLabTest, TuneFindsTheDesignsOfItsGoalsAndAClickAppliesOne)
 {
     TuningLab* lab = Open();
