@@ -240,6 +240,10 @@ struct DisturbancePeaks {
     std::optional<double> noiseToVoltageFrequency;  ///< rad/s
 };
 
+/// The `--margins` keys of the two peaks, after those of `MarginFields`.
+inline constexpr std::string_view kTorqueToAnglePeakKey = "torqueToAnglePeak_rad_per_Nm";
+inline constexpr std::string_view kNoiseToVoltagePeakKey = "noiseToVoltagePeak_V_per_rad";
+
 /// The peaks of `closed`, on the grid of `loop`'s margins, refined.
 DisturbancePeaks PeaksOf(const ClosedLoop& closed, const LoopGain& loop, bool stable,
                          int gridPoints = kMarginGridPoints);

@@ -92,8 +92,8 @@ int PrintMargins(const std::string& path, std::ostream& out, std::ostream& err)
     }
     const DisturbancePeaks peaks =
         PeaksOf(*ClosedLoop::Of(*read.simulation), *read.loop, margins.closedLoopStable);
-    json.push_back({"torqueToAnglePeak_rad_per_Nm", peaks.torqueToAngle});
-    json.push_back({"noiseToVoltagePeak_V_per_rad", peaks.noiseToVoltage});
+    json.push_back({std::string(kTorqueToAnglePeakKey), peaks.torqueToAngle});
+    json.push_back({std::string(kNoiseToVoltagePeakKey), peaks.noiseToVoltage});
     json.push_back({"closedLoopStable", margins.closedLoopStable});
     json.push_back({"openLoopUnstablePoles", margins.openLoopUnstablePoles});
     json.push_back({"openLoopPolesOnCircle", margins.openLoopPolesOnCircle});

@@ -511,7 +511,8 @@ Lesson ReadLessonAt(const QJsonObject& root, const QString& folder)
 bool IsRunFigure(const std::string& key)
 {
     return FindMetric(key) != nullptr || key == kGrowingKey ||
-           FindDisturbanceField(key) != nullptr ||
+           FindDisturbanceField(key) != nullptr || key == kTorqueToAnglePeakKey ||
+           key == kNoiseToVoltagePeakKey ||
            std::any_of(MarginFields().begin(), MarginFields().end(),
                        [&](const MarginField& field) { return field.key == key; });
 }

@@ -47,6 +47,13 @@ PageFigures MeasureRunPage(const LessonPage& page)
     for (const MarginField& field : MarginFields()) {
         figures.values[std::string(field.key)] = margins ? field.read(*margins) : std::nullopt;
     }
+    const auto loop = LoopGain::Of(session.simulation());
+    const auto closed = ClosedLoop::Of(session.simulation());
+    const DisturbancePeaks peaks =
+        loop && closed && margins ? PeaksOf(*closed, *loop, margins->closedLoopStable)
+                                  : DisturbancePeaks{};
+    figures.values[std::string(kTorqueToAnglePeakKey)] = peaks.torqueToAngle;
+    figures.values[std::string(kNoiseToVoltagePeakKey)] = peaks.noiseToVoltage;
     return figures;
 }
 
@@ -241,6 +248,12 @@ FigureLabel LabelOf(const std::string& key)
         if (field.key == key) {
             return {std::string(field.name), std::string(field.unit)};
         }
+    }
+    if (key == kTorqueToAnglePeakKey) {
+        return {"Peak of |PS|/Km, torque to angle", "rad/(N\u00B7m)"};
+    }
+    if (key == kNoiseToVoltagePeakKey) {
+        return {"Peak of |CS|, noise to voltage", "V/rad"};
     }
     return {key, ""};
 }
