@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "display/markerlayout.h"
 
@@ -31,6 +32,7 @@ GoalEnvelope EnvelopeOf(std::span<const Goal> goals)
         {"overshoot_pct", &GoalEnvelope::overshootPercent},
         {"settlingTime_s", &GoalEnvelope::settlingTime},
         {"riseTime_s", &GoalEnvelope::riseTime},
+        {kImpliedTargetKey, &GoalEnvelope::steadyStateError},
     };
     GoalEnvelope envelope;
     for (const Goal& goal : goals) {
@@ -122,42 +124,100 @@ void PaintStepFigures(QPainter& painter, const QRect& plot, const ChartScale& x,
     painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
-void PaintGoalEnvelope(QPainter& painter, const QRect& plot, const ChartScale& x,
-                       const ChartScale& y, const StepMetrics& m, const GoalEnvelope& goals,
-                       LabelCache& labels)
+std::vector<GoalRegion> RegionsOf(const StepMetrics& m, const GoalEnvelope& goals, double end)
 {
-    const double step = m.target - m.initial;
-    const QRectF area(plot);
+    constexpr double kOpen = std::numeric_limits<double>::infinity();
+    const double reference = m.Reference();
+    const double way = reference - m.initial;
+    const bool up = way >= 0.0;
+    // Beyond `level` in the step's direction, or short of it.
+    const auto beyond = [&](std::string_view key, double from, double to, double level) {
+        return up ? GoalRegion{key, from, to, level, kOpen}
+                  : GoalRegion{key, from, to, -kOpen, level};
+    };
+    const auto shortOf = [&](std::string_view key, double from, double to, double level) {
+        return up ? GoalRegion{key, from, to, -kOpen, level}
+                  : GoalRegion{key, from, to, level, kOpen};
+    };
+    std::vector<GoalRegion> regions;
+    if (way == 0.0) {
+        return regions;
+    }
     if (goals.overshootPercent) {
-        // Between the target and the highest the response may go past it.
-        const double beyond = m.target + step * *goals.overshootPercent / 100.0;
-        const QRectF band(QPointF(x.Map(m.stepTime), y.Map(m.target)),
-                          QPointF(plot.right(), y.Map(beyond)));
-        painter.fillRect(band.normalized() & area, QColor(0xF0, 0xA0, 0x30, 0x38));
-        painter.setPen(QPen(QColor(0xC0, 0x70, 0x10), 1, Qt::DashLine));
-        const int row = ToPixel(y.Map(beyond));
-        painter.drawLine(ToPixel(x.Map(m.stepTime)), row, plot.right(), row);
+        regions.push_back(beyond("overshoot_pct", m.stepTime, end,
+                                 reference + way * *goals.overshootPercent / 100.0));
     }
     if (goals.settlingTime) {
-        const double band = std::abs(step) * kSettlingBand;
+        const double band = std::abs(way) * kSettlingBand;
         const double from = m.stepTime + *goals.settlingTime;
-        const QRectF strip(QPointF(x.Map(from), y.Map(m.target + band)),
-                           QPointF(plot.right(), y.Map(m.target - band)));
-        painter.setPen(QPen(QColor(0x20, 0x80, 0x20), 1, Qt::DashLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(strip.normalized() & area);
-        const int column = ToPixel(x.Map(from));
-        painter.drawLine(column, plot.top(), column, plot.bottom());
-        labels.Draw(painter, QRect(column + 3, plot.bottom() - 16, 120, 14),
-                    Qt::AlignLeft | Qt::AlignTop, "settled by here");
+        regions.push_back({"settlingTime_s", from, end, reference + band, kOpen});
+        regions.push_back({"settlingTime_s", from, end, -kOpen, reference - band});
     }
     if (goals.riseTime) {
-        const int column = ToPixel(x.Map(m.stepTime + *goals.riseTime));
-        painter.setPen(QPen(QColor(0x30, 0x50, 0xC0), 1, Qt::DashDotLine));
-        painter.drawLine(column, plot.top(), column, plot.bottom());
-        labels.Draw(painter, QRect(column + 3, plot.bottom() - 30, 120, 14),
-                    Qt::AlignLeft | Qt::AlignTop, "risen by here");
+        const double deadline = m.stepTime + m.riseStart.value_or(0.0) + *goals.riseTime;
+        const double passed =
+            m.riseStart && m.riseTime ? m.stepTime + *m.riseStart + *m.riseTime : end;
+        if (passed > deadline) {
+            regions.push_back(shortOf("riseTime_s", deadline, passed, m.initial + 0.9 * way));
+        }
     }
+    const double step = std::abs(m.target - m.initial);
+    const double allowed = goals.steadyStateError.value_or(kSettlingBand * step);
+    const double rest = std::max(m.stepTime, end - kSettledHold);
+    regions.push_back({kImpliedTargetKey, rest, end, m.target + allowed, kOpen});
+    regions.push_back({kImpliedTargetKey, rest, end, -kOpen, m.target - allowed});
+    return regions;
+}
+
+void PaintGoalEnvelope(QPainter& painter, const QRect& plot, const ChartScale& x,
+                       const ChartScale& y, const StepMetrics& m, const GoalEnvelope& goals,
+                       double end, LabelCache& labels)
+{
+    const QRectF area(plot);
+    const auto pixels = [&](const GoalRegion& r) {
+        const double top = std::isfinite(r.high) ? y.Map(r.high) : double(plot.top());
+        const double bottom = std::isfinite(r.low) ? y.Map(r.low) : double(plot.bottom());
+        return QRectF(QPointF(x.Map(r.from), top), QPointF(x.Map(r.to), bottom)).normalized() &
+               area;
+    };
+    for (const GoalRegion& region : RegionsOf(m, goals, end)) {
+        const QRectF box = pixels(region);
+        if (box.isEmpty()) {
+            continue;
+        }
+        painter.fillRect(box, QColor(0xD0, 0x30, 0x20, 0x12));
+        painter.setPen(QPen(QColor(0xC0, 0x50, 0x30), 1, Qt::DashLine));
+        // The limit's own edge: the side that faces the allowed values.
+        const double edge = std::isfinite(region.low) ? box.bottom() : box.top();
+        painter.drawLine(QPointF(box.left(), edge), QPointF(box.right(), edge));
+        if (region.key == "settlingTime_s" && std::isfinite(region.low)) {
+            labels.Draw(painter, QRect(ToPixel(box.left()) + 3, plot.bottom() - 16, 120, 14),
+                        Qt::AlignLeft | Qt::AlignTop, "settled by here");
+        } else if (region.key == "riseTime_s") {
+            labels.Draw(painter, QRect(ToPixel(box.left()) + 3, plot.bottom() - 30, 120, 14),
+                        Qt::AlignLeft | Qt::AlignTop, "risen by here");
+        }
+    }
+}
+
+void PaintBrokenGoals(QPainter& painter, const QRect& plot, const ChartScale& x,
+                      const ChartScale& y, const std::vector<GoalRegion>& regions,
+                      std::span<const double> times, std::span<const float> angles)
+{
+    const auto broken = [&](std::size_t i) {
+        return std::any_of(regions.begin(), regions.end(),
+                           [&](const GoalRegion& r) { return r.Holds(times[i], angles[i]); });
+    };
+    painter.save();
+    painter.setClipRect(plot);
+    painter.setPen(QPen(QColor(0xE0, 0x20, 0x10), 2.5));
+    for (std::size_t i = 1; i < times.size() && i < angles.size(); ++i) {
+        if (broken(i) || broken(i - 1)) {
+            painter.drawLine(QPointF(x.Map(times[i - 1]), y.Map(angles[i - 1])),
+                             QPointF(x.Map(times[i]), y.Map(angles[i])));
+        }
+    }
+    painter.restore();
 }
 
 }  // namespace pidmodel

@@ -239,18 +239,39 @@ void TrendChart::PaintPlot(QPainter& painter, const QRect& plot, const TrendView
             }
             PaintStepFigures(painter, plot, x, y, *metrics_, labels_, curves);
         }
+        const bool regions =
+            anglePlot && !view.byTick && metrics_ && envelope_ && recorder_.size() > 0;
+        const double end = recorder_.size() > 0 ? recorder_[recorder_.size() - 1].time : 0.0;
         if (anglePlot && !view.byTick) {
             PaintGhosts(painter, plot, x, y);
-            if (metrics_ && envelope_) {
-                PaintGoalEnvelope(painter, plot, x, y, *metrics_, *envelope_, labels_);
+            if (regions) {
+                PaintGoalEnvelope(painter, plot, x, y, *metrics_, *envelope_, end, labels_);
             }
         }
         PaintCurves(painter, plot, series, parts);
+        if (regions) {
+            PaintBrokenGoalsInView(painter, plot, x, y, end);
+        }
     } else {
         PaintFrame(painter, plot, anglePlot);
     }
     PaintLegend(painter, plot, series, anglePlot && !view.byTick ? GhostLegend(view) : QString());
     PaintNote(painter, plot, note.trimmed());
+}
+
+void TrendChart::PaintBrokenGoalsInView(QPainter& painter, const QRect& plot, const ChartScale& x,
+                                        const ChartScale& y, double end) const
+{
+    const auto [first, last] = SamplesInView();
+    std::vector<double> times;
+    std::vector<float> angles;
+    for (std::size_t i = first; i < last; ++i) {
+        if (recorder_[i].time >= metrics_->stepTime) {
+            times.push_back(recorder_[i].time);
+            angles.push_back(recorder_[i].Angle);
+        }
+    }
+    PaintBrokenGoals(painter, plot, x, y, RegionsOf(*metrics_, *envelope_, end), times, angles);
 }
 
 void TrendChart::PaintValueGrid(QPainter& painter, const QRect& plot, const PlotAxis& axis,

@@ -144,6 +144,9 @@ QString TrendSection(const LabReport& report)
                       ? std::max(tick, recorder[recorder.size() - 1].time - recorder[0].time + tick)
                       : TrendChart::kDefaultSpan);
     chart.SetMetrics(report.step);
+    if (report.challenge) {
+        chart.SetEnvelope(EnvelopeOf(report.challenge->goals));
+    }
     chart.SetGhosts(GhostRuns(session.ghosts()));
     const LoopOptions& options = session.simulation().Options();
     chart.SetLoopView(options.MeasuresOtherThanTheAngle(), options.voltageLimit);
@@ -154,7 +157,8 @@ QString TrendSection(const LabReport& report)
     return "<h2>Trend</h2>\n<figure>" + svg +
            "<figcaption class=\"meta\">Setpoint and angle (rad) above, the applied voltage "
            "(V) below, against model time; the latest step's 10 % and 90 % points, peak and "
-           "\u00B12 % band marked.</figcaption></figure>\n";
+           "\u00B12 % band marked; for a challenge, the regions its goals forbid shaded, and the "
+           "curve drawn in red where it enters one.</figcaption></figure>\n";
 }
 
 // The glossary's definition of a figure, where it has one.

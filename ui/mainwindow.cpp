@@ -264,6 +264,10 @@ void MainWindow::OnTuningLabClicked()
 {
     if (tuningLab_ == nullptr) {
         tuningLab_ = new TuningLab(live_, this);
+        connect(tuningLab_, &TuningLab::tunedGoalsApplied, this, [this](std::vector<Goal> goals) {
+            tunedGoals_ = std::move(goals);
+            ShowChallengeOnTrend();
+        });
     }
     tuningLab_->SetMotorHidden(challenge_ && challenge_->hideMotor);
     tuningLab_->Refresh();
@@ -459,8 +463,10 @@ void MainWindow::ShowChallengeOnTrend()
         return;
     }
     trendWindow_->SetMotorHidden(challenge_ && challenge_->hideMotor);
-    trendWindow_->plot().SetEnvelope(challenge_ ? std::optional(EnvelopeOf(challenge_->goals))
-                                                : std::nullopt);
+    // A challenge's goals; else those of the Tune tab's design applied last.
+    const std::vector<Goal>& goals = challenge_ ? challenge_->goals : tunedGoals_;
+    trendWindow_->plot().SetEnvelope(goals.empty() ? std::nullopt
+                                                   : std::optional(EnvelopeOf(goals)));
 }
 
 }  // namespace pidmodel

@@ -182,6 +182,8 @@ private:
     TuningLab* tuningLab_ = nullptr;
     LessonPanel* lessonPanel_ = nullptr;
     std::optional<Challenge> challenge_;
+    std::vector<Goal>
+        tunedGoals_;  // of the Tune tab's design applied last, drawn without a challenge
     ChallengePanel* challengePanel_ = nullptr;
     bool sceneActivated_ = false;
     bool accepting_ = false;  // the dialog's own "Accept" is being applied

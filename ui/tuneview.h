@@ -80,6 +80,8 @@ public:
     /// The slider along the latest search's front.
     [[nodiscard]] QSlider& frontSlider() { return *slider_; }
     [[nodiscard]] QString FrontText() const;
+    /// The goals the latest search met, which a design chosen from it meets.
+    [[nodiscard]] const std::vector<Goal>& SearchedGoals() const { return searched_.goals; }
 
 signals:
     /// The user asked for a search of the lab's setup.

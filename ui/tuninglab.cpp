@@ -92,6 +92,7 @@ void TuningLab::CreateTabs()
     });
     connect(tune_, &TuneView::designChosen, this, [this](const std::array<int, 3>& gains) {
         Choose(gains, "tuned design", tune_->SearchedVoltageLimit());
+        emit tunedGoalsApplied(tune_->SearchedGoals());
     });
 }
 

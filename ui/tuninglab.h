@@ -13,7 +13,9 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
+#include "core/goal.h"
 #include "core/setup.h"
 #include "core/simulation.h"
 #include "ui/toolwindow.h"
@@ -64,6 +66,11 @@ public:
     /// Where a challenge hides the motor, the locus offers none of its characteristics.
     void SetMotorHidden(bool hidden);
     [[nodiscard]] TuneView& tune() { return *tune_; }
+
+signals:
+    /// A design of the Tune tab's search was applied: the goals it was found
+    /// to meet, for the trend to draw.
+    void tunedGoalsApplied(std::vector<Goal> goals);
 
 protected:
     void hideEvent(QHideEvent* event) override;

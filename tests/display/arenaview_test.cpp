@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/controller.h"
-#include "display/canvas.h"
-#include "display/scene.h"
 #include "display/arenaview.h"
+#include "display/canvas.h"
 #include "display/livesession.h"
+#include "display/scene.h"
 #include "tests/support/testaccess.h"
 
 namespace pidmodel {

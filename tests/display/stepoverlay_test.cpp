@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include "core/change.h"
+#include "core/session.h"
 #include "display/labelcache.h"
 #include "display/stepoverlay.h"
 
@@ -134,6 +136,73 @@ TEST(StepOverlay, EnvelopeDrawsTheUpperLimitsOfItsThreeFigures)
     EXPECT_EQ(envelope.settlingTime, std::optional(2.5));
     EXPECT_FALSE(envelope.riseTime);
     EXPECT_EQ(EnvelopeOf(std::vector<Goal>{{"riseTime_s", 0.8}}).riseTime, std::optional(0.8));
+}
+
+// The regions are drawn from the figures' own definitions: over a table of
+// runs that come to rest, a run's curve enters a goal's region exactly when
+// the goal is not met (the goals are set well clear of the figures, so that
+// no verdict turns on a sample's rounding).
+TEST(GoalRegions, TheCurveEntersAGoalsRegionExactlyWhenTheGoalFails)
+{
+    struct Run {
+        const char* name;
+        std::array<double, 3> gains;
+        bool spring;
+        bool measurementDerivative;
+        std::vector<Goal> goals;
+    };
+    const Run runs[] = {
+        {"PD",
+         {20, 0, 5},
+         false,
+         false,
+         {{"overshoot_pct", 10.0}, {"settlingTime_s", 3.5}, {"riseTime_s", 0.6}}},
+        {"MoreDamping",
+         {20, 0, 10},
+         false,
+         false,
+         {{"overshoot_pct", 20.0}, {"settlingTime_s", 1.0}, {"riseTime_s", 0.1}}},
+        {"OnTheMeasurement",
+         {20, 0, 10},
+         false,
+         true,
+         {{"overshoot_pct", 5.0}, {"settlingTime_s", 2.5}, {"riseTime_s", 0.5}}},
+        {"SpringOffset", {4, 0, 2}, true, false, {{"overshoot_pct", 60.0}}},
+        {"SpringLimitedError", {4, 0, 2}, true, false, {{"steadyStateError_rad", 0.5}}},
+    };
+    for (const Run& run : runs) {
+        Session session;
+        Change setup;
+        setup.gains = {run.gains[0], run.gains[1], run.gains[2]};
+        setup.springLoad = run.spring;
+        setup.setpointMilliradians = 0;
+        if (run.measurementDerivative) {
+            setup.loop = LoopChange{};
+            setup.loop->derivative = DerivativeSource::Measurement;
+        }
+        Change step;
+        step.setpointMilliradians = 1000;
+        session.Open(ArmStart{0.0f, 0.0f}, setup, {ScenarioEvent{std::nullopt, 0.5, step}}, {});
+        for (int i = 0; i < 750; ++i) {
+            session.Tick();
+        }
+        const auto metrics = MeasureLatestStep(session.recorder());
+        ASSERT_TRUE(metrics && metrics->finalValue) << run.name;
+        const TrendRecorder& recorder = session.recorder();
+        const double end = recorder[recorder.size() - 1].time;
+        const std::vector<GoalRegion> regions = RegionsOf(*metrics, EnvelopeOf(run.goals), end);
+        for (const Goal& goal : JudgedGoals(run.goals, metrics)) {
+            bool entered = false;
+            for (std::size_t i = 0; i < recorder.size(); ++i) {
+                for (const GoalRegion& region : regions) {
+                    entered = entered || (region.key == goal.key &&
+                                          region.Holds(recorder[i].time, recorder[i].Angle));
+                }
+            }
+            const bool met = Meets(goal, MetricValue(metrics, goal.key));
+            EXPECT_EQ(entered, !met) << run.name << ": " << goal.key << (met ? " met" : " missed");
+        }
+    }
 }
 
 }  // namespace
