@@ -11,6 +11,7 @@
 #include "analysis/frequency.h"
 #include "analysis/gainmap.h"
 #include "analysis/locus.h"
+#include "analysis/poles.h"
 #include "analysis/tune.h"
 
 namespace {
@@ -115,6 +116,34 @@ void BM_Locus(benchmark::State& bench)
     }
 }
 BENCHMARK(BM_Locus)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// What the lab computes after each change, a dragged pole or a step of the
+// front's slider: the poles, the Kp locus, the margins, 600 rows of Bode
+// with the closed loop's two disturbance responses and their peaks, at a
+// sensor delay of `bench.range(0)` ticks with a filter: within one frame up
+// to 10 ticks.
+void BM_LabViews(benchmark::State& bench)
+{
+    pidmodel::Simulation live;
+    pidmodel::Change change;
+    change.gains = {10.0, 2.0, 5.0};
+    change.loop = pidmodel::LoopChange{};
+    change.loop->sensorDelay = static_cast<int>(bench.range(0));
+    change.loop->derivativeFilter = std::optional<float>(0.1f);
+    pidmodel::ApplyChange(live, change);
+    const pidmodel::LocusParameter& kp = *pidmodel::FindLocusParameter("Kp");
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(pidmodel::LoopPoles(live));
+        benchmark::DoNotOptimize(pidmodel::LocusOf(live, kp, 0.0, 50.0, 200));
+        const auto loop = pidmodel::LoopGain::Of(live);
+        const auto closed = pidmodel::ClosedLoop::Of(live);
+        const pidmodel::LoopMargins margins =
+            pidmodel::MarginsOf(*loop, pidmodel::Stable(pidmodel::LoopPoles(live)));
+        benchmark::DoNotOptimize(pidmodel::BodeRows(*loop, 600, margins.crossovers, &*closed));
+        benchmark::DoNotOptimize(pidmodel::PeaksOf(*closed, *loop, margins.closedLoopStable));
+    }
+}
+BENCHMARK(BM_LabViews)->Arg(0)->Arg(10)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -191,15 +191,46 @@ ZPlaneChart::View ZPlaneChart::Shown() const
     return {-kPlaneReach, kPlaneReach, kPlaneReach};
 }
 
+namespace {
+
+// The plane's frame: a square in the middle of `area`.
+PlotFrame FrameOf(const ZPlaneChart::View& view, const QRect& area)
+{
+    const int side = std::min(area.width(), area.height());
+    const QRect square(area.left() + (area.width() - side) / 2, area.top(), side, side);
+    return PlotFrame(square, {view.left, view.right, false, "Re z"},
+                     {-view.reach, view.reach, false, "Im z"});
+}
+
+}  // namespace
+
+std::optional<ZPlaneChart::LocusDot> ZPlaneChart::DotAt(QPoint position, const QRect& area) const
+{
+    const PlotFrame frame = FrameOf(Shown(), area);
+    std::optional<LocusDot> nearest;
+    double least = 10.0 * 10.0;
+    for (const LocusDot& dot : locus) {
+        const QPointF d = frame.Map(dot.z.real(), dot.z.imag()) - QPointF(position);
+        const double distance = QPointF::dotProduct(d, d);
+        if (distance < least) {
+            least = distance;
+            nearest = dot;
+        }
+    }
+    return nearest;
+}
+
+QPointF ZPlaneChart::PixelOf(const LocusDot& dot, const QRect& area) const
+{
+    return FrameOf(Shown(), area).Map(dot.z.real(), dot.z.imag());
+}
+
 void ZPlaneChart::Paint(QPainter& painter, const QRect& area) const
 {
     painter.fillRect(area, QColor(0xF4, 0xF4, 0xF4));
     painter.setRenderHint(QPainter::Antialiasing);
     const View view = Shown();
-    const int side = std::min(area.width(), area.height());
-    const QRect square(area.left() + (area.width() - side) / 2, area.top(), side, side);
-    const PlotFrame frame(square, {view.left, view.right, false, "Re z"},
-                          {-view.reach, view.reach, false, "Im z"});
+    const PlotFrame frame = FrameOf(view, area);
     frame.PaintAxes(painter);
     const double dt = integrationTime > 0.0 ? integrationTime : kStartIntegrationTime;
     if (allowed) {
@@ -218,8 +249,8 @@ void ZPlaneChart::Paint(QPainter& painter, const QRect& area) const
     painter.setClipRect(frame.Plot());
     painter.setPen(Qt::NoPen);
     painter.setBrush(kLocusColour);
-    for (const std::complex<double>& z : locus) {
-        painter.drawEllipse(frame.Map(z.real(), z.imag()), 2.2, 2.2);
+    for (const LocusDot& dot : locus) {
+        painter.drawEllipse(frame.Map(dot.z.real(), dot.z.imag()), 2.2, 2.2);
     }
     painter.setBrush(Qt::NoBrush);
     // Crossings first; a label that would lie on one drawn already is left out.

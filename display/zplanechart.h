@@ -46,8 +46,14 @@ struct ZPlaneChart {
         bool crossing = false;  ///< ringed: the loop's stability changes there
     };
 
+    /// A pole of the locus at one value of its parameter.
+    struct LocusDot {
+        std::complex<double> z;
+        double value = 0.0;
+    };
+
     std::vector<Pole> poles;
-    std::vector<std::complex<double>> locus;
+    std::vector<LocusDot> locus;
     QString locusLabel = "poles as Kp runs 0 to 50";  ///< the legend's words for the locus
     std::vector<LocusNote> notes;
     double integrationTime = kStartIntegrationTime;  ///< s, for the lines of ζ and ωn
@@ -63,6 +69,11 @@ struct ZPlaneChart {
 
     /// Paints the plane into `area` of `painter`'s device.
     void Paint(QPainter& painter, const QRect& area) const;
+    /// The locus dot nearest `position` (within 10 px) in a plane painted
+    /// into `area`, or none.
+    [[nodiscard]] std::optional<LocusDot> DotAt(QPoint position, const QRect& area) const;
+    /// Where `dot` lies in a plane painted into `area`.
+    [[nodiscard]] QPointF PixelOf(const LocusDot& dot, const QRect& area) const;
 };
 
 }  // namespace pidmodel

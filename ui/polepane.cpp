@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "analysis/gainmap.h"
 #include "core/change.h"
@@ -156,6 +157,7 @@ PolePane::PolePane(QWidget* parent) : QWidget(parent)
     FillParameters();
     connect(parameter_, &QComboBox::currentIndexChanged, this, &PolePane::OnParameterChosen);
     plane_ = new ZPlane(this);
+    connect(plane_, &ZPlane::valueDragged, this, &PolePane::OnDragged);
     left->addWidget(plane_, 1);
     readouts_ = new QLabel(this);
     readouts_->setObjectName("PoleReadouts");
@@ -207,6 +209,7 @@ const LocusParameter* PolePane::Parameter() const
 
 void PolePane::OnParameterChosen()
 {
+    dragText_.clear();
     const LocusParameter* parameter = Parameter();
     if (parameter == nullptr) {
         return;
@@ -239,11 +242,13 @@ void PolePane::ShowLocus(const Simulation& simulation)
         return;
     }
     const Locus locus = LocusOf(simulation, *parameter, from, to, kDefaultLocusPoints);
-    std::vector<std::complex<double>> points;
+    std::vector<ZPlaneChart::LocusDot> points;
     std::vector<ZPlaneChart::LocusNote> notes;
     const QString name = ToQString(parameter->key);
     for (const LocusPoint& point : locus.points) {
-        points.insert(points.end(), point.poles.begin(), point.poles.end());
+        for (const std::complex<double>& z : point.poles) {
+            points.push_back({z, point.value});
+        }
         if (parameter->whole && !point.poles.empty()) {
             notes.push_back({point.poles.front(), QString::number(point.value), false});
         }
@@ -268,6 +273,7 @@ void PolePane::ShowLocus(const Simulation& simulation)
                               value);
     }
     plane_->SetPoles(plane_->chart().poles, std::move(points), simulation.State().IntegrationTime);
+    plane_->SetDraggable(!parameter->whole);
     plane_->SetLocusNotes(QString("poles as %1 runs %2 to %3")
                               .arg(name)
                               .arg(QString::number(from, 'g', 4), QString::number(to, 'g', 4)),
@@ -279,12 +285,36 @@ void PolePane::ShowLocus(const Simulation& simulation)
                   .arg(name, crossings.join(", then "));
 }
 
+void PolePane::OnDragged(double value)
+{
+    const LocusParameter* parameter = Parameter();
+    if (parameter == nullptr || parameter->whole) {
+        return;
+    }
+    const QString name = ToQString(parameter->key);
+    const bool gain = parameter->key == "Kp" || parameter->key == "Ki" || parameter->key == "Kd";
+    double set = value;
+    if (gain) {
+        // The gain bars hold whole values from 0 to 50.
+        set = std::clamp(std::round(value), double(kLowestGain), double(kHighestGain));
+        dragText_ = QString(
+                        " Dragged: %1 set to %2, the whole value the bar holds nearest the "
+                        "locus's %3.")
+                        .arg(name)
+                        .arg(set)
+                        .arg(QString::number(value, 'g', 4));
+    } else {
+        dragText_ = QString(" Dragged: %1 set to %2.").arg(name, QString::number(value, 'g', 4));
+    }
+    emit parameterDragged(parameter->change(set));
+}
+
 void PolePane::Show(const Simulation& simulation, double horizon)
 {
     const auto poles = LoopPoles(simulation);
     plane_->SetPoles(poles.value_or(std::vector<Pole>{}), {}, simulation.State().IntegrationTime);
     ShowLocus(simulation);
-    readouts_->setText(PoleText(simulation, poles, horizon) + locusText_);
+    readouts_->setText(PoleText(simulation, poles, horizon) + locusText_ + dragText_);
 }
 
 QString PolePane::PoleText(const Simulation& simulation,

@@ -11,6 +11,7 @@
 
 #include "analysis/locus.h"
 #include "analysis/poles.h"
+#include "core/change.h"
 #include "core/simulation.h"
 
 class QCheckBox;
@@ -46,6 +47,9 @@ signals:
 signals:
     /// The locus's parameter or range changed: the pane wants the setup again.
     void locusChanged();
+    /// A pole was dragged along its branch: the change that sets the
+    /// parameter there, snapped to what its control holds.
+    void parameterDragged(const Change& change);
 
 private:
     void ShowAllowedRegion();
@@ -53,6 +57,7 @@ private:
     void OnParameterChosen();
     [[nodiscard]] const LocusParameter* Parameter() const;
     void ShowLocus(const Simulation& simulation);
+    void OnDragged(double value);
     [[nodiscard]] QString PoleText(const Simulation& simulation,
                                    const std::optional<std::vector<Pole>>& poles,
                                    double horizon) const;
@@ -68,6 +73,7 @@ private:
     QDoubleSpinBox* to_ = nullptr;
     bool motorHidden_ = false;
     QString locusText_;
+    QString dragText_;  // what the last drag set, and how it snapped
 };
 
 }  // namespace pidmodel

@@ -53,6 +53,9 @@ void TuningLab::CreateControls()
     });
     connect(poles_, &PolePane::locusChanged, this,
             [this] { poles_->Show(simulation_, mapPane_->Settings().horizon); });
+    // A drag on the locus is the user's edit, as a scroll bar's is.
+    connect(poles_, &PolePane::parameterDragged, this,
+            [this](const Change& change) { live_.Apply(change); });
     panes->addWidget(poles_, 1);
     CreateTabs();
     panes->addWidget(tabs_, 1);

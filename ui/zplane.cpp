@@ -1,5 +1,7 @@
 #include "ui/zplane.h"
 
+#include <QMouseEvent>
+
 #include <QPainter>
 
 #include "display/glossary.h"
@@ -14,10 +16,12 @@ ZPlane::ZPlane(QWidget* parent)
     setToolTip(Explained({"z-plane"}) +
                TipParagraph("The crosses are the poles for the current gains, the line the "
                             "path they take as the chosen parameter runs over its range; a "
-                            "ring marks each value where a branch crosses the unit circle."));
+                            "ring marks each value where a branch crosses the unit circle. "
+                            "Press and drag a pole of the locus along its branch to set its "
+                            "parameter there; a gain snaps to the whole value its bar holds."));
 }
 
-void ZPlane::SetPoles(std::vector<Pole> poles, std::vector<std::complex<double>> locus,
+void ZPlane::SetPoles(std::vector<Pole> poles, std::vector<ZPlaneChart::LocusDot> locus,
                       double integrationTime)
 {
     chart_.poles = std::move(poles);
@@ -31,6 +35,36 @@ void ZPlane::SetLocusNotes(QString label, std::vector<ZPlaneChart::LocusNote> no
     chart_.locusLabel = std::move(label);
     chart_.notes = std::move(notes);
     Redraw();
+}
+
+void ZPlane::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !draggable_) {
+        ChartWidget::mousePressEvent(event);
+        return;
+    }
+    if (const auto dot = chart_.DotAt(event->position().toPoint(), rect())) {
+        dragging_ = true;
+        emit valueDragged(dot->value);
+    }
+}
+
+void ZPlane::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragging_) {
+        ChartWidget::mouseMoveEvent(event);
+        return;
+    }
+    // Along the branch: the nearest dot of the locus wherever the pointer goes.
+    if (const auto dot = chart_.DotAt(event->position().toPoint(), rect())) {
+        emit valueDragged(dot->value);
+    }
+}
+
+void ZPlane::mouseReleaseEvent(QMouseEvent* event)
+{
+    dragging_ = false;
+    ChartWidget::mouseReleaseEvent(event);
 }
 
 void ZPlane::SetZoomed(bool zoomed)

@@ -16,8 +16,11 @@ class ZPlane : public ChartWidget {
 
 public:
     explicit ZPlane(QWidget* parent = nullptr);
-    void SetPoles(std::vector<Pole> poles, std::vector<std::complex<double>> locus,
+    void SetPoles(std::vector<Pole> poles, std::vector<ZPlaneChart::LocusDot> locus,
                   double integrationTime);
+    /// Whether a press on the locus starts a drag (not for the sensor delay,
+    /// whose locus is a set of points).
+    void SetDraggable(bool draggable) { draggable_ = draggable; }
     /// The legend's words for the locus, and the points labelled on it.
     void SetLocusNotes(QString label, std::vector<ZPlaneChart::LocusNote> notes);
     /// Near z = 1, or the whole plane.
@@ -26,8 +29,19 @@ public:
     void SetAllowedRegion(std::optional<PoleRegion> region);
     [[nodiscard]] const ZPlaneChart& chart() const { return chart_; }
 
+signals:
+    /// A locus dot was pressed or dragged to: the value of its parameter.
+    void valueDragged(double value);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
 private:
     ZPlaneChart chart_;
+    bool draggable_ = true;
+    bool dragging_ = false;
 };
 
 }  // namespace pidmodel

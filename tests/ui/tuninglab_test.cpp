@@ -96,6 +96,42 @@ TEST_F(TuningLabTest, LocusRunsOverTheChosenParameterAndNamesItsCrossings)
     EXPECT_EQ(parameter->currentData().toString(), "delay");
 }
 
+// Dragging a pole of the Kp locus along its branch sets Kp there, through
+// the bar's own change: the whole value nearest the locus's, which the
+// readouts say.
+TEST_F(TuningLabTest, DraggingAPoleAlongItsBranchSetsTheGain)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    ZPlane& plane = lab->plane();
+    const auto& locus = plane.chart().locus;
+    // Dots of the dominant branch's upper half, at two values well apart.
+    const auto dotNear = [&](double value) {
+        return *std::min_element(locus.begin(), locus.end(), [&](const auto& a, const auto& b) {
+            const auto score = [&](const auto& d) {
+                return std::abs(d.value - value) + (d.z.imag() > 0.0 ? 0.0 : 100.0) - std::abs(d.z);
+            };
+            return score(a) < score(b);
+        });
+    };
+    const auto from = dotNear(10.0);
+    const auto to = dotNear(35.0);
+    const QPoint press = plane.chart().PixelOf(from, plane.rect()).toPoint();
+    const QPoint release = plane.chart().PixelOf(to, plane.rect()).toPoint();
+    ASSERT_TRUE(plane.chart().DotAt(press, plane.rect()));
+    QTest::mousePress(&plane, Qt::LeftButton, Qt::NoModifier, press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(release), plane.mapToGlobal(QPointF(release)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&plane, &move);
+    QTest::mouseRelease(&plane, Qt::LeftButton, Qt::NoModifier, release);
+    const auto reached = plane.chart().DotAt(release, plane.rect());
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(state.ProportionalGain, float(std::round(reached->value)));
+    EXPECT_EQ(Find<QLabel>(kKpReadoutName)->text(), QString::number(std::round(reached->value)));
+    EXPECT_TRUE(lab->poles().Readouts().contains("Dragged: Kp set to"))
+        << lab->poles().Readouts().toStdString();
+}
+
 // A step of 1 us asks the map for 250 million ticks a cell: it is cut to its
 // budget and says so, and closing the lab or the program stops it at once.
 TEST_F(TuningLabTest, MapKeepsToItsBudgetAndStopsWithTheLab)
