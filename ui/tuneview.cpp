@@ -439,7 +439,7 @@ void TuneView::OnSlider(int index)
     if (index < 0 || index >= int(front.size())) {
         return;
     }
-    const DesignPoint& design = front[std::size_t(index)];
+    const DesignPoint design = front[std::size_t(index)];  // a copy: Select replaces the chart
     const auto figure = [&](int k) {
         return QString("%1 %2")
             .arg(FigureTitle(searched_.front[k]))
