@@ -240,6 +240,11 @@ struct DisturbancePeaks {
     std::optional<double> noiseToVoltageFrequency;  ///< rad/s
 };
 
+/// The longest sensor delay (ticks) whose frequency view and locus the lab
+/// computes within one 40 ms frame (`BM_LabViews`: 12.7 ms at 10 ticks, 113
+/// ms at 50); beyond it they are computed in the background.
+inline constexpr int kLongestDelayInFrame = 10;
+
 /// The `--margins` keys of the two peaks, after those of `MarginFields`.
 inline constexpr std::string_view kTorqueToAnglePeakKey = "torqueToAnglePeak_rad_per_Nm";
 inline constexpr std::string_view kNoiseToVoltagePeakKey = "noiseToVoltagePeak_V_per_rad";

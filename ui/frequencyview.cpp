@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include <functional>
 
@@ -141,35 +142,75 @@ FrequencyView::FrequencyView(QWidget* parent) : QWidget(parent)
                                      "sensitivity peak Ms", "complementary peak Mt", "bandwidth",
                                      "load sensitivity |PS|", "noise sensitivity |CS|"}));
     layout->addWidget(readouts_);
+    connect(&background_, &QFutureWatcher<FrequencyFigures>::finished, this, [this] {
+        if (computing_ == generation_) {
+            Apply(background_.result());
+        }
+    });
+}
+
+FrequencyFigures ComputeFrequency(const Simulation& simulation)
+{
+    FrequencyFigures figures;
+    const auto loop = LoopGain::Of(simulation);
+    if (!loop) {
+        figures.readouts = "No frequency response: " +
+                           QString::fromStdString(LoopGainMissingReason(simulation).value_or("")) +
+                           ".";
+        return figures;
+    }
+    BodeChart& bode = figures.bode;
+    bode.margins = MarginsOf(*loop, Stable(LoopPoles(simulation)));
+    const auto closed = ClosedLoop::Of(simulation);
+    bode.rows = BodeRows(*loop, kPlotPoints, bode.margins.crossovers, &*closed);
+    bode.peaks = PeaksOf(*closed, *loop, bode.margins.closedLoopStable);
+    for (const BodeRow& row : bode.rows) {
+        figures.loop.push_back(row.loop);
+    }
+    if (const auto plant = PlantGain(simulation)) {
+        for (const BodeRow& row : BodeRows(*plant, kPlotPoints)) {
+            figures.plant.push_back(row.loop);
+        }
+    }
+    figures.readouts = MarginsText(bode.margins) + " " + PeaksText(bode.peaks);
+    return figures;
+}
+
+FrequencyView::~FrequencyView()
+{
+    background_.waitForFinished();
 }
 
 void FrequencyView::Show(const Simulation& simulation)
 {
-    const auto loop = LoopGain::Of(simulation);
-    bode_ = {};
-    nyquist_.loop.clear();
-    nyquist_.plant.clear();
-    nyquist_.sensitivityPeak.reset();
-    if (!loop) {
-        readouts_->setText("No frequency response: " +
-                           QString::fromStdString(LoopGainMissingReason(simulation).value_or("")) +
-                           ".");
-    } else {
-        bode_.margins = MarginsOf(*loop, Stable(LoopPoles(simulation)));
-        const auto closed = ClosedLoop::Of(simulation);
-        bode_.rows = BodeRows(*loop, kPlotPoints, bode_.margins.crossovers, &*closed);
-        bode_.peaks = PeaksOf(*closed, *loop, bode_.margins.closedLoopStable);
-        for (const BodeRow& row : bode_.rows) {
-            nyquist_.loop.push_back(row.loop);
-        }
-        if (const auto plant = PlantGain(simulation)) {
-            for (const BodeRow& row : BodeRows(*plant, kPlotPoints)) {
-                nyquist_.plant.push_back(row.loop);
-            }
-        }
-        nyquist_.sensitivityPeak = bode_.margins.sensitivityPeak;
-        readouts_->setText(MarginsText(bode_.margins) + " " + PeaksText(bode_.peaks));
+    ++generation_;
+    if (simulation.Options().sensorDelay <= kLongestDelayInFrame) {
+        Apply(ComputeFrequency(simulation));
+        return;
     }
+    readouts_->setText(QString("Computing the frequency view of a %1-tick sensor delay in the "
+                               "background\u2026")
+                           .arg(simulation.Options().sensorDelay));
+    computing_ = generation_;
+    // A computation still under way is left to finish; its result is dropped.
+    background_.setFuture(
+        QtConcurrent::run([copy = simulation] { return ComputeFrequency(copy); }));
+}
+
+void FrequencyView::Wait()
+{
+    background_.waitForFinished();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+void FrequencyView::Apply(FrequencyFigures figures)
+{
+    bode_ = std::move(figures.bode);
+    nyquist_.loop = std::move(figures.loop);
+    nyquist_.plant = std::move(figures.plant);
+    nyquist_.sensitivityPeak = bode_.margins.sensitivityPeak;
+    readouts_->setText(figures.readouts);
     bodePlot_->Redraw();
     nyquistPlot_->Redraw();
 }

@@ -2,6 +2,7 @@
 // the plant's input, and its margins as readouts, for the setup in force.
 #pragma once
 
+#include <QFutureWatcher>
 #include <QWidget>
 
 #include <complex>
@@ -18,14 +19,30 @@ namespace pidmodel {
 
 class ChartWidget;
 
+/// What the frequency view shows of one setup, computed apart from the
+/// widget (in the background for a long sensor delay).
+struct FrequencyFigures {
+    BodeChart bode;
+    std::vector<std::complex<double>> loop;   ///< L along the rows
+    std::vector<std::complex<double>> plant;  ///< the relay's plant along them
+    QString readouts;
+};
+FrequencyFigures ComputeFrequency(const Simulation& simulation);
+
 class FrequencyView : public QWidget {
     Q_OBJECT
 
 public:
     explicit FrequencyView(QWidget* parent = nullptr);
+    /// Waits for a computation under way, whose result is then dropped.
+    ~FrequencyView() override;
 
-    /// Shows the loop of `simulation`'s setup, or why it has none.
+    /// Shows the loop of `simulation`'s setup, or why it has none: at once,
+    /// or beyond `kLongestDelayInFrame` ticks of sensor delay computed in the
+    /// background, a result older than the latest setup dropped.
     void Show(const Simulation& simulation);
+    /// Waits for a computation under way and shows its result, for tests.
+    void Wait();
     /// The relay's measured point −1/N(a) on the plant's curve, or none.
     void SetRelayPoint(std::optional<std::complex<double>> point);
 
@@ -34,12 +51,17 @@ public:
     [[nodiscard]] const NyquistChart& nyquist() const { return nyquist_; }
 
 private:
+    void Apply(FrequencyFigures figures);
+
     BodeChart bode_;
     NyquistChart nyquist_;
     ChartWidget* bodePlot_ = nullptr;
     ChartWidget* nyquistPlot_ = nullptr;
     QComboBox* view_ = nullptr;
     QLabel* readouts_ = nullptr;
+    QFutureWatcher<FrequencyFigures> background_;
+    int generation_ = 0;  // of the latest setup asked for
+    int computing_ = 0;   // of the one the background computes
 };
 
 /// The margins as a student reads them, each figure with its name and unit,

@@ -8,10 +8,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/frequency.h"
 #include "analysis/gainmap.h"
 #include "core/change.h"
 #include "core/loop.h"
@@ -158,6 +160,12 @@ PolePane::PolePane(QWidget* parent) : QWidget(parent)
     connect(parameter_, &QComboBox::currentIndexChanged, this, &PolePane::OnParameterChosen);
     plane_ = new ZPlane(this);
     connect(plane_, &ZPlane::valueDragged, this, &PolePane::OnDragged);
+    connect(&background_, &QFutureWatcher<LocusFigures>::finished, this, [this] {
+        if (computing_ == generation_) {
+            ApplyLocus(background_.result());
+            readouts_->setText(poleText_ + locusText_ + dragText_);
+        }
+    });
     left->addWidget(plane_, 1);
     readouts_ = new QLabel(this);
     readouts_->setObjectName("PoleReadouts");
@@ -231,8 +239,55 @@ void PolePane::OnParameterChosen()
     emit locusChanged();
 }
 
+LocusFigures ComputeLocusFigures(const Simulation& simulation, const LocusParameter& parameter,
+                                 double from, double to)
+{
+    const Locus locus = LocusOf(simulation, parameter, from, to, kDefaultLocusPoints);
+    LocusFigures figures;
+    figures.integrationTime = simulation.State().IntegrationTime;
+    figures.draggable = !parameter.whole;
+    const QString name = ToQString(parameter.key);
+    for (const LocusPoint& point : locus.points) {
+        for (const std::complex<double>& z : point.poles) {
+            figures.points.push_back({z, point.value});
+        }
+        if (parameter.whole && !point.poles.empty()) {
+            figures.notes.push_back({point.poles.front(), QString::number(point.value), false});
+        }
+    }
+    QStringList crossings;
+    for (const LocusCrossing& crossing : locus.crossings) {
+        Simulation at = simulation;
+        ApplyChange(at, parameter.change(crossing.value));
+        const QString value = QString::number(crossing.value, 'g', parameter.whole ? 3 : 4);
+        const std::vector<Pole> poles = LoopPoles(at).value_or(std::vector<Pole>{});
+        for (const Pole& pole : poles) {
+            // On the circle; for a whole parameter, the first value past it,
+            // its largest pole.
+            const bool marked =
+                parameter.whole ? &pole == &poles.front() : std::abs(pole.magnitude - 1.0) < 1e-3;
+            if (marked && pole.z.imag() >= 0.0) {
+                figures.notes.push_back({pole.z, name + " " + value, true});
+            }
+        }
+        crossings << QString("%1 at %2 %3")
+                         .arg(crossing.becomesStable ? "becomes stable" : "becomes unstable", name,
+                              value);
+    }
+    figures.label = QString("poles as %1 runs %2 to %3")
+                        .arg(name)
+                        .arg(QString::number(from, 'g', 4), QString::number(to, 'g', 4));
+    figures.text =
+        crossings.isEmpty()
+            ? QString(" Over that range of %1 no branch crosses the unit circle.").arg(name)
+            : QString(" As %1 rises over that range, the loop %2.")
+                  .arg(name, crossings.join(", then "));
+    return figures;
+}
+
 void PolePane::ShowLocus(const Simulation& simulation)
 {
+    ++generation_;
     const LocusParameter* parameter = Parameter();
     const double from = std::min(from_->value(), to_->value());
     const double to = std::max(from_->value(), to_->value());
@@ -241,48 +296,39 @@ void PolePane::ShowLocus(const Simulation& simulation)
         locusText_.clear();
         return;
     }
-    const Locus locus = LocusOf(simulation, *parameter, from, to, kDefaultLocusPoints);
-    std::vector<ZPlaneChart::LocusDot> points;
-    std::vector<ZPlaneChart::LocusNote> notes;
-    const QString name = ToQString(parameter->key);
-    for (const LocusPoint& point : locus.points) {
-        for (const std::complex<double>& z : point.poles) {
-            points.push_back({z, point.value});
-        }
-        if (parameter->whole && !point.poles.empty()) {
-            notes.push_back({point.poles.front(), QString::number(point.value), false});
-        }
+    if (simulation.Options().sensorDelay <= kLongestDelayInFrame) {
+        ApplyLocus(ComputeLocusFigures(simulation, *parameter, from, to));
+        return;
     }
-    QStringList crossings;
-    for (const LocusCrossing& crossing : locus.crossings) {
-        Simulation at = simulation;
-        ApplyChange(at, parameter->change(crossing.value));
-        const QString value = QString::number(crossing.value, 'g', parameter->whole ? 3 : 4);
-        const std::vector<Pole> poles = LoopPoles(at).value_or(std::vector<Pole>{});
-        for (const Pole& pole : poles) {
-            // On the circle; for a whole parameter, the first value past it,
-            // its largest pole.
-            const bool marked =
-                parameter->whole ? &pole == &poles.front() : std::abs(pole.magnitude - 1.0) < 1e-3;
-            if (marked && pole.z.imag() >= 0.0) {
-                notes.push_back({pole.z, name + " " + value, true});
-            }
-        }
-        crossings << QString("%1 at %2 %3")
-                         .arg(crossing.becomesStable ? "becomes stable" : "becomes unstable", name,
-                              value);
-    }
-    plane_->SetPoles(plane_->chart().poles, std::move(points), simulation.State().IntegrationTime);
-    plane_->SetDraggable(!parameter->whole);
-    plane_->SetLocusNotes(QString("poles as %1 runs %2 to %3")
-                              .arg(name)
-                              .arg(QString::number(from, 'g', 4), QString::number(to, 'g', 4)),
-                          std::move(notes));
-    locusText_ =
-        crossings.isEmpty()
-            ? QString(" Over that range of %1 no branch crosses the unit circle.").arg(name)
-            : QString(" As %1 rises over that range, the loop %2.")
-                  .arg(name, crossings.join(", then "));
+    locusText_ = QString(
+                     " The locus of a %1-tick sensor delay is being computed in the "
+                     "background\u2026")
+                     .arg(simulation.Options().sensorDelay);
+    computing_ = generation_;
+    // A computation still under way is left to finish; its result is dropped.
+    background_.setFuture(QtConcurrent::run([copy = simulation, parameter, from, to] {
+        return ComputeLocusFigures(copy, *parameter, from, to);
+    }));
+}
+
+void PolePane::ApplyLocus(LocusFigures figures)
+{
+    plane_->SetPoles(plane_->chart().poles, std::move(figures.points), figures.integrationTime);
+    plane_->SetDraggable(figures.draggable);
+    plane_->SetLocusNotes(std::move(figures.label), std::move(figures.notes));
+    locusText_ = std::move(figures.text);
+}
+
+void PolePane::Wait()
+{
+    background_.waitForFinished();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+PolePane::~PolePane()
+{
+    background_.waitForFinished();
 }
 
 void PolePane::OnDragged(double value)
@@ -314,7 +360,8 @@ void PolePane::Show(const Simulation& simulation, double horizon)
     const auto poles = LoopPoles(simulation);
     plane_->SetPoles(poles.value_or(std::vector<Pole>{}), {}, simulation.State().IntegrationTime);
     ShowLocus(simulation);
-    readouts_->setText(PoleText(simulation, poles, horizon) + locusText_ + dragText_);
+    poleText_ = PoleText(simulation, poles, horizon);
+    readouts_->setText(poleText_ + locusText_ + dragText_);
 }
 
 QString PolePane::PoleText(const Simulation& simulation,

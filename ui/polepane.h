@@ -4,6 +4,7 @@
 // readouts that say what the poles mean.
 #pragma once
 
+#include <QFutureWatcher>
 #include <QWidget>
 
 #include <optional>
@@ -13,6 +14,7 @@
 #include "analysis/poles.h"
 #include "core/change.h"
 #include "core/simulation.h"
+#include "display/zplanechart.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,11 +25,26 @@ namespace pidmodel {
 
 class ZPlane;
 
+/// What the z-plane shows of the locus of one setup, computed apart from the
+/// widget (in the background for a long sensor delay).
+struct LocusFigures {
+    std::vector<ZPlaneChart::LocusDot> points;
+    std::vector<ZPlaneChart::LocusNote> notes;
+    QString label;  ///< the legend's words
+    QString text;   ///< what the readouts say of its crossings
+    double integrationTime = 0.0;
+    bool draggable = true;
+};
+LocusFigures ComputeLocusFigures(const Simulation& simulation, const LocusParameter& parameter,
+                                 double from, double to);
+
 class PolePane : public QWidget {
     Q_OBJECT
 
 public:
     explicit PolePane(QWidget* parent = nullptr);
+    /// Waits for a locus under way, whose result is then dropped.
+    ~PolePane() override;
 
     /// Shows the poles of `simulation`'s loop, and what they mean for a
     /// response over `horizon` s (the map's).
@@ -37,6 +54,8 @@ public:
     /// Where a challenge hides the motor, its characteristics are not offered
     /// for the locus.
     void SetMotorHidden(bool hidden);
+    /// Waits for a locus computed in the background and shows it, for tests.
+    void Wait();
     /// What the locus says of the loop's stability over its range.
     [[nodiscard]] QString LocusText() const { return locusText_; }
 
@@ -58,6 +77,7 @@ private:
     [[nodiscard]] const LocusParameter* Parameter() const;
     void ShowLocus(const Simulation& simulation);
     void OnDragged(double value);
+    void ApplyLocus(LocusFigures figures);
     [[nodiscard]] QString PoleText(const Simulation& simulation,
                                    const std::optional<std::vector<Pole>>& poles,
                                    double horizon) const;
@@ -74,6 +94,10 @@ private:
     bool motorHidden_ = false;
     QString locusText_;
     QString dragText_;  // what the last drag set, and how it snapped
+    QString poleText_;  // what the readouts say of the poles
+    QFutureWatcher<LocusFigures> background_;
+    int generation_ = 0;  // of the latest locus asked for
+    int computing_ = 0;   // of the one the background computes
 };
 
 }  // namespace pidmodel

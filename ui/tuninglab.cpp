@@ -192,6 +192,8 @@ void TuningLab::WaitForMap()
         frequencyDue_.stop();
         frequency_->Show(simulation_);
     }
+    frequency_->Wait();
+    poles_->Wait();
     mapPane_->Wait();
 }
 

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -130,6 +131,37 @@ TEST_F(TuningLabTest, DraggingAPoleAlongItsBranchSetsTheGain)
     EXPECT_EQ(Find<QLabel>(kKpReadoutName)->text(), QString::number(std::round(reached->value)));
     EXPECT_TRUE(lab->poles().Readouts().contains("Dragged: Kp set to"))
         << lab->poles().Readouts().toStdString();
+}
+
+// Beyond the delays a frame holds, the frequency view and the locus are
+// computed in the background: the lab says so at once, shows the same
+// figures as a computation on the spot once done, and drops a result older
+// than the latest setup.
+TEST_F(TuningLabTest, LongDelaysAreComputedInTheBackgroundAndStaleResultsDropped)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    lab->findChild<QTabWidget*>("LabViews")->setCurrentIndex(0);  // the frequency view
+    lab->WaitForMap();
+    const auto delay = [&](int ticks) {
+        Change change;
+        change.loop = LoopChange{};
+        change.loop->sensorDelay = ticks;
+        form->live().Apply(change);
+        lab->Refresh();
+    };
+    delay(kLongestDelayInFrame + 10);
+    EXPECT_TRUE(lab->poles().LocusText().contains("in the background"))
+        << lab->poles().LocusText().toStdString();
+    delay(kLongestDelayInFrame + 5);  // before the first one's result is in
+    lab->WaitForMap();
+    const FrequencyFigures expected = ComputeFrequency(form->simulation());
+    EXPECT_EQ(lab->frequency().Readouts(), expected.readouts);
+    EXPECT_EQ(lab->frequency().bode().rows.size(), expected.bode.rows.size());
+    const LocusFigures locus =
+        ComputeLocusFigures(form->simulation(), *FindLocusParameter("Kp"), 0.0, 50.0);
+    EXPECT_EQ(lab->poles().LocusText(), locus.text);
+    EXPECT_EQ(lab->plane().chart().locus.size(), locus.points.size());
 }
 
 // A step of 1 us asks the map for 250 million ticks a cell: it is cut to its
