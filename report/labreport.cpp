@@ -157,8 +157,11 @@ QString TrendSection(const LabReport& report)
     return "<h2>Trend</h2>\n<figure>" + svg +
            "<figcaption class=\"meta\">Setpoint and angle (rad) above, the applied voltage "
            "(V) below, against model time; the latest step's 10 % and 90 % points, peak and "
-           "\u00B12 % band marked; for a challenge, the regions its goals forbid shaded, and the "
-           "curve drawn in red where it enters one.</figcaption></figure>\n";
+           "\u00B12 % band marked" +
+           (report.challenge ? QString("; the regions the challenge's goals forbid shaded, and the "
+                                       "curve drawn in red where it enters one")
+                             : QString()) +
+           ".</figcaption></figure>\n";
 }
 
 // The glossary's definition of a figure, where it has one.
