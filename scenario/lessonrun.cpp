@@ -49,9 +49,9 @@ PageFigures MeasureRunPage(const LessonPage& page)
     }
     const auto loop = LoopGain::Of(session.simulation());
     const auto closed = ClosedLoop::Of(session.simulation());
-    const DisturbancePeaks peaks =
-        loop && closed && margins ? PeaksOf(*closed, *loop, margins->closedLoopStable)
-                                  : DisturbancePeaks{};
+    const DisturbancePeaks peaks = loop && closed && margins
+                                       ? PeaksOf(*closed, *loop, margins->closedLoopStable)
+                                       : DisturbancePeaks{};
     figures.values[std::string(kTorqueToAnglePeakKey)] = peaks.torqueToAngle;
     figures.values[std::string(kNoiseToVoltagePeakKey)] = peaks.noiseToVoltage;
     return figures;
