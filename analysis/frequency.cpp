@@ -331,23 +331,33 @@ void ChooseMargins(const LoopGain& loop, LoopMargins& m)
 
 // The frequency and value of the largest `of(L)`: the grid's largest, refined
 // between its neighbours.
-std::pair<double, double> PeakOf(const LoopGain& loop, const std::vector<Sample>& samples,
-                                 double (*of)(std::complex<double>))
+// The largest of `count` values on a grid (`value(i)` at `omega(i)`), refined
+// by `Peak` over `f` between the grid's neighbours of the largest, never below it.
+template <class Omega, class Value, class F>
+std::pair<double, double> RefinedPeak(std::size_t count, Omega omega, Value value, F f)
 {
     std::size_t best = 0;
-    for (std::size_t i = 1; i < samples.size(); ++i) {
-        if (of(samples[i].loop) > of(samples[best].loop)) {
+    for (std::size_t i = 1; i < count; ++i) {
+        if (value(i) > value(best)) {
             best = i;
         }
     }
-    const double lo = samples[best == 0 ? 0 : best - 1].omega;
-    const double hi = samples[std::min(best + 1, samples.size() - 1)].omega;
-    auto refined = lo < hi ? Peak(lo, hi, [&](double w) { return of(loop.At(w)); })
-                           : std::pair{samples[best].omega, of(samples[best].loop)};
-    if (refined.second < of(samples[best].loop)) {
-        refined = {samples[best].omega, of(samples[best].loop)};
+    const double lo = omega(best == 0 ? 0 : best - 1);
+    const double hi = omega(std::min(best + 1, count - 1));
+    auto refined = lo < hi ? Peak(lo, hi, f) : std::pair{omega(best), value(best)};
+    if (refined.second < value(best)) {
+        refined = {omega(best), value(best)};
     }
     return refined;
+}
+
+std::pair<double, double> PeakOf(const LoopGain& loop, const std::vector<Sample>& samples,
+                                 double (*of)(std::complex<double>))
+{
+    return RefinedPeak(
+        samples.size(), [&](std::size_t i) { return samples[i].omega; },
+        [&](std::size_t i) { return of(samples[i].loop); },
+        [&](double w) { return of(loop.At(w)); });
 }
 
 void FindPeaks(const LoopGain& loop, const std::vector<Sample>& samples, LoopMargins& m)
@@ -475,22 +485,17 @@ DisturbancePeaks PeaksOf(const ClosedLoop& closed, const LoopGain& loop, bool st
         return {};  // a response that grows has no peak
     }
     const std::vector<double> omegas = LogGrid(Lowest(loop), loop.NyquistFrequency(), gridPoints);
+    // One solve a frequency gives both responses.
+    std::vector<ClosedLoop::Response> responses;
+    responses.reserve(omegas.size());
+    for (const double w : omegas) {
+        responses.push_back(closed.At(w));
+    }
     const auto peak = [&](auto of) {
-        std::vector<double> values;
-        values.reserve(omegas.size());
-        for (const double w : omegas) {
-            values.push_back(of(closed.At(w)));
-        }
-        const auto best = static_cast<std::size_t>(std::max_element(values.begin(), values.end()) -
-                                                   values.begin());
-        const double lo = omegas[best == 0 ? 0 : best - 1];
-        const double hi = omegas[std::min(best + 1, omegas.size() - 1)];
-        auto refined = lo < hi ? Peak(lo, hi, [&](double w) { return of(closed.At(w)); })
-                               : std::pair{omegas[best], values[best]};
-        if (refined.second < values[best]) {
-            refined = {omegas[best], values[best]};
-        }
-        return refined;
+        return RefinedPeak(
+            omegas.size(), [&](std::size_t i) { return omegas[i]; },
+            [&](std::size_t i) { return of(responses[i]); },
+            [&](double w) { return of(closed.At(w)); });
     };
     DisturbancePeaks peaks;
     const auto [torqueAt, torque] =

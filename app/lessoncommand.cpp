@@ -11,31 +11,18 @@
 namespace pidmodel {
 namespace {
 
-std::string FigureName(const FigureRef& figure, std::size_t page, const Lesson& lesson)
-{
-    return figure.page == page ? figure.key : lesson.pages[figure.page].id + ":" + figure.key;
-}
-
 JsonValue PredictionJson(const Prediction& prediction, const PredictionAnswer& answer)
 {
     JsonValue::Object json = {{"figure", prediction.figure.key}, {"value", answer.value}};
     if (prediction.than) {
         json.push_back({"than", answer.than});
     }
-    switch (prediction.kind) {
-        case Prediction::Kind::Choice:
-            json.push_back({"answer", answer.right
-                                          ? JsonValue(prediction.ranges[*answer.right].label)
-                                          : JsonValue()});
-            break;
-        case Prediction::Kind::Compare:
-            json.push_back({"answer", answer.right ? JsonValue(prediction.labels[*answer.right])
-                                                   : JsonValue()});
-            break;
-        case Prediction::Kind::Number:
-            json.push_back({"answer", answer.value});
-            json.push_back({"tolerance", prediction.tolerance});
-            break;
+    if (prediction.kind == Prediction::Kind::Number) {
+        json.push_back({"answer", answer.value});
+        json.push_back({"tolerance", prediction.tolerance});
+    } else {
+        json.push_back({"answer", answer.right ? JsonValue(ChoiceLabels(prediction)[*answer.right])
+                                               : JsonValue()});
     }
     return json;
 }

@@ -170,8 +170,8 @@ std::vector<GoalRegion> RegionsOf(const StepMetrics& m, const GoalEnvelope& goal
 }
 
 void PaintGoalEnvelope(QPainter& painter, const QRect& plot, const ChartScale& x,
-                       const ChartScale& y, const StepMetrics& m, const GoalEnvelope& goals,
-                       double end, LabelCache& labels)
+                       const ChartScale& y, const std::vector<GoalRegion>& regions,
+                       LabelCache& labels)
 {
     const QRectF area(plot);
     const auto pixels = [&](const GoalRegion& r) {
@@ -180,7 +180,7 @@ void PaintGoalEnvelope(QPainter& painter, const QRect& plot, const ChartScale& x
         return QRectF(QPointF(x.Map(r.from), top), QPointF(x.Map(r.to), bottom)).normalized() &
                area;
     };
-    for (const GoalRegion& region : RegionsOf(m, goals, end)) {
+    for (const GoalRegion& region : regions) {
         const QRectF box = pixels(region);
         if (box.isEmpty()) {
             continue;

@@ -86,14 +86,13 @@ void PaintStepFigures(QPainter& painter, const QRect& plot, const ChartScale& x,
                       const ChartScale& y, const StepMetrics& step, LabelCache& labels,
                       const std::vector<std::vector<PlotPoint>>& curves = {});
 
-/// The regions `goals` forbid on `step` up to model time `end` (see
-/// `RegionsOf`), shaded, with their limits' lines and labels.
+/// `regions` (see `RegionsOf`) shaded, with their limits' lines and labels.
 void PaintGoalEnvelope(QPainter& painter, const QRect& plot, const ChartScale& x,
-                       const ChartScale& y, const StepMetrics& step, const GoalEnvelope& goals,
-                       double end, LabelCache& labels);
+                       const ChartScale& y, const std::vector<GoalRegion>& regions,
+                       LabelCache& labels);
 
-/// The stretches of `line` (pixels, in time order, from `samples` mapped by
-/// `x` and `y`) whose samples lie in a region, drawn in the warning colour.
+/// The stretches of the curve through `times` and `angles` (mapped by `x`
+/// and `y`) that lie in one of `regions`, drawn in the warning colour.
 void PaintBrokenGoals(QPainter& painter, const QRect& plot, const ChartScale& x,
                       const ChartScale& y, const std::vector<GoalRegion>& regions,
                       std::span<const double> times, std::span<const float> angles);

@@ -239,18 +239,19 @@ void TrendChart::PaintPlot(QPainter& painter, const QRect& plot, const TrendView
             }
             PaintStepFigures(painter, plot, x, y, *metrics_, labels_, curves);
         }
-        const bool regions =
-            anglePlot && !view.byTick && metrics_ && envelope_ && recorder_.size() > 0;
-        const double end = recorder_.size() > 0 ? recorder_[recorder_.size() - 1].time : 0.0;
+        // The goals' regions, once a frame: shaded under the curves, and the
+        // curve's stretches inside them drawn over.
+        std::vector<GoalRegion> regions;
+        if (anglePlot && !view.byTick && metrics_ && envelope_ && recorder_.size() > 0) {
+            regions = RegionsOf(*metrics_, *envelope_, recorder_[recorder_.size() - 1].time);
+        }
         if (anglePlot && !view.byTick) {
             PaintGhosts(painter, plot, x, y);
-            if (regions) {
-                PaintGoalEnvelope(painter, plot, x, y, *metrics_, *envelope_, end, labels_);
-            }
+            PaintGoalEnvelope(painter, plot, x, y, regions, labels_);
         }
         PaintCurves(painter, plot, series, parts);
-        if (regions) {
-            PaintBrokenGoalsInView(painter, plot, x, y, end);
+        if (!regions.empty()) {
+            PaintBrokenGoalsInView(painter, plot, x, y, regions);
         }
     } else {
         PaintFrame(painter, plot, anglePlot);
@@ -260,7 +261,8 @@ void TrendChart::PaintPlot(QPainter& painter, const QRect& plot, const TrendView
 }
 
 void TrendChart::PaintBrokenGoalsInView(QPainter& painter, const QRect& plot, const ChartScale& x,
-                                        const ChartScale& y, double end) const
+                                        const ChartScale& y,
+                                        const std::vector<GoalRegion>& regions) const
 {
     const auto [first, last] = SamplesInView();
     std::vector<double> times;
@@ -271,7 +273,7 @@ void TrendChart::PaintBrokenGoalsInView(QPainter& painter, const QRect& plot, co
             angles.push_back(recorder_[i].Angle);
         }
     }
-    PaintBrokenGoals(painter, plot, x, y, RegionsOf(*metrics_, *envelope_, end), times, angles);
+    PaintBrokenGoals(painter, plot, x, y, regions, times, angles);
 }
 
 void TrendChart::PaintValueGrid(QPainter& painter, const QRect& plot, const PlotAxis& axis,

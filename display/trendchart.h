@@ -142,10 +142,10 @@ private:
     void PaintLimit(QPainter& painter, const QRect& plot, const ChartScale& y) const;
     void PaintGhosts(QPainter& painter, const QRect& plot, const ChartScale& x,
                      const ChartScale& y) const;
-    // The latest step's samples in view that lie in a region its goals
-    // forbid, up to model time `end`, in the warning colour.
+    // The latest step's samples in view that lie in one of `regions`, in
+    // the warning colour.
     void PaintBrokenGoalsInView(QPainter& painter, const QRect& plot, const ChartScale& x,
-                                const ChartScale& y, double end) const;
+                                const ChartScale& y, const std::vector<GoalRegion>& regions) const;
     // Draws the parts of the curve through `points` (pixels) that lie in `plot`.
     static void DrawClipped(QPainter& painter, const QRect& plot,
                             const std::vector<PlotPoint>& points);

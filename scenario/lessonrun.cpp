@@ -81,12 +81,30 @@ PageFigures MeasureSearchPage(const LessonPage& page, const std::atomic<bool>* c
     return figures;
 }
 
-std::string RefText(const FigureRef& figure, std::size_t page, const Lesson& lesson)
+}  // namespace
+
+std::string FigureName(const FigureRef& figure, std::size_t page, const Lesson& lesson)
 {
     return figure.page == page ? figure.key : lesson.pages[figure.page].id + ":" + figure.key;
 }
 
-}  // namespace
+std::vector<std::string> ChoiceLabels(const Prediction& prediction)
+{
+    switch (prediction.kind) {
+    case Prediction::Kind::Choice: {
+        std::vector<std::string> labels;
+        for (const ChoiceRange& range : prediction.ranges) {
+            labels.push_back(range.label);
+        }
+        return labels;
+    }
+    case Prediction::Kind::Compare:
+        return {prediction.labels.begin(), prediction.labels.end()};
+    case Prediction::Kind::Number:
+        break;
+    }
+    return {};
+}
 
 PageFigures MeasurePage(const LessonPage& page, const std::atomic<bool>* cancel)
 {
@@ -333,7 +351,7 @@ std::vector<PageCheck> CheckLesson(const Lesson& lesson, LessonFigures& figures)
                            claim.figure.page == figure.page;
                 });
             if (!claimedUndefined && !figures.Value(figure)) {
-                check.unsound.push_back("the figure " + RefText(figure, i, lesson) +
+                check.unsound.push_back("the figure " + FigureName(figure, i, lesson) +
                                         " it names is undefined");
             }
         }

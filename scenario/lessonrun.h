@@ -85,6 +85,14 @@ std::string FigureWithUnit(const std::string& key, const std::optional<double>& 
 /// `text` with every placeholder replaced by its figure's text.
 std::string QuotedText(const LessonText& text, LessonFigures& figures);
 
+/// How a page names `figure`: its key on the page itself (index `page`),
+/// "PAGE:KEY" on another.
+std::string FigureName(const FigureRef& figure, std::size_t page, const Lesson& lesson);
+
+/// The answers a choice or a comparison offers, in order: the ranges' labels,
+/// or the comparison's three; none for a number.
+std::vector<std::string> ChoiceLabels(const Prediction& prediction);
+
 /// Every figure `page` names: its prediction's, its claims' and those its
 /// text and explanation quote, each once, in that order.
 std::vector<FigureRef> NamedFigures(const LessonPage& page);

@@ -35,19 +35,6 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// The labels a prediction offers, in order.
-std::vector<std::string> ChoiceLabels(const Prediction& prediction)
-{
-    if (prediction.kind == Prediction::Kind::Compare) {
-        return {prediction.labels.begin(), prediction.labels.end()};
-    }
-    std::vector<std::string> labels;
-    for (const ChoiceRange& range : prediction.ranges) {
-        labels.push_back(range.label);
-    }
-    return labels;
-}
-
 }  // namespace
 
 LessonTextView::LessonTextView(QWidget* parent) : QTextBrowser(parent)

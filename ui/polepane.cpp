@@ -244,7 +244,6 @@ LocusFigures ComputeLocusFigures(const Simulation& simulation, const LocusParame
 {
     const Locus locus = LocusOf(simulation, parameter, from, to, kDefaultLocusPoints);
     LocusFigures figures;
-    figures.integrationTime = simulation.State().IntegrationTime;
     figures.draggable = !parameter.whole;
     const QString name = ToQString(parameter.key);
     for (const LocusPoint& point : locus.points) {
@@ -292,7 +291,7 @@ void PolePane::ShowLocus(const Simulation& simulation)
     const double from = std::min(from_->value(), to_->value());
     const double to = std::max(from_->value(), to_->value());
     if (parameter == nullptr || !(to > from)) {
-        plane_->SetLocusNotes("no locus: the range is empty", {});
+        plane_->SetLocus({}, "no locus: the range is empty", {}, false);
         locusText_.clear();
         return;
     }
@@ -304,6 +303,7 @@ void PolePane::ShowLocus(const Simulation& simulation)
                      " The locus of a %1-tick sensor delay is being computed in the "
                      "background\u2026")
                      .arg(simulation.Options().sensorDelay);
+    plane_->SetLocus({}, "the locus is being computed", {}, false);  // not an older setup's
     computing_ = generation_;
     // A computation still under way is left to finish; its result is dropped.
     background_.setFuture(QtConcurrent::run([copy = simulation, parameter, from, to] {
@@ -313,9 +313,8 @@ void PolePane::ShowLocus(const Simulation& simulation)
 
 void PolePane::ApplyLocus(LocusFigures figures)
 {
-    plane_->SetPoles(plane_->chart().poles, std::move(figures.points), figures.integrationTime);
-    plane_->SetDraggable(figures.draggable);
-    plane_->SetLocusNotes(std::move(figures.label), std::move(figures.notes));
+    plane_->SetLocus(std::move(figures.points), std::move(figures.label), std::move(figures.notes),
+                     figures.draggable);
     locusText_ = std::move(figures.text);
 }
 
@@ -358,7 +357,7 @@ void PolePane::OnDragged(double value)
 void PolePane::Show(const Simulation& simulation, double horizon)
 {
     const auto poles = LoopPoles(simulation);
-    plane_->SetPoles(poles.value_or(std::vector<Pole>{}), {}, simulation.State().IntegrationTime);
+    plane_->SetPoles(poles.value_or(std::vector<Pole>{}), simulation.State().IntegrationTime);
     ShowLocus(simulation);
     poleText_ = PoleText(simulation, poles, horizon);
     readouts_->setText(poleText_ + locusText_ + dragText_);

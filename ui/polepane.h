@@ -32,7 +32,6 @@ struct LocusFigures {
     std::vector<ZPlaneChart::LocusNote> notes;
     QString label;  ///< the legend's words
     QString text;   ///< what the readouts say of its crossings
-    double integrationTime = 0.0;
     bool draggable = true;
 };
 LocusFigures ComputeLocusFigures(const Simulation& simulation, const LocusParameter& parameter,

@@ -78,6 +78,16 @@ void TuneChartView::SetChart(TuneChart chart)
     update();
 }
 
+void TuneChartView::SetSelected(std::optional<std::array<int, 3>> gains, std::vector<float> step,
+                                double stepFrom, double stepTo)
+{
+    chart_.selected = gains;
+    chart_.selectedStep = std::move(step);
+    chart_.stepFrom = stepFrom;
+    chart_.stepTo = stepTo;
+    update();
+}
+
 void TuneChartView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -439,7 +449,7 @@ void TuneView::OnSlider(int index)
     if (index < 0 || index >= int(front.size())) {
         return;
     }
-    const DesignPoint design = front[std::size_t(index)];  // a copy: Select replaces the chart
+    const DesignPoint design = front[std::size_t(index)];  // applying it may show a new chart
     const auto figure = [&](int k) {
         return QString("%1 %2")
             .arg(FigureTitle(searched_.front[k]))
@@ -458,20 +468,18 @@ void TuneView::OnSlider(int index)
 
 void TuneView::Select(std::optional<std::array<int, 3>> gains)
 {
-    TuneChart chart = chart_->Chart();
-    chart.selected = gains;
-    chart.selectedStep.clear();
+    std::vector<float> step;
+    double to = 0.0;
     if (gains && searchedSetup_) {
         MapSettings settings;
         settings.step = searchedStep_;
         settings.horizon = searchedHorizon_;
-        chart.selectedStep = ExperimentAngles(
-            *searchedSetup_, {double((*gains)[0]), double((*gains)[1]), double((*gains)[2])},
-            settings);
-        chart.stepTo = searchedSetup_->State().Setpoint;
-        chart.stepFrom = chart.stepTo - searchedStep_;
+        step = ExperimentAngles(*searchedSetup_,
+                                {double((*gains)[0]), double((*gains)[1]), double((*gains)[2])},
+                                settings);
+        to = searchedSetup_->State().Setpoint;
     }
-    chart_->SetChart(std::move(chart));
+    chart_->SetSelected(gains, std::move(step), to - searchedStep_, to);
 }
 
 QString TuneView::FrontText() const

@@ -32,6 +32,10 @@ class TuneChartView : public QWidget {
 public:
     explicit TuneChartView(QWidget* parent = nullptr);
     void SetChart(TuneChart chart);
+    /// Rings `gains` (none: no design) and draws `step`, its experiment's
+    /// angle after each tick, against the step from `stepFrom` to `stepTo` (rad).
+    void SetSelected(std::optional<std::array<int, 3>> gains, std::vector<float> step,
+                     double stepFrom, double stepTo);
     [[nodiscard]] const TuneChart& Chart() const { return chart_; }
     [[nodiscard]] QSize sizeHint() const override { return {420, 360}; }
 

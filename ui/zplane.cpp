@@ -21,19 +21,20 @@ ZPlane::ZPlane(QWidget* parent)
                             "parameter there; a gain snaps to the whole value its bar holds."));
 }
 
-void ZPlane::SetPoles(std::vector<Pole> poles, std::vector<ZPlaneChart::LocusDot> locus,
-                      double integrationTime)
+void ZPlane::SetPoles(std::vector<Pole> poles, double integrationTime)
 {
     chart_.poles = std::move(poles);
-    chart_.locus = std::move(locus);
     chart_.integrationTime = integrationTime;
     Redraw();
 }
 
-void ZPlane::SetLocusNotes(QString label, std::vector<ZPlaneChart::LocusNote> notes)
+void ZPlane::SetLocus(std::vector<ZPlaneChart::LocusDot> locus, QString label,
+                      std::vector<ZPlaneChart::LocusNote> notes, bool draggable)
 {
+    chart_.locus = std::move(locus);
     chart_.locusLabel = std::move(label);
     chart_.notes = std::move(notes);
+    draggable_ = draggable;
     Redraw();
 }
 

@@ -16,13 +16,14 @@ class ZPlane : public ChartWidget {
 
 public:
     explicit ZPlane(QWidget* parent = nullptr);
-    void SetPoles(std::vector<Pole> poles, std::vector<ZPlaneChart::LocusDot> locus,
-                  double integrationTime);
-    /// Whether a press on the locus starts a drag (not for the sensor delay,
+    /// The poles for the setup now, whose lines of ζ and ωn are drawn for
+    /// ticks of `integrationTime` s.
+    void SetPoles(std::vector<Pole> poles, double integrationTime);
+    /// The locus, the legend's words for it and the points labelled on it;
+    /// `draggable`: a press on it starts a drag (not for the sensor delay,
     /// whose locus is a set of points).
-    void SetDraggable(bool draggable) { draggable_ = draggable; }
-    /// The legend's words for the locus, and the points labelled on it.
-    void SetLocusNotes(QString label, std::vector<ZPlaneChart::LocusNote> notes);
+    void SetLocus(std::vector<ZPlaneChart::LocusDot> locus, QString label,
+                  std::vector<ZPlaneChart::LocusNote> notes, bool draggable);
     /// Near z = 1, or the whole plane.
     void SetZoomed(bool zoomed);
     /// The region a least damping and a longest settling time allow, shaded; none: no shading.
