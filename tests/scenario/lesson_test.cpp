@@ -148,6 +148,10 @@ TEST_F(Answers, AChoiceHoldsFromItsLowerEndUpToItsUpperOne)
         const PredictionAnswer answer = AnswerTo(prediction, *figures);
         EXPECT_EQ(answer.right, c.right) << c.value.value_or(-1);
         EXPECT_EQ(answer.unsound.empty(), c.right.has_value());
+        // Only the range that holds the figure is right; with none, no guess is.
+        for (std::size_t guess = 0; guess < prediction.ranges.size(); ++guess) {
+            EXPECT_EQ(ChoiceRight(answer, guess), c.right == guess) << guess;
+        }
     }
     prediction.ranges = {{"mid", 10.0, 40.0}, {"high", 50.0, {}}};
     Give(1, "overshoot_pct", 45.0);
