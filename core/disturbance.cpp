@@ -8,27 +8,6 @@
 namespace pidmodel {
 namespace {
 
-// Standard deviation of the voltage applied over the last `kSettledHold`
-// of `samples` before `first`; none for fewer than two samples.
-std::optional<double> VoltageSpread(std::span<const TrendSample> samples, std::size_t first,
-                                    double at)
-{
-    double sum = 0.0;
-    double squares = 0.0;
-    std::size_t count = 0;
-    for (std::size_t i = first; i > 0 && samples[i - 1].time >= at - kSettledHold; --i) {
-        const double v = samples[i - 1].AppliedVoltage;
-        sum += v;
-        squares += v * v;
-        ++count;
-    }
-    if (count < 2) {
-        return std::nullopt;
-    }
-    const double mean = sum / double(count);
-    return std::sqrt(std::max(0.0, squares / double(count) - mean * mean));
-}
-
 template <double DisturbanceMetrics::*field>
 std::optional<double> Value(const DisturbanceMetrics& m)
 {
@@ -65,38 +44,71 @@ Change DisturbanceChange(const Disturbance& disturbance, const Simulation& simul
     return change;
 }
 
+DisturbanceMeter::DisturbanceMeter(std::size_t first, const TrendSample& before) : first_(first)
+{
+    m_.at = before.time;
+    m_.rest = before.Angle;
+}
+
+void DisturbanceMeter::Survey(std::size_t index, const TrendSample& sample)
+{
+    if (index >= first_) {
+        m_.peakDeviation = std::max(m_.peakDeviation, std::abs(double{sample.Angle} - m_.rest));
+        band_ = kRecoveryBandFraction * m_.peakDeviation;
+    }
+}
+
+void DisturbanceMeter::Add(std::size_t index, const TrendSample& sample)
+{
+    if (index < first_) {
+        if (sample.time >= m_.at - kSettledHold) {
+            rest_.push_back(sample.AppliedVoltage);
+        }
+        return;
+    }
+    const double error = std::abs(double{sample.Angle} - m_.rest);
+    m_.peakVoltage = std::max(m_.peakVoltage, std::abs(double{sample.AppliedVoltage}));
+    m_.iae += 0.5 * (error + previousError_) * (sample.time - previousTime_.value_or(m_.at));
+    outsideAtEnd_ = error > band_;
+    if (previousTime_ && previousError_ > band_ && !outsideAtEnd_) {
+        lastOutside_ = sample.time;
+    }
+    previousTime_ = sample.time;
+    previousError_ = error;
+}
+
+DisturbanceMetrics DisturbanceMeter::Result(bool noise) const
+{
+    DisturbanceMetrics m = m_;
+    if (!outsideAtEnd_) {
+        m.recoveryTime = lastOutside_.value_or(m.at) - m.at;
+    }
+    if (noise && rest_.size() >= 2) {
+        // The standard deviation of the voltage at rest, summed from the latest back.
+        double sum = 0.0;
+        double squares = 0.0;
+        for (auto v = rest_.rbegin(); v != rest_.rend(); ++v) {
+            sum += double{*v};
+            squares += double{*v} * double{*v};
+        }
+        const auto count = double(rest_.size());
+        const double mean = sum / count;
+        m.voltageNoise = std::sqrt(std::max(0.0, squares / count - mean * mean));
+    }
+    return m;
+}
+
 DisturbanceMetrics MeasureDisturbance(std::span<const TrendSample> samples, std::size_t first,
                                       const TrendSample& before, bool noise)
 {
-    DisturbanceMetrics m;
-    m.at = before.time;
-    m.rest = before.Angle;
+    DisturbanceMeter meter(first, before);
     for (std::size_t i = first; i < samples.size(); ++i) {
-        m.peakDeviation = std::max(m.peakDeviation, std::abs(double{samples[i].Angle} - m.rest));
+        meter.Survey(i, samples[i]);
     }
-    const double band = kRecoveryBandFraction * m.peakDeviation;
-    double previousTime = before.time;
-    double previousError = 0.0;
-    std::optional<double> lastOutside;
-    bool outsideAtEnd = false;
-    for (std::size_t i = first; i < samples.size(); ++i) {
-        const double error = std::abs(double{samples[i].Angle} - m.rest);
-        m.peakVoltage = std::max(m.peakVoltage, std::abs(double{samples[i].AppliedVoltage}));
-        m.iae += 0.5 * (error + previousError) * (samples[i].time - previousTime);
-        outsideAtEnd = error > band;
-        if (i > first && std::abs(double{samples[i - 1].Angle} - m.rest) > band && !outsideAtEnd) {
-            lastOutside = samples[i].time;
-        }
-        previousTime = samples[i].time;
-        previousError = error;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        meter.Add(i, samples[i]);
     }
-    if (!outsideAtEnd) {
-        m.recoveryTime = lastOutside.value_or(m.at) - m.at;
-    }
-    if (noise) {
-        m.voltageNoise = VoltageSpread(samples, first, m.at);
-    }
-    return m;
+    return meter.Result(noise);
 }
 
 std::span<const DisturbanceField> DisturbanceFields()

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/change.h"
 #include "core/trendrecorder.h"
@@ -57,6 +58,32 @@ struct DisturbanceMetrics {
 /// never left it recovers at once (0 s).
 DisturbanceMetrics MeasureDisturbance(std::span<const TrendSample> samples, std::size_t first,
                                       const TrendSample& before, bool noise);
+
+/// `MeasureDisturbance` in two passes over a deterministic run, in bounded
+/// memory: the first (`Survey`) finds the peak deviation the recovery band
+/// is drawn from, the second (`Add`) the rest.
+class DisturbanceMeter {
+public:
+    /// Sample number `first` of the run is the first after the disturbance,
+    /// and `before` the state at it.
+    DisturbanceMeter(std::size_t first, const TrendSample& before);
+    /// The first pass: sample number `index` of the run.
+    void Survey(std::size_t index, const TrendSample& sample);
+    /// The second pass: sample number `index` of the run.
+    void Add(std::size_t index, const TrendSample& sample);
+    /// The figures, the voltage's spread at rest only with `noise`.
+    [[nodiscard]] DisturbanceMetrics Result(bool noise) const;
+
+private:
+    std::size_t first_ = 0;
+    DisturbanceMetrics m_;
+    double band_ = 0.0;                   ///< rad, the recovery band's half-width
+    std::vector<float> rest_;             ///< V applied over the last `kSettledHold` before it
+    std::optional<double> previousTime_;  ///< s
+    double previousError_ = 0.0;          ///< rad
+    std::optional<double> lastOutside_;   ///< s, the last return into the band
+    bool outsideAtEnd_ = false;
+};
 
 /// One figure of a disturbance, as `--metrics` and the goals name it.
 struct DisturbanceField {

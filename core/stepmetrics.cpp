@@ -8,26 +8,6 @@
 #include "controller.h"
 
 namespace pidmodel {
-namespace {
-
-// Time at which the normalised output first reaches `level`, interpolated
-// linearly between samples.
-std::optional<double> FirstCrossing(std::span<const double> t, const std::vector<double>& y,
-                                    double level)
-{
-    for (std::size_t i = 0; i < y.size(); ++i) {
-        if (y[i] >= level) {
-            if (i == 0 || y[i] == y[i - 1]) {
-                return t[i];
-            }
-            return t[i - 1] + (level - y[i - 1]) * (t[i] - t[i - 1]) / (y[i] - y[i - 1]);
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 double RemainingMotion(double earlier, double later, double last)
 {
     const double floor =
@@ -45,131 +25,188 @@ double RemainingMotion(double earlier, double later, double last)
     return std::fabs(decay) < std::fabs(steady) ? decay : steady;
 }
 
-namespace {
-
-// The last value, when the response is at rest by the rule of `MeasureStep`.
-std::optional<double> FinalValue(std::span<const double> t, std::span<const float> values,
-                                 double step)
+void RestWatch::Add(double time, float angle)
 {
-    if (t.back() - t.front() < kSettledHold) {
+    if (!front_) {
+        front_ = time;
+    }
+    hold_.emplace_back(time, angle);
+    while (hold_.front().first < time - kSettledHold) {
+        hold_.pop_front();
+    }
+}
+
+std::optional<double> RestWatch::FinalValue(double step) const
+{
+    if (!front_ || hold_.back().first - *front_ < kSettledHold) {
         return std::nullopt;
     }
-    const double last = values.back();
+    const double last = hold_.back().second;
     const double band = kRestBand * std::fabs(step);
-    const double from = t.back() - kSettledHold;
-    for (std::size_t i = t.size(); i-- > 0 && t[i] >= from;) {
-        if (std::fabs(double{values[i]} - last) > band) {
+    for (const auto& point : hold_) {
+        if (std::fabs(double{point.second} - last) > band) {
             return std::nullopt;
         }
     }
     // The hold in two halves of as many ticks each.
-    const std::size_t end = t.size() - 1;
-    auto begin = static_cast<std::size_t>(std::lower_bound(t.begin(), t.end(), from) - t.begin());
-    begin += (end - begin) % 2;
+    const std::size_t end = hold_.size() - 1;
+    const std::size_t begin = end % 2;
     const std::size_t middle = (begin + end) / 2;
-    const auto remaining = RemainingMotion(double{values[middle]} - double{values[begin]},
-                                           last - double{values[middle]}, last);
+    const auto remaining =
+        RemainingMotion(double{hold_[middle].second} - double{hold_[begin].second},
+                        last - double{hold_[middle].second}, last);
     if (std::fabs(remaining) > band) {
         return std::nullopt;
     }
     return last;
 }
 
-// The output as a fraction of the way from `initial` to `towards`.
-std::vector<double> Normalised(std::span<const float> values, double initial, double towards)
+void SwingWatch::Add(float value)
 {
-    std::vector<double> y(values.size());
-    for (std::size_t i = 0; i < y.size(); ++i) {
-        y[i] = (double{values[i]} - initial) / (towards - initial);
+    const double error = target_ - double{value};
+    const int now = (error > 0.0) - (error < 0.0);
+    if (now != 0 && sign_ != 0 && now != sign_) {
+        std::shift_left(last_.begin(), last_.end(), count_ >= last_.size() ? 1 : 0);
+        last_[std::min(count_, last_.size() - 1)] = peak_;
+        ++count_;
+        peak_ = 0.0;
     }
-    return y;
+    sign_ = now != 0 ? now : sign_;
+    peak_ = std::max(peak_, std::fabs(error));
 }
 
-// Rise, overshoot and settling relative to the reference, the way to which
-// is not 0.
-void MeasureWay(StepMetrics& m, std::span<const double> t, const std::vector<double>& y)
+bool SwingWatch::Grows() const
 {
-    const auto rise10 = FirstCrossing(t, y, 0.1);
-    const auto rise90 = FirstCrossing(t, y, 0.9);
-    if (rise10 && rise90) {
-        m.riseStart = *rise10 - m.stepTime;
-        m.riseTime = *rise90 - *rise10;
-    }
-    const auto peak = std::max_element(y.begin(), y.end());
-    m.overshoot = std::max(0.0, (*peak - 1.0) * 100.0);
-    if (!m.finalValue) {
-        return;
-    }
-    std::size_t entry = y.size();  // start of the final stretch inside the band
-    while (entry > 0 && std::fabs(y[entry - 1] - 1.0) <= kSettlingBand) {
-        --entry;
-    }
-    if (entry < y.size()) {
-        m.settlingTime = t[entry] - m.stepTime;
-    }
-}
-
-}  // namespace
-
-bool SwingGrows(std::span<const float> values, double target)
-{
-    std::vector<double> peaks;  // of each whole half-swing, |error|
-    double peak = 0.0;
-    int sign = 0;
-    for (const float value : values) {
-        const double error = target - double{value};
-        const int now = (error > 0.0) - (error < 0.0);
-        if (now != 0 && sign != 0 && now != sign) {
-            peaks.push_back(peak);
-            peak = 0.0;
-        }
-        sign = now != 0 ? now : sign;
-        peak = std::max(peak, std::fabs(error));
-    }
-    if (peaks.size() < kGrowingSwings + 1) {
+    if (count_ < last_.size()) {
         return false;
     }
-    for (std::size_t i = peaks.size() - kGrowingSwings; i < peaks.size(); ++i) {
-        if (!(peaks[i] >= kSwingGrowth * peaks[i - 1])) {
+    for (std::size_t i = 1; i < last_.size(); ++i) {
+        if (!(last_[i] >= kSwingGrowth * last_[i - 1])) {
             return false;
         }
     }
     return true;
 }
 
-std::optional<StepMetrics> MeasureStep(std::span<const double> times, std::span<const float> values,
-                                       double stepTime, double initial, double target)
+bool SwingGrows(std::span<const float> values, double target)
 {
-    const double step = target - initial;
-    std::size_t begin = 0;
-    while (begin < times.size() && times[begin] < stepTime) {
-        ++begin;
+    SwingWatch swing(target);
+    for (const float value : values) {
+        swing.Add(value);
     }
-    if (step == 0.0 || begin == times.size()) {
-        return std::nullopt;
-    }
-    const auto t = times.subspan(begin);
-    const auto v = values.subspan(begin, t.size());
+    return swing.Grows();
+}
 
-    StepMetrics m;
-    m.stepTime = stepTime;
-    m.initial = initial;
-    m.target = target;
-    m.finalValue = FinalValue(t, v, step);
-    if (m.finalValue) {
-        m.steadyStateError = target - *m.finalValue;
+namespace {
+
+// Adds to `m` the tick from point `before` (at `t0`, the voltage `v0` held
+// after it in mode `mode0`) to the point `angle` at `t1`, with `v1` after it.
+void AddTick(StepMetrics& m, double t0, float angle0, float v0, ControlMode mode0, double t1,
+             float angle1, float v1, ControlMode mode1)
+{
+    const double e0 = std::fabs(m.target - double{angle0});
+    const double e1 = std::fabs(m.target - double{angle1});
+    const double dt = t1 - t0;
+    const double voltage = v0;
+    m.iae += (e0 + e1) / 2 * dt;
+    m.itae += ((t0 - m.stepTime) * e0 + (t1 - m.stepTime) * e1) / 2 * dt;
+    m.effortAbs += std::fabs(voltage) * dt;
+    m.effortSquared += voltage * voltage * dt;
+    m.switchings += mode1 == ControlMode::OnOff && mode0 == ControlMode::OnOff && v1 != v0;
+}
+
+}  // namespace
+
+void MeasureEffort(StepMetrics& m, const StepTrace& trace)
+{
+    for (std::size_t i = 0; i < trace.times.size(); ++i) {
+        if (i > 0) {
+            AddTick(m, trace.times[i - 1], trace.angles[i - 1], trace.voltages[i - 1],
+                    trace.modes[i - 1], trace.times[i], trace.angles[i], trace.voltages[i],
+                    trace.modes[i]);
+        }
+        m.peakVoltage = std::max(m.peakVoltage, std::fabs(double{trace.voltages[i]}));
     }
-    const double reference = m.Reference();
+}
+
+StepMeter::StepMeter(double stepTime, double initial, double target,
+                     std::optional<double> finalValue)
+    : swing_(target)
+{
+    m_.stepTime = stepTime;
+    m_.initial = initial;
+    m_.target = target;
+    m_.finalValue = finalValue;
+    if (finalValue) {
+        m_.steadyStateError = target - *finalValue;
+    }
+    const double reference = m_.Reference();
     // The peak is sought in the direction of the way, or of the step when
     // the response rests where it started.
-    const std::vector<double> y = Normalised(v, initial, reference != initial ? reference : target);
-    const auto peak = static_cast<std::size_t>(std::max_element(y.begin(), y.end()) - y.begin());
-    m.peakTime = t[peak] - stepTime;
-    m.peakValue = v[peak];
-    if (reference != initial) {
-        MeasureWay(m, t, y);
+    way_ = reference != initial;
+    towards_ = way_ ? reference : target;
+}
+
+void StepMeter::Cross(double level, std::optional<double>& at, double time, double y) const
+{
+    if (at || !(y >= level)) {
+        return;
     }
-    m.growing = SwingGrows(v, target);
+    at = count_ == 0 || y == lastY_
+             ? time
+             : lastTime_ + (level - lastY_) * (time - lastTime_) / (y - lastY_);
+}
+
+void StepMeter::Add(double time, float angle, float voltage, ControlMode mode)
+{
+    if (count_ > 0) {
+        AddTick(m_, lastTime_, lastAngle_, lastVoltage_, lastMode_, time, angle, voltage, mode);
+    }
+    m_.peakVoltage = std::max(m_.peakVoltage, std::fabs(double{voltage}));
+    lastVoltage_ = voltage;
+    lastMode_ = mode;
+    AddAngle(time, angle);
+}
+
+void StepMeter::AddAngle(double time, float angle)
+{
+    const double y = (double{angle} - m_.initial) / (towards_ - m_.initial);
+    if (count_ == 0 || peakY_ < y) {
+        peakY_ = y;
+        m_.peakTime = time - m_.stepTime;
+        m_.peakValue = angle;
+    }
+    Cross(0.1, rise10_, time, y);
+    Cross(0.9, rise90_, time, y);
+    if (!(std::fabs(y - 1.0) <= kSettlingBand)) {
+        entry_.reset();
+    } else if (!entry_) {
+        entry_ = time;
+    }
+    swing_.Add(angle);
+    ++count_;
+    lastTime_ = time;
+    lastY_ = y;
+    lastAngle_ = angle;
+}
+
+std::optional<StepMetrics> StepMeter::Result() const
+{
+    if (m_.target - m_.initial == 0.0 || count_ == 0) {
+        return std::nullopt;
+    }
+    StepMetrics m = m_;
+    if (way_) {
+        if (rise10_ && rise90_) {
+            m.riseStart = *rise10_ - m.stepTime;
+            m.riseTime = *rise90_ - *rise10_;
+        }
+        m.overshoot = std::max(0.0, (peakY_ - 1.0) * 100.0);
+        if (m.finalValue && entry_) {
+            m.settlingTime = *entry_ - m.stepTime;
+        }
+    }
+    m.growing = swing_.Grows();
     if (m.growing) {
         m.overshoot.reset();
         m.settlingTime.reset();
@@ -177,125 +214,44 @@ std::optional<StepMetrics> MeasureStep(std::span<const double> times, std::span<
     return m;
 }
 
-void MeasureEffort(StepMetrics& m, const StepTrace& trace)
+std::optional<StepMetrics> MeasureStep(std::span<const double> times, std::span<const float> values,
+                                       double stepTime, double initial, double target)
 {
-    const std::size_t count = trace.times.size();
-    const auto error = [&](std::size_t i) { return std::fabs(m.target - double{trace.angles[i]}); };
-    for (std::size_t i = 1; i < count; ++i) {
-        const double t0 = trace.times[i - 1];
-        const double t1 = trace.times[i];
-        const double dt = t1 - t0;
-        const double voltage = trace.voltages[i - 1];
-        m.iae += (error(i - 1) + error(i)) / 2 * dt;
-        m.itae += ((t0 - m.stepTime) * error(i - 1) + (t1 - m.stepTime) * error(i)) / 2 * dt;
-        m.effortAbs += std::fabs(voltage) * dt;
-        m.effortSquared += voltage * voltage * dt;
+    std::size_t begin = 0;
+    while (begin < times.size() && times[begin] < stepTime) {
+        ++begin;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        m.peakVoltage = std::max(m.peakVoltage, std::fabs(double{trace.voltages[i]}));
-        const bool onOff = i > 0 && trace.modes[i] == ControlMode::OnOff &&
-                           trace.modes[i - 1] == ControlMode::OnOff;
-        m.switchings += onOff && trace.voltages[i] != trace.voltages[i - 1];
+    RestWatch rest;
+    for (std::size_t i = begin; i < times.size(); ++i) {
+        rest.Add(times[i], values[i]);
     }
+    StepMeter meter(stepTime, initial, target, rest.FinalValue(target - initial));
+    for (std::size_t i = begin; i < times.size(); ++i) {
+        meter.AddAngle(times[i], values[i]);
+    }
+    return meter.Result();
+}
+
+bool StepStretch::Takes(const TrendSample& sample)
+{
+    if (ended_) {
+        return false;
+    }
+    if (sameMode_ && sample.ControlMode != first_.ControlMode) {
+        ended_ = true;
+        return false;
+    }
+    if (sample.setupChanges != first_.setupChanges) {
+        // The change came after the last sample that still had the old setup.
+        cut_ = last_.value_or(first_.time);
+        ended_ = true;
+        return false;
+    }
+    last_ = sample.time;
+    return true;
 }
 
 namespace {
-
-// The points of a step: its own, then the samples that follow.
-struct StepPoints {
-    std::vector<double> times;
-    std::vector<float> angles;
-    std::vector<float> voltages;
-    std::vector<ControlMode> modes;
-
-    void Add(const TrendSample& sample, double time)
-    {
-        times.push_back(time);
-        angles.push_back(sample.Angle);
-        voltages.push_back(sample.AppliedVoltage);
-        modes.push_back(sample.ControlMode);
-    }
-};
-
-// The step whose first point is `start` (a sample of its own, or sample
-// `change` when null), with the samples from `change` on, up to the next
-// change of mode when `sameMode`, and up to the next change of gains, loads,
-// motor or a kick in any case; towards the setpoint of sample `latest`;
-// measured with its effort.
-template <class At>
-std::optional<StepMetrics> MeasureFrom(const TrendSample* start, std::size_t change,
-                                       std::size_t latest, std::size_t count, At at, double initial,
-                                       bool sameMode)
-{
-    StepPoints points;
-    const TrendSample& first = start != nullptr ? *start : at(change);
-    if (start != nullptr) {
-        points.Add(*start, start->time);
-    }
-    std::optional<double> cut;
-    for (std::size_t i = change; i < count; ++i) {
-        const TrendSample& sample = at(i);
-        if (sameMode && sample.ControlMode != first.ControlMode) {
-            break;
-        }
-        if (sample.setupChanges != first.setupChanges) {
-            // The change came after the last sample that still had the old setup.
-            cut = points.times.empty() ? first.time : points.times.back();
-            break;
-        }
-        points.Add(sample, sample.time);
-    }
-    const double target = count > latest ? at(latest).Setpoint : first.Setpoint;
-    auto m = MeasureStep(points.times, points.angles, first.time, initial, target);
-    if (m) {
-        m->cutAt = cut;
-        MeasureEffort(*m, {points.times, points.angles, points.voltages, points.modes});
-    }
-    return m;
-}
-
-// The index of the latest setpoint change between two feedback samples at or
-// after `from`, or 0.
-template <class At>
-std::size_t LatestChange(std::size_t from, std::size_t count, At at)
-{
-    for (std::size_t i = count; i-- > from + 1;) {
-        const TrendSample& now = at(i);
-        const TrendSample& before = at(i - 1);
-        if (now.Setpoint != before.Setpoint && now.ControlMode == ControlMode::Feedback &&
-            before.ControlMode == ControlMode::Feedback) {
-            return i;
-        }
-    }
-    return 0;
-}
-
-// The first of the changes that lead up to `change`, each within
-// `kStepMergeWindow` of the next: a drag or a run of arrow presses is one step.
-template <class At>
-std::size_t FirstOfRun(std::size_t from, std::size_t change, At at)
-{
-    std::size_t first = change;
-    for (std::size_t earlier = LatestChange(from, first, at);
-         earlier > 0 && at(first).time - at(earlier).time <= kStepMergeWindow;
-         earlier = LatestChange(from, first, at)) {
-        first = earlier;
-    }
-    return first;
-}
-
-// The index of the latest entry into feedback control after `from`, or 0.
-template <class At>
-std::size_t LatestEntry(std::size_t from, std::size_t count, At at)
-{
-    for (std::size_t i = count; i-- > from + 1;) {
-        if (at(i).ControlMode == ControlMode::Feedback &&
-            at(i - 1).ControlMode != ControlMode::Feedback) {
-            return i;
-        }
-    }
-    return 0;
-}
 
 // Where entering feedback control puts an arm at `angle`: reduced into one turn.
 double ReducedAngle(float angle)
@@ -310,30 +266,145 @@ double ReducedAngle(float angle)
     return s.Angle;
 }
 
-// The step of `count` samples read by `at`: the latest setpoint change or
-// entry into feedback from `from` on, else, with a `start` before the first
-// sample, the whole run.
+}  // namespace
+
+StepFinder::StepFinder(const std::optional<TrendSample>& start)
+{
+    if (start) {
+        StepPlan plan;
+        plan.start = start;
+        plan.sameMode = false;
+        plan.initial = start->Angle;
+        whole_.emplace(Candidate{plan, StepStretch(*start, false), {}, 0});
+        whole_->stretch.Takes(*start);
+        whole_->rest.Add(start->time, start->Angle);
+    }
+}
+
+void StepFinder::Begin(std::optional<Candidate>& candidate, StepPlan plan, const TrendSample& first)
+{
+    plan.target = first.Setpoint;
+    candidate.emplace(Candidate{plan, StepStretch(first, true), {}, count_});
+}
+
+void StepFinder::Feed(std::optional<Candidate>& candidate, const TrendSample& sample)
+{
+    if (candidate && candidate->stretch.Takes(sample)) {
+        candidate->rest.Add(sample.time, sample.Angle);
+    }
+}
+
+void StepFinder::Add(const TrendSample& sample)
+{
+    if (whole_ && count_ == 0) {
+        whole_->plan.target = sample.Setpoint;
+    }
+    if (previous_ && sample.ControlMode == ControlMode::Feedback) {
+        const TrendSample& before = *previous_;
+        if (before.ControlMode != ControlMode::Feedback) {
+            StepPlan plan;
+            plan.first = count_;
+            plan.initial = ReducedAngle(before.Angle);
+            Begin(entry_, plan, sample);
+        } else if (sample.Setpoint != before.Setpoint) {
+            // Changes within the merge window of the one before are one step,
+            // from the first of them.
+            const bool merged = run_ && sample.time - runLatest_ <= kStepMergeWindow;
+            if (merged) {
+                run_->plan.target = sample.Setpoint;
+                run_->at = count_;
+            } else {
+                StepPlan plan;
+                plan.first = count_;
+                plan.initial = before.Angle;
+                Begin(run_, plan, sample);
+            }
+            runLatest_ = sample.time;
+        }
+    }
+    Feed(whole_, sample);
+    Feed(run_, sample);
+    Feed(entry_, sample);
+    previous_ = sample;
+    ++count_;
+}
+
+std::optional<StepPlan> StepFinder::Plan() const
+{
+    const Candidate* latest = whole_ && count_ > 0 ? &*whole_ : nullptr;
+    if (run_ && (!entry_ || run_->at >= entry_->at)) {
+        latest = &*run_;
+    } else if (entry_) {
+        latest = &*entry_;
+    }
+    if (latest == nullptr) {
+        return std::nullopt;
+    }
+    StepPlan plan = latest->plan;
+    plan.finalValue = latest->rest.FinalValue(plan.target - plan.initial);
+    return plan;
+}
+
+PlannedStep::PlannedStep(const StepPlan& plan) : plan_(plan)
+{
+    if (plan.start) {
+        Begin(*plan.start, false);
+        meter_->Add(plan.start->time, plan.start->Angle, plan.start->AppliedVoltage,
+                    plan.start->ControlMode);
+    }
+}
+
+void PlannedStep::Begin(const TrendSample& first, bool sameMode)
+{
+    stretch_.emplace(first, sameMode);
+    meter_.emplace(first.time, plan_.initial, plan_.target, plan_.finalValue);
+}
+
+void PlannedStep::Add(std::size_t index, const TrendSample& sample)
+{
+    if (index < plan_.first) {
+        return;
+    }
+    if (!stretch_) {
+        Begin(sample, plan_.sameMode);
+    }
+    if (stretch_->Takes(sample)) {
+        meter_->Add(sample.time, sample.Angle, sample.AppliedVoltage, sample.ControlMode);
+    }
+}
+
+std::optional<StepMetrics> PlannedStep::Result() const
+{
+    if (!meter_) {
+        return std::nullopt;
+    }
+    auto m = meter_->Result();
+    if (m) {
+        m->cutAt = stretch_->CutAt();
+    }
+    return m;
+}
+
+namespace {
+
+// The latest step of the samples `at(from)` to `at(count − 1)`: two passes.
 template <class At>
 std::optional<StepMetrics> MeasureSamples(std::size_t from, std::size_t count, At at,
-                                          const TrendSample* start)
+                                          const std::optional<TrendSample>& start)
 {
-    if (count == 0) {
+    StepFinder finder(start);
+    for (std::size_t i = from; i < count; ++i) {
+        finder.Add(at(i));
+    }
+    const auto plan = finder.Plan();
+    if (!plan) {
         return std::nullopt;
     }
-    const std::size_t change = LatestChange(from, count, at);
-    const std::size_t entry = LatestEntry(from, count, at);
-    if (entry > change) {
-        return MeasureFrom(nullptr, entry, entry, count, at, ReducedAngle(at(entry - 1).Angle),
-                           true);
+    PlannedStep step(*plan);
+    for (std::size_t i = from + plan->first; i < count; ++i) {
+        step.Add(i - from, at(i));
     }
-    if (change > 0) {
-        const std::size_t first = FirstOfRun(from, change, at);
-        return MeasureFrom(nullptr, first, change, count, at, at(first - 1).Angle, true);
-    }
-    if (start == nullptr) {
-        return std::nullopt;
-    }
-    return MeasureFrom(start, 0, 0, count, at, start->Angle, false);
+    return step.Result();
 }
 
 }  // namespace
@@ -345,14 +416,14 @@ std::optional<StepMetrics> MeasureLatestStep(const TrendRecorder& recorder)
     const auto& origin = recorder.Origin();
     const bool whole =
         origin && from == 0 && recorder.size() > 0 && recorder[0].tick == origin->tick + 1;
-    return MeasureSamples(from, recorder.size(), at, whole ? &*origin : nullptr);
+    return MeasureSamples(from, recorder.size(), at, whole ? origin : std::nullopt);
 }
 
 std::optional<StepMetrics> MeasureRun(std::span<const TrendSample> samples,
                                       const TrendSample& start)
 {
     const auto at = [&](std::size_t i) -> const TrendSample& { return samples[i]; };
-    return MeasureSamples(0, samples.size(), at, &start);
+    return MeasureSamples(0, samples.size(), at, start);
 }
 
 namespace {

@@ -8,10 +8,13 @@
 // its rise time and overshoot are measured against the target instead.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "trendrecorder.h"
 
@@ -121,6 +124,151 @@ inline constexpr double kSwingGrowth = 1.1;
 
 /// Whether the swing of `values` (rad) about `target` grows.
 bool SwingGrows(std::span<const float> values, double target);
+
+/// Whether a response has come to rest, watched as its points come: it keeps
+/// the first point's time and the points of the last `kSettledHold` only.
+class RestWatch {
+public:
+    /// Adds the point `angle` (rad) at `time` (s, not below the last point's).
+    void Add(double time, float angle);
+    /// The last angle (rad), when the points so far are at rest by the rule
+    /// of `MeasureStep` for a step of `step` rad.
+    [[nodiscard]] std::optional<double> FinalValue(double step) const;
+
+private:
+    std::optional<double> front_;                ///< s, the first point's time
+    std::deque<std::pair<double, float>> hold_;  ///< (s, rad) of the last `kSettledHold`
+};
+
+/// Whether the swing grows (`SwingGrows`), watched as the points come: it
+/// keeps the peaks of the last whole half-swings only.
+class SwingWatch {
+public:
+    explicit SwingWatch(double target) : target_(target) {}
+    /// Adds the angle `value` (rad).
+    void Add(float value);
+    [[nodiscard]] bool Grows() const;
+
+private:
+    double target_ = 0.0;                            ///< rad
+    std::array<double, kGrowingSwings + 1> last_{};  ///< |error| peaks, the newest at `count_ − 1`
+    std::size_t count_ = 0;                          ///< whole half-swings so far
+    double peak_ = 0.0;                              ///< |error| of the swing under way, rad
+    int sign_ = 0;
+};
+
+/// The figures of a step measured as its points come, in one pass and
+/// bounded memory, once its final value is known (a first pass, or
+/// `RestWatch`). The points start at the step: the first one's time is at
+/// least `stepTime`.
+class StepMeter {
+public:
+    /// A step at `stepTime` (s) from `initial` to `target` (rad) that comes to
+    /// rest at `finalValue` (rad), if it does.
+    StepMeter(double stepTime, double initial, double target, std::optional<double> finalValue);
+    /// Adds the point `angle` (rad) at `time` (s), with the `voltage` (V) held
+    /// after it in `mode`.
+    void Add(double time, float angle, float voltage, ControlMode mode);
+    /// Adds the point `angle` (rad) at `time` (s), without the effort: a
+    /// meter fed only so measures no effort.
+    void AddAngle(double time, float angle);
+    /// As `MeasureStep` with `MeasureEffort` over the points so far.
+    [[nodiscard]] std::optional<StepMetrics> Result() const;
+
+private:
+    void Cross(double level, std::optional<double>& at, double time, double y) const;
+
+    StepMetrics m_;
+    double towards_ = 0.0;  ///< rad, the end of the way the output is normalised to
+    bool way_ = false;      ///< the reference is not where the step began
+    SwingWatch swing_;
+    std::size_t count_ = 0;
+    double lastTime_ = 0.0;
+    double lastY_ = 0.0;
+    float lastAngle_ = 0.0f;
+    float lastVoltage_ = 0.0f;
+    ControlMode lastMode_ = ControlMode::OnOff;
+    double peakY_ = 0.0;
+    std::optional<double> rise10_, rise90_;  ///< s, model time
+    std::optional<double> entry_;            ///< s, into the band for the last time so far
+};
+
+/// The points of one step: from its first, up to the next change of mode
+/// (when `sameMode`) or of gains, loads, motor or a kick.
+class StepStretch {
+public:
+    StepStretch(const TrendSample& first, bool sameMode) : first_(first), sameMode_(sameMode) {}
+    /// Whether `sample`, the next, is a point of the step; once one is not,
+    /// none after it is.
+    bool Takes(const TrendSample& sample);
+    [[nodiscard]] const TrendSample& First() const { return first_; }
+    /// Model time (s) at which a setup change ended the step, if one did.
+    [[nodiscard]] const std::optional<double>& CutAt() const { return cut_; }
+
+private:
+    TrendSample first_;
+    bool sameMode_ = true;
+    bool ended_ = false;
+    std::optional<double> last_;  ///< s, the latest point's time
+    std::optional<double> cut_;
+};
+
+/// Where the latest step of a run lies (as `MeasureLatestStep` defines it)
+/// and what it is measured against.
+struct StepPlan {
+    std::size_t first = 0;             ///< the sample its points start from
+    std::optional<TrendSample> start;  ///< its own first point, before sample `first`
+    bool sameMode = true;              ///< it ends at the next change of mode
+    double initial = 0.0;              ///< rad
+    double target = 0.0;               ///< rad
+    std::optional<double> finalValue;  ///< rad, where it came to rest, if it did
+};
+
+/// Finds a run's latest step as the samples come, in bounded memory: the
+/// first of two passes over a deterministic run, the second measuring the
+/// step with `PlannedStep`.
+class StepFinder {
+public:
+    /// `start` is the state before the first sample, for a run whose
+    /// setpoint never changes: the whole run is then its step.
+    explicit StepFinder(const std::optional<TrendSample>& start);
+    /// Adds the next sample.
+    void Add(const TrendSample& sample);
+    /// The latest step of the samples so far, if there is one.
+    [[nodiscard]] std::optional<StepPlan> Plan() const;
+
+private:
+    // A step that may turn out to be the latest: its stretch and its rest.
+    struct Candidate {
+        StepPlan plan;
+        StepStretch stretch;
+        RestWatch rest;
+        std::size_t at = 0;  ///< the sample of its latest change
+    };
+    void Begin(std::optional<Candidate>& candidate, StepPlan plan, const TrendSample& first);
+    static void Feed(std::optional<Candidate>& candidate, const TrendSample& sample);
+
+    std::optional<Candidate> whole_, run_, entry_;
+    std::optional<TrendSample> previous_;
+    double runLatest_ = 0.0;  ///< s, the time of the run's latest setpoint change
+    std::size_t count_ = 0;
+};
+
+/// The second pass: the step of `plan` measured as the samples come.
+class PlannedStep {
+public:
+    explicit PlannedStep(const StepPlan& plan);
+    /// Adds sample number `index` of the run.
+    void Add(std::size_t index, const TrendSample& sample);
+    [[nodiscard]] std::optional<StepMetrics> Result() const;
+
+private:
+    void Begin(const TrendSample& first, bool sameMode);
+
+    StepPlan plan_;
+    std::optional<StepStretch> stretch_;
+    std::optional<StepMeter> meter_;
+};
 
 /// Measures the response `values` (rad) at `times` (s, increasing) to a step
 /// at `stepTime` from `initial` to `target`. Samples before the step are

@@ -138,19 +138,42 @@ void TickUntilDone(Session& session, const RunLength& length, RunResult& result,
     }
 }
 
-// Whether any row of the run needs the loop columns: the model alone, up to
-// the first that does.
-bool AnyRowNeedsLoopColumns(const Scenario& scenario, const RunLength& length)
+// What the first pass of a run finds: whether any row needs the loop
+// columns, where the latest step lies and how far a disturbance pushed.
+struct Survey {
+    bool loopColumns = false;
+    std::optional<StepPlan> step;
+    std::optional<DisturbanceMeter> disturbance;
+};
+
+// The first pass: the model alone, up to the first row that needs the loop
+// columns when only they are asked for (`measure` false).
+Survey SurveyRun(const Scenario& scenario, const RunLength& length, bool measure)
 {
     Session session(Session::Keeping::Bare);
     session.Open(scenario.start, scenario.setup, scenario.events, scenario.disturbance);
+    StepFinder finder(SampleOf(session.simulation()));
+    Survey survey;
     RunResult ignored;
-    bool needed = false;
+    std::size_t index = 0;
     TickUntilDone(session, length, ignored, [&](const TrendSample& sample) {
-        needed = NeedsLoopColumns(sample);
-        return !needed;
+        survey.loopColumns = survey.loopColumns || NeedsLoopColumns(sample);
+        if (measure) {
+            finder.Add(sample);
+            if (const auto& disturbed = session.disturbed(); disturbed && !survey.disturbance) {
+                survey.disturbance.emplace(disturbed->tick, disturbed->before);
+            }
+            if (survey.disturbance) {
+                survey.disturbance->Survey(index, sample);
+            }
+        }
+        ++index;
+        return measure || !survey.loopColumns;
     });
-    return needed;
+    if (measure) {
+        survey.step = finder.Plan();
+    }
+    return survey;
 }
 
 // The CSV as the run makes it: the header before the first row (or at the
@@ -237,33 +260,43 @@ RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLen
                         const CsvSink* csv, bool measure)
 {
     RunResult result;
-    const bool loopColumns = csv != nullptr && AnyRowNeedsLoopColumns(scenario, length);
+    std::optional<Survey> survey;
+    if (csv != nullptr || measure) {
+        survey = SurveyRun(scenario, length, measure);
+    }
+    const bool loopColumns = csv != nullptr && survey->loopColumns;
     NoteFault(result,
               session.Open(scenario.start, scenario.setup, scenario.events, scenario.disturbance),
               0);
     const Simulation& simulation = session.simulation();
-    const TrendSample start = SampleOf(simulation);
     CsvStream rows(csv, loopColumns, scenario.challenge && scenario.challenge->hideMotor);
-    std::vector<TrendSample> samples;
+    std::optional<PlannedStep> step;
+    if (measure && survey->step) {
+        step.emplace(*survey->step);
+    }
+    std::size_t index = 0;
     TickUntilDone(session, length, result, [&](const TrendSample& sample) {
         rows.Add(sample, simulation);
-        if (measure) {
-            samples.push_back(sample);
+        if (step) {
+            step->Add(index, sample);
         }
+        if (measure && survey->disturbance) {
+            survey->disturbance->Add(index, sample);
+        }
+        ++index;
         return true;
     });
     rows.Finish(simulation);
     result.ticks = simulation.Ticks();
     result.time = simulation.Time();
     result.eventsLeft = session.player().Pending();
-    if (!measure) {
-        return result;
+    if (step) {
+        result.metrics = step->Result();
     }
-    result.metrics = MeasureRun(samples, start);
-    if (const auto& disturbed = session.disturbed()) {
+    if (measure && survey->disturbance && session.disturbed()) {
         const LoopOptions& options = simulation.Options();
-        result.disturbance = MeasureDisturbance(samples, disturbed->tick, disturbed->before,
-                                                options.noise && options.noise->sigma != 0.0f);
+        result.disturbance =
+            survey->disturbance->Result(options.noise && options.noise->sigma != 0.0f);
     }
     return result;
 }

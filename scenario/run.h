@@ -81,17 +81,20 @@ using CsvSink = std::function<bool(std::string_view block)>;
 /// setup the first row's tick ran with (see `RunScenarioIn`).
 RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::ostream& csv);
 
-/// `RunScenario` whose rows go to `sink` as the run makes them, in blocks:
-/// memory does not grow with the run's length, unless `measure` asks for the
-/// step and disturbance figures, which read the run's samples at its end.
+/// `RunScenario` whose rows go to `sink` as the run makes them, in blocks,
+/// with the step and disturbance figures where `measure` asks for them:
+/// memory does not grow with the run's length.
 RunResult StreamScenario(const Scenario& scenario, const RunLength& length, const CsvSink& sink,
                          bool measure);
 
 /// `RunScenario` in `session`, which keeps what it keeps (a recorded one the
 /// trend's samples, for a report); the CSV only where `csv` is given, and the
-/// figures where `measure` asks for them. The CSV's columns are known before
-/// its first row: a first pass of the model alone finds whether any row
-/// needs the loop columns (the run is deterministic, noise included). Its
+/// figures where `measure` asks for them. The run is deterministic, noise
+/// included, so a first pass of the model alone finds what the CSV's first
+/// row and the figures need: whether any row needs the loop columns, where
+/// the latest step lies and where it came to rest (`StepFinder`), and how far
+/// a disturbance pushed the arm; the second streams the rows and measures
+/// as they come (`PlannedStep`, `DisturbanceMeter`). Its
 /// header describes the setup the first row's tick ran with, the scenario's
 /// setup with the events of its first boundary; later changes are in the rows.
 RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLength& length,

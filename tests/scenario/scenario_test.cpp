@@ -78,6 +78,56 @@ TEST(ScenarioRun, StreamsItsRowsInBlocks)
     EXPECT_EQ(run.ticks, 30000u);
 }
 
+// A run measures in two passes and bounded memory what the figures of its
+// stored samples are: the latest step found in the first pass, its final
+// value, the cut, the disturbance's peak and the voltage's spread at rest.
+TEST(ScenarioRun, FiguresInTwoPassesAreThoseOfTheStoredSamples)
+{
+    const char* cases[] = {
+        R"({"gains": {"Proportional": 20, "Derivative": 5}, "start": {"Angle": -1}})",
+        R"({"gains": {"Proportional": 30, "Derivative": 2},
+            "events": [{"at": 1, "setpoint": 1}, {"at": 1.2, "setpoint": 1.5},
+                       {"at": 1.6, "setpoint": 2}, {"at": 8, "setpoint": 0.5}]})",
+        R"({"gains": {"Proportional": 20, "Derivative": 5},
+            "events": [{"at": 1, "setpoint": 1}, {"at": 4, "gains": {"Integral": 2}}]})",
+        R"({"mode": "onoff", "gains": {"Proportional": 15, "Derivative": 6},
+            "events": [{"at": 2, "setpoint": 1}, {"at": 5, "mode": "feedback", "setpoint": 7}]})",
+        R"({"gains": {"Proportional": 20, "Derivative": 15},
+            "loop": {"noise": {"sigma": 0.01, "seed": 3}}, "setpoint": 1,
+            "experiment": "disturbance", "disturbance": {"kind": "loadTorque", "size": 1.5, "at": 6}})",
+        R"({"gains": {"Proportional": 20, "Integral": 4, "Derivative": 5}, "setpoint": 1,
+            "experiment": "disturbance", "disturbance": {"kind": "kick", "size": 3, "at": 4}})",
+        R"({"gains": {"Proportional": 80, "Derivative": 0.2},
+            "events": [{"at": 0.5, "setpoint": 1}]})",
+    };
+    for (const char* json : cases) {
+        SCOPED_TRACE(json);
+        const Scenario scenario = *ReadScenario(json, "test.json").scenario;
+        const RunLength length{600, {}};
+        const RunResult streamed = StreamScenario(
+            scenario, length, [](std::string_view) { return true; }, true);
+
+        Session session(Session::Keeping::Bare);
+        session.Open(scenario.start, scenario.setup, scenario.events, scenario.disturbance);
+        const TrendSample start = SampleOf(session.simulation());
+        std::vector<TrendSample> samples;
+        while (samples.size() < 600 && session.Tick().outcome.Complete()) {
+            samples.push_back(SampleOf(session.simulation()));
+        }
+        RunResult stored;
+        stored.metrics = MeasureRun(samples, start);
+        if (const auto& disturbed = session.disturbed()) {
+            stored.disturbance = MeasureDisturbance(samples, disturbed->tick, disturbed->before,
+                                                    scenario.setup.loop.has_value());
+        }
+        ASSERT_TRUE(stored.metrics || stored.disturbance);
+        EXPECT_EQ(RunMetricsJson(streamed, true), RunMetricsJson(stored, true));
+        if (stored.metrics) {
+            EXPECT_EQ(streamed.metrics->cutAt, stored.metrics->cutAt);
+        }
+    }
+}
+
 // An event at S seconds, and a run of S seconds, land on the tick boundary
 // whose time is S within half a tick: after round(S / step) ticks, however
 // far the double clock has drifted from the whole multiple of the float step.
