@@ -256,23 +256,71 @@ RunResult StreamScenario(const Scenario& scenario, const RunLength& length, cons
     return RunScenarioIn(session, scenario, length, &sink, measure);
 }
 
+namespace {
+
+// The run's end into `result`.
+void NoteEnd(RunResult& result, const Session& session)
+{
+    result.ticks = session.simulation().Ticks();
+    result.time = session.simulation().Time();
+    result.eventsLeft = session.player().Pending();
+}
+
+// Whether the run's figures count the voltage's spread at rest: sensor
+// noise was on at its end.
+bool NoisyAtEnd(const Session& session)
+{
+    const LoopOptions& options = session.simulation().Options();
+    return options.noise && options.noise->sigma != 0.0f;
+}
+
+// A run without rows, in one pass: the samples kept for the figures, which
+// read them at the end. A short run that nobody reads row by row (a
+// challenge's design, a lesson's page) costs one run of the model so.
+RunResult RunKeepingSamples(Session& session, const Scenario& scenario, const RunLength& length,
+                            bool measure)
+{
+    RunResult result;
+    NoteFault(result,
+              session.Open(scenario.start, scenario.setup, scenario.events, scenario.disturbance),
+              0);
+    const TrendSample start = SampleOf(session.simulation());
+    std::vector<TrendSample> samples;
+    TickUntilDone(session, length, result, [&](const TrendSample& sample) {
+        if (measure) {
+            samples.push_back(sample);
+        }
+        return true;
+    });
+    NoteEnd(result, session);
+    if (measure) {
+        result.metrics = MeasureRun(samples, start);
+        if (const auto& disturbed = session.disturbed()) {
+            result.disturbance = MeasureDisturbance(samples, disturbed->tick, disturbed->before,
+                                                    NoisyAtEnd(session));
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
 RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLength& length,
                         const CsvSink* csv, bool measure)
 {
-    RunResult result;
-    std::optional<Survey> survey;
-    if (csv != nullptr || measure) {
-        survey = SurveyRun(scenario, length, measure);
+    if (csv == nullptr) {
+        return RunKeepingSamples(session, scenario, length, measure);
     }
-    const bool loopColumns = csv != nullptr && survey->loopColumns;
+    RunResult result;
+    Survey survey = SurveyRun(scenario, length, measure);
     NoteFault(result,
               session.Open(scenario.start, scenario.setup, scenario.events, scenario.disturbance),
               0);
     const Simulation& simulation = session.simulation();
-    CsvStream rows(csv, loopColumns, scenario.challenge && scenario.challenge->hideMotor);
+    CsvStream rows(csv, survey.loopColumns, scenario.challenge && scenario.challenge->hideMotor);
     std::optional<PlannedStep> step;
-    if (measure && survey->step) {
-        step.emplace(*survey->step);
+    if (survey.step) {
+        step.emplace(*survey.step);
     }
     std::size_t index = 0;
     TickUntilDone(session, length, result, [&](const TrendSample& sample) {
@@ -280,23 +328,19 @@ RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLen
         if (step) {
             step->Add(index, sample);
         }
-        if (measure && survey->disturbance) {
-            survey->disturbance->Add(index, sample);
+        if (survey.disturbance) {
+            survey.disturbance->Add(index, sample);
         }
         ++index;
         return true;
     });
     rows.Finish(simulation);
-    result.ticks = simulation.Ticks();
-    result.time = simulation.Time();
-    result.eventsLeft = session.player().Pending();
+    NoteEnd(result, session);
     if (step) {
         result.metrics = step->Result();
     }
-    if (measure && survey->disturbance && session.disturbed()) {
-        const LoopOptions& options = simulation.Options();
-        result.disturbance =
-            survey->disturbance->Result(options.noise && options.noise->sigma != 0.0f);
+    if (survey.disturbance && session.disturbed()) {
+        result.disturbance = survey.disturbance->Result(NoisyAtEnd(session));
     }
     return result;
 }

@@ -89,14 +89,14 @@ RunResult StreamScenario(const Scenario& scenario, const RunLength& length, cons
 
 /// `RunScenario` in `session`, which keeps what it keeps (a recorded one the
 /// trend's samples, for a report); the CSV only where `csv` is given, and the
-/// figures where `measure` asks for them. The run is deterministic, noise
-/// included, so a first pass of the model alone finds what the CSV's first
-/// row and the figures need: whether any row needs the loop columns, where
-/// the latest step lies and where it came to rest (`StepFinder`), and how far
-/// a disturbance pushed the arm; the second streams the rows and measures
-/// as they come (`PlannedStep`, `DisturbanceMeter`). Its
-/// header describes the setup the first row's tick ran with, the scenario's
-/// setup with the events of its first boundary; later changes are in the rows.
+/// figures where `measure` asks for them. Without a CSV the samples are kept
+/// for the figures, in one pass. With one, memory does not grow with the
+/// run's length: the run is deterministic, noise included, so a first pass of the model alone finds
+/// what the CSV's first row and the figures need: whether any row needs the loop columns, where the
+/// latest step lies and where it came to rest (`StepFinder`), and how far a disturbance pushed the
+/// arm; the second streams the rows and measures as they come (`PlannedStep`, `DisturbanceMeter`).
+/// Its header describes the setup the first row's tick ran with, the scenario's setup with the
+/// events of its first boundary; later changes are in the rows.
 RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLength& length,
                         const CsvSink* csv, bool measure = true);
 
