@@ -27,6 +27,56 @@ std::vector<Goal> JudgedGoals(std::span<const Goal> goals,
     return judged;
 }
 
+namespace {
+
+constexpr double kMissMargin = 1e-9;
+
+// The least of `limit` and what `least` holds.
+void Least(std::optional<double>& least, double limit)
+{
+    if (std::isfinite(limit)) {
+        least = least ? std::min(*least, limit) : limit;
+    }
+}
+
+}  // namespace
+
+GoalMissWatch::GoalMissWatch(std::span<const Goal> goals)
+{
+    const bool named = std::any_of(goals.begin(), goals.end(),
+                                   [](const Goal& goal) { return goal.key == kImpliedTargetKey; });
+    if (named) {
+        return;  // the final value may lie anywhere the teacher's limit allows
+    }
+    for (const Goal& goal : goals) {
+        if (goal.atLeast) {
+            continue;
+        }
+        if (goal.key == "overshoot_pct") {
+            Least(overshoot_, goal.limit);
+        } else if (goal.key == "settlingTime_s") {
+            Least(settling_, goal.limit);
+        }
+    }
+}
+
+bool GoalMissWatch::Missed(const StepPlan& plan, double time, float angle) const
+{
+    const double step = plan.target - plan.initial;
+    if (step == 0.0) {
+        return false;
+    }
+    const double y = (double{angle} - plan.initial) / step;
+    const double farthest = 1.0 + kSettlingBand;
+    if (overshoot_ &&
+        (y / farthest - 1.0) * 100.0 > *overshoot_ + kMissMargin * (1.0 + std::fabs(*overshoot_))) {
+        return true;
+    }
+    const double below = (1.0 - kSettlingBand) * (1.0 - kSettlingBand) * (1.0 - kMissMargin);
+    const double above = farthest * farthest * (1.0 + kMissMargin);
+    return settling_ && time - plan.stepTime > *settling_ && (y < below || y > above);
+}
+
 std::string_view Relation(const Goal& goal)
 {
     return goal.atLeast ? "\u2265" : "\u2264";

@@ -38,6 +38,32 @@ bool Meets(const Goal& goal, std::optional<double> value);
 std::vector<Goal> JudgedGoals(std::span<const Goal> goals,
                               const std::optional<StepMetrics>& metrics);
 
+/// Decides, as a step's samples come, that its goals cannot all be met
+/// whatever the rest of the run does. With the implied target in force (no
+/// goal names the steady-state error), a design that meets it comes to rest
+/// within `kSettlingBand` of the step of the target, so:
+/// - a sample past an overshoot limit even against the farthest such final
+///   value, (y / 1.02 − 1)·100 > limit with y the sample's share of the way
+///   to the target, misses the overshoot goal;
+/// - a sample outside the settling band of every such final value, y below
+///   0.98² or above 1.02², later than a settling limit from the step,
+///   misses the settling goal, since the last entry into the band is later.
+/// Each bound keeps a margin of 1e-9 against rounding.
+class GoalMissWatch {
+public:
+    /// Watches the upper limits on overshoot and settling time of `goals`.
+    explicit GoalMissWatch(std::span<const Goal> goals);
+    /// Whether any goal of them can be decided early.
+    [[nodiscard]] bool Watching() const { return overshoot_ || settling_; }
+    /// Whether `angle` (rad) at `time` (s), a sample of the step `plan`
+    /// after which the step does not change, misses a goal for good.
+    [[nodiscard]] bool Missed(const StepPlan& plan, double time, float angle) const;
+
+private:
+    std::optional<double> overshoot_;  ///< %, the least upper limit
+    std::optional<double> settling_;   ///< s, the least upper limit
+};
+
 /// Whether every goal of `goals` is met by the figures `figure` reads.
 template <class Read>
 bool MeetsAll(std::span<const Goal> goals, Read figure)

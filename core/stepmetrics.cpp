@@ -274,6 +274,7 @@ StepFinder::StepFinder(const std::optional<TrendSample>& start)
         StepPlan plan;
         plan.start = start;
         plan.sameMode = false;
+        plan.stepTime = start->time;
         plan.initial = start->Angle;
         whole_.emplace(Candidate{plan, StepStretch(*start, false), {}, 0});
         whole_->stretch.Takes(*start);
@@ -284,6 +285,7 @@ StepFinder::StepFinder(const std::optional<TrendSample>& start)
 void StepFinder::Begin(std::optional<Candidate>& candidate, StepPlan plan, const TrendSample& first)
 {
     plan.target = first.Setpoint;
+    plan.stepTime = first.time;
     candidate.emplace(Candidate{plan, StepStretch(first, true), {}, count_});
 }
 

@@ -219,6 +219,7 @@ struct StepPlan {
     std::size_t first = 0;             ///< the sample its points start from
     std::optional<TrendSample> start;  ///< its own first point, before sample `first`
     bool sameMode = true;              ///< it ends at the next change of mode
+    double stepTime = 0.0;             ///< s, model time of its first point
     double initial = 0.0;              ///< rad
     double target = 0.0;               ///< rad
     std::optional<double> finalValue;  ///< rad, where it came to rest, if it did

@@ -54,7 +54,7 @@ bool ChallengeReport::AboveDcVoltage() const
 
 bool ChallengeReport::AllMet() const
 {
-    return Graded() && !fault && stable &&
+    return Graded() && !fault && !missed && stable &&
            std::all_of(goals.begin(), goals.end(), [](const GoalResult& goal) { return goal.met; });
 }
 
@@ -97,7 +97,8 @@ std::vector<GoalResult> Grade(std::span<const Goal> goals,
 }
 
 ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer& answer,
-                               const std::function<bool(const ChallengeReport&)>& worthJudging)
+                               const std::function<bool(const ChallengeReport&)>& worthJudging,
+                               bool stopWhenMissed)
 {
     const Scenario experiment = ChallengeExperiment(challenge, answer);
     const double seconds = challenge.challenge ? challenge.challenge->seconds : 10.0;
@@ -110,7 +111,16 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
         return report;
     }
     Session session(Session::Keeping::Bare);
-    RunResult run = RunScenarioIn(session, experiment, {std::nullopt, seconds}, nullptr);
+    std::optional<GoalMissWatch> watch;
+    if (stopWhenMissed && challenge.challenge) {
+        watch.emplace(challenge.challenge->goals);
+    }
+    RunResult run = RunScenarioIn(session, experiment, {std::nullopt, seconds}, nullptr, true,
+                                  watch ? &*watch : nullptr);
+    report.missed = run.missed;
+    if (report.missed) {
+        return report;
+    }
     report.fault = std::move(run.fault);
     report.metrics = run.metrics;
     report.disturbance = run.disturbance;

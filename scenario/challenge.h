@@ -44,6 +44,9 @@ struct ChallengeReport {
     /// run's tick bound came first). Empty when it was graded.
     std::string notGraded;
     [[nodiscard]] bool Graded() const { return notGraded.empty(); }
+    /// The run stopped early, where a goal could no longer be met (see
+    /// `CheckChallenge`): it has no figures, and the task is not passed.
+    bool missed = false;
     [[nodiscard]] bool AllMet() const;
 };
 
@@ -68,10 +71,13 @@ Scenario ChallengeExperiment(const Scenario& challenge, const ChallengeAnswer& a
 /// is passed only where the linear loop at the run's end is asymptotically
 /// stable as well. With `worthJudging`, that stability is judged only where
 /// it says so of the graded run (a search needs it only for a design that
-/// meets its goals); elsewhere `stable` is left false, unjudged.
+/// meets its goals); elsewhere `stable` is left false, unjudged. With
+/// `stopWhenMissed` the run stops where its goals can no longer all be met
+/// (`GoalMissWatch`), for a search that needs no figures of such a design.
 ChallengeReport CheckChallenge(
     const Scenario& challenge, const ChallengeAnswer& answer,
-    const std::function<bool(const ChallengeReport&)>& worthJudging = nullptr);
+    const std::function<bool(const ChallengeReport&)>& worthJudging = nullptr,
+    bool stopWhenMissed = false);
 
 /// The implied goal's line: "reaches the target: error 0.375 rad, limit
 /// 0.03 rad (implied by the task) — not met".

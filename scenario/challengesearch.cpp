@@ -12,10 +12,12 @@ DesignExperiment ChallengeDesigns(const Scenario& challenge, const TuneSettings&
         const ChallengeAnswer answer{gains, std::nullopt};
         // The figures are taken as the run is graded, and the stability is
         // judged after them: the search needs only whether a design is
-        // feasible, and a design whose figures miss a goal is not.
+        // feasible, and a design whose figures miss a goal is not. For the
+        // same reason its run stops where a goal can no longer be met.
         DesignFigures design;
-        const ChallengeReport report =
-            CheckChallenge(challenge, answer, [&](const ChallengeReport& graded) {
+        const ChallengeReport report = CheckChallenge(
+            challenge, answer,
+            [&](const ChallengeReport& graded) {
                 design.metrics = graded.metrics;
                 design.disturbance = graded.disturbance;
                 if (margins || everyFigure) {
@@ -26,8 +28,9 @@ DesignExperiment ChallengeDesigns(const Scenario& challenge, const TuneSettings&
                     design.margins = LoopMarginsOf(simulation);
                 }
                 return everyFigure || MeetsJudgedGoals(goals, design);
-            });
-        if (report.fault || !report.Graded() || !report.stable) {
+            },
+            !everyFigure);
+        if (report.missed || report.fault || !report.Graded() || !report.stable) {
             return DesignFigures{};  // a stable report was judged: the figures are taken
         }
         design.feasible = MeetsJudgedGoals(goals, design);

@@ -91,17 +91,17 @@ std::string FigureName(const FigureRef& figure, std::size_t page, const Lesson& 
 std::vector<std::string> ChoiceLabels(const Prediction& prediction)
 {
     switch (prediction.kind) {
-    case Prediction::Kind::Choice: {
-        std::vector<std::string> labels;
-        for (const ChoiceRange& range : prediction.ranges) {
-            labels.push_back(range.label);
+        case Prediction::Kind::Choice: {
+            std::vector<std::string> labels;
+            for (const ChoiceRange& range : prediction.ranges) {
+                labels.push_back(range.label);
+            }
+            return labels;
         }
-        return labels;
-    }
-    case Prediction::Kind::Compare:
-        return {prediction.labels.begin(), prediction.labels.end()};
-    case Prediction::Kind::Number:
-        break;
+        case Prediction::Kind::Compare:
+            return {prediction.labels.begin(), prediction.labels.end()};
+        case Prediction::Kind::Number:
+            break;
     }
     return {};
 }

@@ -274,26 +274,64 @@ bool NoisyAtEnd(const Session& session)
     return options.noise && options.noise->sigma != 0.0f;
 }
 
+// Stops a run where `watch` finds its step's goals missed for good: once the
+// last event has played, the step found so far is the one the run measures.
+class MissStop {
+public:
+    MissStop(const GoalMissWatch* watch, const Scenario& scenario, const TrendSample& start)
+        : watch_(watch != nullptr && watch->Watching() && !scenario.disturbance ? watch : nullptr),
+          finder_(start)
+    {
+    }
+
+    // Whether the run stops after `sample`.
+    bool Missed(const Session& session, const TrendSample& sample)
+    {
+        if (watch_ == nullptr) {
+            return false;
+        }
+        if (!plan_) {
+            finder_.Add(sample);
+            if (session.player().Pending() > 0) {
+                return false;
+            }
+            plan_ = finder_.Plan();
+            if (!plan_) {
+                watch_ = nullptr;
+                return false;
+            }
+        }
+        return watch_->Missed(*plan_, sample.time, sample.Angle);
+    }
+
+private:
+    const GoalMissWatch* watch_;
+    StepFinder finder_;
+    std::optional<StepPlan> plan_;
+};
+
 // A run without rows, in one pass: the samples kept for the figures, which
 // read them at the end. A short run that nobody reads row by row (a
 // challenge's design, a lesson's page) costs one run of the model so.
 RunResult RunKeepingSamples(Session& session, const Scenario& scenario, const RunLength& length,
-                            bool measure)
+                            bool measure, const GoalMissWatch* watch)
 {
     RunResult result;
     NoteFault(result,
               session.Open(scenario.start, scenario.setup, scenario.events, scenario.disturbance),
               0);
     const TrendSample start = SampleOf(session.simulation());
+    MissStop stop(watch, scenario, start);
     std::vector<TrendSample> samples;
     TickUntilDone(session, length, result, [&](const TrendSample& sample) {
         if (measure) {
             samples.push_back(sample);
         }
-        return true;
+        result.missed = stop.Missed(session, sample);
+        return !result.missed;
     });
     NoteEnd(result, session);
-    if (measure) {
+    if (measure && !result.missed) {
         result.metrics = MeasureRun(samples, start);
         if (const auto& disturbed = session.disturbed()) {
             result.disturbance = MeasureDisturbance(samples, disturbed->tick, disturbed->before,
@@ -306,10 +344,10 @@ RunResult RunKeepingSamples(Session& session, const Scenario& scenario, const Ru
 }  // namespace
 
 RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLength& length,
-                        const CsvSink* csv, bool measure)
+                        const CsvSink* csv, bool measure, const GoalMissWatch* watch)
 {
     if (csv == nullptr) {
-        return RunKeepingSamples(session, scenario, length, measure);
+        return RunKeepingSamples(session, scenario, length, measure, watch);
     }
     RunResult result;
     Survey survey = SurveyRun(scenario, length, measure);

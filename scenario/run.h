@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/arithmeticfault.h"
+#include "core/goal.h"
 #include "core/session.h"
 #include "core/stepmetrics.h"
 #include "scenario/jsonwriter.h"
@@ -46,6 +47,9 @@ struct RunResult {
     std::optional<StepMetrics> metrics;
     /// For a disturbance experiment that reached its moment: what the loop did.
     std::optional<DisturbanceMetrics> disturbance;
+    /// The run stopped early, where its watch (`GoalMissWatch`) found the
+    /// step's goals could no longer all be met; it has no figures then.
+    bool missed = false;
 };
 
 /// `metrics` as one JSON object with the keys stepFrom_rad, stepTo_rad,
@@ -97,7 +101,13 @@ RunResult StreamScenario(const Scenario& scenario, const RunLength& length, cons
 /// arm; the second streams the rows and measures as they come (`PlannedStep`, `DisturbanceMeter`).
 /// Its header describes the setup the first row's tick ran with, the scenario's setup with the
 /// events of its first boundary; later changes are in the rows.
+///
+/// A run without a CSV may be given a `watch`: once the last event has played
+/// in a run with no disturbance, the step is the one it measures, and the run
+/// stops (`RunResult::missed`) at the first sample the watch says misses a
+/// goal for good.
 RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLength& length,
-                        const CsvSink* csv, bool measure = true);
+                        const CsvSink* csv, bool measure = true,
+                        const GoalMissWatch* watch = nullptr);
 
 }  // namespace pidmodel

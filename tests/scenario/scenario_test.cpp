@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -22,6 +23,11 @@
 
 namespace pidmodel {
 namespace {
+
+std::string GainsText(int kp, int ki, int kd)
+{
+    return std::to_string(kp) + "," + std::to_string(ki) + "," + std::to_string(kd);
+}
 
 // Scenario runs straight through the library, for what the rows show.
 std::vector<std::vector<std::string>> RunRows(const char* json, RunLength length = {})
@@ -125,6 +131,63 @@ TEST(ScenarioRun, FiguresInTwoPassesAreThoseOfTheStoredSamples)
         if (stored.metrics) {
             EXPECT_EQ(streamed.metrics->cutAt, stored.metrics->cutAt);
         }
+    }
+}
+
+// A challenge's run that stops where its goals can no longer all be met
+// stops only for designs whose whole run misses a goal; any other design's
+// run goes to its end and measures what the whole run measures. Over a grid
+// of designs, for goal sets of each kind the watch decides, steps up and
+// down, loads, and goals it leaves to the whole run.
+TEST(ChallengeRun, StopsOnlyWhereTheWholeRunMissesAGoal)
+{
+    struct Case {
+        const char* goals;
+        const char* rest;   ///< the scenario beyond the challenge
+        bool stops = true;  ///< some design's run stops early
+    };
+    const Case cases[] = {
+        {R"({"overshoot_pct": 10, "settlingTime_s": 2.5})",
+         R"("events": [{"at": 1, "setpoint": 1.5}])"},
+        {R"({"overshoot_pct": 2})",
+         R"("start": {"Angle": 2}, "setpoint": 2, "events": [{"at": 0.5, "setpoint": 0.5}])"},
+        {R"({"settlingTime_s": 1.2, "iae_rad_s": 3})",
+         R"("gravityLoad": true, "springLoad": true, "events": [{"at": 1, "setpoint": 1}])"},
+        {R"({"overshoot_pct": {"min": 5}, "settlingTime_s": 2})",
+         R"("setpoint": 0, "events": [{"at": 1, "setpoint": 2}])"},
+        {R"({"overshoot_pct": 1, "steadyStateError_rad": 0.2})",
+         R"("events": [{"at": 1, "setpoint": 1}])", false},
+    };
+    for (const Case& c : cases) {
+        const std::string json =
+            std::string(R"({"challenge": {"title": "t", "task": "t", "goals": )") + c.goals +
+            R"(, "allow": "gains", "seconds": 8}, )" + c.rest + "}";
+        SCOPED_TRACE(json);
+        const ScenarioRead read = ReadScenario(json.c_str(), "test.json");
+        ASSERT_TRUE(read.scenario && read.error.isEmpty()) << read.error.toStdString();
+        int stopped = 0;
+        for (int kp = 0; kp <= 50; kp += 7) {
+            for (int ki = 0; ki <= 50; ki += 10) {
+                for (int kd = 0; kd <= 50; kd += 7) {
+                    const ChallengeAnswer answer{{kp, ki, kd}, std::nullopt};
+                    const ChallengeReport early =
+                        CheckChallenge(*read.scenario, answer, nullptr, true);
+                    const ChallengeReport whole = CheckChallenge(*read.scenario, answer);
+                    SCOPED_TRACE(GainsText(kp, ki, kd));
+                    ASSERT_FALSE(whole.missed);
+                    if (early.missed) {
+                        ++stopped;
+                        EXPECT_FALSE(whole.AllMet());
+                        EXPECT_TRUE(std::any_of(whole.goals.begin(), whole.goals.end(),
+                                                [](const GoalResult& goal) { return !goal.met; }));
+                    } else {
+                        EXPECT_EQ(MetricsJson(early.metrics), MetricsJson(whole.metrics));
+                        EXPECT_EQ(early.AllMet(), whole.AllMet());
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(stopped > 0, c.stops) << stopped;
     }
 }
 
