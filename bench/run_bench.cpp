@@ -1,14 +1,19 @@
 // A headless run of a million ticks beside its reference: a plain core that
 // steps the model and writes the same rows with std::to_chars into one
 // buffer. The run streams its rows to a sink that drops them, as a run to
-// /dev/null does, with its two passes of the model.
+// /dev/null does, with its two passes of the model; with its figures too.
+// Then the search of a challenge's 51³ designs (examples/challenge-quick-step.json)
+// beside its limit: as many designs of 300 plain ticks each, on every core.
 #include <benchmark/benchmark.h>
+#include <oneapi/tbb/parallel_for.h>
 
 #include <string>
 
 #include "core/numbertext.h"
 #include "core/simulation.h"
+#include "scenario/challengesearch.h"
 #include "scenario/run.h"
+#include "scenario/scenario.h"
 
 namespace {
 
@@ -49,11 +54,48 @@ void BM_StreamedRun(benchmark::State& bench)
     };
     for (auto _ : bench) {
         bytes = 0;
-        const auto result = pidmodel::StreamScenario(scenario, {kTicks, {}}, drop, false);
+        const auto result =
+            pidmodel::StreamScenario(scenario, {kTicks, {}}, drop, bench.range(0) != 0);
         benchmark::DoNotOptimize(result.ticks);
         bench.counters["bytes"] = static_cast<double>(bytes);
     }
 }
-BENCHMARK(BM_StreamedRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamedRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+constexpr int kGainValues = 51;
+constexpr int kDesigns = kGainValues * kGainValues * kGainValues;
+constexpr int kDesignTicks = 300;  ///< the challenge's 12 s at 0.04 s
+
+// The limit: every design's ticks on every core at the plain core's rate.
+void BM_PlainCoreDesigns(benchmark::State& bench)
+{
+    for (auto _ : bench) {
+        tbb::parallel_for(0, kDesigns, [](int design) {
+            pidmodel::Simulation simulation;
+            simulation.SetGain(pidmodel::Gain::Proportional, design % kGainValues);
+            simulation.SetGain(pidmodel::Gain::Integral, design / kGainValues % kGainValues);
+            simulation.SetGain(pidmodel::Gain::Derivative, design / kGainValues / kGainValues);
+            simulation.SetSetpoint(1500);
+            for (int i = 0; i < kDesignTicks; ++i) {
+                simulation.Step();
+            }
+            benchmark::DoNotOptimize(simulation.State().Angle);
+        });
+    }
+    bench.SetItemsProcessed(bench.iterations() * kDesigns);
+}
+BENCHMARK(BM_PlainCoreDesigns)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The program's search of the challenge, as `--tune` runs it.
+void BM_ChallengeSearch(benchmark::State& bench)
+{
+    const auto read =
+        pidmodel::ReadScenarioFile(PIDMODEL_SOURCE_DIR "/examples/challenge-quick-step.json");
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(pidmodel::SearchChallenge(*read.scenario, 0, nullptr));
+    }
+    bench.SetItemsProcessed(bench.iterations() * kDesigns);
+}
+BENCHMARK(BM_ChallengeSearch)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
