@@ -1,12 +1,18 @@
 #include "display/trendchart.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPolygonF>
+#include <QRegion>
 #include <QStringList>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <limits>
 
 #include "display/markerlayout.h"
@@ -49,6 +55,77 @@ struct TrendChart::Series {
     const char* name;
 };
 
+// One plot of a frame: where it lies, its curves and its scales.
+struct TrendChart::Plot {
+    QRect rect;
+    bool angle = true;
+    SeriesList series;
+    ValueRange range;
+    std::optional<PlotAxis> axis;  ///< none: no value it could show
+    ChartScale x;
+    ChartScale y;       ///< with `axis`
+    bool thin = false;  ///< more samples in view than columns: its curves are hairlines
+    [[nodiscard]] QRect Interior() const { return rect.adjusted(1, 1, -1, -1); }
+};
+
+// A frame of the chart: the view and both plots.
+struct TrendChart::Layout {
+    TrendView view;
+    Plot top;
+    Plot bottom;
+    double pixelRatio = 1.0;  ///< device pixels a logical one
+    double dashOrigin = 0.0;  ///< x (logical pixels) of model time 0
+    double perPixel = 0.0;    ///< s a device pixel, by model time
+
+    // The x (logical pixels) of a vertical line at `at` on the time axis: a
+    // whole device pixel counted from model time 0, so that a line keeps its
+    // pixel as the view scrolls and wherever it is drawn from.
+    [[nodiscard]] double Column(double at) const
+    {
+        const double edge = std::round(view.low / perPixel);
+        const double device =
+            std::round(top.rect.left() * pixelRatio) + (std::round(at / perPixel) - edge);
+        return (device + 0.25) / pixelRatio;
+    }
+};
+
+// What the kept picture was drawn for: when any of it differs, it is drawn whole.
+struct TrendChart::LayerKey {
+    QSize size;
+    double pixelRatio = 1.0;
+    double span = 0.0;
+    bool byTick = false;
+    std::array<std::optional<std::array<double, 4>>, 2> axes;  ///< low, high, tick, digits
+    std::array<SeriesList, 2> series;
+    std::array<bool, 2> thin{};
+    std::optional<float> voltageLimit;
+    std::uint64_t ghostsSet = 0;
+    std::vector<double> ghostPlaces;     ///< each ghost's placement
+    std::vector<std::uint64_t> markers;  ///< ticks of the markers in view
+    std::size_t markerText = 0;          ///< their labels, hashed
+    bool operator==(const LayerKey&) const = default;
+};
+
+// The picture kept between frames, and the newest sample in it.
+struct TrendChart::Layer {
+    QImage image;
+    LayerKey key;
+    double low = 0.0;  ///< s, the view's left edge it was drawn for
+    std::uint64_t lastTick = 0;
+    double lastTime = 0.0;
+    float lastAngle = 0.0f;
+};
+
+TrendChart::TrendChart(const TrendRecorder& recorder) : recorder_(recorder) {}
+
+TrendChart::~TrendChart() = default;
+
+void TrendChart::ForgetLabels()
+{
+    labels_.Clear();
+    layer_.reset();
+}
+
 void TrendChart::SetCursor(std::optional<std::size_t> index)
 {
     cursor_ = index && *index < recorder_.size() ? index : std::nullopt;
@@ -56,10 +133,11 @@ void TrendChart::SetCursor(std::optional<std::size_t> index)
 
 std::optional<std::size_t> TrendChart::SampleAt(int column, const QRect& area) const
 {
-    const TrendView view = View();
-    const int width = area.width() - kLeftMargin - kRightMargin;
-    const double x = view.low + (view.high - view.low) * (column - area.left() - kLeftMargin) /
-                                    std::max(width, 1);
+    const Layout layout = LayoutOf(area, 1.0);
+    const TrendView& view = layout.view;
+    const QRect& plot = layout.top.rect;
+    const double x = view.low + (view.high - view.low) * (column - plot.left()) /
+                                    std::max(plot.right() - plot.left(), 1);
     return NearestSample(recorder_, view, x);
 }
 
@@ -75,31 +153,334 @@ std::pair<std::size_t, std::size_t> TrendChart::SamplesInView() const
     return {view.first, view.last};
 }
 
-void TrendChart::Paint(QPainter& painter, const QRect& area) const
+TrendView TrendChart::PlotView(const QRect& plot, double pixelRatio) const
 {
-    painter.fillRect(area, Qt::white);
+    TrendView view = View();
+    const double pixels = (plot.right() - plot.left()) * pixelRatio;
+    if (view.byTick || !(pixels > 0.0)) {
+        return view;
+    }
+    const double span = span_;
+    const double perPixel = span / pixels;
+    const double low = std::ceil(view.low / perPixel) * perPixel;
+    if (!std::isfinite(low) || low < view.low - perPixel) {
+        return view;
+    }
+    view.low = low;
+    view.high = low + span;
+    // From the sample before the left edge, so that each curve runs to it.
+    view.first = recorder_.FirstAtOrAfter(low);
+    if (view.first > recorder_.ForwardFrom()) {
+        --view.first;
+    }
+    return view;
+}
+
+TrendChart::Layout TrendChart::LayoutOf(const QRect& area, double pixelRatio) const
+{
+    Layout layout;
+    layout.pixelRatio = pixelRatio;
     const int plotsHeight = area.height() - kTopMargin - kGap - kBottomMargin;
     const int left = area.left() + kLeftMargin;
     const int width = area.width() - kLeftMargin - kRightMargin;
-    const QRect top(left, area.top() + kTopMargin, width, plotsHeight * 3 / 5);
-    const QRect bottom(left, top.bottom() + kGap, width, plotsHeight - top.height());
-    const TrendView view = View();
-    PaintPlot(painter, top, view, true);
-    PaintPlot(painter, bottom, view, false);
-    PaintMarkers(painter, top, bottom, view);
-    PaintCursor(painter, top, bottom, view);
+    layout.top.rect = QRect(left, area.top() + kTopMargin, width, plotsHeight * 3 / 5);
+    layout.bottom.rect =
+        QRect(left, layout.top.rect.bottom() + kGap, width, plotsHeight - layout.top.rect.height());
+    layout.bottom.angle = false;
+    layout.view = PlotView(layout.top.rect, pixelRatio);
+    const TrendView& view = layout.view;
+    for (Plot* plot : {&layout.top, &layout.bottom}) {
+        const QRect& rect = plot->rect;
+        plot->series = SeriesOf(plot->angle);
+        plot->x = ChartScale{view.low, view.high, double(rect.left()), double(rect.right())};
+        plot->range = RangeOf(view, plot->series, plot->angle);
+        plot->axis = ValueAxis(plot->range);
+        if (plot->axis) {
+            plot->y = ChartScale{plot->axis->low, plot->axis->high, double(rect.bottom()),
+                                 double(rect.top())};
+        }
+        // A curve of more samples than 1.5 a column is a band: a hairline
+        // draws it alike, where a wider pen's stroker would take long.
+        plot->thin = double(view.last - view.first) > 1.5 * (rect.right() - rect.left() + 1);
+    }
+    layout.dashOrigin = layout.top.x.Raw(0.0);
+    // Of the span as set, not of the view's bounds less their rounding: a
+    // line at a round time keeps its pixel from frame to frame.
+    const double pixels = (layout.top.rect.right() - layout.top.rect.left()) * pixelRatio;
+    layout.perPixel = (view.byTick ? view.high - view.low : span_) / std::max(pixels, 1e-9);
+    return layout;
 }
 
-void TrendChart::PaintCursor(QPainter& painter, const QRect& top, const QRect& bottom,
-                             const TrendView& view) const
+void TrendChart::Paint(QPainter& painter, const QRect& area) const
+{
+    const Layout layout = LayoutOf(area, painter.device()->devicePixelRatioF());
+    PaintInteriors(painter, layout, std::nullopt);
+    PaintSurround(painter, area, layout);
+    PaintOverlays(painter, layout);
+}
+
+namespace {
+
+// Moves the pixels of `rect` (device pixels) of `image` `pixels` to the left.
+void ScrollLeft(QImage& image, const QRect& rect, int pixels)
+{
+    const QRect inside = rect & image.rect();
+    const int kept = inside.width() - pixels;
+    if (pixels <= 0 || kept <= 0) {
+        return;
+    }
+    for (int row = inside.top(); row <= inside.bottom(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row)) + inside.left();
+        std::memmove(line, line + pixels, std::size_t(kept) * sizeof(QRgb));
+    }
+}
+
+// `rect` (logical pixels) in device pixels, every pixel it touches.
+QRect DeviceRect(const QRect& rect, double ratio)
+{
+    const int left = static_cast<int>(std::floor(rect.left() * ratio));
+    const int top = static_cast<int>(std::floor(rect.top() * ratio));
+    const int right = static_cast<int>(std::ceil((rect.right() + 1) * ratio));
+    const int bottom = static_cast<int>(std::ceil((rect.bottom() + 1) * ratio));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+}  // namespace
+
+TrendChart::LayerKey TrendChart::KeyOf(const QRect& area, double pixelRatio,
+                                       const Layout& layout) const
+{
+    const TrendView& view = layout.view;
+    LayerKey key;
+    key.size = area.size();
+    key.pixelRatio = pixelRatio;
+    key.span = span_;
+    key.byTick = view.byTick;
+    const std::array<const Plot*, 2> plots{&layout.top, &layout.bottom};
+    for (std::size_t i = 0; i < plots.size(); ++i) {
+        if (const auto& axis = plots[i]->axis) {
+            key.axes[i] = {axis->low, axis->high, axis->tick, double(axis->labelDigits)};
+        }
+        key.series[i] = plots[i]->series;
+        key.thin[i] = plots[i]->thin;
+    }
+    key.voltageLimit = voltageLimit_;
+    key.ghostsSet = ghostsSet_;
+    for (const GhostRun& ghost : ghosts_) {
+        const GhostPlacement place = PlaceGhost(ghost, metrics_, view.low);
+        key.ghostPlaces.insert(key.ghostPlaces.end(), {place.at, place.scale, place.offset});
+    }
+    for (const TrendMarker& marker : recorder_.markers()) {
+        const double at = view.byTick ? double(marker.tick) : marker.time;
+        if (at >= view.low && (view.byTick || marker.tick >= view.markersFrom)) {
+            key.markers.push_back(marker.tick);
+            key.markerText = key.markerText * 31 + std::hash<std::string>{}(marker.label);
+        }
+    }
+    return key;
+}
+
+std::optional<int> TrendChart::ScrollTo(const Layout& layout, const LayerKey& key) const
+{
+    const std::size_t size = recorder_.size();
+    if (!layer_ || !(layer_->key == key) || layout.view.byTick || size == 0) {
+        return std::nullopt;
+    }
+    // The newest sample drawn is still there as it was: the recording grew.
+    const std::uint64_t latest = recorder_[size - 1].tick;
+    if (latest < layer_->lastTick || latest - layer_->lastTick >= size) {
+        return std::nullopt;
+    }
+    const TrendSample& drawn = recorder_[size - 1 - std::size_t(latest - layer_->lastTick)];
+    if (drawn.tick != layer_->lastTick || drawn.time != layer_->lastTime ||
+        drawn.Angle != layer_->lastAngle) {
+        return std::nullopt;
+    }
+    const double pixels = (layout.view.low - layer_->low) / layout.perPixel;
+    const double whole = std::round(pixels);
+    const double width = layout.top.Interior().width() * layout.pixelRatio;
+    if (!(whole >= 0.0) || std::abs(pixels - whole) > 1e-6 || whole >= width) {
+        return std::nullopt;
+    }
+    return static_cast<int>(whole);
+}
+
+void TrendChart::PaintIncremental(QPainter& painter, const QRect& area) const
+{
+    const double ratio = painter.device()->devicePixelRatioF();
+    const Layout layout = LayoutOf(area, ratio);
+    LayerKey key = KeyOf(area, ratio, layout);
+    const std::optional<int> scroll = ScrollTo(layout, key);
+    if (!scroll) {
+        ++wholePictures_;
+        layer_ = std::make_unique<Layer>();
+        layer_->key = std::move(key);
+        layer_->image = QImage(DeviceRect(QRect(QPoint(0, 0), area.size()), ratio).size(),
+                               QImage::Format_ARGB32_Premultiplied);
+        layer_->image.setDevicePixelRatio(ratio);
+    }
+    QPainter layer(&layer_->image);
+    layer.setFont(painter.font());
+    layer.setRenderHints(painter.renderHints());
+    layer.translate(-area.topLeft());
+    if (!scroll) {
+        PaintInteriors(layer, layout, std::nullopt);
+    } else {
+        const QPoint origin = area.topLeft();
+        for (const Plot* plot : {&layout.top, &layout.bottom}) {
+            ScrollLeft(layer_->image, DeviceRect(plot->Interior().translated(-origin), ratio),
+                       *scroll);
+        }
+        // The new pixels, and the curves' last stretch before them.
+        const double right = layout.top.Interior().right() + 1;
+        const double newest = layout.top.x.Raw(layer_->lastTime);
+        const double from = std::min(newest, right - *scroll / ratio) - kStripOverlap;
+        PaintInteriors(layer, layout, std::pair{std::floor(from * ratio) / ratio, right});
+    }
+    PaintSurround(layer, area, layout, scroll.has_value());
+    layer.end();
+    layer_->low = layout.view.low;
+    if (recorder_.size() > 0) {
+        const TrendSample& newest = recorder_[recorder_.size() - 1];
+        layer_->lastTick = newest.tick;
+        layer_->lastTime = newest.time;
+        layer_->lastAngle = newest.Angle;
+    }
+    painter.drawImage(area.topLeft(), layer_->image);
+    PaintOverlays(painter, layout);
+}
+
+void TrendChart::PaintInteriors(QPainter& painter, const Layout& layout,
+                                std::optional<std::pair<double, double>> strip) const
+{
+    PaintInterior(painter, layout, layout.top, strip);
+    PaintInterior(painter, layout, layout.bottom, strip);
+    painter.save();
+    QRegion inside = QRegion(layout.top.Interior()) + QRegion(layout.bottom.Interior());
+    if (strip) {
+        const QRect area = layout.top.rect.united(layout.bottom.rect);
+        const int left = static_cast<int>(std::floor(strip->first));
+        inside &= QRegion(QRect(QPoint(left, area.top()), QPoint(area.right(), area.bottom())));
+    }
+    painter.setClipRegion(inside, Qt::IntersectClip);
+    PaintMarkers(painter, layout, true, false);
+    painter.restore();
+}
+
+void TrendChart::PaintInterior(QPainter& painter, const Layout& layout, const Plot& plot,
+                               std::optional<std::pair<double, double>> strip) const
+{
+    TrendView view = layout.view;
+    QRectF inside(plot.Interior());
+    if (strip) {
+        inside.setLeft(std::max(inside.left(), strip->first));
+        // Its curves from the sample before the strip's overlap.
+        const double from = view.low + (strip->first - kStripOverlap - plot.rect.left()) *
+                                           (view.high - view.low) /
+                                           std::max(plot.rect.right() - plot.rect.left(), 1);
+        std::size_t first = recorder_.FirstAtOrAfter(from);
+        first = first > view.first ? first - 1 : view.first;
+        view.first = std::max(view.first, first);
+    }
+    if (inside.isEmpty()) {
+        return;
+    }
+    painter.save();
+    painter.setClipRect(inside, Qt::IntersectClip);
+    painter.fillRect(inside, Qt::white);
+    PaintTimeGrid(painter, plot.rect, layout, true);
+    if (plot.axis) {
+        PaintValueGrid(painter, plot.rect, *plot.axis, plot.y, true);
+        if (!plot.angle && voltageLimit_) {
+            PaintLimit(painter, plot.rect, plot.y, layout.dashOrigin);
+        }
+        if (plot.angle && !view.byTick) {
+            PaintGhosts(painter, plot.rect, plot.x, plot.y);
+        }
+        std::vector<SeriesParts> parts;
+        for (const Series* s : plot.series) {
+            parts.push_back(PartsInPlot(plot.rect, SeriesLine(view, plot.x, plot.y, *s)));
+        }
+        PaintCurves(painter, plot, parts, layout.dashOrigin, strip);
+    }
+    painter.restore();
+}
+
+void TrendChart::PaintSurround(QPainter& painter, const QRect& area, const Layout& layout,
+                               bool scrolled) const
+{
+    painter.save();
+    QRegion around(area);
+    around -= QRegion(layout.top.Interior());
+    around -= QRegion(layout.bottom.Interior());
+    const QRect& top = layout.top.rect;
+    const QRect& bottom = layout.bottom.rect;
+    if (scrolled) {
+        // Only the bands whose marks move with time: the gap between the
+        // plots, where the markers' lines cross (with the ends of the value
+        // labels beside it), and the time labels.
+        around &= QRegion(QRect(QPoint(area.left(), top.bottom() + 1),
+                                QPoint(area.right(), bottom.top() - 1))) +
+                  QRegion(QRect(QPoint(area.left(), bottom.bottom() + 1), area.bottomRight()));
+    }
+    painter.setClipRegion(around, Qt::IntersectClip);
+    painter.fillRect(area, Qt::white);
+    for (const Plot* plot : {&layout.top, &layout.bottom}) {
+        PaintFrame(painter, plot->rect, plot->angle);
+        if (plot->axis) {
+            PaintValueGrid(painter, plot->rect, *plot->axis, plot->y, false);
+        }
+    }
+    PaintTimeGrid(painter, layout.bottom.rect, layout, false);
+    PaintMarkers(painter, layout, true, false);
+    painter.restore();
+}
+
+void TrendChart::PaintOverlays(QPainter& painter, const Layout& layout) const
+{
+    const TrendView& view = layout.view;
+    for (const Plot* plot : {&layout.top, &layout.bottom}) {
+        const bool angle = plot->angle;
+        QString note = angle && view.byTick ? ViewNote(view) + ' ' : QString();
+        note += PlotNote(plot->range);
+        if (plot->axis && !angle && voltageLimit_) {
+            PaintLimitLabel(painter, plot->rect, plot->y);
+        }
+        if (plot->axis && angle && !view.byTick && metrics_) {
+            // The step's labels kept off the curves.
+            SeriesParts curves;
+            for (const Series* s : plot->series) {
+                const SeriesParts parts =
+                    PartsInPlot(plot->rect, SeriesLine(view, plot->x, plot->y, *s));
+                curves.insert(curves.end(), parts.begin(), parts.end());
+            }
+            PaintStepFigures(painter, plot->rect, plot->x, plot->y, *metrics_, labels_, curves);
+            if (envelope_ && recorder_.size() > 0) {
+                const std::vector<GoalRegion> regions =
+                    RegionsOf(*metrics_, *envelope_, recorder_[recorder_.size() - 1].time);
+                PaintGoalEnvelope(painter, plot->rect, plot->x, plot->y, regions, labels_);
+                if (!regions.empty()) {
+                    PaintBrokenGoalsInView(painter, plot->rect, plot->x, plot->y, regions);
+                }
+            }
+        }
+        PaintLegend(painter, plot->rect, plot->series,
+                    angle && !view.byTick ? GhostLegend(view) : QString());
+        PaintNote(painter, plot->rect, note.trimmed());
+    }
+    PaintMarkers(painter, layout, false, true);
+    PaintCursor(painter, layout);
+}
+
+void TrendChart::PaintCursor(QPainter& painter, const Layout& layout) const
 {
     if (!cursor_ || *cursor_ >= recorder_.size()) {
         return;
     }
-    const ChartScale x{view.low, view.high, double(top.left()), double(top.right())};
-    const int column = ToPixel(x.Map(XOf(view, recorder_[*cursor_])));
+    const double column = layout.Column(XOf(layout.view, recorder_[*cursor_]));
     painter.setPen(QPen(QColor(0x10, 0x10, 0x10), 1));
-    painter.drawLine(column, top.top(), column, bottom.bottom());
+    painter.drawLine(QPointF(column, layout.top.rect.top()),
+                     QPointF(column, layout.bottom.rect.bottom()));
 }
 
 TrendChart::SeriesList TrendChart::SeriesOf(bool anglePlot) const
@@ -211,55 +592,6 @@ QString TrendChart::PlotNote(const ValueRange& range)
     return {};
 }
 
-void TrendChart::PaintPlot(QPainter& painter, const QRect& plot, const TrendView& view,
-                           bool anglePlot) const
-{
-    const SeriesList series = SeriesOf(anglePlot);
-    const ChartScale x{view.low, view.high, double(plot.left()), double(plot.right())};
-    PaintTimeGrid(painter, plot, view, x, !anglePlot);
-    const ValueRange range = RangeOf(view, series, anglePlot);
-    QString note = anglePlot && view.byTick ? ViewNote(view) + ' ' : QString();
-    note += PlotNote(range);
-    if (const auto axis = ValueAxis(range)) {
-        const ChartScale y{axis->low, axis->high, double(plot.bottom()), double(plot.top())};
-        PaintValueGrid(painter, plot, *axis, y);
-        PaintFrame(painter, plot, anglePlot);
-        if (!anglePlot && voltageLimit_) {
-            PaintLimit(painter, plot, y);
-        }
-        // Each curve cut to the plot and thinned once: drawn, and kept off by the labels.
-        std::vector<SeriesParts> parts;
-        for (const Series* s : series) {
-            parts.push_back(PartsInPlot(plot, SeriesLine(view, x, y, *s)));
-        }
-        if (anglePlot && metrics_ && !view.byTick) {
-            SeriesParts curves;
-            for (const SeriesParts& of : parts) {
-                curves.insert(curves.end(), of.begin(), of.end());
-            }
-            PaintStepFigures(painter, plot, x, y, *metrics_, labels_, curves);
-        }
-        // The goals' regions, once a frame: shaded under the curves, and the
-        // curve's stretches inside them drawn over.
-        std::vector<GoalRegion> regions;
-        if (anglePlot && !view.byTick && metrics_ && envelope_ && recorder_.size() > 0) {
-            regions = RegionsOf(*metrics_, *envelope_, recorder_[recorder_.size() - 1].time);
-        }
-        if (anglePlot && !view.byTick) {
-            PaintGhosts(painter, plot, x, y);
-            PaintGoalEnvelope(painter, plot, x, y, regions, labels_);
-        }
-        PaintCurves(painter, plot, series, parts);
-        if (!regions.empty()) {
-            PaintBrokenGoalsInView(painter, plot, x, y, regions);
-        }
-    } else {
-        PaintFrame(painter, plot, anglePlot);
-    }
-    PaintLegend(painter, plot, series, anglePlot && !view.byTick ? GhostLegend(view) : QString());
-    PaintNote(painter, plot, note.trimmed());
-}
-
 void TrendChart::PaintBrokenGoalsInView(QPainter& painter, const QRect& plot, const ChartScale& x,
                                         const ChartScale& y,
                                         const std::vector<GoalRegion>& regions) const
@@ -277,25 +609,30 @@ void TrendChart::PaintBrokenGoalsInView(QPainter& painter, const QRect& plot, co
 }
 
 void TrendChart::PaintValueGrid(QPainter& painter, const QRect& plot, const PlotAxis& axis,
-                                const ChartScale& y) const
+                                const ChartScale& y, bool lines) const
 {
     const QColor grid(0xE4, 0xE4, 0xE4);
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (int i = 0; i <= axis.intervals; ++i) {
         const double value = axis.TickValue(i);
         const int row = ToPixel(y.Map(value));
-        painter.setPen(grid);
-        painter.drawLine(plot.left(), row, plot.right(), row);
-        painter.setPen(Qt::darkGray);
-        labels_.Draw(painter, QRect(plot.left() - kLeftMargin, row - 8, kLeftMargin - 6, 16),
-                     Qt::AlignRight | Qt::AlignVCenter, ValueLabel(value, axis.labelDigits));
+        if (lines) {
+            painter.setPen(grid);
+            painter.drawLine(plot.left(), row, plot.right(), row);
+        } else {
+            painter.setPen(Qt::darkGray);
+            labels_.Draw(painter, QRect(plot.left() - kLeftMargin, row - 8, kLeftMargin - 6, 16),
+                         Qt::AlignRight | Qt::AlignVCenter, ValueLabel(value, axis.labelDigits));
+        }
     }
 }
 
-void TrendChart::PaintTimeGrid(QPainter& painter, const QRect& plot, const TrendView& view,
-                               const ChartScale& x, bool labelled) const
+void TrendChart::PaintTimeGrid(QPainter& painter, const QRect& plot, const Layout& layout,
+                               bool lines) const
 {
-    const auto step = NiceStep(view.high - view.low, kTimeIntervals);
+    const TrendView& view = layout.view;
+    // The step of the span as set: the bounds' rounding must not change it.
+    const auto step = NiceStep(view.byTick ? view.high - view.low : span_, kTimeIntervals);
     if (!step) {
         return;
     }
@@ -308,16 +645,18 @@ void TrendChart::PaintTimeGrid(QPainter& painter, const QRect& plot, const Trend
     const int decimals = DecimalsFor(*step);
     for (int i = 0; i <= std::min(count, double{kMostIntervals}); ++i) {
         const double value = (first + i) * *step;
-        const int column = ToPixel(x.Map(value));
-        painter.setPen(grid);
-        painter.drawLine(column, plot.top(), column, plot.bottom());
-        if (labelled) {
+        const double column = layout.Column(value);
+        if (lines) {
+            painter.setPen(grid);
+            painter.drawLine(QPointF(column, plot.top()), QPointF(column, plot.bottom()));
+        } else {
             painter.setPen(Qt::darkGray);
-            labels_.Draw(painter, QRect(column - 40, plot.bottom() + 4, 80, 16), Qt::AlignCenter,
+            labels_.Draw(painter, QRect(ToPixel(column) - 40, plot.bottom() + 4, 80, 16),
+                         Qt::AlignCenter,
                          QString::number(value, 'f', decimals) + (view.byTick ? "" : " s"));
         }
     }
-    if (labelled && view.byTick) {
+    if (!lines && view.byTick) {
         painter.setPen(Qt::black);
         labels_.Draw(painter, QRect(plot.right() - 80, plot.bottom() + 4, 80, 16),
                      Qt::AlignRight | Qt::AlignTop, "ticks");
@@ -400,16 +739,58 @@ std::vector<PlotPoint> TrendChart::SeriesLine(const TrendView& view, const Chart
     return line;
 }
 
-void TrendChart::PaintCurves(QPainter& painter, const QRect& plot, const SeriesList& series,
-                             const std::vector<SeriesParts>& parts)
+void TrendChart::PaintCurves(QPainter& painter, const Plot& plot,
+                             const std::vector<SeriesParts>& parts, double dashOrigin,
+                             std::optional<std::pair<double, double>> strip)
 {
     painter.save();
-    painter.setClipRect(plot.adjusted(1, 1, -1, -1));
-    for (std::size_t i = 0; i < series.size(); ++i) {
-        painter.setPen(QPen(series[i]->colour, 1, series[i]->style));
-        DrawParts(painter, parts[i]);
+    painter.setClipRect(plot.Interior(), Qt::IntersectClip);
+    for (std::size_t i = 0; i < plot.series.size(); ++i) {
+        const Series& s = *plot.series[i];
+        painter.setPen(QPen(s.colour, plot.thin ? 0 : 1, s.style));
+        if (s.style == Qt::SolidLine) {
+            for (const std::vector<PlotPoint>& part : parts[i]) {
+                QPolygonF line;
+                line.reserve(static_cast<int>(part.size()));
+                for (const PlotPoint& point : part) {
+                    line.append(QPointF(point.x, point.y));
+                }
+                painter.drawPolyline(line);
+            }
+        } else {
+            DrawDashedParts(painter, parts[i], dashOrigin, strip);
+        }
     }
     painter.restore();
+}
+
+void TrendChart::DrawDashedParts(QPainter& painter, const SeriesParts& parts, double dashOrigin,
+                                 std::optional<std::pair<double, double>> strip)
+{
+    // Each segment on its own, its pattern counted from where model time 0
+    // lies: a strip drawn later continues the pattern of the whole.
+    QPen pen = painter.pen();
+    double period = 0.0;
+    for (const qreal length : pen.dashPattern()) {
+        period += length;
+    }
+    const double unit = std::max(pen.widthF(), 1.0);
+    const double from =
+        strip ? strip->first - kStripOverlap : -std::numeric_limits<double>::infinity();
+    for (const std::vector<PlotPoint>& part : parts) {
+        for (std::size_t i = 1; i < part.size(); ++i) {
+            const PlotPoint& a = part[i - 1];
+            const PlotPoint& b = part[i];
+            if (std::max(a.x, b.x) < from) {
+                continue;
+            }
+            double offset = period > 0.0 ? std::fmod((a.x - dashOrigin) / unit, period) : 0.0;
+            offset += offset < 0.0 ? period : 0.0;
+            pen.setDashOffset(offset);
+            painter.setPen(pen);
+            painter.drawLine(QPointF(a.x, a.y), QPointF(b.x, b.y));
+        }
+    }
 }
 
 void TrendChart::PaintLegend(QPainter& painter, const QRect& plot, const SeriesList& series,
@@ -438,16 +819,31 @@ void TrendChart::PaintLegend(QPainter& painter, const QRect& plot, const SeriesL
     }
 }
 
-void TrendChart::PaintLimit(QPainter& painter, const QRect& plot, const ChartScale& y) const
+void TrendChart::PaintLimit(QPainter& painter, const QRect& plot, const ChartScale& y,
+                            double dashOrigin) const
 {
     const double limit = *voltageLimit_;
     const QRectF band(QPointF(plot.left(), y.Map(limit)), QPointF(plot.right(), y.Map(-limit)));
     painter.fillRect(band.normalized() & QRectF(plot), QColor(0xE0, 0x60, 0x30, 0x18));
-    painter.setPen(QPen(QColor(0xC0, 0x50, 0x20), 1, Qt::DashLine));
+    // Its dashes counted from model time 0, as the curves' are: they keep
+    // their place as the view scrolls.
+    QPen dashes(QColor(0xC0, 0x50, 0x20), 1, Qt::DashLine);
+    double period = 0.0;
+    for (const qreal length : dashes.dashPattern()) {
+        period += length;
+    }
+    dashes.setDashOffset(std::fmod(std::fmod(plot.left() - dashOrigin, period) + period, period));
+    painter.setPen(dashes);
     for (const double level : {limit, -limit}) {
         const int row = ToPixel(y.Map(level));
         painter.drawLine(plot.left(), row, plot.right(), row);
     }
+}
+
+void TrendChart::PaintLimitLabel(QPainter& painter, const QRect& plot, const ChartScale& y) const
+{
+    const double limit = *voltageLimit_;
+    painter.setPen(QColor(0xC0, 0x50, 0x20));
     labels_.Draw(painter, QRect(plot.left() + 4, ToPixel(y.Map(limit)) + 1, 160, 14),
                  Qt::AlignLeft | Qt::AlignTop, QString("limit \u00B1%1 V").arg(limit, 0, 'g', 4));
 }
@@ -465,15 +861,17 @@ void TrendChart::PaintNote(QPainter& painter, const QRect& plot, const QString& 
     painter.drawText(box, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, note);
 }
 
-void TrendChart::PaintMarkers(QPainter& painter, const QRect& top, const QRect& bottom,
-                              const TrendView& view) const
+void TrendChart::PaintMarkers(QPainter& painter, const Layout& layout, bool lines,
+                              bool labelled) const
 {
     constexpr int kLabelRows = 4;
     constexpr int kRowHeight = 14;
-    const ChartScale x{view.low, view.high, double(top.left()), double(top.right())};
+    const TrendView& view = layout.view;
+    const QRect& top = layout.top.rect;
     const std::vector<TrendMarker>& markers = recorder_.markers();
     // Markers made between the same two ticks share one line and one label.
-    std::vector<int> columns;
+    std::vector<double> columns;
+    std::vector<int> at;
     std::vector<int> widths;
     QStringList labels;
     for (std::size_t i = 0; i < markers.size();) {
@@ -482,20 +880,24 @@ void TrendChart::PaintMarkers(QPainter& painter, const QRect& top, const QRect& 
         for (; i < markers.size() && markers[i].tick == first.tick; ++i) {
             same << QString::fromStdString(markers[i].label);
         }
-        const double at = view.byTick ? double(first.tick) : first.time;
-        if (at < view.low || (!view.byTick && first.tick < view.markersFrom)) {
+        const double time = view.byTick ? double(first.tick) : first.time;
+        if (time < view.low || (!view.byTick && first.tick < view.markersFrom)) {
             continue;
         }
-        columns.push_back(ToPixel(x.Map(at)));
+        columns.push_back(std::min(layout.Column(time), top.right() + 0.25));
+        at.push_back(ToPixel(columns.back()));
         labels << same.join(", ");
         widths.push_back(painter.fontMetrics().horizontalAdvance(labels.back()) + 4);
     }
     const std::vector<LabelPlace> places =
-        PlaceLabels(columns, widths, top.left() + 1, top.right() - 1, kLabelRows);
+        PlaceLabels(at, widths, top.left() + 1, top.right() - 1, kLabelRows);
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DotLine));
-        painter.drawLine(columns[i], top.top(), columns[i], bottom.bottom());
-        if (places[i].shown) {
+        if (lines) {
+            painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DotLine));
+            painter.drawLine(QPointF(columns[i], top.top()),
+                             QPointF(columns[i], layout.bottom.rect.bottom()));
+        }
+        if (labelled && places[i].shown) {
             painter.setPen(QColor(0x40, 0x40, 0x40));
             labels_.Draw(painter,
                          QRect(places[i].left, top.top() + 2 + places[i].row * kRowHeight,

@@ -6,9 +6,12 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QRect>
 #include <QString>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -66,7 +69,10 @@ class TrendChart {
 public:
     static constexpr double kDefaultSpan = 30.0;
 
-    explicit TrendChart(const TrendRecorder& recorder) : recorder_(recorder) {}
+    explicit TrendChart(const TrendRecorder& recorder);
+    ~TrendChart();
+    TrendChart(const TrendChart&) = delete;
+    TrendChart& operator=(const TrendChart&) = delete;
 
     /// The time span shown, s, ending at the latest sample.
     void SetSpan(double seconds) { span_ = seconds; }
@@ -81,16 +87,36 @@ public:
     void SetCursor(std::optional<std::size_t> index);
     [[nodiscard]] std::optional<std::size_t> Cursor() const { return cursor_; }
     /// The ghost runs to draw, oldest first.
-    void SetGhosts(std::vector<GhostRun> ghosts) { ghosts_ = std::move(ghosts); }
+    void SetGhosts(std::vector<GhostRun> ghosts)
+    {
+        ghosts_ = std::move(ghosts);
+        ++ghostsSet_;
+    }
     [[nodiscard]] const std::vector<GhostRun>& Ghosts() const { return ghosts_; }
     /// Shows the measured angle beside the true one (noise or delay on), and
     /// the voltage limit (V) with the requested voltage beside the applied.
     void SetLoopView(bool measured, std::optional<float> voltageLimit);
-    /// The text layouts kept from frame to frame go (the font changed).
-    void ForgetLabels() { labels_.Clear(); }
+    /// The text layouts and the picture kept from frame to frame go (the font changed).
+    void ForgetLabels();
 
-    /// Paints the whole chart into `area` of `painter`'s device.
+    /// Paints the whole chart into `area` of `painter`'s device. The view
+    /// advances in whole pixels of the device: its left edge is a whole
+    /// number of pixels' time from 0.
     void Paint(QPainter& painter, const QRect& area) const;
+    /// Paints what `Paint` does, from a picture kept between calls: the grid,
+    /// the curves, the ghosts and the markers are drawn into an image that
+    /// scrolls as the view advances, and only its new strip is drawn. It is
+    /// drawn whole when the area, the span, a scale, a curve's thinning,
+    /// the ghosts or the markers in view change, or the recording does
+    /// other than grow. What moves while a response evolves (the step's
+    /// figures, the goals' regions, the legend, the notes and the cursor) is
+    /// drawn over it each time.
+    void PaintIncremental(QPainter& painter, const QRect& area) const;
+    /// How far a strip drawn by `PaintIncremental` reaches left of the new
+    /// pixels (logical pixels): a curve's pen and its joins lie within it.
+    static constexpr int kStripOverlap = 3;
+    /// How many times `PaintIncremental` has drawn its picture whole.
+    [[nodiscard]] std::uint64_t WholePictures() const { return wholePictures_; }
     /// The view of the recording the chart shows now.
     [[nodiscard]] TrendView View() const { return ViewOf(recorder_, span_); }
     /// Samples [first, last) of the recorder that lie in view.
@@ -110,6 +136,29 @@ public:
 private:
     struct Series;
     using SeriesList = std::vector<const Series*>;
+    struct Plot;
+    struct Layout;
+    struct LayerKey;
+    struct Layer;
+
+    [[nodiscard]] Layout LayoutOf(const QRect& area, double pixelRatio) const;
+    [[nodiscard]] TrendView PlotView(const QRect& plot, double pixelRatio) const;
+    [[nodiscard]] LayerKey KeyOf(const QRect& area, double pixelRatio, const Layout& layout) const;
+    // The plots' insides: grid, limit, ghosts, curves and markers, inside
+    // `strip` (x, logical pixels) when given.
+    void PaintInteriors(QPainter& painter, const Layout& layout,
+                        std::optional<std::pair<double, double>> strip) const;
+    void PaintInterior(QPainter& painter, const Layout& layout, const Plot& plot,
+                       std::optional<std::pair<double, double>> strip) const;
+    // Around the insides: frames, scales' labels, units and the markers'
+    // lines; only the bands that move with time when the picture `scrolled`.
+    void PaintSurround(QPainter& painter, const QRect& area, const Layout& layout,
+                       bool scrolled = false) const;
+    // Over the rest: the step's figures, the goals' regions, the limit's
+    // label, legends, notes and the cursor.
+    void PaintOverlays(QPainter& painter, const Layout& layout) const;
+    // Whether the layer can scroll to `layout`, and by how many device pixels.
+    [[nodiscard]] std::optional<int> ScrollTo(const Layout& layout, const LayerKey& key) const;
 
     [[nodiscard]] SeriesList SeriesOf(bool anglePlot) const;
     [[nodiscard]] ValueRange RangeOf(const TrendView& view, const SeriesList& series,
@@ -117,12 +166,10 @@ private:
     [[nodiscard]] static std::optional<PlotAxis> ValueAxis(const ValueRange& range);
     [[nodiscard]] QString ViewNote(const TrendView& view) const;
     [[nodiscard]] static QString PlotNote(const ValueRange& range);
-    void PaintPlot(QPainter& painter, const QRect& plot, const TrendView& view,
-                   bool anglePlot) const;
     void PaintValueGrid(QPainter& painter, const QRect& plot, const PlotAxis& axis,
-                        const ChartScale& y) const;
-    void PaintTimeGrid(QPainter& painter, const QRect& plot, const TrendView& view,
-                       const ChartScale& x, bool labelled) const;
+                        const ChartScale& y, bool lines) const;
+    void PaintTimeGrid(QPainter& painter, const QRect& plot, const Layout& layout,
+                       bool lines) const;
     void PaintFrame(QPainter& painter, const QRect& plot, bool anglePlot) const;
     // The pixels of series `s` in view, unclipped; a value not finite breaks it.
     [[nodiscard]] std::vector<PlotPoint> SeriesLine(const TrendView& view, const ChartScale& x,
@@ -130,16 +177,21 @@ private:
     // A curve's parts inside the plot, in pixels, thinned as they are drawn.
     using SeriesParts = std::vector<std::vector<PlotPoint>>;
     static SeriesParts PartsInPlot(const QRect& plot, const std::vector<PlotPoint>& points);
-    // Draws `parts[i]` of each of `series` in its pen.
-    static void PaintCurves(QPainter& painter, const QRect& plot, const SeriesList& series,
-                            const std::vector<SeriesParts>& parts);
+    // Draws `parts[i]` of each of `series` in its pen, a hairline where
+    // `thin`; a dashed pen's pattern counts from `dashOrigin` (x, pixels).
+    static void PaintCurves(QPainter& painter, const Plot& plot,
+                            const std::vector<SeriesParts>& parts, double dashOrigin,
+                            std::optional<std::pair<double, double>> strip);
     static void DrawParts(QPainter& painter, const SeriesParts& parts);
+    static void DrawDashedParts(QPainter& painter, const SeriesParts& parts, double dashOrigin,
+                                std::optional<std::pair<double, double>> strip);
     void PaintLegend(QPainter& painter, const QRect& plot, const SeriesList& series,
                      const QString& ghosts) const;
-    void PaintMarkers(QPainter& painter, const QRect& top, const QRect& bottom,
-                      const TrendView& view) const;
+    void PaintMarkers(QPainter& painter, const Layout& layout, bool lines, bool labelled) const;
     void PaintNote(QPainter& painter, const QRect& plot, const QString& note) const;
-    void PaintLimit(QPainter& painter, const QRect& plot, const ChartScale& y) const;
+    void PaintLimit(QPainter& painter, const QRect& plot, const ChartScale& y,
+                    double dashOrigin) const;
+    void PaintLimitLabel(QPainter& painter, const QRect& plot, const ChartScale& y) const;
     void PaintGhosts(QPainter& painter, const QRect& plot, const ChartScale& x,
                      const ChartScale& y) const;
     // The latest step's samples in view that lie in one of `regions`, in
@@ -149,8 +201,7 @@ private:
     // Draws the parts of the curve through `points` (pixels) that lie in `plot`.
     static void DrawClipped(QPainter& painter, const QRect& plot,
                             const std::vector<PlotPoint>& points);
-    void PaintCursor(QPainter& painter, const QRect& top, const QRect& bottom,
-                     const TrendView& view) const;
+    void PaintCursor(QPainter& painter, const Layout& layout) const;
 
     const TrendRecorder& recorder_;
     double span_ = kDefaultSpan;
@@ -162,6 +213,9 @@ private:
     std::optional<std::size_t> cursor_;
     std::optional<float> voltageLimit_;
     mutable LabelCache labels_;
+    std::uint64_t ghostsSet_ = 0;  ///< counts `SetGhosts`
+    mutable std::unique_ptr<Layer> layer_;
+    mutable std::uint64_t wholePictures_ = 0;
 };
 
 }  // namespace pidmodel

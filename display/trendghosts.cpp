@@ -75,7 +75,7 @@ void TrendChart::PaintGhosts(QPainter& painter, const QRect& plot, const ChartSc
                              const ChartScale& y) const
 {
     painter.save();
-    painter.setClipRect(plot.adjusted(1, 1, -1, -1));
+    painter.setClipRect(plot.adjusted(1, 1, -1, -1), Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing, true);
     for (const GhostRun& ghost : ghosts_) {
         std::vector<PlotPoint> line;

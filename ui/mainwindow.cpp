@@ -105,12 +105,13 @@ void MainWindow::CreateStatusLine()
 {
     statusBar()->setSizeGripEnabled(false);
     statusBar()->setFixedHeight(TwipsToPixels(*this, kStatusLine).height());
-    status_ = new QLabel(this);
+    auto* line = new SteadyLabel(this);
+    status_ = line->label();
     status_->setObjectName("StatusLine");
     status_->setToolTip(
         "The arm's angle, the setpoint and the voltage the motor is given now; angles in rad "
         "and in degrees, never wrapped");
-    statusBar()->addWidget(status_, 1);
+    statusBar()->addWidget(line, 1);
     connect(&live_, &LiveSession::ticked, this, &MainWindow::ShowStatus);
     connect(&live_, &LiveSession::changed, this, &MainWindow::ShowStatus);
     connect(&live_, &LiveSession::restarted, this, &MainWindow::ShowStatus);

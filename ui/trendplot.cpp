@@ -120,7 +120,7 @@ void TrendPlot::keyPressEvent(QKeyEvent* event)
 void TrendPlot::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    chart_.Paint(painter, rect());
+    chart_.PaintIncremental(painter, rect());
 }
 
 void TrendPlot::changeEvent(QEvent* event)
