@@ -36,29 +36,47 @@ void RestWatch::Add(double time, float angle)
     }
 }
 
-std::optional<double> RestWatch::FinalValue(double step) const
+namespace {
+
+// The final value by the rule of `MeasureStep` of points whose first lies at
+// `front` (s) and whose last `kSettledHold` are the `count` points `time(i)`,
+// `angle(i)`, for a step of `step` rad.
+template <class Time, class Angle>
+std::optional<double> FinalOfHold(double front, std::size_t count, Time time, Angle angle,
+                                  double step)
 {
-    if (!front_ || hold_.back().first - *front_ < kSettledHold) {
+    if (count == 0 || time(count - 1) - front < kSettledHold) {
         return std::nullopt;
     }
-    const double last = hold_.back().second;
+    const double last = angle(count - 1);
     const double band = kRestBand * std::fabs(step);
-    for (const auto& point : hold_) {
-        if (std::fabs(double{point.second} - last) > band) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::fabs(double{angle(i)} - last) > band) {
             return std::nullopt;
         }
     }
     // The hold in two halves of as many ticks each.
-    const std::size_t end = hold_.size() - 1;
+    const std::size_t end = count - 1;
     const std::size_t begin = end % 2;
     const std::size_t middle = (begin + end) / 2;
-    const auto remaining =
-        RemainingMotion(double{hold_[middle].second} - double{hold_[begin].second},
-                        last - double{hold_[middle].second}, last);
+    const auto remaining = RemainingMotion(double{angle(middle)} - double{angle(begin)},
+                                           last - double{angle(middle)}, last);
     if (std::fabs(remaining) > band) {
         return std::nullopt;
     }
     return last;
+}
+
+}  // namespace
+
+std::optional<double> RestWatch::FinalValue(double step) const
+{
+    if (!front_) {
+        return std::nullopt;
+    }
+    return FinalOfHold(
+        *front_, hold_.size(), [this](std::size_t i) { return hold_[i].first; },
+        [this](std::size_t i) { return hold_[i].second; }, step);
 }
 
 void SwingWatch::Add(float value)
@@ -268,7 +286,8 @@ double ReducedAngle(float angle)
 
 }  // namespace
 
-StepFinder::StepFinder(const std::optional<TrendSample>& start)
+StepFinder::StepFinder(const std::optional<TrendSample>& start, bool watchRest)
+    : watchRest_(watchRest)
 {
     if (start) {
         StepPlan plan;
@@ -278,7 +297,9 @@ StepFinder::StepFinder(const std::optional<TrendSample>& start)
         plan.initial = start->Angle;
         whole_.emplace(Candidate{plan, StepStretch(*start, false), {}, 0});
         whole_->stretch.Takes(*start);
-        whole_->rest.Add(start->time, start->Angle);
+        if (watchRest_) {
+            whole_->rest.Add(start->time, start->Angle);
+        }
     }
 }
 
@@ -289,10 +310,13 @@ void StepFinder::Begin(std::optional<Candidate>& candidate, StepPlan plan, const
     candidate.emplace(Candidate{plan, StepStretch(first, true), {}, count_});
 }
 
-void StepFinder::Feed(std::optional<Candidate>& candidate, const TrendSample& sample)
+void StepFinder::Feed(std::optional<Candidate>& candidate, const TrendSample& sample) const
 {
     if (candidate && candidate->stretch.Takes(sample)) {
-        candidate->rest.Add(sample.time, sample.Angle);
+        candidate->plan.end = count_ + 1;
+        if (watchRest_) {
+            candidate->rest.Add(sample.time, sample.Angle);
+        }
     }
 }
 
@@ -302,7 +326,7 @@ void StepFinder::Add(const TrendSample& sample)
         whole_->plan.target = sample.Setpoint;
     }
     if (previous_ && sample.ControlMode == ControlMode::Feedback) {
-        const TrendSample& before = *previous_;
+        const Before& before = *previous_;
         if (before.ControlMode != ControlMode::Feedback) {
             StepPlan plan;
             plan.first = count_;
@@ -327,7 +351,7 @@ void StepFinder::Add(const TrendSample& sample)
     Feed(whole_, sample);
     Feed(run_, sample);
     Feed(entry_, sample);
-    previous_ = sample;
+    previous_ = Before{sample.Setpoint, sample.Angle, sample.ControlMode};
     ++count_;
 }
 
@@ -343,7 +367,9 @@ std::optional<StepPlan> StepFinder::Plan() const
         return std::nullopt;
     }
     StepPlan plan = latest->plan;
-    plan.finalValue = latest->rest.FinalValue(plan.target - plan.initial);
+    if (watchRest_) {
+        plan.finalValue = latest->rest.FinalValue(plan.target - plan.initial);
+    }
     return plan;
 }
 
@@ -389,18 +415,35 @@ std::optional<StepMetrics> PlannedStep::Result() const
 
 namespace {
 
-// The latest step of the samples `at(from)` to `at(count − 1)`: two passes.
+// The latest step of the samples `at(from)` to `at(count − 1)`: two passes,
+// the final value looked back for between them.
 template <class At>
 std::optional<StepMetrics> MeasureSamples(std::size_t from, std::size_t count, At at,
                                           const std::optional<TrendSample>& start)
 {
-    StepFinder finder(start);
+    StepFinder finder(start, false);
     for (std::size_t i = from; i < count; ++i) {
         finder.Add(at(i));
     }
-    const auto plan = finder.Plan();
+    auto plan = finder.Plan();
     if (!plan) {
         return std::nullopt;
+    }
+    // The step's points: its own start, if it has one, then its samples.
+    const std::size_t own = plan->start ? 1 : 0;
+    const std::size_t points = own + (plan->end > plan->first ? plan->end - plan->first : 0);
+    const auto point = [&](std::size_t k) -> const TrendSample& {
+        return k < own ? *plan->start : at(from + plan->first + k - own);
+    };
+    if (points > 0) {
+        const double last = point(points - 1).time;
+        std::size_t hold = points;
+        while (hold > 0 && point(hold - 1).time >= last - kSettledHold) {
+            --hold;
+        }
+        plan->finalValue = FinalOfHold(
+            point(0).time, points - hold, [&](std::size_t i) { return point(hold + i).time; },
+            [&](std::size_t i) { return point(hold + i).Angle; }, plan->target - plan->initial);
     }
     PlannedStep step(*plan);
     for (std::size_t i = from + plan->first; i < count; ++i) {

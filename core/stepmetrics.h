@@ -223,6 +223,7 @@ struct StepPlan {
     double initial = 0.0;              ///< rad
     double target = 0.0;               ///< rad
     std::optional<double> finalValue;  ///< rad, where it came to rest, if it did
+    std::size_t end = 0;               ///< the sample after its last point
 };
 
 /// Finds a run's latest step as the samples come, in bounded memory: the
@@ -231,8 +232,10 @@ struct StepPlan {
 class StepFinder {
 public:
     /// `start` is the state before the first sample, for a run whose
-    /// setpoint never changes: the whole run is then its step.
-    explicit StepFinder(const std::optional<TrendSample>& start);
+    /// setpoint never changes: the whole run is then its step. Without
+    /// `watchRest` the plan leaves the final value out, for one who keeps
+    /// the samples and can look back (`PlanWithRest`).
+    explicit StepFinder(const std::optional<TrendSample>& start, bool watchRest = true);
     /// Adds the next sample.
     void Add(const TrendSample& sample);
     /// The latest step of the samples so far, if there is one.
@@ -247,10 +250,17 @@ private:
         std::size_t at = 0;  ///< the sample of its latest change
     };
     void Begin(std::optional<Candidate>& candidate, StepPlan plan, const TrendSample& first);
-    static void Feed(std::optional<Candidate>& candidate, const TrendSample& sample);
+    void Feed(std::optional<Candidate>& candidate, const TrendSample& sample) const;
 
+    bool watchRest_ = true;
     std::optional<Candidate> whole_, run_, entry_;
-    std::optional<TrendSample> previous_;
+    // What the step's rules read of the sample before.
+    struct Before {
+        float Setpoint = 0.0f;
+        float Angle = 0.0f;
+        pidmodel::ControlMode ControlMode = pidmodel::ControlMode::OnOff;
+    };
+    std::optional<Before> previous_;
     double runLatest_ = 0.0;  ///< s, the time of the run's latest setpoint change
     std::size_t count_ = 0;
 };

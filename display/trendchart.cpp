@@ -214,8 +214,10 @@ TrendChart::Layout TrendChart::LayoutOf(const QRect& area, double pixelRatio) co
 void TrendChart::Paint(QPainter& painter, const QRect& area) const
 {
     const Layout layout = LayoutOf(area, painter.device()->devicePixelRatioF());
-    PaintInteriors(painter, layout, std::nullopt);
+    // The surround first: a device that does not clip (an SVG) draws its
+    // background over the insides, which then draw over it.
     PaintSurround(painter, area, layout);
+    PaintInteriors(painter, layout, std::nullopt);
     PaintOverlays(painter, layout);
 }
 
@@ -324,6 +326,7 @@ void TrendChart::PaintIncremental(QPainter& painter, const QRect& area) const
     layer.setRenderHints(painter.renderHints());
     layer.translate(-area.topLeft());
     if (!scroll) {
+        PaintSurround(layer, area, layout);
         PaintInteriors(layer, layout, std::nullopt);
     } else {
         const QPoint origin = area.topLeft();
@@ -336,8 +339,8 @@ void TrendChart::PaintIncremental(QPainter& painter, const QRect& area) const
         const double newest = layout.top.x.Raw(layer_->lastTime);
         const double from = std::min(newest, right - *scroll / ratio) - kStripOverlap;
         PaintInteriors(layer, layout, std::pair{std::floor(from * ratio) / ratio, right});
+        PaintSurround(layer, area, layout, true);
     }
-    PaintSurround(layer, area, layout, scroll.has_value());
     layer.end();
     layer_->low = layout.view.low;
     if (recorder_.size() > 0) {
