@@ -1,6 +1,8 @@
 // The trend chart's cost per update with 60 s of samples (1,500 points per
-// series): the program's own QPainter plot against Qt Charts, both rendered
-// into an image of the chart's default size.
+// series): the program's own QPainter plot, drawn whole and as the window
+// draws it (its kept picture scrolled, only the new strip drawn), against
+// Qt Charts, all rendered into an image of the chart's default size. Each
+// update adds two samples, as the window's frame of two ticks does.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -36,6 +38,7 @@ void Fill(pidmodel::TrendRecorder& recorder, pidmodel::ModelState& state, int sa
     }
 }
 
+// Arg 1: the window's incremental drawing.
 void BM_OwnPlot(benchmark::State& bench)
 {
     pidmodel::ModelState state{};
@@ -46,13 +49,18 @@ void BM_OwnPlot(benchmark::State& bench)
     plot.SetSpan(60.0);
     plot.resize(kSize);
     QImage image(kSize, QImage::Format_RGB32);
+    const bool incremental = bench.range(0) != 0;
     for (auto _ : bench) {
-        Fill(recorder, state, 1);
+        Fill(recorder, state, 2);
         QPainter painter(&image);
-        plot.Paint(painter, image.rect());
+        if (incremental) {
+            plot.chart().PaintIncremental(painter, image.rect());
+        } else {
+            plot.Paint(painter, image.rect());
+        }
     }
 }
-BENCHMARK(BM_OwnPlot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnPlot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 #ifdef PIDMODEL_HAVE_QTCHARTS
 void BM_QtCharts(benchmark::State& bench)

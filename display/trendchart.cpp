@@ -317,8 +317,9 @@ void TrendChart::PaintIncremental(QPainter& painter, const QRect& area) const
         ++wholePictures_;
         layer_ = std::make_unique<Layer>();
         layer_->key = std::move(key);
+        // Opaque, as the chart is: it goes to the screen as a plain copy.
         layer_->image = QImage(DeviceRect(QRect(QPoint(0, 0), area.size()), ratio).size(),
-                               QImage::Format_ARGB32_Premultiplied);
+                               QImage::Format_RGB32);
         layer_->image.setDevicePixelRatio(ratio);
     }
     QPainter layer(&layer_->image);
@@ -393,7 +394,10 @@ void TrendChart::PaintInterior(QPainter& painter, const Layout& layout, const Pl
     painter.fillRect(inside, Qt::white);
     PaintTimeGrid(painter, plot.rect, layout, true);
     if (plot.axis) {
-        PaintValueGrid(painter, plot.rect, *plot.axis, plot.y, true);
+        PaintValueGrid(
+            painter,
+            plot.rect.adjusted(ToPixel(std::floor(inside.left())) - plot.rect.left(), 0, 0, 0),
+            *plot.axis, plot.y, true);
         if (!plot.angle && voltageLimit_) {
             PaintLimit(painter, plot.rect, plot.y, layout.dashOrigin);
         }
@@ -431,7 +435,8 @@ void TrendChart::PaintSurround(QPainter& painter, const QRect& area, const Layou
     for (const Plot* plot : {&layout.top, &layout.bottom}) {
         PaintFrame(painter, plot->rect, plot->angle);
         if (plot->axis) {
-            PaintValueGrid(painter, plot->rect, *plot->axis, plot->y, false);
+            PaintValueGrid(painter, plot->rect, *plot->axis, plot->y, false,
+                           scrolled ? &around : nullptr);
         }
     }
     PaintTimeGrid(painter, layout.bottom.rect, layout, false);
@@ -612,7 +617,7 @@ void TrendChart::PaintBrokenGoalsInView(QPainter& painter, const QRect& plot, co
 }
 
 void TrendChart::PaintValueGrid(QPainter& painter, const QRect& plot, const PlotAxis& axis,
-                                const ChartScale& y, bool lines) const
+                                const ChartScale& y, bool lines, const QRegion* within) const
 {
     const QColor grid(0xE4, 0xE4, 0xE4);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -622,10 +627,11 @@ void TrendChart::PaintValueGrid(QPainter& painter, const QRect& plot, const Plot
         if (lines) {
             painter.setPen(grid);
             painter.drawLine(plot.left(), row, plot.right(), row);
-        } else {
+        } else if (const QRect box(plot.left() - kLeftMargin, row - 8, kLeftMargin - 6, 16);
+                   !within || within->intersects(box)) {
             painter.setPen(Qt::darkGray);
-            labels_.Draw(painter, QRect(plot.left() - kLeftMargin, row - 8, kLeftMargin - 6, 16),
-                         Qt::AlignRight | Qt::AlignVCenter, ValueLabel(value, axis.labelDigits));
+            labels_.Draw(painter, box, Qt::AlignRight | Qt::AlignVCenter,
+                         ValueLabel(value, axis.labelDigits));
         }
     }
 }
@@ -890,10 +896,11 @@ void TrendChart::PaintMarkers(QPainter& painter, const Layout& layout, bool line
         columns.push_back(std::min(layout.Column(time), top.right() + 0.25));
         at.push_back(ToPixel(columns.back()));
         labels << same.join(", ");
-        widths.push_back(painter.fontMetrics().horizontalAdvance(labels.back()) + 4);
+        widths.push_back(labelled ? painter.fontMetrics().horizontalAdvance(labels.back()) + 4 : 0);
     }
     const std::vector<LabelPlace> places =
-        PlaceLabels(at, widths, top.left() + 1, top.right() - 1, kLabelRows);
+        labelled ? PlaceLabels(at, widths, top.left() + 1, top.right() - 1, kLabelRows)
+                 : std::vector<LabelPlace>(at.size());
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (lines) {
             painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DotLine));

@@ -27,6 +27,7 @@
 #include "display/trendview.h"
 
 class QPainter;
+class QRegion;
 
 namespace pidmodel {
 
@@ -166,8 +167,9 @@ private:
     [[nodiscard]] static std::optional<PlotAxis> ValueAxis(const ValueRange& range);
     [[nodiscard]] QString ViewNote(const TrendView& view) const;
     [[nodiscard]] static QString PlotNote(const ValueRange& range);
+    // The value grid's lines, or its labels (only those that meet `within`, if given).
     void PaintValueGrid(QPainter& painter, const QRect& plot, const PlotAxis& axis,
-                        const ChartScale& y, bool lines) const;
+                        const ChartScale& y, bool lines, const QRegion* within = nullptr) const;
     void PaintTimeGrid(QPainter& painter, const QRect& plot, const Layout& layout,
                        bool lines) const;
     void PaintFrame(QPainter& painter, const QRect& plot, bool anglePlot) const;
