@@ -99,8 +99,41 @@ std::vector<float> ExperimentAngles(const Simulation& live, const std::array<dou
 
 namespace {
 
+// Ticks `s` `ticks` times, keeping each tick's sample; false at a fault.
+// With a `watch`, it stops (setting `missed`) at the first sample of the
+// whole run's step from `start` that misses a goal for good.
+bool SampleWatched(Simulation& s, std::uint64_t ticks, const TrendSample& start,
+                   const GoalMissWatch* watch, std::vector<TrendSample>& samples, bool& missed)
+{
+    if (watch == nullptr || !watch->Watching()) {
+        return SampleTicks(s, ticks, samples);
+    }
+    StepPlan plan;
+    plan.start = start;
+    plan.stepTime = start.time;
+    plan.initial = start.Angle;
+    samples.reserve(ticks);
+    for (std::uint64_t i = 0; i < ticks; ++i) {
+        if (!s.Step().Complete()) {
+            return false;
+        }
+        samples.push_back(SampleOf(s));
+        const TrendSample& sample = samples.back();
+        plan.target = samples.front().Setpoint;
+        // The experiment changes nothing after its start: its step is the whole run.
+        const bool same = sample.Setpoint == samples.front().Setpoint &&
+                          sample.setupChanges == start.setupChanges;
+        if (same && watch->Missed(plan, sample.time, sample.Angle)) {
+            missed = true;
+            return true;
+        }
+    }
+    return true;
+}
+
 // The step experiment from `s`, prepared for it.
-MapCell StepFrom(Simulation s, const std::array<double, 3>& gains, const MapSettings& settings)
+MapCell StepFrom(Simulation s, const std::array<double, 3>& gains, const MapSettings& settings,
+                 const GoalMissWatch* watch = nullptr)
 {
     const TrendSample start = SampleOf(s);
     MapCell cell;
@@ -108,8 +141,11 @@ MapCell StepFrom(Simulation s, const std::array<double, 3>& gains, const MapSett
         cell.gains[i] = static_cast<int>(std::nearbyint(std::clamp(gains[i], 0.0, 1e9)));
     }
     std::vector<TrendSample> samples;
-    if (!SampleTicks(s, HorizonTicks(s, settings.horizon), samples)) {
+    if (!SampleWatched(s, HorizonTicks(s, settings.horizon), start, watch, samples, cell.missed)) {
         cell.outcome = CellOutcome::Fault;
+        return cell;
+    }
+    if (cell.missed) {
         return cell;
     }
     cell.metrics = MeasureRun(samples, start);
@@ -127,9 +163,9 @@ MapCell RunStepExperiment(const Simulation& live, const std::array<double, 3>& g
 }
 
 MapCell RunStepExperimentFrom(const Simulation& base, const std::array<double, 3>& gains,
-                              const MapSettings& settings)
+                              const MapSettings& settings, const GoalMissWatch* watch)
 {
-    return StepFrom(WithGains(base, gains), gains, settings);
+    return StepFrom(WithGains(base, gains), gains, settings, watch);
 }
 
 namespace {

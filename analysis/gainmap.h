@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/frequency.h"
+#include "core/goal.h"
 #include "core/simulation.h"
 #include "core/stepmetrics.h"
 
@@ -60,6 +61,9 @@ struct MapCell {
     CellOutcome outcome = CellOutcome::Unsettled;
     std::optional<StepMetrics> metrics;  ///< none after a fault or for a step of size 0
     Robustness robustness;               ///< Ms and the phase margin of its linear loop
+    /// Its run stopped where its goals could no longer all be met (a
+    /// search's `GoalMissWatch`); it has no figures then.
+    bool missed = false;
 };
 
 /// The two gains the axes name, in `Gain` order of the scroll bars.
@@ -95,9 +99,10 @@ Simulation PrepareExperiment(const Simulation& live, const std::array<double, 3>
 Simulation ExperimentBase(const Simulation& live, double step);
 /// `base` with `gains` set as `PrepareExperiment` sets them.
 Simulation WithGains(const Simulation& base, const std::array<double, 3>& gains);
-/// `RunStepExperiment` of the design `gains` from its prepared `base`.
+/// `RunStepExperiment` of the design `gains` from its prepared `base`; with
+/// a `watch`, the run stops where the step's goals can no longer all be met.
 MapCell RunStepExperimentFrom(const Simulation& base, const std::array<double, 3>& gains,
-                              const MapSettings& settings);
+                              const MapSettings& settings, const GoalMissWatch* watch = nullptr);
 
 /// The angle after each tick of an experiment (rad), up to a fault or the horizon.
 std::vector<float> ExperimentAngles(const Simulation& live, const std::array<double, 3>& gains,

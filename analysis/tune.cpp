@@ -261,12 +261,16 @@ DesignExperiment StepExperiment(const Simulation& live, const TuneSettings& sett
     const bool disturbed = NeedsDisturbance(settings);
     // The setup is prepared once; each design sets only its gains on it.
     const Simulation base = ExperimentBase(live, settings.step);
-    return [live, base, settings, map, margins, disturbed](const std::array<int, 3>& gains,
-                                                           bool everyFigure) {
+    // A design whose step can no longer meet its goals is not feasible: its
+    // run stops there, unless every figure is asked for.
+    const GoalMissWatch watch(settings.goals);
+    return [live, base, settings, map, margins, disturbed, watch](const std::array<int, 3>& gains,
+                                                                  bool everyFigure) {
         const std::array<double, 3> exact = {double(gains[0]), double(gains[1]), double(gains[2])};
-        const MapCell cell = RunStepExperimentFrom(base, exact, map);
+        const bool stop = settings.stopWhenMissed && !everyFigure;
+        const MapCell cell = RunStepExperimentFrom(base, exact, map, stop ? &watch : nullptr);
         DesignFigures design;
-        if (cell.outcome == CellOutcome::Fault) {
+        if (cell.outcome == CellOutcome::Fault || cell.missed) {
             return design;
         }
         design.metrics = cell.metrics;

@@ -79,6 +79,10 @@ struct TuneSettings {
     /// objective or the front names one of its figures; its moment is
     /// ignored: the loop is disturbed once at rest.
     Disturbance disturbance;
+    /// A design's step stops where its goals can no longer all be met
+    /// (`GoalMissWatch`): the count, the best and the front are those the
+    /// whole runs give, sooner.
+    bool stopWhenMissed = true;
 };
 
 /// The loop at its own rest counts as at rest when its angle has stayed

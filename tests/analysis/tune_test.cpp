@@ -159,6 +159,87 @@ TEST(Tune, CountAndBestAreThoseOfEveryExperimentJudgedOneByOne)
     }
 }
 
+// A design's step stops where its goals can no longer all be met, and the
+// search still finds what the whole runs give: the same count, best, its
+// figures, the feasible designs with their figures, and the front, over
+// setups and goal sets of each kind the watch decides and one it leaves alone.
+TEST(Tune, StoppingWhereAGoalIsMissedChangesNothingFound)
+{
+    struct Case {
+        const char* name;
+        std::vector<Goal> goals;
+        bool gravity = false;
+        int integral = 0;
+    };
+    const std::vector<Case> cases = {
+        {"overshoot and settling",
+         {{"overshoot_pct", 10.0, false}, {"settlingTime_s", 2.5, false}}},
+        {"overshoot alone, gravity", {{"overshoot_pct", 3.0, false}}, true},
+        {"settling with an IAE limit",
+         {{"settlingTime_s", 1.5, false}, {"iae_rad_s", 0.6, false}},
+         false,
+         3},
+        {"a steady-state goal of its own",
+         {{"overshoot_pct", 5.0, false}, {"steadyStateError_rad", 0.05, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Simulation live;
+        live.SetGravityLoad(c.gravity);
+        live.SetGain(Gain::Integral, c.integral);
+        TuneSettings settings;
+        settings.free = {true, false, true};
+        settings.goals = c.goals;
+        const TuneResult stopped = Tune(live, settings);
+        settings.stopWhenMissed = false;
+        const TuneResult whole = Tune(live, settings);
+        EXPECT_EQ(stopped.feasible, whole.feasible);
+        EXPECT_EQ(stopped.best, whole.best);
+        EXPECT_EQ(FigureOf(stopped.bestFigures, "iae_rad_s"),
+                  FigureOf(whole.bestFigures, "iae_rad_s"));
+        ASSERT_EQ(stopped.designs.size(), whole.designs.size());
+        for (std::size_t i = 0; i < whole.designs.size(); ++i) {
+            EXPECT_EQ(stopped.designs[i].gains, whole.designs[i].gains);
+            EXPECT_EQ(stopped.designs[i].objective, whole.designs[i].objective);
+            EXPECT_EQ(stopped.designs[i].front, whole.designs[i].front);
+        }
+        ASSERT_EQ(stopped.front.size(), whole.front.size());
+        for (std::size_t i = 0; i < whole.front.size(); ++i) {
+            EXPECT_EQ(stopped.front[i].gains, whole.front[i].gains);
+        }
+    }
+}
+
+// The watch never stops the step of a design the whole runs find feasible,
+// and it does stop some of the others.
+TEST(Tune, AStepStopsOnlyWhereItsGoalsCanNoLongerBeMet)
+{
+    const Simulation live;
+    TuneSettings settings;
+    settings.free = {true, false, true};
+    settings.goals = {{"overshoot_pct", 10.0, false}, {"settlingTime_s", 3.0, false}};
+    settings.stopWhenMissed = false;
+    const TuneResult whole = Tune(live, settings);
+    ASSERT_GT(whole.feasible, 0u);
+    const MapSettings map{MapAxes::ProportionalDerivative, "iae_rad_s", 1.0, 10.0};
+    const Simulation base = ExperimentBase(live, 1.0);
+    const GoalMissWatch watch(settings.goals);
+    const auto run = [&](const std::array<int, 3>& gains) {
+        return RunStepExperimentFrom(base, {double(gains[0]), double(gains[1]), double(gains[2])},
+                                     map, &watch);
+    };
+    for (const DesignPoint& design : whole.designs) {
+        EXPECT_FALSE(run(design.gains).missed);
+    }
+    int stopped = 0;
+    for (int kp = 0; kp <= 50; kp += 5) {
+        for (int kd = 0; kd <= 50; kd += 5) {
+            stopped += run({kp, 0, kd}).missed;
+        }
+    }
+    EXPECT_GT(stopped, 0);
+}
+
 // A lower limit on a margin keeps only the designs whose loop has it.
 TEST(Tune, MarginGoalsJudgeEachFeasibleDesignsLoop)
 {
