@@ -100,30 +100,18 @@ std::vector<float> ExperimentAngles(const Simulation& live, const std::array<dou
 namespace {
 
 // Ticks `s` `ticks` times, keeping each tick's sample; false at a fault.
-// With a `watch`, it stops (setting `missed`) at the first sample of the
-// whole run's step from `start` that misses a goal for good.
-bool SampleWatched(Simulation& s, std::uint64_t ticks, const TrendSample& start,
-                   const GoalMissWatch* watch, std::vector<TrendSample>& samples, bool& missed)
+// It stops (setting `missed`) where `stop` says; the experiment changes
+// nothing after its start.
+bool SampleWatched(Simulation& s, std::uint64_t ticks, GoalMissStop& stop,
+                   std::vector<TrendSample>& samples, bool& missed)
 {
-    if (watch == nullptr || !watch->Watching()) {
-        return SampleTicks(s, ticks, samples);
-    }
-    StepPlan plan;
-    plan.start = start;
-    plan.stepTime = start.time;
-    plan.initial = start.Angle;
-    samples.reserve(ticks);
+    samples.reserve(samples.size() + ticks);
     for (std::uint64_t i = 0; i < ticks; ++i) {
         if (!s.Step().Complete()) {
             return false;
         }
         samples.push_back(SampleOf(s));
-        const TrendSample& sample = samples.back();
-        plan.target = samples.front().Setpoint;
-        // The experiment changes nothing after its start: its step is the whole run.
-        const bool same = sample.Setpoint == samples.front().Setpoint &&
-                          sample.setupChanges == start.setupChanges;
-        if (same && watch->Missed(plan, sample.time, sample.Angle)) {
+        if (stop.Missed(samples.back(), true)) {
             missed = true;
             return true;
         }
@@ -141,7 +129,8 @@ MapCell StepFrom(Simulation s, const std::array<double, 3>& gains, const MapSett
         cell.gains[i] = static_cast<int>(std::nearbyint(std::clamp(gains[i], 0.0, 1e9)));
     }
     std::vector<TrendSample> samples;
-    if (!SampleWatched(s, HorizonTicks(s, settings.horizon), start, watch, samples, cell.missed)) {
+    GoalMissStop stop(watch, start);
+    if (!SampleWatched(s, HorizonTicks(s, settings.horizon), stop, samples, cell.missed)) {
         cell.outcome = CellOutcome::Fault;
         return cell;
     }

@@ -77,6 +77,30 @@ bool GoalMissWatch::Missed(const StepPlan& plan, double time, float angle) const
     return settling_ && time - plan.stepTime > *settling_ && (y < below || y > above);
 }
 
+GoalMissStop::GoalMissStop(const GoalMissWatch* watch, const TrendSample& start)
+    : watch_(watch != nullptr && watch->Watching() ? watch : nullptr), finder_(start, false)
+{
+}
+
+bool GoalMissStop::Missed(const TrendSample& sample, bool settled)
+{
+    if (watch_ == nullptr) {
+        return false;
+    }
+    if (!plan_) {
+        finder_.Add(sample);
+        if (!settled) {
+            return false;
+        }
+        plan_ = finder_.Plan();
+        if (!plan_) {
+            watch_ = nullptr;
+            return false;
+        }
+    }
+    return watch_->Missed(*plan_, sample.time, sample.Angle);
+}
+
 std::string_view Relation(const Goal& goal)
 {
     return goal.atLeast ? "\u2265" : "\u2264";

@@ -64,6 +64,25 @@ private:
     std::optional<double> settling_;   ///< s, the least upper limit
 };
 
+/// Stops a run where `watch` finds its step's goals missed for good. The
+/// step is found as the samples come (`StepFinder`, from `start`); once
+/// nothing that follows changes the run (no event to play, no disturbance to
+/// come), the step found so far is the one the run measures, and each
+/// sample from then on is put to the watch.
+class GoalMissStop {
+public:
+    /// A null or idle `watch` stops nothing.
+    GoalMissStop(const GoalMissWatch* watch, const TrendSample& start);
+    /// Whether the run stops after `sample`; `settled` when nothing after it
+    /// changes the setup, the setpoint or the mode.
+    bool Missed(const TrendSample& sample, bool settled);
+
+private:
+    const GoalMissWatch* watch_;
+    StepFinder finder_;
+    std::optional<StepPlan> plan_;
+};
+
 /// Whether every goal of `goals` is met by the figures `figure` reads.
 template <class Read>
 bool MeetsAll(std::span<const Goal> goals, Read figure)

@@ -67,6 +67,24 @@ std::optional<double> FinalOfHold(double front, std::size_t count, Time time, An
     return last;
 }
 
+// The final value of the `count` points `time(i)`, `angle(i)` that are kept
+// whole: their last `kSettledHold`, looked back for.
+template <class Time, class Angle>
+std::optional<double> FinalOfPoints(std::size_t count, Time time, Angle angle, double step)
+{
+    if (count == 0) {
+        return std::nullopt;
+    }
+    const double last = time(count - 1);
+    std::size_t hold = count;
+    while (hold > 0 && time(hold - 1) >= last - kSettledHold) {
+        --hold;
+    }
+    return FinalOfHold(
+        time(0), count - hold, [&](std::size_t i) { return time(hold + i); },
+        [&](std::size_t i) { return angle(hold + i); }, step);
+}
+
 }  // namespace
 
 std::optional<double> RestWatch::FinalValue(double step) const
@@ -239,11 +257,10 @@ std::optional<StepMetrics> MeasureStep(std::span<const double> times, std::span<
     while (begin < times.size() && times[begin] < stepTime) {
         ++begin;
     }
-    RestWatch rest;
-    for (std::size_t i = begin; i < times.size(); ++i) {
-        rest.Add(times[i], values[i]);
-    }
-    StepMeter meter(stepTime, initial, target, rest.FinalValue(target - initial));
+    const std::optional<double> rest = FinalOfPoints(
+        times.size() - begin, [&](std::size_t i) { return times[begin + i]; },
+        [&](std::size_t i) { return values[begin + i]; }, target - initial);
+    StepMeter meter(stepTime, initial, target, rest);
     for (std::size_t i = begin; i < times.size(); ++i) {
         meter.AddAngle(times[i], values[i]);
     }
@@ -435,16 +452,9 @@ std::optional<StepMetrics> MeasureSamples(std::size_t from, std::size_t count, A
     const auto point = [&](std::size_t k) -> const TrendSample& {
         return k < own ? *plan->start : at(from + plan->first + k - own);
     };
-    if (points > 0) {
-        const double last = point(points - 1).time;
-        std::size_t hold = points;
-        while (hold > 0 && point(hold - 1).time >= last - kSettledHold) {
-            --hold;
-        }
-        plan->finalValue = FinalOfHold(
-            point(0).time, points - hold, [&](std::size_t i) { return point(hold + i).time; },
-            [&](std::size_t i) { return point(hold + i).Angle; }, plan->target - plan->initial);
-    }
+    plan->finalValue = FinalOfPoints(
+        points, [&](std::size_t k) { return point(k).time; },
+        [&](std::size_t k) { return point(k).Angle; }, plan->target - plan->initial);
     PlannedStep step(*plan);
     for (std::size_t i = from + plan->first; i < count; ++i) {
         step.Add(i - from, at(i));

@@ -65,6 +65,9 @@ struct TrendChart::Plot {
     ChartScale x;
     ChartScale y;       ///< with `axis`
     bool thin = false;  ///< more samples in view than columns: its curves are hairlines
+    /// Its curves over the whole view, each series' parts, where the step's
+    /// labels must keep off them (made once a frame, drawn from when whole).
+    std::vector<std::vector<std::vector<PlotPoint>>> curves;
     [[nodiscard]] QRect Interior() const { return rect.adjusted(1, 1, -1, -1); }
 };
 
@@ -202,6 +205,11 @@ TrendChart::Layout TrendChart::LayoutOf(const QRect& area, double pixelRatio) co
         // A curve of more samples than 1.5 a column is a band: a hairline
         // draws it alike, where a wider pen's stroker would take long.
         plot->thin = double(view.last - view.first) > 1.5 * (rect.right() - rect.left() + 1);
+        if (plot->axis && plot->angle && !view.byTick && metrics_) {
+            for (const Series* s : plot->series) {
+                plot->curves.push_back(PartsInPlot(rect, SeriesLine(view, plot->x, plot->y, *s)));
+            }
+        }
     }
     layout.dashOrigin = layout.top.x.Raw(0.0);
     // Of the span as set, not of the view's bounds less their rounding: a
@@ -404,11 +412,15 @@ void TrendChart::PaintInterior(QPainter& painter, const Layout& layout, const Pl
         if (plot.angle && !view.byTick) {
             PaintGhosts(painter, plot.rect, plot.x, plot.y);
         }
-        std::vector<SeriesParts> parts;
-        for (const Series* s : plot.series) {
-            parts.push_back(PartsInPlot(plot.rect, SeriesLine(view, plot.x, plot.y, *s)));
+        if (!strip && !plot.curves.empty()) {
+            PaintCurves(painter, plot, plot.curves, layout.dashOrigin, strip);
+        } else {
+            std::vector<SeriesParts> parts;
+            for (const Series* s : plot.series) {
+                parts.push_back(PartsInPlot(plot.rect, SeriesLine(view, plot.x, plot.y, *s)));
+            }
+            PaintCurves(painter, plot, parts, layout.dashOrigin, strip);
         }
-        PaintCurves(painter, plot, parts, layout.dashOrigin, strip);
     }
     painter.restore();
 }
@@ -457,9 +469,7 @@ void TrendChart::PaintOverlays(QPainter& painter, const Layout& layout) const
         if (plot->axis && angle && !view.byTick && metrics_) {
             // The step's labels kept off the curves.
             SeriesParts curves;
-            for (const Series* s : plot->series) {
-                const SeriesParts parts =
-                    PartsInPlot(plot->rect, SeriesLine(view, plot->x, plot->y, *s));
+            for (const SeriesParts& parts : plot->curves) {
                 curves.insert(curves.end(), parts.begin(), parts.end());
             }
             PaintStepFigures(painter, plot->rect, plot->x, plot->y, *metrics_, labels_, curves);
@@ -884,10 +894,10 @@ void TrendChart::PaintMarkers(QPainter& painter, const Layout& layout, bool line
     std::vector<int> widths;
     QStringList labels;
     for (std::size_t i = 0; i < markers.size();) {
-        QStringList same;
+        const std::size_t begin = i;
         const TrendMarker& first = markers[i];
-        for (; i < markers.size() && markers[i].tick == first.tick; ++i) {
-            same << QString::fromStdString(markers[i].label);
+        while (i < markers.size() && markers[i].tick == first.tick) {
+            ++i;
         }
         const double time = view.byTick ? double(first.tick) : first.time;
         if (time < view.low || (!view.byTick && first.tick < view.markersFrom)) {
@@ -895,12 +905,18 @@ void TrendChart::PaintMarkers(QPainter& painter, const Layout& layout, bool line
         }
         columns.push_back(std::min(layout.Column(time), top.right() + 0.25));
         at.push_back(ToPixel(columns.back()));
-        labels << same.join(", ");
-        widths.push_back(labelled ? painter.fontMetrics().horizontalAdvance(labels.back()) + 4 : 0);
+        if (labelled) {
+            QStringList same;
+            for (std::size_t k = begin; k < i; ++k) {
+                same << QString::fromStdString(markers[k].label);
+            }
+            labels << same.join(", ");
+            widths.push_back(painter.fontMetrics().horizontalAdvance(labels.back()) + 4);
+        }
     }
     const std::vector<LabelPlace> places =
         labelled ? PlaceLabels(at, widths, top.left() + 1, top.right() - 1, kLabelRows)
-                 : std::vector<LabelPlace>(at.size());
+                 : std::vector<LabelPlace>();
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (lines) {
             painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DotLine));

@@ -274,42 +274,6 @@ bool NoisyAtEnd(const Session& session)
     return options.noise && options.noise->sigma != 0.0f;
 }
 
-// Stops a run where `watch` finds its step's goals missed for good: once the
-// last event has played, the step found so far is the one the run measures.
-class MissStop {
-public:
-    MissStop(const GoalMissWatch* watch, const Scenario& scenario, const TrendSample& start)
-        : watch_(watch != nullptr && watch->Watching() && !scenario.disturbance ? watch : nullptr),
-          finder_(start)
-    {
-    }
-
-    // Whether the run stops after `sample`.
-    bool Missed(const Session& session, const TrendSample& sample)
-    {
-        if (watch_ == nullptr) {
-            return false;
-        }
-        if (!plan_) {
-            finder_.Add(sample);
-            if (session.player().Pending() > 0) {
-                return false;
-            }
-            plan_ = finder_.Plan();
-            if (!plan_) {
-                watch_ = nullptr;
-                return false;
-            }
-        }
-        return watch_->Missed(*plan_, sample.time, sample.Angle);
-    }
-
-private:
-    const GoalMissWatch* watch_;
-    StepFinder finder_;
-    std::optional<StepPlan> plan_;
-};
-
 // A run without rows, in one pass: the samples kept for the figures, which
 // read them at the end. A short run that nobody reads row by row (a
 // challenge's design, a lesson's page) costs one run of the model so.
@@ -321,13 +285,14 @@ RunResult RunKeepingSamples(Session& session, const Scenario& scenario, const Ru
               session.Open(scenario.start, scenario.setup, scenario.events, scenario.disturbance),
               0);
     const TrendSample start = SampleOf(session.simulation());
-    MissStop stop(watch, scenario, start);
+    // A disturbance still to come would change the step.
+    GoalMissStop stop(scenario.disturbance ? nullptr : watch, start);
     std::vector<TrendSample> samples;
     TickUntilDone(session, length, result, [&](const TrendSample& sample) {
         if (measure) {
             samples.push_back(sample);
         }
-        result.missed = stop.Missed(session, sample);
+        result.missed = stop.Missed(sample, session.player().Pending() == 0);
         return !result.missed;
     });
     NoteEnd(result, session);
