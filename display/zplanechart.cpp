@@ -227,6 +227,12 @@ QPointF ZPlaneChart::PixelOf(const LocusDot& dot, const QRect& area) const
 
 void ZPlaneChart::Paint(QPainter& painter, const QRect& area) const
 {
+    PaintPlane(painter, area);
+    PaintPoles(painter, area);
+}
+
+void ZPlaneChart::PaintPlane(QPainter& painter, const QRect& area) const
+{
     painter.fillRect(area, QColor(0xF4, 0xF4, 0xF4));
     painter.setRenderHint(QPainter::Antialiasing);
     const View view = Shown();
@@ -278,6 +284,16 @@ void ZPlaneChart::Paint(QPainter& painter, const QRect& area) const
             }
         }
     }
+    painter.restore();
+}
+
+void ZPlaneChart::PaintPoles(QPainter& painter, const QRect& area) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const PlotFrame frame = FrameOf(Shown(), area);
+    painter.save();
+    painter.setClipRect(frame.Plot());
     painter.setPen(QPen(kPoleColour, 2));
     for (const Pole& pole : poles) {
         const QPointF p = frame.Map(pole.z.real(), pole.z.imag());
@@ -286,6 +302,7 @@ void ZPlaneChart::Paint(QPainter& painter, const QRect& area) const
     }
     painter.restore();
     PaintLegend(painter, frame.Plot(), *this);
+    painter.restore();
 }
 
 }  // namespace pidmodel

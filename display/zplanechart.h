@@ -67,8 +67,13 @@ struct ZPlaneChart {
     };
     [[nodiscard]] View Shown() const;
 
-    /// Paints the plane into `area` of `painter`'s device.
+    /// Paints the plane into `area` of `painter`'s device: `PaintPlane`, then `PaintPoles`.
     void Paint(QPainter& painter, const QRect& area) const;
+    /// Everything that does not move with the poles: the ground, the axes,
+    /// the region, the lines of ζ and ωn, the unit circle and the locus.
+    void PaintPlane(QPainter& painter, const QRect& area) const;
+    /// The poles and the legend, over the plane.
+    void PaintPoles(QPainter& painter, const QRect& area) const;
     /// The locus dot nearest `position` (within 10 px) in a plane painted
     /// into `area`, or none.
     [[nodiscard]] std::optional<LocusDot> DotAt(QPoint position, const QRect& area) const;

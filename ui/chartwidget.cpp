@@ -10,9 +10,20 @@ ChartWidget::ChartWidget(Paint paint, QSize hint, QWidget* parent)
     setMinimumSize(hint / 2);
 }
 
+ChartWidget::ChartWidget(Paint paint, Paint over, QSize hint, QWidget* parent)
+    : ChartWidget(std::move(paint), hint, parent)
+{
+    over_ = std::move(over);
+}
+
 void ChartWidget::Redraw()
 {
     stale_ = true;
+    update();
+}
+
+void ChartWidget::RedrawOver()
+{
     update();
 }
 
@@ -29,7 +40,13 @@ void ChartWidget::paintEvent(QPaintEvent*)
         paint_(painter, rect());
         stale_ = false;
     }
-    QPainter(this).drawPixmap(0, 0, picture_);
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, picture_);
+    if (over_) {
+        // In the font the picture was painted in: a painter on an image starts with the default.
+        painter.setFont(QFont());
+        over_(painter, rect());
+    }
 }
 
 }  // namespace pidmodel

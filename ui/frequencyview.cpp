@@ -13,6 +13,7 @@
 #include "display/glossary.h"
 #include "display/qtext.h"
 #include "ui/chartwidget.h"
+#include "ui/steadylabel.h"
 
 namespace pidmodel {
 namespace {
@@ -135,12 +136,11 @@ FrequencyView::FrequencyView(QWidget* parent) : QWidget(parent)
     right->addWidget(view_);
     plots->addLayout(right, 1);
     layout->addLayout(plots, 1);
-    readouts_ = new QLabel(this);
-    readouts_->setObjectName("MarginReadouts");
-    readouts_->setWordWrap(true);
-    readouts_->setToolTip(Explained({"gain margin", "phase margin", "delay margin",
-                                     "sensitivity peak Ms", "complementary peak Mt", "bandwidth",
-                                     "load sensitivity |PS|", "noise sensitivity |CS|"}));
+    readouts_ = new SteadyLabel(this, SteadyLabel::Lines::Wrapped);
+    readouts_->label()->setObjectName("MarginReadouts");
+    readouts_->label()->setToolTip(Explained(
+        {"gain margin", "phase margin", "delay margin", "sensitivity peak Ms",
+         "complementary peak Mt", "bandwidth", "load sensitivity |PS|", "noise sensitivity |CS|"}));
     layout->addWidget(readouts_);
     connect(&background_, &QFutureWatcher<FrequencyFigures>::finished, this, [this] {
         if (computing_ == generation_) {
@@ -188,7 +188,7 @@ void FrequencyView::Show(const Simulation& simulation)
         Apply(ComputeFrequency(simulation));
         return;
     }
-    readouts_->setText(QString("Computing the frequency view of a %1-tick sensor delay in the "
+    readouts_->SetText(QString("Computing the frequency view of a %1-tick sensor delay in the "
                                "background\u2026")
                            .arg(simulation.Options().sensorDelay));
     computing_ = generation_;
@@ -210,7 +210,7 @@ void FrequencyView::Apply(FrequencyFigures figures)
     nyquist_.loop = std::move(figures.loop);
     nyquist_.plant = std::move(figures.plant);
     nyquist_.sensitivityPeak = bode_.margins.sensitivityPeak;
-    readouts_->setText(figures.readouts);
+    readouts_->SetText(figures.readouts);
     bodePlot_->Redraw();
     nyquistPlot_->Redraw();
 }
@@ -223,7 +223,7 @@ void FrequencyView::SetRelayPoint(std::optional<std::complex<double>> point)
 
 QString FrequencyView::Readouts() const
 {
-    return readouts_->text();
+    return readouts_->label()->text();
 }
 
 }  // namespace pidmodel

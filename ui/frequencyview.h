@@ -13,9 +13,10 @@
 #include "display/nyquistchart.h"
 
 class QComboBox;
-class QLabel;
 
 namespace pidmodel {
+
+class SteadyLabel;
 
 class ChartWidget;
 
@@ -58,7 +59,7 @@ private:
     ChartWidget* bodePlot_ = nullptr;
     ChartWidget* nyquistPlot_ = nullptr;
     QComboBox* view_ = nullptr;
-    QLabel* readouts_ = nullptr;
+    SteadyLabel* readouts_ = nullptr;
     QFutureWatcher<FrequencyFigures> background_;
     int generation_ = 0;  // of the latest setup asked for
     int computing_ = 0;   // of the one the background computes

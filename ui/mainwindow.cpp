@@ -37,6 +37,7 @@
 #include "ui/recentfiles.h"
 #include "ui/setpointtext.h"
 #include "ui/statusline.h"
+#include "ui/steadylabel.h"
 #include "ui/trendwindow.h"
 #include "ui/tuninglab.h"
 #include "ui/twips.h"

@@ -19,6 +19,7 @@
 #include "core/loop.h"
 #include "display/glossary.h"
 #include "display/qtext.h"
+#include "ui/steadylabel.h"
 #include "ui/zplane.h"
 
 namespace pidmodel {
@@ -163,14 +164,13 @@ PolePane::PolePane(QWidget* parent) : QWidget(parent)
     connect(&background_, &QFutureWatcher<LocusFigures>::finished, this, [this] {
         if (computing_ == generation_) {
             ApplyLocus(background_.result());
-            readouts_->setText(poleText_ + locusText_ + dragText_);
+            readouts_->SetText(poleText_ + locusText_ + dragText_);
         }
     });
     left->addWidget(plane_, 1);
-    readouts_ = new QLabel(this);
-    readouts_->setObjectName("PoleReadouts");
-    readouts_->setWordWrap(true);
-    readouts_->setToolTip(
+    readouts_ = new SteadyLabel(this, SteadyLabel::Lines::Wrapped);
+    readouts_->label()->setObjectName("PoleReadouts");
+    readouts_->label()->setToolTip(
         Explained({"z-plane", "damping ratio", "natural frequency", "overshoot", "settling time"}));
     left->addWidget(readouts_);
 }
@@ -286,11 +286,21 @@ LocusFigures ComputeLocusFigures(const Simulation& simulation, const LocusParame
 
 void PolePane::ShowLocus(const Simulation& simulation)
 {
-    ++generation_;
     const LocusParameter* parameter = Parameter();
     const double from = std::min(from_->value(), to_->value());
     const double to = std::max(from_->value(), to_->value());
-    if (parameter == nullptr || !(to > from)) {
+    std::optional<LocusOrigin> origin;
+    if (parameter != nullptr && to > from) {
+        Simulation start = simulation;
+        ApplyChange(start, parameter->change(from));
+        origin = LocusOrigin{SetupOf(start), parameter, from, to};
+        if (origin == locusOrigin_) {
+            return;  // a change of the parameter itself moves the poles along the same locus
+        }
+    }
+    locusOrigin_ = origin;
+    ++generation_;
+    if (!origin) {
         plane_->SetLocus({}, "no locus: the range is empty", {}, false);
         locusText_.clear();
         return;
@@ -360,7 +370,7 @@ void PolePane::Show(const Simulation& simulation, double horizon)
     plane_->SetPoles(poles.value_or(std::vector<Pole>{}), simulation.State().IntegrationTime);
     ShowLocus(simulation);
     poleText_ = PoleText(simulation, poles, horizon);
-    readouts_->setText(poleText_ + locusText_ + dragText_);
+    readouts_->SetText(poleText_ + locusText_ + dragText_);
 }
 
 QString PolePane::PoleText(const Simulation& simulation,
@@ -392,7 +402,7 @@ QString PolePane::PoleText(const Simulation& simulation,
 
 QString PolePane::Readouts() const
 {
-    return readouts_->text();
+    return readouts_->label()->text();
 }
 
 }  // namespace pidmodel

@@ -13,15 +13,17 @@
 #include "analysis/locus.h"
 #include "analysis/poles.h"
 #include "core/change.h"
+#include "core/setup.h"
 #include "core/simulation.h"
 #include "display/zplanechart.h"
 
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
-class QLabel;
 
 namespace pidmodel {
+
+class SteadyLabel;
 
 class ZPlane;
 
@@ -86,7 +88,7 @@ private:
     QCheckBox* shade_ = nullptr;
     QDoubleSpinBox* damping_ = nullptr;
     QDoubleSpinBox* settling_ = nullptr;
-    QLabel* readouts_ = nullptr;
+    SteadyLabel* readouts_ = nullptr;
     QComboBox* parameter_ = nullptr;
     QDoubleSpinBox* from_ = nullptr;
     QDoubleSpinBox* to_ = nullptr;
@@ -94,6 +96,16 @@ private:
     QString locusText_;
     QString dragText_;  // what the last drag set, and how it snapped
     QString poleText_;  // what the readouts say of the poles
+    // What a locus was computed of: the setup with its parameter at the
+    // range's start, for the locus does not change with its own parameter.
+    struct LocusOrigin {
+        Setup setup;
+        const LocusParameter* parameter = nullptr;
+        double from = 0.0;
+        double to = 0.0;
+        bool operator==(const LocusOrigin&) const = default;
+    };
+    std::optional<LocusOrigin> locusOrigin_;  // of the locus shown or being computed
     QFutureWatcher<LocusFigures> background_;
     int generation_ = 0;  // of the latest locus asked for
     int computing_ = 0;   // of the one the background computes

@@ -1,6 +1,5 @@
 #include "ui/statusline.h"
 
-#include <QLabel>
 #include <QtMath>
 
 #include <cmath>
@@ -30,26 +29,6 @@ QString AngleText(float radians)
 }
 
 }  // namespace
-
-SteadyLabel::SteadyLabel(QWidget* parent) : QWidget(parent), label_(new QLabel(this))
-{
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QSize SteadyLabel::sizeHint() const
-{
-    return {0, minimumSizeHint().height()};
-}
-
-QSize SteadyLabel::minimumSizeHint() const
-{
-    return {0, fontMetrics().height() + 2 * label_->margin()};
-}
-
-void SteadyLabel::resizeEvent(QResizeEvent* /*event*/)
-{
-    label_->setGeometry(rect());
-}
 
 QString StatusText(const ModelState& state, bool paused)
 {

@@ -3,29 +3,8 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
-
-class QLabel;
 
 namespace pidmodel {
-
-/// A one-line label whose text changes every frame without moving anything
-/// around it: the text lies in a child that fills this widget, which has no
-/// layout, so a new text makes no layout of the window run again (a layout
-/// asks the label for its size hint, and so lays out its text, each time).
-class SteadyLabel : public QWidget {
-public:
-    explicit SteadyLabel(QWidget* parent = nullptr);
-    [[nodiscard]] QLabel* label() const { return label_; }
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QLabel* label_;
-};
 
 struct ModelState;
 

@@ -9,7 +9,9 @@
 namespace pidmodel {
 
 ZPlane::ZPlane(QWidget* parent)
-    : ChartWidget([this](QPainter& p, const QRect& r) { chart_.Paint(p, r); }, {400, 400}, parent)
+    : ChartWidget([this](QPainter& p, const QRect& r) { chart_.PaintPlane(p, r); },
+                  [this](QPainter& p, const QRect& r) { chart_.PaintPoles(p, r); }, {400, 400},
+                  parent)
 {
     setObjectName("ZPlane");
     setMinimumSize(260, 260);
@@ -24,8 +26,12 @@ ZPlane::ZPlane(QWidget* parent)
 void ZPlane::SetPoles(std::vector<Pole> poles, double integrationTime)
 {
     chart_.poles = std::move(poles);
-    chart_.integrationTime = integrationTime;
-    Redraw();
+    if (chart_.integrationTime != integrationTime) {
+        chart_.integrationTime = integrationTime;  // the lines of ζ and ωn move
+        Redraw();
+    } else {
+        RedrawOver();
+    }
 }
 
 void ZPlane::SetLocus(std::vector<ZPlaneChart::LocusDot> locus, QString label,

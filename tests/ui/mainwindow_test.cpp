@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTextBrowser>
+#include <QVBoxLayout>
 
 #include "core/controller.h"
 #include "display/glossary.h"
@@ -22,6 +23,7 @@
 #include "ui/loopoptionswindow.h"
 #include "ui/runcomparisonwindow.h"
 #include "ui/statusline.h"
+#include "ui/steadylabel.h"
 #include "ui/trendplot.h"
 #include "ui/trendwindow.h"
 #include "ui/tuninglab.h"
@@ -212,6 +214,42 @@ TEST_F(MainWindowTest, StatusLineFollowsTheRunAndQuitCloses)
     EXPECT_FALSE(status->text().startsWith("Angle 1.000"));
     form->findChild<QAction*>("Quit")->trigger();
     EXPECT_FALSE(form->isVisible());
+}
+
+// A wrapped steady label asks its window for the height its text needs at
+// its width, more lines or fewer, and nothing else moves while that holds.
+TEST(SteadyLabel, WrappedTakesTheHeightItsTextNeeds)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* readouts = new SteadyLabel(&window, SteadyLabel::Lines::Wrapped);
+    auto* below = new QLabel("below", &window);
+    layout->addWidget(readouts);
+    layout->addWidget(below);
+    layout->addStretch(1);
+    window.setFixedSize(240, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto settle = [&] {
+        QCoreApplication::sendPostedEvents();
+        layout->activate();
+    };
+    const QString oneLine = "Stable.";
+    const QString manyLines =
+        QString("Stable: the largest |z| is 0.9899, inside the circle. ").repeated(4);
+    readouts->SetText(oneLine);
+    settle();
+    const int short_ = readouts->height();
+    readouts->SetText(manyLines);
+    settle();
+    EXPECT_EQ(readouts->height(), readouts->label()->heightForWidth(readouts->width()));
+    EXPECT_GT(readouts->height(), 2 * short_);
+    EXPECT_EQ(readouts->label()->geometry(), readouts->rect());
+    EXPECT_GE(below->y(), readouts->geometry().bottom());
+    readouts->SetText(oneLine);
+    settle();
+    EXPECT_EQ(readouts->height(), short_);
+    EXPECT_EQ(readouts->label()->text(), oneLine);
 }
 
 TEST(StatusText, WritesValuesAsAPersonReadsThem)

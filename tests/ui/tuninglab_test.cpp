@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "analysis/locus.h"
+#include "analysis/poles.h"
 #include "tests/ui/uifixture.h"
 #include "ui/frequencyview.h"
 #include "ui/gainmapview.h"
@@ -95,6 +97,69 @@ TEST_F(TuningLabTest, LocusRunsOverTheChosenParameterAndNamesItsCrossings)
     EXPECT_EQ(parameter->findData("J"), -1);
     EXPECT_EQ(parameter->count(), int(LocusParameters().size()) - 4);
     EXPECT_EQ(parameter->currentData().toString(), "delay");
+}
+
+// A change of the locus's own parameter moves the poles along the locus
+// shown; any other change, or a locus over another parameter, shows the
+// locus of the setup now: always the one a fresh computation gives.
+TEST_F(TuningLabTest, TheLocusShownIsAlwaysTheSetupsOwn)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    const auto expectFresh = [&](const char* key, double from, double to) {
+        lab->Refresh();
+        const LocusFigures fresh =
+            ComputeLocusFigures(form->simulation(), *FindLocusParameter(key), from, to);
+        const auto& shown = lab->plane().chart().locus;
+        ASSERT_EQ(shown.size(), fresh.points.size()) << key;
+        EXPECT_TRUE(std::equal(
+            shown.begin(), shown.end(), fresh.points.begin(),
+            [](const auto& a, const auto& b) { return a.z == b.z && a.value == b.value; }))
+            << key;
+        EXPECT_EQ(lab->poles().LocusText(), fresh.text) << key;
+        const auto poles = LoopPoles(form->simulation()).value_or(std::vector<Pole>{});
+        ASSERT_EQ(lab->plane().chart().poles.size(), poles.size());
+        for (std::size_t i = 0; i < poles.size(); ++i) {
+            EXPECT_EQ(lab->plane().chart().poles[i].z, poles[i].z) << key << " pole " << i;
+        }
+    };
+    ClickScrollBar(Find<QScrollBar>(kKpBarName), QStyle::SC_ScrollBarSubLine);
+    expectFresh("Kp", 0.0, 50.0);
+    ClickScrollBar(Find<QScrollBar>(kKdBarName), QStyle::SC_ScrollBarSubLine);
+    expectFresh("Kp", 0.0, 50.0);
+    auto* parameter = lab->findChild<QComboBox*>("LocusParameter");
+    parameter->setCurrentIndex(parameter->findData("Kd"));
+    expectFresh("Kd", 0.0, 50.0);
+    ClickScrollBar(Find<QScrollBar>(kKpBarName), QStyle::SC_ScrollBarSubLine);
+    expectFresh("Kd", 0.0, 50.0);
+    ClickScrollBar(Find<QScrollBar>(kKdBarName), QStyle::SC_ScrollBarSubLine);
+    expectFresh("Kd", 0.0, 50.0);
+}
+
+// The plane keeps its picture of what does not move with the poles and
+// draws the poles over it: what shows is the plane drawn whole, before and
+// after the poles move.
+TEST_F(TuningLabTest, ThePlaneShownIsThePlaneDrawnWhole)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    ZPlane& plane = lab->plane();
+    const auto expectWhole = [&] {
+        const QImage shown = plane.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage whole(shown.size(), QImage::Format_RGB32);
+        whole.setDevicePixelRatio(plane.devicePixelRatioF());
+        whole.fill(plane.palette().color(plane.backgroundRole()));
+        QPainter painter(&whole);
+        plane.chart().Paint(painter, plane.rect());
+        painter.end();
+        EXPECT_TRUE(shown == whole);
+    };
+    expectWhole();
+    const auto before = plane.chart().poles;
+    ClickScrollBar(Find<QScrollBar>(kKpBarName), QStyle::SC_ScrollBarSubLine);
+    lab->Refresh();
+    ASSERT_NE(plane.chart().poles.front().z, before.front().z);
+    expectWhole();
 }
 
 // Dragging a pole of the Kp locus along its branch sets Kp there, through
