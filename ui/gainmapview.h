@@ -25,6 +25,8 @@ public:
     /// The gains in force, marked, and which cells the poles call stable.
     void SetCurrent(const std::array<int, 3>& gains, std::vector<bool> stable);
     [[nodiscard]] const std::vector<MapCell>& Cells() const { return chart_.cells; }
+    [[nodiscard]] const std::array<int, 3>& Current() const { return chart_.current; }
+    [[nodiscard]] const std::vector<bool>& Stable() const { return chart_.stable; }
     /// The centre of the cell of the two gains of the axes (first, second), in pixels.
     [[nodiscard]] QPoint CellCentre(int first, int second) const;
     [[nodiscard]] QSize sizeHint() const override { return {400, 400}; }

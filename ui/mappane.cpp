@@ -99,8 +99,14 @@ void MapPane::Start()
     stale_ = false;
     const Simulation live = simulation_;
     const MapSettings settings = Settings();
+    computing_ = OriginNow();
+    if (computing_ == shown_) {
+        map_->SetCurrent(GainsOf(live), stable_);
+        return;
+    }
     if (live.State().ControlMode != ControlMode::Feedback) {
         map_->SetMap({}, settings);
+        shown_.reset();
         map_->SetNote(
             "No loop in on/off control: the motor switch drives the motor, the gains "
             "do nothing, and there is no map of them.");
@@ -124,8 +130,20 @@ void MapPane::ShowResult()
     if (result.cells.empty()) {
         return;  // cancelled
     }
+    shown_ = computing_;
+    stable_ = result.stable;
     map_->SetCurrent(GainsOf(simulation_), std::move(result.stable));
     map_->SetMap(std::move(result.cells), Settings());
+}
+
+MapPane::MapOrigin MapPane::OriginNow() const
+{
+    const MapSettings settings = Settings();
+    Setup setup = SetupOf(simulation_);
+    for (const Gain gain : AxisGains(settings.axes)) {
+        setup.gains[static_cast<std::size_t>(gain)] = 0.0f;  // each cell sets its own
+    }
+    return {setup, settings.axes, settings.step, settings.horizon};
 }
 
 void MapPane::Cancel()

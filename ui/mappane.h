@@ -9,9 +9,11 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "analysis/gainmap.h"
+#include "core/setup.h"
 #include "core/simulation.h"
 
 class QComboBox;
@@ -41,7 +43,9 @@ public:
     /// the experiment the lab's predictions and rules run.
     [[nodiscard]] MapSettings Settings() const;
     /// Computes the map of the simulation as it is now; a map still being
-    /// computed is cancelled and this one follows it.
+    /// computed is cancelled and this one follows it. Where only the axes'
+    /// gains changed since the map shown, it is the same map: only its
+    /// current cell moves.
     void Start();
     /// Stops the map being computed: its cells not yet begun are left out.
     void Cancel();
@@ -67,6 +71,19 @@ private:
     QFutureWatcher<MapResult> watcher_;
     std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
     bool stale_ = false;  // the setup changed while a map ran: it runs again
+    // What a map is of: the setup with the axes' gains at 0, and the
+    // experiment's axes, step and horizon.
+    struct MapOrigin {
+        Setup setup;
+        MapAxes axes = MapAxes::ProportionalDerivative;
+        double step = 0.0;
+        double horizon = 0.0;
+        bool operator==(const MapOrigin&) const = default;
+    };
+    [[nodiscard]] MapOrigin OriginNow() const;
+    MapOrigin computing_;             // of the map being computed
+    std::optional<MapOrigin> shown_;  // of the map on screen, whole
+    std::vector<bool> stable_;        // the map shown's stable cells
 };
 
 }  // namespace pidmodel

@@ -16,9 +16,10 @@
 namespace pidmodel {
 namespace {
 
-// How long the frequency view waits for the setup to stop changing, ms: a
-// drag of a scroll bar recomputes it once, at its end.
-constexpr int kFrequencyDelayMs = 60;
+// How long the frequency view and the map wait for the setup to stop
+// changing, ms: a drag of a scroll bar or a held key computes them once, at
+// its end.
+constexpr int kBurstDelayMs = 60;
 
 }  // namespace
 
@@ -28,9 +29,12 @@ TuningLab::TuningLab(LiveSession& live, QWidget* parent)
     setObjectName("TuningLab");
     setWindowTitle("Tuning Lab \u2013 PID Controller Model");
     CreateControls();
-    frequencyDue_.setSingleShot(true);
-    frequencyDue_.setInterval(kFrequencyDelayMs);
+    for (QTimer* due : {&frequencyDue_, &mapDue_}) {
+        due->setSingleShot(true);
+        due->setInterval(kBurstDelayMs);
+    }
     connect(&frequencyDue_, &QTimer::timeout, this, [this] { frequency_->Show(simulation_); });
+    connect(&mapDue_, &QTimer::timeout, mapPane_, &MapPane::Start);
     const auto follow = [this] {
         if (isVisible()) {
             Refresh();
@@ -154,10 +158,10 @@ void TuningLab::Refresh()
     }
     tune_->ShowSetup(simulation_);
     poles_->Show(simulation_, mapPane_->Settings().horizon);
+    mapPane_->Cancel();  // a map of an older setup is worth nothing
     if (tabs_->currentWidget() == mapPane_) {
-        mapPane_->Start();
+        mapDue_.start();
     } else {
-        mapPane_->Cancel();  // a map of an older setup is worth nothing
         mapOutdated_ = true;
     }
 }
@@ -181,7 +185,7 @@ void TuningLab::ShowTab(int index)
 void TuningLab::hideEvent(QHideEvent* event)
 {
     // A map nobody sees is not worth the cores: the next showing computes it again.
-    mapPane_->Cancel();
+    CancelMap();
     shown_.reset();
     QWidget::hideEvent(event);
 }
@@ -192,6 +196,10 @@ void TuningLab::WaitForMap()
         frequencyDue_.stop();
         frequency_->Show(simulation_);
     }
+    if (mapDue_.isActive()) {
+        mapDue_.stop();
+        mapPane_->Start();
+    }
     frequency_->Wait();
     poles_->Wait();
     mapPane_->Wait();
@@ -199,12 +207,13 @@ void TuningLab::WaitForMap()
 
 void TuningLab::CancelMap()
 {
+    mapDue_.stop();
     mapPane_->Cancel();
 }
 
 bool TuningLab::MapRunning() const
 {
-    return mapPane_->Running();
+    return mapPane_->Running() || mapDue_.isActive();
 }
 
 void TuningLab::RunRelayTest()

@@ -44,16 +44,17 @@ public:
 
     /// Brings the lab up to the simulation's setup, if it changed since the
     /// last time: the poles at once; the frequency view and the map (in the
-    /// background) when their tab is on screen, else once it is shown.
+    /// background) when their tab is on screen, once the setup has stopped
+    /// changing for a moment, else once it is shown.
     void Refresh();
     [[nodiscard]] QString Readouts() const;
     [[nodiscard]] GainMapView& map();
     /// Waits for the map being computed and brings the frequency view up to
     /// date, for tests.
     void WaitForMap();
-    /// Stops the map being computed: its cells not yet begun are left out.
+    /// Stops the map being computed, or due: its cells not yet begun are left out.
     void CancelMap();
-    /// Whether a map is being computed now.
+    /// Whether a map is being computed now, or due once the setup stops changing.
     [[nodiscard]] bool MapRunning() const;
     /// Runs the relay experiment on a copy of the model and fills the table
     /// of tuning rules.
@@ -93,8 +94,9 @@ private:
     MapPane* mapPane_ = nullptr;
     TuneView* tune_ = nullptr;
     RelayPane* relay_ = nullptr;
-    // The frequency view follows a burst of changes once, when it ends.
+    // The frequency view and the map follow a burst of changes once, when it ends.
     QTimer frequencyDue_;
+    QTimer mapDue_;
     std::optional<Setup> shown_;       // the setup the lab shows
     std::optional<Setup> tunedSetup_;  // the setup, gains aside, the latest search tried
     // A tab's work waits while the tab is hidden: it runs when it is shown.

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include "analysis/gainmap.h"
 #include "analysis/locus.h"
 #include "analysis/poles.h"
 #include "tests/ui/uifixture.h"
@@ -424,14 +425,75 @@ TEST_F(TuningLabTest, OnOffControlHasNoLoopAndNoMap)
     ASSERT_NE(lab, nullptr);
     QTest::mouseClick(Find<QRadioButton>(kOnOffOptionName), Qt::LeftButton);  // on/off control
     lab->Refresh();
+    lab->WaitForMap();
     EXPECT_TRUE(lab->map().Note().startsWith("No loop in on/off control"))
         << lab->map().Note().toStdString();
     EXPECT_TRUE(lab->findChild<QLabel*>("PoleReadouts")->text().contains("no loop in on/off"))
         << lab->findChild<QLabel*>("PoleReadouts")->text().toStdString();
     QTest::mouseClick(Find<QRadioButton>(kFeedbackOptionName), Qt::LeftButton);  // back to feedback
     lab->Refresh();
-    EXPECT_TRUE(lab->map().Note().isEmpty());
     lab->WaitForMap();
+    EXPECT_TRUE(lab->map().Note().isEmpty());
+    EXPECT_EQ(lab->map().Cells().size(), 51u * 51u);
+}
+
+// On the map's tab a burst of changes (a held key) computes the map once it
+// ends, of the setup it ends in.
+TEST_F(TuningLabTest, TheMapFollowsABurstOfChangesOnceItEnds)
+{
+    TuningLab* lab = OpenOnTheMap();
+    ASSERT_NE(lab, nullptr);
+    ASSERT_EQ(lab->map().Cells().size(), 51u * 51u);
+    // The map runs over Kp and Kd, with Ki as the setup has it.
+    const int before = lab->map().Cells().front().gains[1];
+    auto* bar = Find<QScrollBar>(kKiBarName);
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(bar, Qt::Key_Up);
+        lab->Refresh();
+        EXPECT_TRUE(lab->MapRunning()) << "change " << i;
+    }
+    ASSERT_NE(state.IntegralGain, float(before));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lab->MapRunning(); }, 20000));
+    ASSERT_EQ(lab->map().Cells().size(), 51u * 51u);
+    EXPECT_EQ(lab->map().Cells().front().gains[1], int(state.IntegralGain));
+}
+
+// The map does not depend on the gains of its axes, only on the rest of the
+// setup: a change of one moves the current cell over the map a fresh
+// computation gives; a change of the third gain gives another map.
+TEST_F(TuningLabTest, AnAxisGainMovesTheCurrentCellOverTheSameMap)
+{
+    TuningLab* lab = OpenOnTheMap();
+    ASSERT_NE(lab, nullptr);
+    const auto expectFresh = [&](const char* what) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !lab->MapRunning(); }, 20000)) << what;
+        const MapSettings settings;  // the pane's own until changed
+        const std::vector<MapCell> fresh = ComputeMap(form->simulation(), settings);
+        const auto& shown = lab->map().Cells();
+        ASSERT_EQ(shown.size(), fresh.size()) << what;
+        EXPECT_TRUE(std::equal(shown.begin(), shown.end(), fresh.begin(),
+                               [](const MapCell& a, const MapCell& b) {
+                                   return a.gains == b.gains && a.outcome == b.outcome &&
+                                          a.metrics.has_value() == b.metrics.has_value() &&
+                                          (!a.metrics ||
+                                           a.metrics->settlingTime == b.metrics->settlingTime);
+                               }))
+            << what;
+        EXPECT_EQ(lab->map().Stable(), StableCells(form->simulation(), settings.axes)) << what;
+        const ModelState& s = form->simulation().State();
+        const std::array<int, 3> now{int(s.ProportionalGain), int(s.IntegralGain),
+                                     int(s.DerivativeGain)};
+        EXPECT_EQ(lab->map().Current(), now) << what;
+    };
+    ClickScrollBar(Find<QScrollBar>(kKpBarName), QStyle::SC_ScrollBarSubLine);
+    lab->Refresh();
+    expectFresh("Kp, an axis");
+    ClickScrollBar(Find<QScrollBar>(kKdBarName), QStyle::SC_ScrollBarSubLine);
+    lab->Refresh();
+    expectFresh("Kd, an axis");
+    ClickScrollBar(Find<QScrollBar>(kKiBarName), QStyle::SC_ScrollBarSubLine);
+    lab->Refresh();
+    expectFresh("Ki, the third gain");
 }
 
 TEST_F(TuningLabTest, RelayProposesGainsOnlyWhereTheExperimentHoldsUp)
