@@ -5,6 +5,7 @@
 // (a first press, then 25 a second after 660 ms; the gain reaches its top
 // within two seconds and stays there), and the Up and Down keys in turn every
 // 50 ms, which keeps the gain changing the whole time.
+// Each case is measured three times, the cases in turn, and the median shown.
 // Usage: lab_bench [SECONDS [CASE]]   (10 s unless told; CASE: closed, or a
 // tab's number, 0 to 2, to measure that case alone; the offscreen platform)
 #include <QApplication>
@@ -15,11 +16,14 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/session.h"
 #include "display/livesession.h"
@@ -33,6 +37,7 @@ constexpr int kRepeatDelayMs = 660;    // the X server's default
 constexpr int kRepeatIntervalMs = 40;  // 25 a second
 constexpr int kAlternateIntervalMs = 50;
 constexpr int kSettleMs = 2000;  // the window and the lab's first work, before measuring
+constexpr int kRounds = 3;       // each case in turn, a round at a time
 
 enum class Keys { Held, Alternate };
 
@@ -41,6 +46,12 @@ double ProcessSeconds()
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 void RunFor(int ms)
@@ -105,19 +116,32 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::stoi(argv[1])) : 10;
     const std::string only = argc > 2 ? argv[2] : "";
-    const char* tabs[] = {"Frequency response", "Gain map", "Tune"};
+    const char* names[] = {"lab closed", "lab on Frequency response", "lab on Gain map",
+                           "lab on Tune"};
+    const std::optional<int> cases[] = {std::nullopt, 0, 1, 2};
     for (const Keys keys : {Keys::Held, Keys::Alternate}) {
-        std::printf("%s, %d s:\n", keys == Keys::Held ? "Up held" : "Up and Down in turn", seconds);
-        const double closed =
-            only.empty() || only == "closed" ? CpuShare(std::nullopt, keys, seconds) : 0.0;
-        std::printf("  lab closed               %6.2f %% of one core\n", closed);
-        for (int tab = 0; tab < 3; ++tab) {
-            if (!only.empty() && only != std::to_string(tab)) {
+        std::printf("%s, %d s, the median of %d rounds:\n",
+                    keys == Keys::Held ? "Up held" : "Up and Down in turn", seconds, kRounds);
+        std::array<std::vector<double>, 4> shares;
+        for (int round = 0; round < kRounds; ++round) {
+            for (std::size_t c = 0; c < shares.size(); ++c) {
+                const std::string name = cases[c] ? std::to_string(*cases[c]) : "closed";
+                if (only.empty() || only == name) {
+                    shares[c].push_back(CpuShare(cases[c], keys, seconds));
+                }
+            }
+        }
+        const double closed = shares[0].empty() ? 0.0 : Median(shares[0]);
+        for (std::size_t c = 0; c < shares.size(); ++c) {
+            if (shares[c].empty()) {
                 continue;
             }
-            const double open = CpuShare(tab, keys, seconds);
-            std::printf("  lab on %-18s %6.2f %% of one core, %5.2fx closed\n", tabs[tab], open,
-                        open / closed);
+            const double share = Median(shares[c]);
+            std::printf("  %-26s %6.2f %% of one core", names[c], share);
+            if (c > 0 && closed > 0.0) {
+                std::printf(", %5.2fx closed", share / closed);
+            }
+            std::printf("\n");
         }
         std::fflush(stdout);
     }

@@ -109,6 +109,9 @@ void MainWindow::CreateStatusLine()
     auto* line = new SteadyLabel(this);
     status_ = line->label();
     status_->setObjectName("StatusLine");
+    // Opaque, so that its new text each tick paints the label alone, not the
+    // status bar and the window under it.
+    status_->setAutoFillBackground(true);
     status_->setToolTip(
         "The arm's angle, the setpoint and the voltage the motor is given now; angles in rad "
         "and in degrees, never wrapped");
