@@ -15,11 +15,10 @@ SteadyLabel::SteadyLabel(QWidget* parent, Lines lines)
 
 void SteadyLabel::SetText(const QString& text)
 {
+    label_->setText(text);
     if (lines_ == Lines::One) {
-        label_->setText(text);
         return;
     }
-    label_->setText(text);
     const int needed = label_->heightForWidth(width());
     if (needed != neededHeight_) {
         neededHeight_ = needed;
