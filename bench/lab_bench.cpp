@@ -1,13 +1,14 @@
 // What the Tuning Lab costs while a gain changes: the whole process's CPU,
 // every thread counted, over a stretch of the window's own event loop with
-// the Kp bar taking key presses, with the lab closed and open on each of its
+// a gain bar taking key presses, with the lab closed and open on each of its
 // tabs. Two ways of pressing: the Up key held, as an X server repeats it
-// (a first press, then 25 a second after 660 ms; the gain reaches its top
-// within two seconds and stays there), and the Up and Down keys in turn every
-// 50 ms, which keeps the gain changing the whole time.
+// (a first press, then 25 a second after 660 ms; from its start a gain
+// reaches its top within three seconds and stays there), and the Up and
+// Down keys in turn every 50 ms, which keeps the gain changing the whole time.
 // Each case is measured three times, the cases in turn, and the median shown.
-// Usage: lab_bench [SECONDS [CASE]]   (10 s unless told; CASE: closed, or a
-// tab's number, 0 to 2, to measure that case alone; the offscreen platform)
+// Usage: lab_bench [SECONDS [CASE [BAR]]]   (10 s unless told; CASE: all,
+// closed, or a tab's number, 0 to 2, to measure that case alone; BAR: Kp,
+// the bar focused at the start, Ki or Kd; the offscreen platform)
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -70,8 +71,8 @@ void Press(QScrollBar& bar, Qt::Key key, bool repeated)
 }
 
 // The share of one core the process uses over `seconds` of key presses on
-// the Kp bar, the lab open on `tab` (none: closed).
-double CpuShare(std::optional<int> tab, Keys keys, int seconds)
+// the bar named `barName`, the lab open on `tab` (none: closed).
+double CpuShare(std::optional<int> tab, Keys keys, int seconds, const char* barName)
 {
     pidmodel::Session session;
     auto window = std::make_unique<pidmodel::MainWindow>(session);
@@ -83,7 +84,7 @@ double CpuShare(std::optional<int> tab, Keys keys, int seconds)
         window->tuningLab()->findChild<QTabWidget*>("LabViews")->setCurrentIndex(*tab);
     }
     RunFor(kSettleMs);
-    auto* bar = window->findChild<QScrollBar*>(pidmodel::kKpBarName);
+    auto* bar = window->findChild<QScrollBar*>(barName);
     int presses = 0;
     QTimer presser;
     const auto press = [&] {
@@ -115,19 +116,24 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::stoi(argv[1])) : 10;
-    const std::string only = argc > 2 ? argv[2] : "";
+    const std::string only = argc > 2 && std::string(argv[2]) != "all" ? argv[2] : "";
+    const std::string gain = argc > 3 ? argv[3] : "Kp";
+    const char* barName = gain == "Ki"   ? pidmodel::kKiBarName
+                          : gain == "Kd" ? pidmodel::kKdBarName
+                                         : pidmodel::kKpBarName;
     const char* names[] = {"lab closed", "lab on Frequency response", "lab on Gain map",
                            "lab on Tune"};
     const std::optional<int> cases[] = {std::nullopt, 0, 1, 2};
     for (const Keys keys : {Keys::Held, Keys::Alternate}) {
-        std::printf("%s, %d s, the median of %d rounds:\n",
-                    keys == Keys::Held ? "Up held" : "Up and Down in turn", seconds, kRounds);
+        std::printf("%s on the %s bar, %d s, the median of %d rounds:\n",
+                    keys == Keys::Held ? "Up held" : "Up and Down in turn", gain.c_str(), seconds,
+                    kRounds);
         std::array<std::vector<double>, 4> shares;
         for (int round = 0; round < kRounds; ++round) {
             for (std::size_t c = 0; c < shares.size(); ++c) {
                 const std::string name = cases[c] ? std::to_string(*cases[c]) : "closed";
                 if (only.empty() || only == name) {
-                    shares[c].push_back(CpuShare(cases[c], keys, seconds));
+                    shares[c].push_back(CpuShare(cases[c], keys, seconds, barName));
                 }
             }
         }

@@ -25,6 +25,10 @@
 namespace pidmodel {
 namespace {
 
+// How long the locus waits for the rest of the setup to stop changing, ms:
+// a held key or a drag of another bar computes it once, at its end.
+constexpr int kLocusDelayMs = 60;
+
 // What the dominant pole (or pair) says on its own.
 QString DominantText(const Pole& dominant)
 {
@@ -159,6 +163,9 @@ PolePane::PolePane(QWidget* parent) : QWidget(parent)
     left->addLayout(locus);
     FillParameters();
     connect(parameter_, &QComboBox::currentIndexChanged, this, &PolePane::OnParameterChosen);
+    locusDue_.setSingleShot(true);
+    locusDue_.setInterval(kLocusDelayMs);
+    connect(&locusDue_, &QTimer::timeout, this, &PolePane::ShowDueLocus);
     plane_ = new ZPlane(this);
     connect(plane_, &ZPlane::valueDragged, this, &PolePane::OnDragged);
     connect(&background_, &QFutureWatcher<LocusFigures>::finished, this, [this] {
@@ -284,19 +291,25 @@ LocusFigures ComputeLocusFigures(const Simulation& simulation, const LocusParame
     return figures;
 }
 
-void PolePane::ShowLocus(const Simulation& simulation)
+std::optional<PolePane::LocusOrigin> PolePane::OriginOf(const Simulation& simulation) const
 {
     const LocusParameter* parameter = Parameter();
     const double from = std::min(from_->value(), to_->value());
     const double to = std::max(from_->value(), to_->value());
-    std::optional<LocusOrigin> origin;
-    if (parameter != nullptr && to > from) {
-        Simulation start = simulation;
-        ApplyChange(start, parameter->change(from));
-        origin = LocusOrigin{SetupOf(start), parameter, from, to};
-        if (origin == locusOrigin_) {
-            return;  // a change of the parameter itself moves the poles along the same locus
-        }
+    if (parameter == nullptr || !(to > from)) {
+        return std::nullopt;
+    }
+    Simulation start = simulation;
+    ApplyChange(start, parameter->change(from));
+    return LocusOrigin{SetupOf(start), parameter, from, to};
+}
+
+void PolePane::ShowLocus(const Simulation& simulation)
+{
+    locusDue_.stop();
+    const std::optional<LocusOrigin> origin = OriginOf(simulation);
+    if (generation_ > 0 && origin == locusOrigin_) {
+        return;  // a change of the parameter itself moves the poles along the same locus
     }
     locusOrigin_ = origin;
     ++generation_;
@@ -305,6 +318,9 @@ void PolePane::ShowLocus(const Simulation& simulation)
         locusText_.clear();
         return;
     }
+    const LocusParameter* parameter = origin->parameter;
+    const double from = origin->from;
+    const double to = origin->to;
     if (simulation.Options().sensorDelay <= kLongestDelayInFrame) {
         ApplyLocus(ComputeLocusFigures(simulation, *parameter, from, to));
         return;
@@ -330,6 +346,9 @@ void PolePane::ApplyLocus(LocusFigures figures)
 
 void PolePane::Wait()
 {
+    if (locusDue_.isActive()) {
+        ShowDueLocus();
+    }
     background_.waitForFinished();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -364,12 +383,23 @@ void PolePane::OnDragged(double value)
     emit parameterDragged(parameter->change(set));
 }
 
-void PolePane::Show(const Simulation& simulation, double horizon)
+void PolePane::Show(const Simulation& simulation, double horizon, LocusTiming timing)
 {
     const auto poles = LoopPoles(simulation);
     plane_->SetPoles(poles.value_or(std::vector<Pole>{}), simulation.State().IntegrationTime);
-    ShowLocus(simulation);
+    if (timing == LocusTiming::Now || generation_ == 0) {
+        ShowLocus(simulation);
+    } else if (OriginOf(simulation) != locusOrigin_) {
+        due_ = &simulation;
+        locusDue_.start();
+    }
     poleText_ = PoleText(simulation, poles, horizon);
+    readouts_->SetText(poleText_ + locusText_ + dragText_);
+}
+
+void PolePane::ShowDueLocus()
+{
+    ShowLocus(*due_);
     readouts_->SetText(poleText_ + locusText_ + dragText_);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QFutureWatcher>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -47,15 +48,23 @@ public:
     /// Waits for a locus under way, whose result is then dropped.
     ~PolePane() override;
 
+    /// When the locus follows a change of the setup beside its own parameter.
+    enum class LocusTiming {
+        Now,         ///< at once: its parameter or range was chosen
+        AfterBurst,  ///< once the setup has stopped changing for a moment
+    };
     /// Shows the poles of `simulation`'s loop, and what they mean for a
-    /// response over `horizon` s (the map's).
-    void Show(const Simulation& simulation, double horizon);
+    /// response over `horizon` s (the map's); the locus as `timing` says (at
+    /// once the first time). `simulation` must outlive a locus that is due.
+    void Show(const Simulation& simulation, double horizon,
+              LocusTiming timing = LocusTiming::AfterBurst);
     [[nodiscard]] QString Readouts() const;
     [[nodiscard]] ZPlane& plane() { return *plane_; }
     /// Where a challenge hides the motor, its characteristics are not offered
     /// for the locus.
     void SetMotorHidden(bool hidden);
-    /// Waits for a locus computed in the background and shows it, for tests.
+    /// Computes a locus that is due, waits for one computed in the
+    /// background and shows it, for tests.
     void Wait();
     /// What the locus says of the loop's stability over its range.
     [[nodiscard]] QString LocusText() const { return locusText_; }
@@ -77,6 +86,7 @@ private:
     void OnParameterChosen();
     [[nodiscard]] const LocusParameter* Parameter() const;
     void ShowLocus(const Simulation& simulation);
+    void ShowDueLocus();
     void OnDragged(double value);
     void ApplyLocus(LocusFigures figures);
     [[nodiscard]] QString PoleText(const Simulation& simulation,
@@ -105,7 +115,10 @@ private:
         double to = 0.0;
         bool operator==(const LocusOrigin&) const = default;
     };
+    [[nodiscard]] std::optional<LocusOrigin> OriginOf(const Simulation& simulation) const;
     std::optional<LocusOrigin> locusOrigin_;  // of the locus shown or being computed
+    QTimer locusDue_;                         // a burst of changes ends
+    const Simulation* due_ = nullptr;         // whose locus is due
     QFutureWatcher<LocusFigures> background_;
     int generation_ = 0;  // of the latest locus asked for
     int computing_ = 0;   // of the one the background computes

@@ -55,8 +55,9 @@ void TuningLab::CreateControls()
         shown_.reset();  // the readouts say whether the poles meet it
         Refresh();
     });
-    connect(poles_, &PolePane::locusChanged, this,
-            [this] { poles_->Show(simulation_, mapPane_->Settings().horizon); });
+    connect(poles_, &PolePane::locusChanged, this, [this] {
+        poles_->Show(simulation_, mapPane_->Settings().horizon, PolePane::LocusTiming::Now);
+    });
     // A drag on the locus is the user's edit, as a scroll bar's is.
     connect(poles_, &PolePane::parameterDragged, this,
             [this](const Change& change) { live_.Apply(change); });

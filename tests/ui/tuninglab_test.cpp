@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <complex>
+
 #include "analysis/gainmap.h"
 #include "analysis/locus.h"
 #include "analysis/poles.h"
@@ -101,8 +103,9 @@ TEST_F(TuningLabTest, LocusRunsOverTheChosenParameterAndNamesItsCrossings)
 }
 
 // A change of the locus's own parameter moves the poles along the locus
-// shown; any other change, or a locus over another parameter, shows the
-// locus of the setup now: always the one a fresh computation gives.
+// shown; once any other change has ended, or at once for a locus over
+// another parameter, the locus is the setup's own: always the one a fresh
+// computation gives.
 TEST_F(TuningLabTest, TheLocusShownIsAlwaysTheSetupsOwn)
 {
     TuningLab* lab = Open();
@@ -112,11 +115,15 @@ TEST_F(TuningLabTest, TheLocusShownIsAlwaysTheSetupsOwn)
         const LocusFigures fresh =
             ComputeLocusFigures(form->simulation(), *FindLocusParameter(key), from, to);
         const auto& shown = lab->plane().chart().locus;
-        ASSERT_EQ(shown.size(), fresh.points.size()) << key;
-        EXPECT_TRUE(std::equal(
-            shown.begin(), shown.end(), fresh.points.begin(),
-            [](const auto& a, const auto& b) { return a.z == b.z && a.value == b.value; }))
-            << key;
+        const auto same = [&] {
+            return shown.size() == fresh.points.size() &&
+                   std::equal(shown.begin(), shown.end(), fresh.points.begin(),
+                              [](const auto& a, const auto& b) {
+                                  return a.z == b.z && a.value == b.value;
+                              });
+        };
+        // Once the setup has stopped changing, without being asked.
+        EXPECT_TRUE(QTest::qWaitFor(same, 5000)) << key;
         EXPECT_EQ(lab->poles().LocusText(), fresh.text) << key;
         const auto poles = LoopPoles(form->simulation()).value_or(std::vector<Pole>{});
         ASSERT_EQ(lab->plane().chart().poles.size(), poles.size());
@@ -135,6 +142,38 @@ TEST_F(TuningLabTest, TheLocusShownIsAlwaysTheSetupsOwn)
     expectFresh("Kd", 0.0, 50.0);
     ClickScrollBar(Find<QScrollBar>(kKdBarName), QStyle::SC_ScrollBarSubLine);
     expectFresh("Kd", 0.0, 50.0);
+}
+
+// A burst of changes beside the locus's parameter (Kd held, with the Kp
+// locus) moves the poles at each change and the locus once, when it ends.
+TEST_F(TuningLabTest, TheLocusFollowsABurstOfOtherChangesOnceItEnds)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    const auto dots = [&] {
+        std::vector<std::complex<double>> z;
+        for (const auto& dot : lab->plane().chart().locus) {
+            z.push_back(dot.z);
+        }
+        return z;
+    };
+    const auto before = dots();
+    auto* bar = Find<QScrollBar>(kKdBarName);
+    for (int i = 0; i < 3; ++i) {
+        const auto poles = lab->plane().chart().poles;
+        QTest::keyClick(bar, Qt::Key_Up);
+        lab->Refresh();
+        EXPECT_NE(lab->plane().chart().poles.front().z, poles.front().z) << "change " << i;
+        EXPECT_EQ(dots(), before) << "change " << i;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dots() != before; }, 5000));
+    const LocusFigures fresh =
+        ComputeLocusFigures(form->simulation(), *FindLocusParameter("Kp"), 0.0, 50.0);
+    std::vector<std::complex<double>> expected;
+    for (const auto& dot : fresh.points) {
+        expected.push_back(dot.z);
+    }
+    EXPECT_EQ(dots(), expected);
 }
 
 // The plane keeps its picture of what does not move with the poles and
@@ -217,7 +256,9 @@ TEST_F(TuningLabTest, LongDelaysAreComputedInTheBackgroundAndStaleResultsDropped
         lab->Refresh();
     };
     delay(kLongestDelayInFrame + 10);
-    EXPECT_TRUE(lab->poles().LocusText().contains("in the background"))
+    // Once the setup has stopped changing for a moment.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return lab->poles().LocusText().contains("in the background"); }, 5000))
         << lab->poles().LocusText().toStdString();
     delay(kLongestDelayInFrame + 5);  // before the first one's result is in
     lab->WaitForMap();
