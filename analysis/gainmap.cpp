@@ -99,26 +99,6 @@ std::vector<float> ExperimentAngles(const Simulation& live, const std::array<dou
 
 namespace {
 
-// Ticks `s` `ticks` times, keeping each tick's sample; false at a fault.
-// It stops (setting `missed`) where `stop` says; the experiment changes
-// nothing after its start.
-bool SampleWatched(Simulation& s, std::uint64_t ticks, GoalMissStop& stop,
-                   std::vector<TrendSample>& samples, bool& missed)
-{
-    samples.reserve(samples.size() + ticks);
-    for (std::uint64_t i = 0; i < ticks; ++i) {
-        if (!s.Step().Complete()) {
-            return false;
-        }
-        samples.push_back(SampleOf(s));
-        if (stop.Missed(samples.back(), true)) {
-            missed = true;
-            return true;
-        }
-    }
-    return true;
-}
-
 // The step experiment from `s`, prepared for it.
 MapCell StepFrom(Simulation s, const std::array<double, 3>& gains, const MapSettings& settings,
                  const GoalMissWatch* watch = nullptr)
@@ -130,7 +110,12 @@ MapCell StepFrom(Simulation s, const std::array<double, 3>& gains, const MapSett
     }
     std::vector<TrendSample> samples;
     GoalMissStop stop(watch, start);
-    if (!SampleWatched(s, HorizonTicks(s, settings.horizon), stop, samples, cell.missed)) {
+    // The experiment changes nothing after its start: each sample may decide.
+    const auto missed = [&](const TrendSample& sample) {
+        return cell.missed = stop.Missed(sample, true);
+    };
+    if (!SampleTicks(s, HorizonTicks(s, settings.horizon), samples,
+                     watch != nullptr ? missed : std::function<bool(const TrendSample&)>())) {
         cell.outcome = CellOutcome::Fault;
         return cell;
     }

@@ -327,7 +327,7 @@ void StepFinder::Begin(std::optional<Candidate>& candidate, StepPlan plan, const
     candidate.emplace(Candidate{plan, StepStretch(first, true), {}, count_});
 }
 
-void StepFinder::Feed(std::optional<Candidate>& candidate, const TrendSample& sample) const
+void StepFinder::Feed(std::optional<Candidate>& candidate, const TrendSample& sample)
 {
     if (candidate && candidate->stretch.Takes(sample)) {
         candidate->plan.end = count_ + 1;

@@ -234,7 +234,7 @@ public:
     /// `start` is the state before the first sample, for a run whose
     /// setpoint never changes: the whole run is then its step. Without
     /// `watchRest` the plan leaves the final value out, for one who keeps
-    /// the samples and can look back (`PlanWithRest`).
+    /// the samples and can look back (as `MeasureRun` does).
     explicit StepFinder(const std::optional<TrendSample>& start, bool watchRest = true);
     /// Adds the next sample.
     void Add(const TrendSample& sample);
@@ -250,7 +250,7 @@ private:
         std::size_t at = 0;  ///< the sample of its latest change
     };
     void Begin(std::optional<Candidate>& candidate, StepPlan plan, const TrendSample& first);
-    void Feed(std::optional<Candidate>& candidate, const TrendSample& sample) const;
+    void Feed(std::optional<Candidate>& candidate, const TrendSample& sample);
 
     bool watchRest_ = true;
     std::optional<Candidate> whole_, run_, entry_;

@@ -211,7 +211,8 @@ TrendSample SampleOf(const Simulation& simulation)
     return sample;
 }
 
-bool SampleTicks(Simulation& simulation, std::uint64_t ticks, std::vector<TrendSample>& samples)
+bool SampleTicks(Simulation& simulation, std::uint64_t ticks, std::vector<TrendSample>& samples,
+                 const std::function<bool(const TrendSample&)>& done)
 {
     samples.reserve(samples.size() + ticks);
     for (std::uint64_t i = 0; i < ticks; ++i) {
@@ -219,6 +220,9 @@ bool SampleTicks(Simulation& simulation, std::uint64_t ticks, std::vector<TrendS
             return false;
         }
         samples.push_back(SampleOf(simulation));
+        if (done && done(samples.back())) {
+            return true;
+        }
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -140,8 +141,10 @@ TrendSample SampleOf(const ModelState& state, double time, std::uint64_t tick);
 TrendSample SampleOf(const Simulation& simulation);
 
 /// Runs `ticks` ticks of `simulation`, appending the sample of each to
-/// `samples`; false at the first tick that does not run to its end.
-bool SampleTicks(Simulation& simulation, std::uint64_t ticks, std::vector<TrendSample>& samples);
+/// `samples`; false at the first tick that does not run to its end. After
+/// each sample, `done` (when given) may end the run early by returning true.
+bool SampleTicks(Simulation& simulation, std::uint64_t ticks, std::vector<TrendSample>& samples,
+                 const std::function<bool(const TrendSample&)>& done = nullptr);
 
 /// Whether `sample` needs the loop options' columns: the controller measured
 /// other than the true angle, or the plant got other than was requested.

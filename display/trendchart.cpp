@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -230,6 +228,32 @@ void TrendChart::Paint(QPainter& painter, const QRect& area) const
 }
 
 namespace {
+
+// A part of a curve as Qt draws it.
+QPolygonF PolygonOf(const std::vector<PlotPoint>& part)
+{
+    QPolygonF line;
+    line.reserve(static_cast<int>(part.size()));
+    for (const PlotPoint& point : part) {
+        line.append(QPointF(point.x, point.y));
+    }
+    return line;
+}
+
+// The dash offset that makes `pen`'s pattern, drawn from `x` (pixels), count
+// from `origin`: dashes keep their place wherever the drawing starts.
+double DashOffsetAt(const QPen& pen, double x, double origin)
+{
+    double period = 0.0;
+    for (const qreal length : pen.dashPattern()) {
+        period += length;
+    }
+    if (!(period > 0.0)) {
+        return 0.0;
+    }
+    const double offset = std::fmod((x - origin) / std::max(pen.widthF(), 1.0), period);
+    return offset < 0.0 ? offset + period : offset;
+}
 
 // Moves the pixels of `rect` (device pixels) of `image` `pixels` to the left.
 void ScrollLeft(QImage& image, const QRect& rect, int pixels)
@@ -713,11 +737,7 @@ void TrendChart::DrawParts(QPainter& painter, const SeriesParts& parts)
 {
     const QPen pen = painter.pen();
     for (const std::vector<PlotPoint>& part : parts) {
-        QPolygonF line;
-        line.reserve(static_cast<int>(part.size()));
-        for (const PlotPoint& point : part) {
-            line.append(QPointF(point.x, point.y));
-        }
+        const QPolygonF line = PolygonOf(part);
         // A curve of more points than columns is a band: a hairline draws
         // it alike, where a wide pen's stroker would take many frames.
         const double columns = std::abs(part.back().x - part.front().x) + 1;
@@ -769,12 +789,7 @@ void TrendChart::PaintCurves(QPainter& painter, const Plot& plot,
         painter.setPen(QPen(s.colour, plot.thin ? 0 : 1, s.style));
         if (s.style == Qt::SolidLine) {
             for (const std::vector<PlotPoint>& part : parts[i]) {
-                QPolygonF line;
-                line.reserve(static_cast<int>(part.size()));
-                for (const PlotPoint& point : part) {
-                    line.append(QPointF(point.x, point.y));
-                }
-                painter.drawPolyline(line);
+                painter.drawPolyline(PolygonOf(part));
             }
         } else {
             DrawDashedParts(painter, parts[i], dashOrigin, strip);
@@ -789,11 +804,6 @@ void TrendChart::DrawDashedParts(QPainter& painter, const SeriesParts& parts, do
     // Each segment on its own, its pattern counted from where model time 0
     // lies: a strip drawn later continues the pattern of the whole.
     QPen pen = painter.pen();
-    double period = 0.0;
-    for (const qreal length : pen.dashPattern()) {
-        period += length;
-    }
-    const double unit = std::max(pen.widthF(), 1.0);
     const double from =
         strip ? strip->first - kStripOverlap : -std::numeric_limits<double>::infinity();
     for (const std::vector<PlotPoint>& part : parts) {
@@ -803,9 +813,7 @@ void TrendChart::DrawDashedParts(QPainter& painter, const SeriesParts& parts, do
             if (std::max(a.x, b.x) < from) {
                 continue;
             }
-            double offset = period > 0.0 ? std::fmod((a.x - dashOrigin) / unit, period) : 0.0;
-            offset += offset < 0.0 ? period : 0.0;
-            pen.setDashOffset(offset);
+            pen.setDashOffset(DashOffsetAt(pen, a.x, dashOrigin));
             painter.setPen(pen);
             painter.drawLine(QPointF(a.x, a.y), QPointF(b.x, b.y));
         }
@@ -847,11 +855,7 @@ void TrendChart::PaintLimit(QPainter& painter, const QRect& plot, const ChartSca
     // Its dashes counted from model time 0, as the curves' are: they keep
     // their place as the view scrolls.
     QPen dashes(QColor(0xC0, 0x50, 0x20), 1, Qt::DashLine);
-    double period = 0.0;
-    for (const qreal length : dashes.dashPattern()) {
-        period += length;
-    }
-    dashes.setDashOffset(std::fmod(std::fmod(plot.left() - dashOrigin, period) + period, period));
+    dashes.setDashOffset(DashOffsetAt(dashes, plot.left(), dashOrigin));
     painter.setPen(dashes);
     for (const double level : {limit, -limit}) {
         const int row = ToPixel(y.Map(level));

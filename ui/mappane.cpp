@@ -97,13 +97,13 @@ void MapPane::Start()
         return;
     }
     stale_ = false;
-    const Simulation live = simulation_;
-    const MapSettings settings = Settings();
     computing_ = OriginNow();
     if (computing_ == shown_) {
-        map_->SetCurrent(GainsOf(live), stable_);
+        map_->SetCurrent(GainsOf(simulation_), map_->Stable());  // the same map: its cell moves
         return;
     }
+    const Simulation live = simulation_;
+    const MapSettings settings = Settings();
     if (live.State().ControlMode != ControlMode::Feedback) {
         map_->SetMap({}, settings);
         shown_.reset();
@@ -131,7 +131,6 @@ void MapPane::ShowResult()
         return;  // cancelled
     }
     shown_ = computing_;
-    stable_ = result.stable;
     map_->SetCurrent(GainsOf(simulation_), std::move(result.stable));
     map_->SetMap(std::move(result.cells), Settings());
 }

@@ -83,7 +83,6 @@ private:
     [[nodiscard]] MapOrigin OriginNow() const;
     MapOrigin computing_;             // of the map being computed
     std::optional<MapOrigin> shown_;  // of the map on screen, whole
-    std::vector<bool> stable_;        // the map shown's stable cells
 };
 
 }  // namespace pidmodel

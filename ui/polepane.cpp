@@ -25,10 +25,6 @@
 namespace pidmodel {
 namespace {
 
-// How long the locus waits for the rest of the setup to stop changing, ms:
-// a held key or a drag of another bar computes it once, at its end.
-constexpr int kLocusDelayMs = 60;
-
 // What the dominant pole (or pair) says on its own.
 QString DominantText(const Pole& dominant)
 {
@@ -163,9 +159,6 @@ PolePane::PolePane(QWidget* parent) : QWidget(parent)
     left->addLayout(locus);
     FillParameters();
     connect(parameter_, &QComboBox::currentIndexChanged, this, &PolePane::OnParameterChosen);
-    locusDue_.setSingleShot(true);
-    locusDue_.setInterval(kLocusDelayMs);
-    connect(&locusDue_, &QTimer::timeout, this, &PolePane::ShowDueLocus);
     plane_ = new ZPlane(this);
     connect(plane_, &ZPlane::valueDragged, this, &PolePane::OnDragged);
     connect(&background_, &QFutureWatcher<LocusFigures>::finished, this, [this] {
@@ -306,7 +299,6 @@ std::optional<PolePane::LocusOrigin> PolePane::OriginOf(const Simulation& simula
 
 void PolePane::ShowLocus(const Simulation& simulation)
 {
-    locusDue_.stop();
     const std::optional<LocusOrigin> origin = OriginOf(simulation);
     if (generation_ > 0 && origin == locusOrigin_) {
         return;  // a change of the parameter itself moves the poles along the same locus
@@ -346,9 +338,6 @@ void PolePane::ApplyLocus(LocusFigures figures)
 
 void PolePane::Wait()
 {
-    if (locusDue_.isActive()) {
-        ShowDueLocus();
-    }
     background_.waitForFinished();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -389,17 +378,14 @@ void PolePane::Show(const Simulation& simulation, double horizon, LocusTiming ti
     plane_->SetPoles(poles.value_or(std::vector<Pole>{}), simulation.State().IntegrationTime);
     if (timing == LocusTiming::Now || generation_ == 0) {
         ShowLocus(simulation);
-    } else if (OriginOf(simulation) != locusOrigin_) {
-        due_ = &simulation;
-        locusDue_.start();
     }
     poleText_ = PoleText(simulation, poles, horizon);
     readouts_->SetText(poleText_ + locusText_ + dragText_);
 }
 
-void PolePane::ShowDueLocus()
+void PolePane::FollowLocus(const Simulation& simulation)
 {
-    ShowLocus(*due_);
+    ShowLocus(simulation);
     readouts_->SetText(poleText_ + locusText_ + dragText_);
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QFutureWatcher>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -51,20 +50,22 @@ public:
     /// When the locus follows a change of the setup beside its own parameter.
     enum class LocusTiming {
         Now,         ///< at once: its parameter or range was chosen
-        AfterBurst,  ///< once the setup has stopped changing for a moment
+        AfterBurst,  ///< at `FollowLocus`, once the setup has stopped changing
     };
     /// Shows the poles of `simulation`'s loop, and what they mean for a
     /// response over `horizon` s (the map's); the locus as `timing` says (at
-    /// once the first time). `simulation` must outlive a locus that is due.
+    /// once the first time).
     void Show(const Simulation& simulation, double horizon,
               LocusTiming timing = LocusTiming::AfterBurst);
+    /// Brings the locus up to `simulation`'s setup, if it changed beside the
+    /// locus's own parameter.
+    void FollowLocus(const Simulation& simulation);
     [[nodiscard]] QString Readouts() const;
     [[nodiscard]] ZPlane& plane() { return *plane_; }
     /// Where a challenge hides the motor, its characteristics are not offered
     /// for the locus.
     void SetMotorHidden(bool hidden);
-    /// Computes a locus that is due, waits for one computed in the
-    /// background and shows it, for tests.
+    /// Waits for a locus computed in the background and shows it, for tests.
     void Wait();
     /// What the locus says of the loop's stability over its range.
     [[nodiscard]] QString LocusText() const { return locusText_; }
@@ -86,7 +87,6 @@ private:
     void OnParameterChosen();
     [[nodiscard]] const LocusParameter* Parameter() const;
     void ShowLocus(const Simulation& simulation);
-    void ShowDueLocus();
     void OnDragged(double value);
     void ApplyLocus(LocusFigures figures);
     [[nodiscard]] QString PoleText(const Simulation& simulation,
@@ -117,8 +117,6 @@ private:
     };
     [[nodiscard]] std::optional<LocusOrigin> OriginOf(const Simulation& simulation) const;
     std::optional<LocusOrigin> locusOrigin_;  // of the locus shown or being computed
-    QTimer locusDue_;                         // a burst of changes ends
-    const Simulation* due_ = nullptr;         // whose locus is due
     QFutureWatcher<LocusFigures> background_;
     int generation_ = 0;  // of the latest locus asked for
     int computing_ = 0;   // of the one the background computes

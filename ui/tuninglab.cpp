@@ -16,9 +16,9 @@
 namespace pidmodel {
 namespace {
 
-// How long the frequency view and the map wait for the setup to stop
-// changing, ms: a drag of a scroll bar or a held key computes them once, at
-// its end.
+// How long the locus, the frequency view and the map wait for the setup to
+// stop changing, ms: a drag of a scroll bar or a held key computes them once,
+// at its end.
 constexpr int kBurstDelayMs = 60;
 
 }  // namespace
@@ -29,12 +29,9 @@ TuningLab::TuningLab(LiveSession& live, QWidget* parent)
     setObjectName("TuningLab");
     setWindowTitle("Tuning Lab \u2013 PID Controller Model");
     CreateControls();
-    for (QTimer* due : {&frequencyDue_, &mapDue_}) {
-        due->setSingleShot(true);
-        due->setInterval(kBurstDelayMs);
-    }
-    connect(&frequencyDue_, &QTimer::timeout, this, [this] { frequency_->Show(simulation_); });
-    connect(&mapDue_, &QTimer::timeout, mapPane_, &MapPane::Start);
+    burstEnds_.setSingleShot(true);
+    burstEnds_.setInterval(kBurstDelayMs);
+    connect(&burstEnds_, &QTimer::timeout, this, &TuningLab::FollowBurst);
     const auto follow = [this] {
         if (isVisible()) {
             Refresh();
@@ -148,23 +145,24 @@ void TuningLab::Refresh()
     }
     shown_ = setup;
     relay_->FollowSetup();
-    // Only the tab on screen computes; the others catch up when shown.
-    if (tabs_->currentWidget() == frequency_) {
-        frequencyDue_.start();
-    } else {
-        frequencyOutdated_ = true;
-    }
     if (tunedSetup_ && *tunedSetup_ != SetupBesideGains(simulation_)) {
         tune_->MarkStale();
     }
     tune_->ShowSetup(simulation_);
     poles_->Show(simulation_, mapPane_->Settings().horizon);
     mapPane_->Cancel();  // a map of an older setup is worth nothing
-    if (tabs_->currentWidget() == mapPane_) {
-        mapDue_.start();
-    } else {
-        mapOutdated_ = true;
-    }
+    // What takes long follows once the setup stops changing: the locus, and
+    // of the frequency view and the map the one on screen; the other
+    // catches up when shown.
+    frequencyOutdated_ = true;
+    mapOutdated_ = true;
+    burstEnds_.start();
+}
+
+void TuningLab::FollowBurst()
+{
+    poles_->FollowLocus(simulation_);
+    ShowTab(tabs_->currentIndex());
 }
 
 void TuningLab::SetMotorHidden(bool hidden)
@@ -186,6 +184,7 @@ void TuningLab::ShowTab(int index)
 void TuningLab::hideEvent(QHideEvent* event)
 {
     // A map nobody sees is not worth the cores: the next showing computes it again.
+    burstEnds_.stop();
     CancelMap();
     shown_.reset();
     QWidget::hideEvent(event);
@@ -193,13 +192,9 @@ void TuningLab::hideEvent(QHideEvent* event)
 
 void TuningLab::WaitForMap()
 {
-    if (frequencyDue_.isActive()) {
-        frequencyDue_.stop();
-        frequency_->Show(simulation_);
-    }
-    if (mapDue_.isActive()) {
-        mapDue_.stop();
-        mapPane_->Start();
+    if (burstEnds_.isActive()) {
+        burstEnds_.stop();
+        FollowBurst();
     }
     frequency_->Wait();
     poles_->Wait();
@@ -208,13 +203,13 @@ void TuningLab::WaitForMap()
 
 void TuningLab::CancelMap()
 {
-    mapDue_.stop();
     mapPane_->Cancel();
 }
 
 bool TuningLab::MapRunning() const
 {
-    return mapPane_->Running() || mapDue_.isActive();
+    const bool due = burstEnds_.isActive() && mapOutdated_ && tabs_->currentWidget() == mapPane_;
+    return mapPane_->Running() || due;
 }
 
 void TuningLab::RunRelayTest()

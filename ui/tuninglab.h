@@ -52,7 +52,7 @@ public:
     /// Waits for the map being computed and brings the frequency view up to
     /// date, for tests.
     void WaitForMap();
-    /// Stops the map being computed, or due: its cells not yet begun are left out.
+    /// Stops the map being computed: its cells not yet begun are left out.
     void CancelMap();
     /// Whether a map is being computed now, or due once the setup stops changing.
     [[nodiscard]] bool MapRunning() const;
@@ -79,6 +79,8 @@ protected:
 private:
     void CreateControls();
     void CreateTabs();
+    // The setup stopped changing: what waits for it follows.
+    void FollowBurst();
     // Tab `index` came on screen: it computes what changed while it was hidden.
     void ShowTab(int index);
     // Applies `gains` (a cell's or a rule's, named by `what`) and puts their
@@ -94,9 +96,9 @@ private:
     MapPane* mapPane_ = nullptr;
     TuneView* tune_ = nullptr;
     RelayPane* relay_ = nullptr;
-    // The frequency view and the map follow a burst of changes once, when it ends.
-    QTimer frequencyDue_;
-    QTimer mapDue_;
+    // The locus, the frequency view and the map follow a burst of changes
+    // once, when it ends.
+    QTimer burstEnds_;
     std::optional<Setup> shown_;       // the setup the lab shows
     std::optional<Setup> tunedSetup_;  // the setup, gains aside, the latest search tried
     // A tab's work waits while the tab is hidden: it runs when it is shown.
