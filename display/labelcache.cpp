@@ -1,11 +1,11 @@
 #include "display/labelcache.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace pidmodel {
 
-void LabelCache::Draw(QPainter& painter, const QRect& box, Qt::Alignment alignment,
-                      const QString& text)
+LabelCache::Label& LabelCache::Find(const QPainter& painter, const QString& text)
 {
     constexpr int kMostLabels = 512;
     auto label = labels_.find(text);
@@ -13,11 +13,24 @@ void LabelCache::Draw(QPainter& painter, const QRect& box, Qt::Alignment alignme
         if (labels_.size() >= kMostLabels) {
             labels_.clear();
         }
-        label = labels_.insert(text, QStaticText(text));
-        label->setTextFormat(Qt::PlainText);
-        label->prepare(QTransform(), painter.font());
+        label = labels_.insert(text, Label{QStaticText(text), 0});
+        label->text.setTextFormat(Qt::PlainText);
+        label->text.prepare(QTransform(), painter.font());
+        label->width = painter.fontMetrics().horizontalAdvance(text);
     }
-    const QSizeF size = label->size();
+    return *label;
+}
+
+int LabelCache::Width(const QPainter& painter, const QString& text)
+{
+    return Find(painter, text).width;
+}
+
+void LabelCache::Draw(QPainter& painter, const QRect& box, Qt::Alignment alignment,
+                      const QString& text)
+{
+    const QStaticText& label = Find(painter, text).text;
+    const QSizeF size = label.size();
     double x = box.left();
     if (alignment & Qt::AlignRight) {
         x = box.right() + 1 - size.width();
@@ -28,7 +41,7 @@ void LabelCache::Draw(QPainter& painter, const QRect& box, Qt::Alignment alignme
     if (alignment & Qt::AlignVCenter) {
         y = box.top() + (box.height() - size.height()) / 2;
     }
-    painter.drawStaticText(QPointF(x, y), *label);
+    painter.drawStaticText(QPointF(x, y), label);
 }
 
 }  // namespace pidmodel

@@ -15,11 +15,21 @@ class LabelCache {
 public:
     /// Draws `text` aligned in `box`; its layout is kept for the next frames.
     void Draw(QPainter& painter, const QRect& box, Qt::Alignment alignment, const QString& text);
+    /// How wide `text` is in `painter`'s font, logical pixels, as
+    /// `QFontMetrics::horizontalAdvance` says; kept with its layout.
+    [[nodiscard]] int Width(const QPainter& painter, const QString& text);
     /// Forgets every layout (the font changed).
     void Clear() { labels_.clear(); }
 
 private:
-    QHash<QString, QStaticText> labels_;
+    struct Label {
+        QStaticText text;
+        int width = 0;  ///< its advance, logical pixels
+    };
+    // The label of `text`, laid out in `painter`'s font on first use.
+    Label& Find(const QPainter& painter, const QString& text);
+
+    QHash<QString, Label> labels_;
 };
 
 }  // namespace pidmodel

@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "display/markerlayout.h"
+#include "display/paintextents.h"
 #include "display/pixel.h"
 #include "display/polylineclip.h"
 
@@ -29,6 +30,7 @@ constexpr int kBottomMargin = 24;
 constexpr int kValueIntervals = 5;
 constexpr int kTimeIntervals = 6;
 constexpr int kMostTimeDecimals = 6;
+constexpr int kTimeLabelWidth = 80;  ///< a time label's box, centred on its time
 
 // Decimals that show every multiple of `step` exactly enough.
 int DecimalsFor(double step)
@@ -104,6 +106,7 @@ struct TrendChart::LayerKey {
     std::vector<double> ghostPlaces;     ///< each ghost's placement
     std::vector<std::uint64_t> markers;  ///< ticks of the markers in view
     std::size_t markerText = 0;          ///< their labels, hashed
+    QString ghostLegend;                 ///< the legend's entry for the ghosts
     bool operator==(const LayerKey&) const = default;
 };
 
@@ -111,6 +114,9 @@ struct TrendChart::LayerKey {
 struct TrendChart::Layer {
     QImage image;
     LayerKey key;
+    QRect area;        ///< where it goes, logical pixels
+    Layout layout;     ///< the frame it was brought up to
+    QRegion overlays;  ///< where that frame's overlays go
     double low = 0.0;  ///< s, the view's left edge it was drawn for
     std::uint64_t lastTick = 0;
     double lastTime = 0.0;
@@ -281,6 +287,36 @@ QRect DeviceRect(const QRect& rect, double ratio)
 
 }  // namespace
 
+// The band of the time labels, below the plots.
+QRect TrendChart::TimeBand(const QRect& area, const Layout& layout)
+{
+    return QRect(QPoint(area.left(), layout.bottom.rect.bottom() + 1), area.bottomRight());
+}
+
+// What of the bands around the plots changes as the view moves `moved`
+// logical pixels: the gap between the plots where the markers' lines cross
+// it (with the ends of the value labels beside it), and of the time labels
+// those that come and go at the ends when the rest moved with the view, or
+// all of them.
+QRegion TrendChart::MovingBands(const QRect& area, const Layout& layout,
+                                std::optional<int> moved) const
+{
+    const QRect& top = layout.top.rect;
+    const QRect& bottom = layout.bottom.rect;
+    const QRect band = TimeBand(area, layout);
+    QRegion bands(band);
+    if (moved) {
+        const int reach = kTimeLabelWidth / 2 + *moved + 1;
+        bands = QRegion(QRect(band.topLeft(), QPoint(bottom.left() + reach, band.bottom()))) +
+                QRegion(QRect(QPoint(bottom.right() - reach, band.top()), band.bottomRight()));
+    }
+    if (!layer_->key.markers.empty()) {
+        bands +=
+            QRect(QPoint(area.left(), top.bottom() + 1), QPoint(area.right(), bottom.top() - 1));
+    }
+    return bands;
+}
+
 TrendChart::LayerKey TrendChart::KeyOf(const QRect& area, double pixelRatio,
                                        const Layout& layout) const
 {
@@ -299,6 +335,7 @@ TrendChart::LayerKey TrendChart::KeyOf(const QRect& area, double pixelRatio,
         key.thin[i] = plots[i]->thin;
     }
     key.voltageLimit = voltageLimit_;
+    key.ghostLegend = view.byTick ? QString() : GhostLegend(view);
     key.ghostsSet = ghostsSet_;
     for (const GhostRun& ghost : ghosts_) {
         const GhostPlacement place = PlaceGhost(ghost, metrics_, view.low);
@@ -341,8 +378,15 @@ std::optional<int> TrendChart::ScrollTo(const Layout& layout, const LayerKey& ke
 
 void TrendChart::PaintIncremental(QPainter& painter, const QRect& area) const
 {
-    const double ratio = painter.device()->devicePixelRatioF();
-    const Layout layout = LayoutOf(area, ratio);
+    static_cast<void>(PrepareFrame(*painter.device(), painter.font(), area));
+    PaintPrepared(painter, area, area);
+}
+
+TrendFrame TrendChart::PrepareFrame(const QPaintDevice& device, const QFont& font,
+                                    const QRect& area) const
+{
+    const double ratio = device.devicePixelRatioF();
+    Layout layout = LayoutOf(area, ratio);
     LayerKey key = KeyOf(area, ratio, layout);
     const std::optional<int> scroll = ScrollTo(layout, key);
     if (!scroll) {
@@ -355,24 +399,15 @@ void TrendChart::PaintIncremental(QPainter& painter, const QRect& area) const
         layer_->image.setDevicePixelRatio(ratio);
     }
     QPainter layer(&layer_->image);
-    layer.setFont(painter.font());
-    layer.setRenderHints(painter.renderHints());
+    layer.setFont(font);
     layer.translate(-area.topLeft());
+    TrendFrame frame;
     if (!scroll) {
         PaintSurround(layer, area, layout);
         PaintInteriors(layer, layout, std::nullopt);
+        frame.changed = area;
     } else {
-        const QPoint origin = area.topLeft();
-        for (const Plot* plot : {&layout.top, &layout.bottom}) {
-            ScrollLeft(layer_->image, DeviceRect(plot->Interior().translated(-origin), ratio),
-                       *scroll);
-        }
-        // The new pixels, and the curves' last stretch before them.
-        const double right = layout.top.Interior().right() + 1;
-        const double newest = layout.top.x.Raw(layer_->lastTime);
-        const double from = std::min(newest, right - *scroll / ratio) - kStripOverlap;
-        PaintInteriors(layer, layout, std::pair{std::floor(from * ratio) / ratio, right});
-        PaintSurround(layer, area, layout, true);
+        frame = ScrollLayer(layer, area, layout, *scroll);
     }
     layer.end();
     layer_->low = layout.view.low;
@@ -382,8 +417,100 @@ void TrendChart::PaintIncremental(QPainter& painter, const QRect& area) const
         layer_->lastTime = newest.time;
         layer_->lastAngle = newest.Angle;
     }
-    painter.drawImage(area.topLeft(), layer_->image);
-    PaintOverlays(painter, layout);
+    layer_->layout = std::move(layout);
+    layer_->area = area;
+    // The overlays painted before go, where the scroll took them too.
+    const QRegion overlays = OverlayExtents(device, font);
+    if (scroll) {
+        frame.changed += layer_->overlays;
+        for (const QRect& inside : frame.scrolled) {
+            frame.changed += (layer_->overlays & inside).translated(-frame.scroll, 0);
+        }
+        frame.changed += overlays;
+    }
+    layer_->overlays = overlays;
+    return frame;
+}
+
+TrendFrame TrendChart::ScrollLayer(QPainter& layer, const QRect& area, const Layout& layout,
+                                   int pixels) const
+{
+    const double ratio = layout.pixelRatio;
+    const std::array<QRect, 2> insides{layout.top.Interior(), layout.bottom.Interior()};
+    // A screen can move what it shows by whole logical pixels only; the
+    // time labels move with the view exactly then.
+    const int step = static_cast<int>(std::lround(ratio));
+    const bool movable = pixels > 0 && ratio == step && pixels % step == 0;
+    TrendFrame frame;
+    if (movable) {
+        frame.scroll = pixels / step;
+        frame.scrolled = {insides[0], insides[1], TimeBand(area, layout)};
+    }
+    for (const QRect& moved :
+         movable ? frame.scrolled : std::vector<QRect>(insides.begin(), insides.end())) {
+        ScrollLeft(layer_->image, DeviceRect(moved.translated(-area.topLeft()), ratio), pixels);
+    }
+    if (pixels > 0) {
+        const QRegion bands =
+            MovingBands(area, layout, movable ? std::optional(frame.scroll) : std::nullopt);
+        PaintSurround(layer, area, layout, &bands);
+        frame.changed = bands;
+    }
+    // The new pixels, and the curves' last stretch before them; with no
+    // scroll, nothing changed beyond the newest sample's pen.
+    const double right = insides[0].right() + 1;
+    const double drawn = layout.top.x.Raw(layer_->lastTime);
+    const double from =
+        std::floor((std::min(drawn, right - pixels / ratio) - kStripOverlap) * ratio) / ratio;
+    double to = right;
+    if (pixels == 0 && recorder_.size() > 0) {
+        const double newest = layout.top.x.Raw(recorder_[recorder_.size() - 1].time);
+        to = std::min(right, std::ceil((newest + kStripOverlap) * ratio) / ratio);
+    }
+    if (to <= from) {
+        return frame;
+    }
+    PaintInteriors(layer, layout, std::pair{from, to});
+    for (const QRect& inside : insides) {
+        frame.changed += pixels > 0 && !movable
+                             ? inside
+                             : QRect(QPoint(static_cast<int>(std::floor(from)), inside.top()),
+                                     QPoint(static_cast<int>(std::ceil(to)) - 1, inside.bottom())) &
+                                   inside;
+    }
+    return frame;
+}
+
+QRegion TrendChart::OverlayExtents(const QPaintDevice& device, const QFont& font) const
+{
+    PaintExtents extents(device);
+    QPainter painter(&extents);
+    painter.setFont(font);
+    PaintOverlays(painter, layer_->layout);
+    painter.end();
+    return extents.Region() & layer_->area;
+}
+
+void TrendChart::PaintPrepared(QPainter& painter, const QRect& area, const QRegion& within) const
+{
+    const double ratio = painter.device()->devicePixelRatioF();
+    if (!layer_ || layer_->area != area || layer_->key.pixelRatio != ratio) {
+        static_cast<void>(PrepareFrame(*painter.device(), painter.font(), area));
+    }
+    painter.save();
+    // Rectangle by rectangle, each clipped to itself: a plain copy, where
+    // a clip of many rectangles would blend the picture span by span.
+    for (const QRect& part : within& area) {
+        const QRect source = DeviceRect(part.translated(-area.topLeft()), ratio);
+        painter.setClipRect(part);
+        painter.drawImage(QPointF(source.topLeft()) / ratio + area.topLeft(), layer_->image,
+                          source);
+    }
+    painter.setClipping(false);
+    // Within the places kept for them, which the next frame paints again.
+    painter.setClipRegion(layer_->overlays & within, Qt::IntersectClip);
+    PaintOverlays(painter, layer_->layout);
+    painter.restore();
 }
 
 void TrendChart::PaintInteriors(QPainter& painter, const Layout& layout,
@@ -396,7 +523,8 @@ void TrendChart::PaintInteriors(QPainter& painter, const Layout& layout,
     if (strip) {
         const QRect area = layout.top.rect.united(layout.bottom.rect);
         const int left = static_cast<int>(std::floor(strip->first));
-        inside &= QRegion(QRect(QPoint(left, area.top()), QPoint(area.right(), area.bottom())));
+        const int right = static_cast<int>(std::ceil(strip->second)) - 1;
+        inside &= QRegion(QRect(QPoint(left, area.top()), QPoint(right, area.bottom())));
     }
     painter.setClipRegion(inside, Qt::IntersectClip);
     PaintMarkers(painter, layout, true, false);
@@ -410,6 +538,7 @@ void TrendChart::PaintInterior(QPainter& painter, const Layout& layout, const Pl
     QRectF inside(plot.Interior());
     if (strip) {
         inside.setLeft(std::max(inside.left(), strip->first));
+        inside.setRight(std::min(inside.right(), strip->second));
         // Its curves from the sample before the strip's overlap.
         const double from = view.low + (strip->first - kStripOverlap - plot.rect.left()) *
                                            (view.high - view.low) /
@@ -450,21 +579,14 @@ void TrendChart::PaintInterior(QPainter& painter, const Layout& layout, const Pl
 }
 
 void TrendChart::PaintSurround(QPainter& painter, const QRect& area, const Layout& layout,
-                               bool scrolled) const
+                               const QRegion* only) const
 {
     painter.save();
     QRegion around(area);
     around -= QRegion(layout.top.Interior());
     around -= QRegion(layout.bottom.Interior());
-    const QRect& top = layout.top.rect;
-    const QRect& bottom = layout.bottom.rect;
-    if (scrolled) {
-        // Only the bands whose marks move with time: the gap between the
-        // plots, where the markers' lines cross (with the ends of the value
-        // labels beside it), and the time labels.
-        around &= QRegion(QRect(QPoint(area.left(), top.bottom() + 1),
-                                QPoint(area.right(), bottom.top() - 1))) +
-                  QRegion(QRect(QPoint(area.left(), bottom.bottom() + 1), area.bottomRight()));
+    if (only) {
+        around &= *only;
     }
     painter.setClipRegion(around, Qt::IntersectClip);
     painter.fillRect(area, Qt::white);
@@ -472,11 +594,15 @@ void TrendChart::PaintSurround(QPainter& painter, const QRect& area, const Layou
         PaintFrame(painter, plot->rect, plot->angle);
         if (plot->axis) {
             PaintValueGrid(painter, plot->rect, *plot->axis, plot->y, false,
-                           scrolled ? &around : nullptr);
+                           only ? &around : nullptr);
         }
     }
     PaintTimeGrid(painter, layout.bottom.rect, layout, false);
     PaintMarkers(painter, layout, true, false);
+    for (const Plot* plot : {&layout.top, &layout.bottom}) {
+        PaintLegend(painter, plot->rect, plot->series,
+                    plot->angle && !layout.view.byTick ? GhostLegend(layout.view) : QString());
+    }
     painter.restore();
 }
 
@@ -506,8 +632,6 @@ void TrendChart::PaintOverlays(QPainter& painter, const Layout& layout) const
                 }
             }
         }
-        PaintLegend(painter, plot->rect, plot->series,
-                    angle && !view.byTick ? GhostLegend(view) : QString());
         PaintNote(painter, plot->rect, note.trimmed());
     }
     PaintMarkers(painter, layout, false, true);
@@ -694,7 +818,9 @@ void TrendChart::PaintTimeGrid(QPainter& painter, const QRect& plot, const Layou
             painter.drawLine(QPointF(column, plot.top()), QPointF(column, plot.bottom()));
         } else {
             painter.setPen(Qt::darkGray);
-            labels_.Draw(painter, QRect(ToPixel(column) - 40, plot.bottom() + 4, 80, 16),
+            labels_.Draw(painter,
+                         QRect(ToPixel(column) - kTimeLabelWidth / 2, plot.bottom() + 4,
+                               kTimeLabelWidth, 16),
                          Qt::AlignCenter,
                          QString::number(value, 'f', decimals) + (view.byTick ? "" : " s"));
         }
@@ -823,11 +949,10 @@ void TrendChart::DrawDashedParts(QPainter& painter, const SeriesParts& parts, do
 void TrendChart::PaintLegend(QPainter& painter, const QRect& plot, const SeriesList& series,
                              const QString& ghosts) const
 {
-    const QFontMetrics metrics = painter.fontMetrics();
     const int row = plot.top() - 8;
     int left = plot.right();
     if (!ghosts.isEmpty()) {
-        const int textWidth = metrics.horizontalAdvance(ghosts);
+        const int textWidth = labels_.Width(painter, ghosts);
         left -= textWidth + 26;
         painter.setPen(QPen(QColor(0x80, 0x80, 0x80, 0x90), 2.5));
         painter.drawLine(left, row, left + 16, row);
@@ -836,7 +961,7 @@ void TrendChart::PaintLegend(QPainter& painter, const QRect& plot, const SeriesL
                      Qt::AlignLeft | Qt::AlignVCenter, ghosts);
     }
     for (auto it = series.rbegin(); it != series.rend(); ++it) {
-        const int textWidth = metrics.horizontalAdvance((*it)->name);
+        const int textWidth = labels_.Width(painter, (*it)->name);
         left -= textWidth + 26;
         painter.setPen(QPen((*it)->colour, 2, (*it)->style));
         painter.drawLine(left, row, left + 16, row);

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include <cstdint>
@@ -26,8 +27,9 @@
 #include "display/stepoverlay.h"
 #include "display/trendview.h"
 
+class QFont;
+class QPaintDevice;
 class QPainter;
-class QRegion;
 
 namespace pidmodel {
 
@@ -65,6 +67,14 @@ GhostPlacement PlaceGhost(const GhostRun& ghost, const std::optional<StepMetrics
 /// The shelf's ghosts as the chart draws them: the kept ones in five colours
 /// by turn, a prediction teal, the past before a branch grey.
 std::vector<GhostRun> GhostRuns(const GhostShelf& shelf);
+
+/// What of a chart's picture changed since the frame prepared before it,
+/// in logical pixels of the device it is painted on.
+struct TrendFrame {
+    int scroll = 0;               ///< how far `scrolled` moved to the left
+    std::vector<QRect> scrolled;  ///< the plots' insides, moved as they were
+    QRegion changed;              ///< what to paint afresh once they have moved
+};
 
 class TrendChart {
 public:
@@ -113,6 +123,17 @@ public:
     /// figures, the goals' regions, the legend, the notes and the cursor) is
     /// drawn over it each time.
     void PaintIncremental(QPainter& painter, const QRect& area) const;
+    /// The first half of `PaintIncremental`: brings the kept picture up to
+    /// date for the chart painted into `area` of `device` in `font`, and says
+    /// what changed since the frame prepared before. A picture of that frame
+    /// whose plots' insides are moved as the result says, then painted by
+    /// `PaintPrepared` within its changed region, is this frame's picture.
+    [[nodiscard]] TrendFrame PrepareFrame(const QPaintDevice& device, const QFont& font,
+                                          const QRect& area) const;
+    /// The second half of `PaintIncremental`: paints the frame prepared last
+    /// within `within` of `area` (prepares one first if that was for another
+    /// area or pixel ratio).
+    void PaintPrepared(QPainter& painter, const QRect& area, const QRegion& within) const;
     /// How far a strip drawn by `PaintIncremental` reaches left of the new
     /// pixels (logical pixels): a curve's pen and its joins lie within it.
     static constexpr int kStripOverlap = 3;
@@ -151,15 +172,24 @@ private:
                         std::optional<std::pair<double, double>> strip) const;
     void PaintInterior(QPainter& painter, const Layout& layout, const Plot& plot,
                        std::optional<std::pair<double, double>> strip) const;
-    // Around the insides: frames, scales' labels, units and the markers'
-    // lines; only the bands that move with time when the picture `scrolled`.
+    // Around the insides: frames, scales' labels, units, legends and the
+    // markers' lines; only within `only` when given.
     void PaintSurround(QPainter& painter, const QRect& area, const Layout& layout,
-                       bool scrolled = false) const;
+                       const QRegion* only = nullptr) const;
+    [[nodiscard]] static QRect TimeBand(const QRect& area, const Layout& layout);
+    [[nodiscard]] QRegion MovingBands(const QRect& area, const Layout& layout,
+                                      std::optional<int> moved) const;
     // Over the rest: the step's figures, the goals' regions, the limit's
     // label, legends, notes and the cursor.
     void PaintOverlays(QPainter& painter, const Layout& layout) const;
     // Whether the layer can scroll to `layout`, and by how many device pixels.
     [[nodiscard]] std::optional<int> ScrollTo(const Layout& layout, const LayerKey& key) const;
+    // Scrolls the layer `pixels` (device) to `layout` and draws what that
+    // brings into view with `layer`; says what changed but the overlays.
+    [[nodiscard]] TrendFrame ScrollLayer(QPainter& layer, const QRect& area, const Layout& layout,
+                                         int pixels) const;
+    // Where the overlays of the layer's layout are painted on `device` in `font`.
+    [[nodiscard]] QRegion OverlayExtents(const QPaintDevice& device, const QFont& font) const;
 
     [[nodiscard]] SeriesList SeriesOf(bool anglePlot) const;
     [[nodiscard]] ValueRange RangeOf(const TrendView& view, const SeriesList& series,

@@ -117,10 +117,28 @@ void TrendPlot::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void TrendPlot::paintEvent(QPaintEvent*)
+void TrendPlot::Advance()
+{
+    if (!isVisible()) {
+        return;  // brought up to date when it is painted whole on showing
+    }
+    const TrendFrame frame = chart_.PrepareFrame(*this, font(), rect());
+    for (const QRect& inside : frame.scrolled) {
+        scroll(-frame.scroll, 0, inside);
+    }
+    update(frame.changed);
+}
+
+void TrendPlot::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    chart_.PaintIncremental(painter, rect());
+    // A part is what a frame changed, the frame prepared; the whole may
+    // follow a change of the chart that no frame has prepared yet.
+    if ((QRegion(rect()) - event->region()).isEmpty()) {
+        chart_.PaintIncremental(painter, rect());
+    } else {
+        chart_.PaintPrepared(painter, rect(), event->region());
+    }
 }
 
 void TrendPlot::changeEvent(QEvent* event)

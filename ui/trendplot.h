@@ -38,6 +38,9 @@ public:
     /// The ghost runs to draw, oldest first.
     void SetGhosts(std::vector<GhostRun> ghosts);
     [[nodiscard]] const std::vector<GhostRun>& Ghosts() const { return chart_.Ghosts(); }
+    /// Shows the recording as it is now: the plots' insides move on the
+    /// screen as the view advances, and only what changed is painted.
+    void Advance();
     /// Paints the whole chart into `area` of `painter`'s device.
     void Paint(QPainter& painter, const QRect& area) const { chart_.Paint(painter, area); }
     /// Samples [first, last) of the recorder that lie in view.

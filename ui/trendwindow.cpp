@@ -271,7 +271,7 @@ void TrendWindow::Refresh()
     plot_->chart().SetLoopView(options.MeasuresOtherThanTheAngle(), options.voltageLimit);
     metrics_->setText(Describe(metrics, TickDecimals(simulation_.State().IntegrationTime)));
     ShowVoltageNote();
-    plot_->update();
+    plot_->Advance();
 }
 
 RunComparisonWindow& TrendWindow::ShowComparison()

@@ -3,39 +3,30 @@
 #include <QImage>
 #include <QPainter>
 
-#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "core/change.h"
 #include "core/session.h"
 #include "core/stepmetrics.h"
 #include "display/trendchart.h"
+#include "tests/support/imagecompare.h"
 
 namespace pidmodel {
 namespace {
 
-// A pixel differs when a channel differs by more than this: the strip's
-// antialiased edges against the whole's.
-constexpr int kChannelTolerance = 24;
-// At most this share of the pixels may differ so.
-constexpr double kDifferingShare = 0.0002;
-
-// The share of pixels of `a` and `b` that differ by more than the tolerance.
-double DifferingShare(const QImage& a, const QImage& b)
+// Moves the pixels of `rect` (logical) of `image` `pixels` (logical) to the
+// left, as a screen moves what it shows.
+void MoveLeft(QImage& image, const QRect& rect, int pixels)
 {
-    std::size_t differing = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = rowA[x];
-            const QRgb q = rowB[x];
-            const int most = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                       std::abs(qBlue(p) - qBlue(q))});
-            differing += most > kChannelTolerance;
-        }
+    const double ratio = image.devicePixelRatio();
+    const QRect device(rect.topLeft() * ratio, rect.size() * ratio);
+    const int by = static_cast<int>(pixels * ratio);
+    for (int row = device.top(); row <= device.bottom(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row)) + device.left();
+        std::memmove(line, line + by, std::size_t(device.width() - by) * sizeof(QRgb));
     }
-    return double(differing) / (double(a.width()) * a.height());
 }
 
 struct Case {
@@ -43,13 +34,63 @@ struct Case {
     double pixelRatio;
     LoopChange loop;  ///< dotted curves and the limit band where set
     bool terms = false;
+    bool overlays = false;  ///< a cursor and a goal envelope over the plots
+};
+
+// What the chart's two ways of keeping its picture show, beside the chart
+// drawn whole.
+struct Pictures {
+    Pictures(const TrendRecorder& recorder, const QRect& area, double pixelRatio)
+        : kept(recorder), screened(recorder), area(area)
+    {
+        for (QImage* image : {&keptImage, &screen}) {
+            *image = QImage(area.size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+            image->setDevicePixelRatio(pixelRatio);
+        }
+    }
+    // Each for all the charts.
+    void Each(const std::function<void(TrendChart&)>& set)
+    {
+        set(kept);
+        set(screened);
+    }
+    void Frame()
+    {
+        QPainter painter(&keptImage);
+        kept.PaintIncremental(painter, area);
+        painter.end();
+        // As the screen does: it moves what the frame says, then paints
+        // only its changed part.
+        const TrendFrame frame = screened.PrepareFrame(screen, QFont(), area);
+        for (const QRect& inside : frame.scrolled) {
+            MoveLeft(screen, inside, frame.scroll);
+        }
+        QPainter onScreen(&screen);
+        onScreen.setClipRegion(frame.changed);
+        screened.PaintPrepared(onScreen, area, frame.changed);
+    }
+    [[nodiscard]] QImage Whole() const
+    {
+        QImage whole(keptImage.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.setDevicePixelRatio(keptImage.devicePixelRatio());
+        QPainter fresh(&whole);
+        kept.Paint(fresh, area);
+        return whole;
+    }
+
+    TrendChart kept;
+    TrendChart screened;
+    QRect area;
+    QImage keptImage;
+    QImage screen;
 };
 
 // Frame after frame the trend draws only its new strip into the picture it
 // keeps; at each of several moments that picture, with what is drawn over
-// it, is the whole chart drawn afresh, within the tolerance above. The
-// recording steps, changes gains and steps back, so markers come and go,
-// the scales change and the view scrolls past the span.
+// it, is the whole chart drawn afresh, within the tolerance above. So is a
+// screen that moves its plots' insides and paints only what each frame
+// says changed. The recording steps, changes gains and steps back, so
+// markers come and go, the scales change and the view scrolls past the span.
 TEST(TrendChartPicture, DrawnStripByStripIsTheWholeDrawnAtOnce)
 {
     LoopChange noisy;
@@ -59,6 +100,7 @@ TEST(TrendChartPicture, DrawnStripByStripIsTheWholeDrawnAtOnce)
         {"classic", 1.0, {}},
         {"terms, noise and a limit", 1.0, noisy, true},
         {"at 1.5 device pixels a pixel", 1.5, noisy},
+        {"a cursor and goals, at 2 device pixels a pixel", 2.0, {}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,35 +116,40 @@ TEST(TrendChartPicture, DrawnStripByStripIsTheWholeDrawnAtOnce)
         events[2].at = 41.0;
         events[2].change.setpointMilliradians = 500;
         session.Open({}, setup, events, std::nullopt);
-        TrendChart chart(session.recorder());
-        chart.SetShowTerms(c.terms);
+        Pictures pictures(session.recorder(), QRect(0, 0, 720, 480), c.pixelRatio);
         const LoopOptions& options = session.simulation().Options();
-        chart.SetLoopView(options.MeasuresOtherThanTheAngle(), options.voltageLimit);
-        const QRect area(0, 0, 720, 480);
-        QImage kept(area.size() * c.pixelRatio, QImage::Format_ARGB32_Premultiplied);
-        kept.setDevicePixelRatio(c.pixelRatio);
+        pictures.Each([&](TrendChart& chart) {
+            chart.SetShowTerms(c.terms);
+            chart.SetLoopView(options.MeasuresOtherThanTheAngle(), options.voltageLimit);
+            if (c.overlays) {
+                chart.SetEnvelope(GoalEnvelope{20.0, 4.0, 1.0, std::nullopt});
+            }
+        });
         int compared = 0;
         for (int frame = 1; frame <= 700; ++frame) {
             session.Tick();
             session.Tick();
-            chart.SetMetrics(MeasureLatestStep(session.recorder()));
-            QPainter painter(&kept);
-            chart.PaintIncremental(painter, area);
-            painter.end();
+            pictures.Each([&](TrendChart& chart) {
+                chart.SetMetrics(MeasureLatestStep(session.recorder()));
+                if (c.overlays && frame == 250) {
+                    chart.SetCursor(session.recorder().size() - 40);
+                }
+            });
+            pictures.Frame();
             if (frame % 100 != 0) {
                 continue;
             }
-            QImage whole(kept.size(), QImage::Format_ARGB32_Premultiplied);
-            whole.setDevicePixelRatio(c.pixelRatio);
-            QPainter fresh(&whole);
-            chart.Paint(fresh, area);
-            fresh.end();
-            EXPECT_LE(DifferingShare(kept, whole), kDifferingShare) << "frame " << frame;
+            const QImage whole = pictures.Whole();
+            EXPECT_LE(DifferingShare(pictures.keptImage, whole), kDifferingShare)
+                << "kept, frame " << frame;
+            EXPECT_LE(DifferingShare(pictures.screen, whole), kDifferingShare)
+                << "screen, frame " << frame;
             ++compared;
         }
         EXPECT_EQ(compared, 7);
         // It drew whole only where its key changed, not frame by frame.
-        EXPECT_LT(chart.WholePictures(), 100u);
+        EXPECT_LT(pictures.kept.WholePictures(), 100u);
+        EXPECT_LT(pictures.screened.WholePictures(), 100u);
     }
 }
 

@@ -8,17 +8,20 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStorageInfo>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include "core/change.h"
 #include "core/controller.h"
 #include "core/numbertext.h"
 #include "core/plant.h"
 #include "core/stepmetrics.h"
 #include "display/runcomparison.h"
 
+#include "tests/support/imagecompare.h"
 #include "tests/ui/uifixture.h"
 #include "ui/gainscrollbar.h"
 #include "ui/runcomparisonwindow.h"
@@ -431,6 +434,53 @@ TEST_F(TrendTest, BranchingGoesBackExactlyAndTheOldFutureBecomesAGhost)
         ASSERT_EQ(form->recorder()[i].time, before[i].time) << i;
     }
     EXPECT_EQ(Find<GainScrollBar>(kKdBarName)->GainValue(), 1);
+}
+
+// What the plot shows on the screen, frame after frame, its insides moved
+// as the view advances and only what changed painted, is the chart drawn
+// whole at that moment, within the tolerance of antialiased edges. The
+// recording steps (the step's figures move with the view), changes gains (a
+// marker) and scrolls past the span; some frames are painted at once and
+// some only after the next, as a busy event loop paints them.
+TEST(TrendPlotOnScreen, ShowsTheWholeChartFrameAfterFrame)
+{
+    Session session(Session::Keeping::Recorded);
+    Change setup;
+    setup.gains = {20, 0, 5};
+    std::vector<ScenarioEvent> events(2);
+    events[0].at = 2.0;
+    events[0].change.setpointMilliradians = 1500;
+    events[1].at = 20.0;
+    events[1].change.gains = {30, 2, 3};
+    session.Open({}, setup, events, std::nullopt);
+    TrendPlot plot(session.recorder());
+    plot.resize(720, 440);
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    int compared = 0;
+    for (int frame = 1; frame <= 600; ++frame) {
+        session.Tick();
+        session.Tick();
+        plot.SetMetrics(MeasureLatestStep(session.recorder()));
+        plot.Advance();
+        if (frame % 3 != 0) {
+            QApplication::processEvents();
+        }
+        if (frame % 100 != 0) {
+            continue;
+        }
+        QTest::qWait(20);
+        const QImage shown = plot.screen()->grabWindow(plot.winId()).toImage();
+        QImage whole(shown.size(), QImage::Format_RGB32);
+        whole.setDevicePixelRatio(plot.devicePixelRatioF());
+        QPainter painter(&whole);
+        painter.setFont(plot.font());
+        plot.Paint(painter, plot.rect());
+        painter.end();
+        EXPECT_LE(DifferingShare(shown, whole), kDifferingShare) << "frame " << frame;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 6);
 }
 
 class TrendExport : public TrendTest {
