@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <cstring>
 
 #include "core/modelstate.h"
 #include "core/trendrecorder.h"
@@ -38,7 +39,19 @@ void Fill(pidmodel::TrendRecorder& recorder, pidmodel::ModelState& state, int sa
     }
 }
 
-// Arg 1: the window's incremental drawing.
+// Moves the pixels of `rect` of `image` `pixels` to the left, as the screen
+// moves what it shows.
+void MoveLeft(QImage& image, const QRect& rect, int pixels)
+{
+    for (int row = rect.top(); row <= rect.bottom(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row)) + rect.left();
+        std::memmove(line, line + pixels, std::size_t(rect.width() - pixels) * sizeof(QRgb));
+    }
+}
+
+// Arg 1: the kept picture scrolled, its new strip drawn and copied whole;
+// arg 2: as the window shows it, the picture's insides moved on the screen
+// and only what changed painted.
 void BM_OwnPlot(benchmark::State& bench)
 {
     pidmodel::ModelState state{};
@@ -49,18 +62,28 @@ void BM_OwnPlot(benchmark::State& bench)
     plot.SetSpan(60.0);
     plot.resize(kSize);
     QImage image(kSize, QImage::Format_RGB32);
-    const bool incremental = bench.range(0) != 0;
     for (auto _ : bench) {
         Fill(recorder, state, 2);
+        if (bench.range(0) == 2) {
+            const pidmodel::TrendFrame frame =
+                plot.chart().PrepareFrame(image, plot.font(), image.rect());
+            for (const QRect& moved : frame.scrolled) {
+                MoveLeft(image, moved, frame.scroll);
+            }
+            QPainter painter(&image);
+            painter.setClipRegion(frame.changed);
+            plot.chart().PaintPrepared(painter, image.rect(), frame.changed);
+            continue;
+        }
         QPainter painter(&image);
-        if (incremental) {
+        if (bench.range(0) == 1) {
             plot.chart().PaintIncremental(painter, image.rect());
         } else {
             plot.Paint(painter, image.rect());
         }
     }
 }
-BENCHMARK(BM_OwnPlot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnPlot)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 #ifdef PIDMODEL_HAVE_QTCHARTS
 void BM_QtCharts(benchmark::State& bench)

@@ -684,12 +684,7 @@ TrendChart::SeriesList TrendChart::SeriesOf(bool anglePlot) const
 ValueRange TrendChart::RangeOf(const TrendView& view, const SeriesList& series,
                                bool anglePlot) const
 {
-    ValueRange range;
-    recorder_.ForEach(view.first, view.last, [&](const TrendSample& sample) {
-        for (const Series* s : series) {
-            range.Add(sample.*s->value);
-        }
-    });
+    ValueRange range = SampleRange(view, series, anglePlot);
     if (anglePlot && metrics_ && !view.byTick) {
         range.Add(metrics_->target);
         range.Add(metrics_->initial);
@@ -711,6 +706,94 @@ ValueRange TrendChart::RangeOf(const TrendView& view, const SeriesList& series,
         range.Add(-double{*voltageLimit_});
     }
     return range;
+}
+
+// Adds `value` to `kept`'s range, counting the values equal to its ends.
+void TrendChart::CountIn(KeptRange& kept, double value)
+{
+    ValueRange& range = kept.range;
+    if (std::isfinite(value)) {
+        kept.lows = range.finite == 0 || value < range.low ? 1 : kept.lows + (value == range.low);
+        kept.highs =
+            range.finite == 0 || value > range.high ? 1 : kept.highs + (value == range.high);
+    }
+    range.Add(value);
+}
+
+// Takes `value`, the oldest counted, out of `kept`'s range; false where that
+// needs the range counted afresh (the last of an end's values, or a zero at
+// an end, whose sign the next one may not share).
+bool TrendChart::CountOut(KeptRange& kept, double value)
+{
+    ValueRange& range = kept.range;
+    if (!std::isfinite(value)) {
+        --range.nonFinite;
+        return true;
+    }
+    for (const auto& [end, count] : {std::pair{range.low, &kept.lows}, {range.high, &kept.highs}}) {
+        if (value == end && (value == 0.0 || --*count == 0)) {
+            return false;
+        }
+    }
+    --range.finite;
+    return true;
+}
+
+// The samples' part of a plot's range, from the one kept for the frame
+// before where the view only moved on: the samples it left are taken out
+// and the new ones added, in the order a count of them all would add them,
+// so that the range is that count's to the sign of a zero.
+ValueRange TrendChart::SampleRange(const TrendView& view, const SeriesList& series,
+                                   bool anglePlot) const
+{
+    std::optional<KeptRange>& kept = keptRanges_[anglePlot ? 0 : 1];
+    if (view.first >= view.last) {
+        kept.reset();
+        return {};
+    }
+    const auto countFrom = [&](KeptRange from, std::size_t first) {
+        recorder_.ForEach(first, view.last, [&](const TrendSample& sample) {
+            for (const Series* s : series) {
+                CountIn(from, sample.*s->value);
+            }
+        });
+        from.firstTick = recorder_[view.first].tick;
+        from.last = recorder_[view.last - 1];
+        kept = std::move(from);
+        return kept->range;
+    };
+    const auto countAll = [&] {
+        KeptRange fresh;
+        fresh.series = series;
+        return countFrom(std::move(fresh), view.first);
+    };
+    const std::uint64_t firstTick = recorder_[view.first].tick;
+    if (!kept || kept->series != series || kept->firstTick > firstTick ||
+        firstTick - kept->firstTick > view.first || kept->last.tick < firstTick) {
+        return countAll();
+    }
+    // The samples are one a tick: the kept last one lies as many places on.
+    const std::uint64_t onward = kept->last.tick - firstTick;
+    if (onward >= view.last - view.first) {
+        return countAll();
+    }
+    const TrendSample& last = recorder_[view.first + onward];
+    const std::size_t left = view.first - std::size_t(firstTick - kept->firstTick);
+    if (last.tick != kept->last.tick || last.time != kept->last.time ||
+        recorder_[left].tick != kept->firstTick ||
+        !std::all_of(series.begin(), series.end(),
+                     [&](const Series* s) { return last.*s->value == kept->last.*s->value; })) {
+        return countAll();
+    }
+    KeptRange moved = *kept;
+    for (std::size_t i = left; i < view.first; ++i) {
+        for (const Series* s : series) {
+            if (!CountOut(moved, recorder_[i].*s->value)) {
+                return countAll();
+            }
+        }
+    }
+    return countFrom(std::move(moved), view.first + onward + 1);
 }
 
 std::optional<PlotAxis> TrendChart::ValueAxis(const ValueRange& range)

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/change.h"
@@ -48,11 +49,19 @@ struct Pictures {
             image->setDevicePixelRatio(pixelRatio);
         }
     }
-    // Each for all the charts.
+    // The setup of all the charts, and again of each chart drawn whole afresh.
     void Each(const std::function<void(TrendChart&)>& set)
     {
         set(kept);
         set(screened);
+        settings.push_back(set);
+    }
+    // What a frame sets on all the charts, and on a chart drawn whole then.
+    void EachFrame(const std::function<void(TrendChart&)>& set)
+    {
+        set(kept);
+        set(screened);
+        frameSettings = set;
     }
     void Frame()
     {
@@ -69,15 +78,24 @@ struct Pictures {
         onScreen.setClipRegion(frame.changed);
         screened.PaintPrepared(onScreen, area, frame.changed);
     }
-    [[nodiscard]] QImage Whole() const
+    // The chart drawn whole by a chart of its own, which keeps nothing from
+    // frames before.
+    [[nodiscard]] QImage Whole(const TrendRecorder& recorder) const
     {
+        TrendChart chart(recorder);
+        for (const auto& set : settings) {
+            set(chart);
+        }
+        frameSettings(chart);
         QImage whole(keptImage.size(), QImage::Format_ARGB32_Premultiplied);
         whole.setDevicePixelRatio(keptImage.devicePixelRatio());
         QPainter fresh(&whole);
-        kept.Paint(fresh, area);
+        chart.Paint(fresh, area);
         return whole;
     }
 
+    std::vector<std::function<void(TrendChart&)>> settings;
+    std::function<void(TrendChart&)> frameSettings = [](TrendChart&) {};
     TrendChart kept;
     TrendChart screened;
     QRect area;
@@ -126,20 +144,23 @@ TEST(TrendChartPicture, DrawnStripByStripIsTheWholeDrawnAtOnce)
             }
         });
         int compared = 0;
+        std::optional<std::size_t> cursor;
         for (int frame = 1; frame <= 700; ++frame) {
             session.Tick();
             session.Tick();
-            pictures.Each([&](TrendChart& chart) {
-                chart.SetMetrics(MeasureLatestStep(session.recorder()));
-                if (c.overlays && frame == 250) {
-                    chart.SetCursor(session.recorder().size() - 40);
-                }
-            });
+            if (c.overlays && frame == 250) {
+                cursor = session.recorder().size() - 40;
+            }
+            pictures.EachFrame(
+                [metrics = MeasureLatestStep(session.recorder()), cursor](TrendChart& chart) {
+                    chart.SetMetrics(metrics);
+                    chart.SetCursor(cursor);
+                });
             pictures.Frame();
             if (frame % 100 != 0) {
                 continue;
             }
-            const QImage whole = pictures.Whole();
+            const QImage whole = pictures.Whole(session.recorder());
             EXPECT_LE(DifferingShare(pictures.keptImage, whole), kDifferingShare)
                 << "kept, frame " << frame;
             EXPECT_LE(DifferingShare(pictures.screen, whole), kDifferingShare)
