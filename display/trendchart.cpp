@@ -553,7 +553,8 @@ void TrendChart::PaintInterior(QPainter& painter, const Layout& layout, const Pl
     painter.save();
     painter.setClipRect(inside, Qt::IntersectClip);
     painter.fillRect(inside, Qt::white);
-    PaintTimeGrid(painter, plot.rect, layout, true);
+    const QRegion insideRegion(inside.toAlignedRect());
+    PaintTimeGrid(painter, plot.rect, layout, true, strip ? &insideRegion : nullptr);
     if (plot.axis) {
         PaintValueGrid(
             painter,
@@ -581,27 +582,42 @@ void TrendChart::PaintInterior(QPainter& painter, const Layout& layout, const Pl
 void TrendChart::PaintSurround(QPainter& painter, const QRect& area, const Layout& layout,
                                const QRegion* only) const
 {
-    painter.save();
     QRegion around(area);
     around -= QRegion(layout.top.Interior());
     around -= QRegion(layout.bottom.Interior());
-    if (only) {
-        around &= *only;
+    if (!only) {
+        PaintSurroundWithin(painter, area, layout, around, nullptr);
+        return;
     }
-    painter.setClipRegion(around, Qt::IntersectClip);
-    painter.fillRect(area, Qt::white);
+    // Rectangle by rectangle: Qt strokes and fills within one rectangle
+    // fast, within many span by span.
+    for (const QRect& part : around&* only) {
+        PaintSurroundWithin(painter, area, layout, QRegion(part), &part);
+    }
+}
+
+void TrendChart::PaintSurroundWithin(QPainter& painter, const QRect& area, const Layout& layout,
+                                     const QRegion& clip, const QRect* part) const
+{
+    const QRegion* within = part != nullptr ? &clip : nullptr;
+    painter.save();
+    painter.setClipRegion(clip, Qt::IntersectClip);
+    painter.fillRect(part != nullptr ? *part : area, Qt::white);
     for (const Plot* plot : {&layout.top, &layout.bottom}) {
         PaintFrame(painter, plot->rect, plot->angle);
         if (plot->axis) {
-            PaintValueGrid(painter, plot->rect, *plot->axis, plot->y, false,
-                           only ? &around : nullptr);
+            PaintValueGrid(painter, plot->rect, *plot->axis, plot->y, false, within);
         }
     }
-    PaintTimeGrid(painter, layout.bottom.rect, layout, false);
+    PaintTimeGrid(painter, layout.bottom.rect, layout, false, within);
     PaintMarkers(painter, layout, true, false);
     for (const Plot* plot : {&layout.top, &layout.bottom}) {
-        PaintLegend(painter, plot->rect, plot->series,
-                    plot->angle && !layout.view.byTick ? GhostLegend(layout.view) : QString());
+        // A legend lies in the row above its plot.
+        if (!within || within->intersects(QRect(area.left(), plot->rect.top() - kTopMargin,
+                                                area.width(), kTopMargin))) {
+            PaintLegend(painter, plot->rect, plot->series,
+                        plot->angle && !layout.view.byTick ? GhostLegend(layout.view) : QString());
+        }
     }
     painter.restore();
 }
@@ -878,7 +894,7 @@ void TrendChart::PaintValueGrid(QPainter& painter, const QRect& plot, const Plot
 }
 
 void TrendChart::PaintTimeGrid(QPainter& painter, const QRect& plot, const Layout& layout,
-                               bool lines) const
+                               bool lines, const QRegion* within) const
 {
     const TrendView& view = layout.view;
     // The step of the span as set: the bounds' rounding must not change it.
@@ -897,14 +913,16 @@ void TrendChart::PaintTimeGrid(QPainter& painter, const QRect& plot, const Layou
         const double value = (first + i) * *step;
         const double column = layout.Column(value);
         if (lines) {
-            painter.setPen(grid);
-            painter.drawLine(QPointF(column, plot.top()), QPointF(column, plot.bottom()));
-        } else {
+            if (!within ||
+                within->intersects(QRect(ToPixel(column) - 1, plot.top(), 3, plot.height()))) {
+                painter.setPen(grid);
+                painter.drawLine(QPointF(column, plot.top()), QPointF(column, plot.bottom()));
+            }
+        } else if (const QRect box(ToPixel(column) - kTimeLabelWidth / 2, plot.bottom() + 4,
+                                   kTimeLabelWidth, 16);
+                   !within || within->intersects(box)) {
             painter.setPen(Qt::darkGray);
-            labels_.Draw(painter,
-                         QRect(ToPixel(column) - kTimeLabelWidth / 2, plot.bottom() + 4,
-                               kTimeLabelWidth, 16),
-                         Qt::AlignCenter,
+            labels_.Draw(painter, box, Qt::AlignCenter,
                          QString::number(value, 'f', decimals) + (view.byTick ? "" : " s"));
         }
     }

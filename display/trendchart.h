@@ -188,6 +188,9 @@ private:
     // markers' lines; only within `only` when given.
     void PaintSurround(QPainter& painter, const QRect& area, const Layout& layout,
                        const QRegion* only = nullptr) const;
+    // The surround within `clip`, which is `part` alone when given.
+    void PaintSurroundWithin(QPainter& painter, const QRect& area, const Layout& layout,
+                             const QRegion& clip, const QRect* part) const;
     [[nodiscard]] static QRect TimeBand(const QRect& area, const Layout& layout);
     [[nodiscard]] QRegion MovingBands(const QRect& area, const Layout& layout,
                                       std::optional<int> moved) const;
@@ -220,8 +223,8 @@ private:
     // The value grid's lines, or its labels (only those that meet `within`, if given).
     void PaintValueGrid(QPainter& painter, const QRect& plot, const PlotAxis& axis,
                         const ChartScale& y, bool lines, const QRegion* within = nullptr) const;
-    void PaintTimeGrid(QPainter& painter, const QRect& plot, const Layout& layout,
-                       bool lines) const;
+    void PaintTimeGrid(QPainter& painter, const QRect& plot, const Layout& layout, bool lines,
+                       const QRegion* within = nullptr) const;
     void PaintFrame(QPainter& painter, const QRect& plot, bool anglePlot) const;
     // The pixels of series `s` in view, unclipped; a value not finite breaks it.
     [[nodiscard]] std::vector<PlotPoint> SeriesLine(const TrendView& view, const ChartScale& x,
