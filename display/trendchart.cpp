@@ -294,8 +294,9 @@ QRect TrendChart::TimeBand(const QRect& area, const Layout& layout)
 }
 
 // What of the bands around the plots changes as the view moves `moved`
-// logical pixels: the gap between the plots where the markers' lines cross
-// it (with the ends of the value labels beside it), and of the time labels
+// logical pixels: where markers are in view, the gap between the plots and
+// the frames' rows, which their lines cross (with the ends of the value
+// labels beside them), and of the time labels
 // those that come and go at the ends when the rest moved with the view, or
 // all of them.
 QRegion TrendChart::MovingBands(const QRect& area, const Layout& layout,
@@ -313,6 +314,10 @@ QRegion TrendChart::MovingBands(const QRect& area, const Layout& layout,
     if (!layer_->key.markers.empty()) {
         bands +=
             QRect(QPoint(area.left(), top.bottom() + 1), QPoint(area.right(), bottom.top() - 1));
+        // The markers' lines cross the plots' frames too.
+        for (const int row : {top.top(), top.bottom(), bottom.top(), bottom.bottom()}) {
+            bands += QRect(area.left(), row - 1, area.width(), 3);
+        }
     }
     return bands;
 }
