@@ -73,7 +73,7 @@ std::vector<GhostRun> GhostRuns(const GhostShelf& shelf);
 /// in logical pixels of the device it is painted on.
 struct TrendFrame {
     int scroll = 0;               ///< how far `scrolled` moved to the left
-    std::vector<QRect> scrolled;  ///< the plots' insides, moved as they were
+    std::vector<QRect> scrolled;  ///< the plots' insides and time labels, moved as they were
     QRegion changed;              ///< what to paint afresh once they have moved
 };
 
@@ -121,7 +121,7 @@ public:
     /// drawn whole when the area, the span, a scale, a curve's thinning,
     /// the ghosts or the markers in view change, or the recording does
     /// other than grow. What moves while a response evolves (the step's
-    /// figures, the goals' regions, the legend, the notes and the cursor) is
+    /// figures, the goals' regions, the notes and the cursor) is
     /// drawn over it each time.
     void PaintIncremental(QPainter& painter, const QRect& area) const;
     /// The first half of `PaintIncremental`: brings the kept picture up to
@@ -195,7 +195,7 @@ private:
     [[nodiscard]] QRegion MovingBands(const QRect& area, const Layout& layout,
                                       std::optional<int> moved) const;
     // Over the rest: the step's figures, the goals' regions, the limit's
-    // label, legends, notes and the cursor.
+    // label, the markers' labels, notes and the cursor.
     void PaintOverlays(QPainter& painter, const Layout& layout) const;
     // Whether the layer can scroll to `layout`, and by how many device pixels.
     [[nodiscard]] std::optional<int> ScrollTo(const Layout& layout, const LayerKey& key) const;
