@@ -446,14 +446,15 @@ TrendFrame TrendChart::ScrollLayer(QPainter& layer, const QRect& area, const Lay
     // time labels move with the view exactly then.
     const int step = static_cast<int>(std::lround(ratio));
     const bool movable = pixels > 0 && ratio == step && pixels % step == 0;
+    std::vector<QRect> moved(insides.begin(), insides.end());
     TrendFrame frame;
     if (movable) {
+        moved.push_back(TimeBand(area, layout));
         frame.scroll = pixels / step;
-        frame.scrolled = {insides[0], insides[1], TimeBand(area, layout)};
+        frame.scrolled = moved;
     }
-    for (const QRect& moved :
-         movable ? frame.scrolled : std::vector<QRect>(insides.begin(), insides.end())) {
-        ScrollLeft(layer_->image, DeviceRect(moved.translated(-area.topLeft()), ratio), pixels);
+    for (const QRect& part : moved) {
+        ScrollLeft(layer_->image, DeviceRect(part.translated(-area.topLeft()), ratio), pixels);
     }
     if (pixels > 0) {
         const QRegion bands =
