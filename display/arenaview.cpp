@@ -1,5 +1,8 @@
 #include "display/arenaview.h"
 
+#include <QLineF>
+#include <QPointF>
+
 #include <cmath>
 
 #include "core/arithmeticfault.h"
@@ -63,14 +66,17 @@ void ArenaView::DrawScene()
 
 void ArenaView::DrawArmAndBob(LogicalPoint end)
 {
-    // New figures first, then the previous ones again, which erases them.
+    // The previous tick's figures are erased as the new ones are drawn.
     const ModelState& state = live_.simulation().State();
-    canvas_.DrawDisc(end.x, end.y, kBobRadius);
-    canvas_.DrawSegment(0.0, 0.0, end.x, end.y);
-    if (state.FreshFrame == 0) {
-        canvas_.DrawSegment(0.0, 0.0, state.LastArmEnd.x, state.LastArmEnd.y);
-        canvas_.DrawDisc(state.LastArmEnd.x, state.LastArmEnd.y, kBobRadius);
+    const QPointF to(end.x, end.y);
+    if (state.FreshFrame != 0) {
+        canvas_.DrawDisc(to.x(), to.y(), kBobRadius);
+        canvas_.DrawSegment(0.0, 0.0, to.x(), to.y());
+        return;
     }
+    const QPointF from(state.LastArmEnd.x, state.LastArmEnd.y);
+    canvas_.MoveDisc(from, to, kBobRadius);
+    canvas_.MoveSegment(QLineF(QPointF(), from), QLineF(QPointF(), to));
 }
 
 void ArenaView::DrawSetpointMark(LogicalPoint inner)
@@ -78,11 +84,13 @@ void ArenaView::DrawSetpointMark(LogicalPoint inner)
     const ModelState& state = live_.simulation().State();
     canvas_.SetPenWidth(kMarkPenWidth);
     const LogicalPoint outer = MarkOuterEnd(inner);
-    canvas_.DrawSegment(inner.x, inner.y, outer.x, outer.y);
-    if (state.FreshFrame == 0) {
+    const QLineF to(inner.x, inner.y, outer.x, outer.y);
+    if (state.FreshFrame != 0) {
+        canvas_.DrawSegment(to.x1(), to.y1(), to.x2(), to.y2());
+    } else {
         const LogicalPoint last = state.LastSetpointMark;
         const LogicalPoint lastOuter = MarkOuterEnd(last);
-        canvas_.DrawSegment(last.x, last.y, lastOuter.x, lastOuter.y);
+        canvas_.MoveSegment(QLineF(last.x, last.y, lastOuter.x, lastOuter.y), to);
     }
     canvas_.SetPenWidth(1);
 }

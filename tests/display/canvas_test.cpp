@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
 #include <QImage>
+#include <QLineF>
+#include <QTest>
+
+#include <variant>
 
 #include "display/canvas.h"
 
@@ -172,6 +178,78 @@ TEST_F(CanvasTest, DiscIsRoundOnScreenAndHatched)
     const int hatch = Count(kInverse, inner);
     EXPECT_GT(hatch, inner.width() * inner.height() / 8);
     EXPECT_LT(hatch, inner.width() * inner.height() * 3 / 4);
+}
+
+// Counts the paint events a widget gets.
+class PaintCount : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Moving a figure leaves the picture of drawing it at both places, over
+// other figures and off the image too; where both places cover the same
+// pixels the canvas is not repainted at all.
+TEST_F(CanvasTest, MovingAFigureIsDrawingItAtBothPlaces)
+{
+    struct Disc {
+        QPointF from, to;
+    };
+    struct Case {
+        const char* name;
+        std::variant<Disc, std::pair<QLineF, QLineF>> figure;
+        int pen;
+        bool samePixels;
+    };
+    const Case cases[] = {
+        {"disc moved", Disc{{1, 1}, {1.3, 0.8}}, 1, false},
+        {"disc moved within its pixels", Disc{{1, 1}, {1 + 1e-7, 1}}, 1, true},
+        {"disc across the image's corner", Disc{{-7, 5}, {-6.9, 4.9}}, 1, false},
+        {"arm turned", std::pair{QLineF(0, 0, 2.8, 0.2), QLineF(0, 0, 3, 0)}, 1, false},
+        {"arm turned within its pixels",
+         std::pair{QLineF(0, 0, 2.8, 0.2), QLineF(0, 0, 2.8 + 1e-9, 0.2)}, 1, true},
+        {"mark moved", std::pair{QLineF(3.5, 0, 3.85, 0), QLineF(3.5, 0.3, 3.85, 0.33)}, 4, false},
+        {"mark in place", std::pair{QLineF(3.5, 0, 3.85, 0), QLineF(3.5, 0, 3.85, 0)}, 4, true},
+    };
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    PaintCount paints;
+    canvas.installEventFilter(&paints);
+    for (const Case& c : cases) {
+        Canvas reference;
+        for (Canvas* each : {&canvas, &reference}) {
+            each->resize(661, 491);
+            each->SetLogicalWindow(-7, 5, 5, -5);
+            each->ClearCanvas();
+            each->SetPenWidth(1);
+            each->DrawBox(-4, -4, 4, 4);
+            each->DrawSegment(0, 0, 3, 0.1);
+            each->SetPenWidth(c.pen);
+        }
+        if (const auto* disc = std::get_if<Disc>(&c.figure)) {
+            canvas.DrawDisc(disc->from.x(), disc->from.y(), 0.4);
+            QApplication::processEvents();
+            paints.count = 0;
+            canvas.MoveDisc(disc->from, disc->to, 0.4);
+            reference.DrawDisc(disc->to.x(), disc->to.y(), 0.4);
+        } else {
+            const auto& [from, to] = std::get<std::pair<QLineF, QLineF>>(c.figure);
+            canvas.DrawSegment(from.x1(), from.y1(), from.x2(), from.y2());
+            QApplication::processEvents();
+            paints.count = 0;
+            canvas.MoveSegment(from, to);
+            reference.DrawSegment(to.x1(), to.y1(), to.x2(), to.y2());
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(Differences(canvas.image(), reference.image()), 0) << c.name;
+        EXPECT_EQ(paints.count == 0, c.samePixels) << c.name;
+    }
 }
 
 // A figure partly or wholly off the image inverts what lies on it, and its
