@@ -307,9 +307,7 @@ QRegion TrendChart::MovingBands(const QRect& area, const Layout& layout,
     const QRect band = TimeBand(area, layout);
     QRegion bands(band);
     if (moved) {
-        const int reach = kTimeLabelWidth / 2 + *moved + 1;
-        bands = QRegion(QRect(band.topLeft(), QPoint(bottom.left() + reach, band.bottom()))) +
-                QRegion(QRect(QPoint(bottom.right() - reach, band.top()), band.bottomRight()));
+        bands = MovedLabels(layout, *moved, band);
     }
     if (!layer_->key.markers.empty()) {
         bands +=
@@ -320,6 +318,36 @@ QRegion TrendChart::MovingBands(const QRect& area, const Layout& layout,
         }
     }
     return bands;
+}
+
+QRegion TrendChart::MovedLabels(const Layout& layout, int moved, const QRect& band) const
+{
+    // The labels that stay are where the scroll took them; those that come
+    // or go change, and so do the columns the scroll left behind where a
+    // label reaches them.
+    const QRect& plot = layout.bottom.rect;
+    std::vector<std::pair<double, QRect>> before;
+    for (const TimeLine& line : TimeGrid(layer_->layout)) {
+        before.emplace_back(
+            line.value,
+            TimeLabelBox(layer_->layout.bottom.rect, line.column).translated(-moved, 0));
+    }
+    std::vector<std::pair<double, QRect>> after;
+    for (const TimeLine& line : TimeGrid(layout)) {
+        after.emplace_back(line.value, TimeLabelBox(plot, line.column));
+    }
+    QRegion changed;
+    QRegion reach;
+    for (const auto& [labels, others] : {std::pair{&before, &after}, std::pair{&after, &before}}) {
+        for (const auto& label : *labels) {
+            reach += label.second;
+            if (std::find(others->begin(), others->end(), label) == others->end()) {
+                changed += label.second;
+            }
+        }
+    }
+    const QRect left(QPoint(band.right() - moved + 1, band.top()), band.bottomRight());
+    return (changed + (reach & left)) & band;
 }
 
 TrendChart::LayerKey TrendChart::KeyOf(const QRect& area, double pixelRatio,
@@ -899,33 +927,55 @@ void TrendChart::PaintValueGrid(QPainter& painter, const QRect& plot, const Plot
     }
 }
 
+std::optional<double> TrendChart::TimeStep(const TrendView& view) const
+{
+    // The step of the span as set: the bounds' rounding must not change it.
+    return NiceStep(view.byTick ? view.high - view.low : span_, kTimeIntervals);
+}
+
+std::vector<TrendChart::TimeLine> TrendChart::TimeGrid(const Layout& layout) const
+{
+    const TrendView& view = layout.view;
+    const std::optional<double> step = TimeStep(view);
+    if (!step) {
+        return {};
+    }
+    // Both bounds are small multiples of the step from a whole number of
+    // steps: the view is never farther from 0 than a bounded number of spans.
+    const double first = std::ceil(view.low / *step);
+    const double count = std::floor(view.high / *step) - first;
+    std::vector<TimeLine> grid;
+    for (int i = 0; i <= std::min(count, double{kMostIntervals}); ++i) {
+        const double value = (first + i) * *step;
+        grid.push_back({value, layout.Column(value)});
+    }
+    return grid;
+}
+
+QRect TrendChart::TimeLabelBox(const QRect& plot, double column)
+{
+    return {ToPixel(column) - kTimeLabelWidth / 2, plot.bottom() + 4, kTimeLabelWidth, 16};
+}
+
 void TrendChart::PaintTimeGrid(QPainter& painter, const QRect& plot, const Layout& layout,
                                bool lines, const QRegion* within) const
 {
     const TrendView& view = layout.view;
-    // The step of the span as set: the bounds' rounding must not change it.
-    const auto step = NiceStep(view.byTick ? view.high - view.low : span_, kTimeIntervals);
+    const std::optional<double> step = TimeStep(view);
     if (!step) {
         return;
     }
     const QColor grid(0xE4, 0xE4, 0xE4);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    // Both bounds are small multiples of the step from a whole number of
-    // steps: the view is never farther from 0 than a bounded number of spans.
-    const double first = std::ceil(view.low / *step);
-    const double count = std::floor(view.high / *step) - first;
     const int decimals = DecimalsFor(*step);
-    for (int i = 0; i <= std::min(count, double{kMostIntervals}); ++i) {
-        const double value = (first + i) * *step;
-        const double column = layout.Column(value);
+    for (const auto& [value, column] : TimeGrid(layout)) {
         if (lines) {
             if (!within ||
                 within->intersects(QRect(ToPixel(column) - 1, plot.top(), 3, plot.height()))) {
                 painter.setPen(grid);
                 painter.drawLine(QPointF(column, plot.top()), QPointF(column, plot.bottom()));
             }
-        } else if (const QRect box(ToPixel(column) - kTimeLabelWidth / 2, plot.bottom() + 4,
-                                   kTimeLabelWidth, 16);
+        } else if (const QRect box = TimeLabelBox(plot, column);
                    !within || within->intersects(box)) {
             painter.setPen(Qt::darkGray);
             labels_.Draw(painter, box, Qt::AlignCenter,

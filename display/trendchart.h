@@ -194,6 +194,9 @@ private:
     [[nodiscard]] static QRect TimeBand(const QRect& area, const Layout& layout);
     [[nodiscard]] QRegion MovingBands(const QRect& area, const Layout& layout,
                                       std::optional<int> moved) const;
+    // What changes in the time labels' band when the view moves `moved`
+    // pixels left.
+    [[nodiscard]] QRegion MovedLabels(const Layout& layout, int moved, const QRect& band) const;
     // Over the rest: the step's figures, the goals' regions, the limit's
     // label, the markers' labels, notes and the cursor.
     void PaintOverlays(QPainter& painter, const Layout& layout) const;
@@ -225,6 +228,15 @@ private:
                         const ChartScale& y, bool lines, const QRegion* within = nullptr) const;
     void PaintTimeGrid(QPainter& painter, const QRect& plot, const Layout& layout, bool lines,
                        const QRegion* within = nullptr) const;
+    // A time grid line: its time (s, or ticks) and its column (logical pixels).
+    struct TimeLine {
+        double value = 0.0;
+        double column = 0.0;
+    };
+    [[nodiscard]] std::optional<double> TimeStep(const TrendView& view) const;
+    [[nodiscard]] std::vector<TimeLine> TimeGrid(const Layout& layout) const;
+    // The box of the time label of a grid line, below `plot`.
+    [[nodiscard]] static QRect TimeLabelBox(const QRect& plot, double column);
     void PaintFrame(QPainter& painter, const QRect& plot, bool anglePlot) const;
     // The pixels of series `s` in view, unclipped; a value not finite breaks it.
     [[nodiscard]] std::vector<PlotPoint> SeriesLine(const TrendView& view, const ChartScale& x,
