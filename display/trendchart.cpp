@@ -17,6 +17,7 @@
 #include "display/paintextents.h"
 #include "display/pixel.h"
 #include "display/polylineclip.h"
+#include "display/slidingpicture.h"
 
 namespace pidmodel {
 
@@ -112,7 +113,8 @@ struct TrendChart::LayerKey {
 
 // The picture kept between frames, and the newest sample in it.
 struct TrendChart::Layer {
-    QImage image;
+    QImage image;                            ///< all of the picture but its moving parts
+    std::unique_ptr<SlidingPicture> moving;  ///< the plots' insides and the time labels' band
     LayerKey key;
     QRect area;        ///< where it goes, logical pixels
     Layout layout;     ///< the frame it was brought up to
@@ -261,20 +263,6 @@ double DashOffsetAt(const QPen& pen, double x, double origin)
     return offset < 0.0 ? offset + period : offset;
 }
 
-// Moves the pixels of `rect` (device pixels) of `image` `pixels` to the left.
-void ScrollLeft(QImage& image, const QRect& rect, int pixels)
-{
-    const QRect inside = rect & image.rect();
-    const int kept = inside.width() - pixels;
-    if (pixels <= 0 || kept <= 0) {
-        return;
-    }
-    for (int row = inside.top(); row <= inside.bottom(); ++row) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row)) + inside.left();
-        std::memmove(line, line + pixels, std::size_t(kept) * sizeof(QRgb));
-    }
-}
-
 // `rect` (logical pixels) in device pixels, every pixel it touches.
 QRect DeviceRect(const QRect& rect, double ratio)
 {
@@ -286,6 +274,11 @@ QRect DeviceRect(const QRect& rect, double ratio)
 }
 
 }  // namespace
+
+std::array<QRect, 3> TrendChart::MovingParts(const QRect& area, const Layout& layout)
+{
+    return {layout.top.Interior(), layout.bottom.Interior(), TimeBand(area, layout)};
+}
 
 // The band of the time labels, below the plots.
 QRect TrendChart::TimeBand(const QRect& area, const Layout& layout)
@@ -422,7 +415,10 @@ TrendFrame TrendChart::PrepareFrame(const QPaintDevice& device, const QFont& fon
     Layout layout = LayoutOf(area, ratio);
     LayerKey key = KeyOf(area, ratio, layout);
     const std::optional<int> scroll = ScrollTo(layout, key);
-    if (!scroll) {
+    TrendFrame frame;
+    if (scroll) {
+        frame = ScrollLayer(font, area, layout, *scroll);
+    } else {
         ++wholePictures_;
         layer_ = std::make_unique<Layer>();
         layer_->key = std::move(key);
@@ -430,19 +426,21 @@ TrendFrame TrendChart::PrepareFrame(const QPaintDevice& device, const QFont& fon
         layer_->image = QImage(DeviceRect(QRect(QPoint(0, 0), area.size()), ratio).size(),
                                QImage::Format_RGB32);
         layer_->image.setDevicePixelRatio(ratio);
-    }
-    QPainter layer(&layer_->image);
-    layer.setFont(font);
-    layer.translate(-area.topLeft());
-    TrendFrame frame;
-    if (!scroll) {
+        QPainter layer(&layer_->image);
+        layer.setFont(font);
+        layer.translate(-area.topLeft());
         PaintSurround(layer, area, layout);
         PaintInteriors(layer, layout, std::nullopt);
+        layer.end();
+        std::vector<QRect> parts;
+        for (const QRect& part : MovingParts(area, layout)) {
+            parts.push_back(DeviceRect(part.translated(-area.topLeft()), ratio));
+        }
+        layer_->moving =
+            std::make_unique<SlidingPicture>(layer_->image.size(), ratio, std::move(parts));
+        layer_->moving->Take(layer_->image, layer_->moving->Parts());
         frame.changed = area;
-    } else {
-        frame = ScrollLayer(layer, area, layout, *scroll);
     }
-    layer.end();
     layer_->low = layout.view.low;
     if (recorder_.size() > 0) {
         const TrendSample& newest = recorder_[recorder_.size() - 1];
@@ -465,34 +463,64 @@ TrendFrame TrendChart::PrepareFrame(const QPaintDevice& device, const QFont& fon
     return frame;
 }
 
-TrendFrame TrendChart::ScrollLayer(QPainter& layer, const QRect& area, const Layout& layout,
+TrendFrame TrendChart::ScrollLayer(const QFont& font, const QRect& area, const Layout& layout,
                                    int pixels) const
 {
     const double ratio = layout.pixelRatio;
-    const std::array<QRect, 2> insides{layout.top.Interior(), layout.bottom.Interior()};
+    const std::array<QRect, 3> moving = MovingParts(area, layout);
     // A screen can move what it shows by whole logical pixels only; the
-    // time labels move with the view exactly then.
+    // time labels move with the view exactly then, and are painted afresh
+    // otherwise.
     const int step = static_cast<int>(std::lround(ratio));
     const bool movable = pixels > 0 && ratio == step && pixels % step == 0;
-    std::vector<QRect> moved(insides.begin(), insides.end());
     TrendFrame frame;
     if (movable) {
-        moved.push_back(TimeBand(area, layout));
         frame.scroll = pixels / step;
-        frame.scrolled = moved;
+        frame.scrolled.assign(moving.begin(), moving.end());
     }
-    for (const QRect& part : moved) {
-        ScrollLeft(layer_->image, DeviceRect(part.translated(-area.topLeft()), ratio), pixels);
+    layer_->moving->Slide(pixels);
+    const QRegion bands =
+        pixels > 0 ? MovingBands(area, layout, movable ? std::optional(frame.scroll) : std::nullopt)
+                   : QRegion();
+    frame.changed = bands;
+    const std::optional<std::pair<double, double>> strip = NewStrip(layout, pixels);
+    QRegion painted = bands;
+    for (const QRect& inside : {moving[0], moving[1]}) {
+        const QRect part =
+            strip ? QRect(QPoint(static_cast<int>(std::floor(strip->first)), inside.top()),
+                          QPoint(static_cast<int>(std::ceil(strip->second)) - 1, inside.bottom())) &
+                        inside
+                  : QRect();
+        painted += part;
+        frame.changed += pixels > 0 && !movable ? inside : part;
     }
+    // Painted over the picture's parts as they are now, and kept with them.
+    QRegion pixelsPainted;
+    for (const QRect& part : painted) {
+        pixelsPainted += DeviceRect(part.translated(-area.topLeft()), ratio);
+    }
+    layer_->moving->Give(layer_->image, pixelsPainted);
+    QPainter layer(&layer_->image);
+    layer.setFont(font);
+    layer.translate(-area.topLeft());
     if (pixels > 0) {
-        const QRegion bands =
-            MovingBands(area, layout, movable ? std::optional(frame.scroll) : std::nullopt);
         PaintSurround(layer, area, layout, &bands);
-        frame.changed = bands;
     }
+    if (strip) {
+        PaintInteriors(layer, layout, *strip);
+    }
+    layer.end();
+    layer_->moving->Take(layer_->image, pixelsPainted);
+    return frame;
+}
+
+std::optional<std::pair<double, double>> TrendChart::NewStrip(const Layout& layout,
+                                                              int pixels) const
+{
     // The new pixels, and the curves' last stretch before them; with no
     // scroll, nothing changed beyond the newest sample's pen.
-    const double right = insides[0].right() + 1;
+    const double ratio = layout.pixelRatio;
+    const double right = layout.top.Interior().right() + 1;
     const double drawn = layout.top.x.Raw(layer_->lastTime);
     const double from =
         std::floor((std::min(drawn, right - pixels / ratio) - kStripOverlap) * ratio) / ratio;
@@ -502,17 +530,9 @@ TrendFrame TrendChart::ScrollLayer(QPainter& layer, const QRect& area, const Lay
         to = std::min(right, std::ceil((newest + kStripOverlap) * ratio) / ratio);
     }
     if (to <= from) {
-        return frame;
+        return std::nullopt;
     }
-    PaintInteriors(layer, layout, std::pair{from, to});
-    for (const QRect& inside : insides) {
-        frame.changed += pixels > 0 && !movable
-                             ? inside
-                             : QRect(QPoint(static_cast<int>(std::floor(from)), inside.top()),
-                                     QPoint(static_cast<int>(std::ceil(to)) - 1, inside.bottom())) &
-                                   inside;
-    }
-    return frame;
+    return std::pair{from, to};
 }
 
 QRegion TrendChart::OverlayExtents(const QPaintDevice& device, const QFont& font) const
@@ -534,11 +554,19 @@ void TrendChart::PaintPrepared(QPainter& painter, const QRect& area, const QRegi
     painter.save();
     // Rectangle by rectangle, each clipped to itself: a plain copy, where
     // a clip of many rectangles would blend the picture span by span.
+    const SlidingPicture& moving = *layer_->moving;
     for (const QRect& part : within& area) {
         const QRect source = DeviceRect(part.translated(-area.topLeft()), ratio);
         painter.setClipRect(part);
-        painter.drawImage(QPointF(source.topLeft()) / ratio + area.topLeft(), layer_->image,
-                          source);
+        const auto at = [&](const QRect& piece) {
+            return QPointF(piece.topLeft()) / ratio + area.topLeft();
+        };
+        for (const QRect& piece : moving.Parts() & source) {
+            painter.drawImage(at(piece), moving.Buffer(), moving.InBuffer(piece));
+        }
+        for (const QRect& piece : QRegion(source) - moving.Parts()) {
+            painter.drawImage(at(piece), layer_->image, piece);
+        }
     }
     painter.setClipping(false);
     // Within the places kept for them, which the next frame paints again.

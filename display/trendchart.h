@@ -192,6 +192,8 @@ private:
     void PaintSurroundWithin(QPainter& painter, const QRect& area, const Layout& layout,
                              const QRegion& clip, const QRect* part) const;
     [[nodiscard]] static QRect TimeBand(const QRect& area, const Layout& layout);
+    // What moves as the view scrolls: the plots' insides and the time band.
+    [[nodiscard]] static std::array<QRect, 3> MovingParts(const QRect& area, const Layout& layout);
     [[nodiscard]] QRegion MovingBands(const QRect& area, const Layout& layout,
                                       std::optional<int> moved) const;
     // What changes in the time labels' band when the view moves `moved`
@@ -203,9 +205,13 @@ private:
     // Whether the layer can scroll to `layout`, and by how many device pixels.
     [[nodiscard]] std::optional<int> ScrollTo(const Layout& layout, const LayerKey& key) const;
     // Scrolls the layer `pixels` (device) to `layout` and draws what that
-    // brings into view with `layer`; says what changed but the overlays.
-    [[nodiscard]] TrendFrame ScrollLayer(QPainter& layer, const QRect& area, const Layout& layout,
+    // brings into view in `font`; says what changed but the overlays.
+    [[nodiscard]] TrendFrame ScrollLayer(const QFont& font, const QRect& area, const Layout& layout,
                                          int pixels) const;
+    // The columns (logical pixels, from and to) of the plots' insides that a
+    // scroll of `pixels` (device) paints afresh, if any.
+    [[nodiscard]] std::optional<std::pair<double, double>> NewStrip(const Layout& layout,
+                                                                    int pixels) const;
     // Where the overlays of the layer's layout are painted on `device` in `font`.
     [[nodiscard]] QRegion OverlayExtents(const QPaintDevice& device, const QFont& font) const;
 
