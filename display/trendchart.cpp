@@ -277,7 +277,13 @@ QRect DeviceRect(const QRect& rect, double ratio)
 
 std::array<QRect, 3> TrendChart::MovingParts(const QRect& area, const Layout& layout)
 {
-    return {layout.top.Interior(), layout.bottom.Interior(), TimeBand(area, layout)};
+    return {layout.top.Interior(), layout.bottom.Interior(),
+            SlidingBand(TimeBand(area, layout), layout)};
+}
+
+QRect TrendChart::SlidingBand(const QRect& band, const Layout& layout)
+{
+    return QRect(QPoint(layout.bottom.Interior().left(), band.top()), band.bottomRight());
 }
 
 // The band of the time labels, below the plots.
@@ -315,21 +321,26 @@ QRegion TrendChart::MovingBands(const QRect& area, const Layout& layout,
 
 QRegion TrendChart::MovedLabels(const Layout& layout, int moved, const QRect& band) const
 {
-    // The labels that stay are where the scroll took them; those that come
-    // or go change, and so do the columns the scroll left behind where a
-    // label reaches them.
-    const QRect& plot = layout.bottom.rect;
+    // Right of the plots' left edge the labels move with the view: those
+    // that stay are where the scroll took them, those that come or go
+    // change, and so do the columns the scroll left behind where a label
+    // reaches them. Left of it, beside the value labels that reach into the
+    // band, they stay put: every label there is painted again.
+    const QRect sliding = SlidingBand(band, layout);
+    const QRegion still = QRegion(band) - sliding;
     std::vector<std::pair<double, QRect>> before;
+    QRegion changed;
     for (const TimeLine& line : TimeGrid(layer_->layout)) {
-        before.emplace_back(
-            line.value,
-            TimeLabelBox(layer_->layout.bottom.rect, line.column).translated(-moved, 0));
+        const QRect box = TimeLabelBox(layer_->layout.bottom.rect, line.column);
+        changed += still & box;
+        before.emplace_back(line.value, box.translated(-moved, 0));
     }
     std::vector<std::pair<double, QRect>> after;
     for (const TimeLine& line : TimeGrid(layout)) {
-        after.emplace_back(line.value, TimeLabelBox(plot, line.column));
+        const QRect box = TimeLabelBox(layout.bottom.rect, line.column);
+        changed += still & box;
+        after.emplace_back(line.value, box);
     }
-    QRegion changed;
     QRegion reach;
     for (const auto& [labels, others] : {std::pair{&before, &after}, std::pair{&after, &before}}) {
         for (const auto& label : *labels) {

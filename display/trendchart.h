@@ -192,8 +192,11 @@ private:
     void PaintSurroundWithin(QPainter& painter, const QRect& area, const Layout& layout,
                              const QRegion& clip, const QRect* part) const;
     [[nodiscard]] static QRect TimeBand(const QRect& area, const Layout& layout);
-    // What moves as the view scrolls: the plots' insides and the time band.
+    // What moves as the view scrolls: the plots' insides and the time band
+    // right of their left edge.
     [[nodiscard]] static std::array<QRect, 3> MovingParts(const QRect& area, const Layout& layout);
+    // The part of the time band `band` that moves with the view.
+    [[nodiscard]] static QRect SlidingBand(const QRect& band, const Layout& layout);
     [[nodiscard]] QRegion MovingBands(const QRect& area, const Layout& layout,
                                       std::optional<int> moved) const;
     // What changes in the time labels' band when the view moves `moved`

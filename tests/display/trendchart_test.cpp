@@ -30,6 +30,9 @@ void MoveLeft(QImage& image, const QRect& rect, int pixels)
     }
 }
 
+// The rows of the time labels' band, below the plots (logical pixels).
+constexpr int kTimeBandRows = 24;
+
 struct Case {
     const char* name;
     double pixelRatio;
@@ -161,10 +164,17 @@ TEST(TrendChartPicture, DrawnStripByStripIsTheWholeDrawnAtOnce)
                 continue;
             }
             const QImage whole = pictures.Whole(session.recorder());
-            EXPECT_LE(DifferingShare(pictures.keptImage, whole), kDifferingShare)
-                << "kept, frame " << frame;
-            EXPECT_LE(DifferingShare(pictures.screen, whole), kDifferingShare)
-                << "screen, frame " << frame;
+            // The time labels' band alone too: what moves there with the
+            // view and what stays, the value labels reaching into it.
+            const QRect band(QPoint(0, pictures.area.bottom() - kTimeBandRows + 1) * c.pixelRatio,
+                             QSize(pictures.area.width(), kTimeBandRows) * c.pixelRatio);
+            for (const auto& [name, picture] :
+                 {std::pair{"kept", &pictures.keptImage}, std::pair{"screen", &pictures.screen}}) {
+                EXPECT_LE(DifferingShare(*picture, whole), kDifferingShare)
+                    << name << ", frame " << frame;
+                EXPECT_LE(DifferingShare(*picture, whole, band), kDifferingShare)
+                    << name << "'s time labels, frame " << frame;
+            }
             ++compared;
         }
         EXPECT_EQ(compared, 7);
