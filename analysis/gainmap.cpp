@@ -63,6 +63,7 @@ Simulation ExperimentBase(const Simulation& live, double step)
     Change setup = SetupChange(live);
     setup.gains = {};
     Simulation s;
+    s.SetMarkerLabels(false);  // run by the thousand, its markers unseen
     s.PlaceArm(static_cast<float>(double{live.State().Setpoint} - step), 0.0f);
     ApplyChange(s, setup);
     return s;

@@ -41,6 +41,7 @@ Session::Session(Keeping keeping)
       recorder_(recorded_ ? TrendRecorder::kDefaultCapacity : 1),
       history_(recorded_ ? TrendRecorder::kDefaultCapacity : 1)
 {
+    simulation_.SetMarkerLabels(recorded_);
 }
 
 void Session::Record(TickResult& result)
@@ -117,6 +118,7 @@ AppliedChange Session::Open(const ArmStart& start, const Change& setup,
     disturbance_ = disturbance;
     disturbed_.reset();
     simulation_ = Simulation();
+    simulation_.SetMarkerLabels(recorded_);  // a bare session's markers go nowhere
     ApplyStart(simulation_, start);
     AppliedChange applied = ApplyChange(simulation_, setup);
     simulation_.RequestFreshFrame();  // a fresh picture

@@ -56,7 +56,8 @@ Marker Simulation::SetGain(Gain gain, int value)
     const auto was = state_.*facts.field;
     state_.*facts.field = static_cast<float>(std::clamp(value, kLowestGain, kHighestGain));
     setupChanges_ += state_.*facts.field != was;
-    return {facts.event, std::string(facts.name) + " " + FormatNumber(state_.*facts.field)};
+    return Named(facts.event,
+                 [&] { return std::string(facts.name) + " " + FormatNumber(state_.*facts.field); });
 }
 
 Marker Simulation::SetExactGain(Gain gain, double value)
@@ -66,7 +67,8 @@ Marker Simulation::SetExactGain(Gain gain, double value)
     const auto was = state_.*facts.field;
     state_.*facts.field = std::isfinite(single) && single > 0.0f ? single : 0.0f;
     setupChanges_ += state_.*facts.field != was;
-    return {facts.event, std::string(facts.name) + " " + FormatNumber(state_.*facts.field)};
+    return Named(facts.event,
+                 [&] { return std::string(facts.name) + " " + FormatNumber(state_.*facts.field); });
 }
 
 void Simulation::PlaceArm(float angle, float velocity)
@@ -93,7 +95,7 @@ Marker Simulation::SetSetpoint(int milliradians)
 {
     const int value = std::clamp(milliradians, 0, kHighestSetpointMilliradians);
     Store(state_.Setpoint, value / kMilliradiansPerRadian, ModelField::Setpoint);
-    return {TrendEvent::Setpoint, "Setpoint " + FormatNumber(state_.Setpoint)};
+    return Named(TrendEvent::Setpoint, [&] { return "Setpoint " + FormatNumber(state_.Setpoint); });
 }
 
 Marker Simulation::SetSpringLoad(bool checked)
@@ -101,7 +103,7 @@ Marker Simulation::SetSpringLoad(bool checked)
     setupChanges_ += checked != springLoadChecked_;
     springLoadChecked_ = checked;
     state_.SpringLoad = checked ? state_.SpringConstant : 0.0f;
-    return {TrendEvent::SpringLoad, checked ? "Spring on" : "Spring off"};
+    return Named(TrendEvent::SpringLoad, [&] { return checked ? "Spring on" : "Spring off"; });
 }
 
 Marker Simulation::SetGravityLoad(bool checked)
@@ -109,7 +111,7 @@ Marker Simulation::SetGravityLoad(bool checked)
     setupChanges_ += checked != gravityLoadChecked_;
     gravityLoadChecked_ = checked;
     state_.GravityLoad = checked ? kGravityTorque : 0.0f;
-    return {TrendEvent::GravityLoad, checked ? "Gravity on" : "Gravity off"};
+    return Named(TrendEvent::GravityLoad, [&] { return checked ? "Gravity on" : "Gravity off"; });
 }
 
 std::optional<ModeChange> Simulation::ChooseMode(ControlMode mode)
@@ -119,9 +121,9 @@ std::optional<ModeChange> Simulation::ChooseMode(ControlMode mode)
     }
     if (mode == ControlMode::OnOff) {
         EnterOnOffMode(state_);
-        return ModeChange{{TrendEvent::Mode, "On/off control"}, std::nullopt};
+        return ModeChange{Named(TrendEvent::Mode, [] { return "On/off control"; }), std::nullopt};
     }
-    ModeChange change{{TrendEvent::Mode, "Feedback control"}, std::nullopt};
+    ModeChange change{Named(TrendEvent::Mode, [] { return "Feedback control"; }), std::nullopt};
     try {
         EnterFeedbackMode(state_);
     } catch (const ArithmeticFault& fault) {
@@ -133,7 +135,8 @@ std::optional<ModeChange> Simulation::ChooseMode(ControlMode mode)
 Marker Simulation::FlipMotorSwitch()
 {
     motorSwitchOn_ = ToggleMotorSwitch(state_, MotorSwitchCaption()) == kSwitchOnCaption;
-    return {TrendEvent::MotorSwitch, motorSwitchOn_ ? "Motor on" : "Motor off"};
+    return Named(TrendEvent::MotorSwitch,
+                 [&] { return motorSwitchOn_ ? "Motor on" : "Motor off"; });
 }
 
 std::optional<Marker> Simulation::SetMotorSwitch(bool on)
@@ -164,7 +167,7 @@ Marker Simulation::ApplyMotorProperties(const MotorProperties& p)
         state_.OnOffVoltage = motorSwitchOn_ ? state_.DcVoltage : 0.0f;
     }
     state_.SpringLoad = springLoadChecked_ ? state_.SpringConstant : 0.0f;
-    return {TrendEvent::MotorProperties, "Motor properties"};
+    return Named(TrendEvent::MotorProperties, [] { return "Motor properties"; });
 }
 
 std::optional<int> Simulation::PointAt(float x, float y)
@@ -200,7 +203,8 @@ std::optional<Marker> Simulation::SetLoopOptions(const LoopOptions& o)
     if (!changed) {
         return std::nullopt;
     }
-    return Marker{TrendEvent::LoopOptions, o.Classic() ? "Classic loop" : "Loop options"};
+    return Named(TrendEvent::LoopOptions,
+                 [&] { return o.Classic() ? "Classic loop" : "Loop options"; });
 }
 
 Marker Simulation::SetRelay(std::optional<RelayControl> relay)
@@ -211,7 +215,7 @@ Marker Simulation::SetRelay(std::optional<RelayControl> relay)
         relayDirection_ = 1.0f;
     }
     relay_ = relay;
-    return {TrendEvent::Relay, relay ? "Relay test on" : "Relay test off"};
+    return Named(TrendEvent::Relay, [&] { return relay ? "Relay test on" : "Relay test off"; });
 }
 
 Marker Simulation::Kick(float radiansPerSecond)
@@ -219,8 +223,10 @@ Marker Simulation::Kick(float radiansPerSecond)
     Store(state_.AngularVelocity, double{state_.AngularVelocity} + radiansPerSecond,
           ModelField::AngularVelocity);
     ++setupChanges_;
-    return {TrendEvent::Kick, std::string("Kick ") + (radiansPerSecond >= 0.0f ? "+" : "") +
-                                  FormatNumber(radiansPerSecond) + " rad/s"};
+    return Named(TrendEvent::Kick, [&] {
+        return std::string("Kick ") + (radiansPerSecond >= 0.0f ? "+" : "") +
+               FormatNumber(radiansPerSecond) + " rad/s";
+    });
 }
 
 Simulation::Snapshot Simulation::Save() const

@@ -159,6 +159,10 @@ public:
     [[nodiscard]] float RelayDirection() const { return relayDirection_; }
     /// A kick: the angular velocity changes at once by `radiansPerSecond`.
     Marker Kick(float radiansPerSecond);
+    /// Whether the markers the commands return carry their labels, the text
+    /// the trend shows (on by default). Experiments run by the thousand,
+    /// whose markers nobody sees, leave them empty and spend no number text.
+    void SetMarkerLabels(bool on) { markerLabels_ = on; }
     [[nodiscard]] const LoopOptions& Options() const { return options_; }
     /// What the loop options keep: the measured angle, the requested voltage, ...
     [[nodiscard]] const LoopState& Loop() const { return loop_; }
@@ -175,6 +179,13 @@ public:
     void RememberDrawing(LogicalPoint armEnd, LogicalPoint setpointMark);
 
 private:
+    // A marker of `event`, labelled with what `label` gives where labels are kept.
+    template <typename Label>
+    [[nodiscard]] Marker Named(TrendEvent event, const Label& label) const
+    {
+        return {event, markerLabels_ ? std::string(label()) : std::string()};
+    }
+
     // Tests set states no command reaches (a run-away angle, say) through
     // this, and only they: the program writes through the commands.
     friend struct SimulationTestAccess;
@@ -190,6 +201,7 @@ private:
     std::optional<RelayControl> relay_;
     float relayDirection_ = 1.0f;
     std::uint32_t setupChanges_ = 0;
+    bool markerLabels_ = true;
 };
 
 }  // namespace pidmodel

@@ -7,6 +7,7 @@
 #include "core/controller.h"
 #include "core/motorfields.h"
 #include "core/plant.h"
+#include "core/setup.h"
 #include "core/simulation.h"
 #include "tests/support/testaccess.h"
 
@@ -108,6 +109,20 @@ TEST(Simulation, CommandsChangeTheModelAndNameTheirMarker)
     for (const Case& c : cases) {
         EXPECT_EQ(c.command(s).label, c.label) << c.name;
     }
+    // Labels off, the same commands change the model alike and mark the
+    // same events, naming nothing.
+    Simulation quiet;
+    quiet.SetMarkerLabels(false);
+    Simulation named;
+    for (const Case& c : cases) {
+        const Marker marker = c.command(quiet);
+        EXPECT_EQ(marker.event, c.command(named).event) << c.name;
+        EXPECT_EQ(marker.label, "") << c.name;
+    }
+    EXPECT_EQ(SetupOf(quiet), SetupOf(named));
+    EXPECT_EQ(quiet.Kick(-0.5f).label, "");
+    EXPECT_EQ(named.Kick(-0.5f).label, "Kick -0.5 rad/s");
+    EXPECT_EQ(quiet.State().AngularVelocity, named.State().AngularVelocity);
     EXPECT_EQ(s.State().ProportionalGain, 16.0f);
     EXPECT_EQ(s.State().DerivativeGain, 50.0f);
     EXPECT_EQ(s.State().Setpoint, 10.0f);
