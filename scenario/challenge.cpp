@@ -37,6 +37,7 @@ std::optional<double> Reach(const Scenario& scenario)
         }
     }
     Simulation simulation;
+    simulation.SetMarkerLabels(false);
     ApplyChange(simulation, scenario.setup);
     const double step = simulation.State().IntegrationTime;
     if (!(step > 0.0)) {

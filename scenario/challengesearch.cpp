@@ -23,6 +23,7 @@ DesignExperiment ChallengeDesigns(const Scenario& challenge, const TuneSettings&
                 if (margins || everyFigure) {
                     const Scenario experiment = ChallengeExperiment(challenge, answer);
                     Simulation simulation;
+                    simulation.SetMarkerLabels(false);
                     ApplyStart(simulation, experiment.start);
                     ApplyChange(simulation, experiment.setup);
                     design.margins = LoopMarginsOf(simulation);
