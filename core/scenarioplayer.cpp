@@ -5,39 +5,39 @@
 namespace pidmodel {
 
 ScenarioPlayer::ScenarioPlayer(std::vector<ScenarioEvent> events, const Simulation& simulation)
-    : events_(std::move(events)), startTick_(simulation.Ticks()), startTime_(simulation.Time())
+    : events_(std::move(events)), startTick_(simulation.Ticks())
 {
+    const double start = simulation.Time();
+    std::vector<std::pair<double, std::size_t>> bySeconds;
     for (std::size_t i = 0; i < events_.size(); ++i) {
-        (events_[i].tick ? byTick_ : bySeconds_).push_back(i);
+        if (const auto& tick = events_[i].tick) {
+            byTick_.push_back({*tick, i});
+        } else {
+            bySeconds.emplace_back(events_[i].at.value_or(0.0), i);
+        }
     }
-    std::stable_sort(byTick_.begin(), byTick_.end(), [&](std::size_t a, std::size_t b) {
-        return *events_[a].tick < *events_[b].tick;
-    });
-    std::stable_sort(bySeconds_.begin(), bySeconds_.end(), [&](std::size_t a, std::size_t b) {
-        return events_[a].at.value_or(0.0) < events_[b].at.value_or(0.0);
-    });
-}
-
-bool Reached(const Simulation& simulation, double at)
-{
-    const double halfTick = 0.5 * std::max(double{simulation.State().IntegrationTime}, 0.0);
-    return simulation.Time() >= at - halfTick;
+    const auto sooner = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(byTick_.begin(), byTick_.end(),
+                     [](const Timed<std::uint64_t>& a, const Timed<std::uint64_t>& b) {
+                         return a.moment < b.moment;
+                     });
+    std::stable_sort(bySeconds.begin(), bySeconds.end(), sooner);
+    for (const auto& [at, i] : bySeconds) {
+        bySeconds_.push_back({start + at, i});
+    }
 }
 
 std::vector<Change> ScenarioPlayer::Due(const Simulation& simulation)
 {
-    // Ticks before the start count as none: a branch may go back past it.
-    const std::uint64_t ticks =
-        simulation.Ticks() >= startTick_ ? simulation.Ticks() - startTick_ : 0;
-    std::vector<std::size_t> due;
-    while (position_.ticksPlayed < byTick_.size() &&
-           *events_[byTick_[position_.ticksPlayed]].tick <= ticks) {
-        due.push_back(byTick_[position_.ticksPlayed++]);
+    if (!AnyDue(simulation)) {
+        return {};  // most ticks
     }
-    while (position_.secondsPlayed < bySeconds_.size() &&
-           Reached(simulation,
-                   startTime_ + events_[bySeconds_[position_.secondsPlayed]].at.value_or(0.0))) {
-        due.push_back(bySeconds_[position_.secondsPlayed++]);
+    std::vector<std::size_t> due;
+    while (TickDue(simulation)) {
+        due.push_back(byTick_[position_.ticksPlayed++].index);
+    }
+    while (TimeDue(simulation)) {
+        due.push_back(bySeconds_[position_.secondsPlayed++].index);
     }
     std::sort(due.begin(), due.end());
     std::vector<Change> changes;
@@ -46,11 +46,6 @@ std::vector<Change> ScenarioPlayer::Due(const Simulation& simulation)
         changes.push_back(events_[i].change);
     }
     return changes;
-}
-
-std::size_t ScenarioPlayer::Pending() const
-{
-    return byTick_.size() - position_.ticksPlayed + bySeconds_.size() - position_.secondsPlayed;
 }
 
 }  // namespace pidmodel

@@ -2,6 +2,7 @@
 // model time, handed out as their moments come.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,7 +18,11 @@ namespace pidmodel {
 /// of `at`. Each tick adds the single-precision step to a double clock, so a
 /// whole multiple of the step is reached only to within rounding (tick 25 of
 /// the default step ends at 0.99999997765 s).
-bool Reached(const Simulation& simulation, double at);
+inline bool Reached(const Simulation& simulation, double at)
+{
+    const double halfTick = 0.5 * std::max(double{simulation.State().IntegrationTime}, 0.0);
+    return simulation.Time() >= at - halfTick;
+}
 
 /// A change placed after a number of ticks or at a model time.
 struct ScenarioEvent {
@@ -47,19 +52,47 @@ public:
     /// The changes due at the tick boundary `simulation` is at, in file
     /// order; each event is handed out once.
     std::vector<Change> Due(const Simulation& simulation);
+    /// Whether any change is due at the tick boundary `simulation` is at.
+    [[nodiscard]] bool AnyDue(const Simulation& simulation) const
+    {
+        return TickDue(simulation) || TimeDue(simulation);
+    }
     /// Events not yet handed out.
-    [[nodiscard]] std::size_t Pending() const;
+    [[nodiscard]] std::size_t Pending() const
+    {
+        return byTick_.size() - position_.ticksPlayed + bySeconds_.size() - position_.secondsPlayed;
+    }
     [[nodiscard]] Position Where() const { return position_; }
     /// Goes back (or on) to `position`, as it was at a snapshot.
     void Seek(Position position) { position_ = position; }
 
 private:
+    [[nodiscard]] bool TickDue(const Simulation& simulation) const
+    {
+        // Ticks before the start count as none: a branch may go back past it.
+        const std::uint64_t ticks =
+            simulation.Ticks() >= startTick_ ? simulation.Ticks() - startTick_ : 0;
+        return position_.ticksPlayed < byTick_.size() &&
+               byTick_[position_.ticksPlayed].moment <= ticks;
+    }
+    [[nodiscard]] bool TimeDue(const Simulation& simulation) const
+    {
+        return position_.secondsPlayed < bySeconds_.size() &&
+               Reached(simulation, bySeconds_[position_.secondsPlayed].moment);
+    }
+
+    // An event's moment beside its index: a tick's check reads no event.
+    template <typename Moment>
+    struct Timed {
+        Moment moment{};
+        std::size_t index = 0;
+    };
+
     std::vector<ScenarioEvent> events_;
-    std::vector<std::size_t> byTick_;     // indices of the tick events, by tick
-    std::vector<std::size_t> bySeconds_;  // indices of the timed events, by time
+    std::vector<Timed<std::uint64_t>> byTick_;  // the tick events by tick, ticks from the start
+    std::vector<Timed<double>> bySeconds_;      // the timed events by time, s of model time
     Position position_;
     std::uint64_t startTick_ = 0;
-    double startTime_ = 0.0;
 };
 
 }  // namespace pidmodel

@@ -76,8 +76,10 @@ TickResult Session::Tick()
 std::vector<AppliedChange> Session::PlayDue()
 {
     std::vector<AppliedChange> applied;
-    for (const Change& change : player_.Due(simulation_)) {
-        applied.push_back(Apply(change));
+    if (player_.AnyDue(simulation_)) {
+        for (const Change& change : player_.Due(simulation_)) {
+            applied.push_back(Apply(change));
+        }
     }
     if (disturbance_ && !disturbed_ && Reached(simulation_, disturbance_->at)) {
         disturbed_ = Disturbed{SampleOf(simulation_), simulation_.Ticks()};
