@@ -7,31 +7,23 @@ namespace pidmodel {
 ScenarioPlayer::ScenarioPlayer(std::vector<ScenarioEvent> events, const Simulation& simulation)
     : events_(std::move(events)), startTick_(simulation.Ticks())
 {
-    const double start = simulation.Time();
-    std::vector<std::pair<double, std::size_t>> bySeconds;
     for (std::size_t i = 0; i < events_.size(); ++i) {
         if (const auto& tick = events_[i].tick) {
             byTick_.push_back({*tick, i});
         } else {
-            bySeconds.emplace_back(events_[i].at.value_or(0.0), i);
+            bySeconds_.push_back({events_[i].at.value_or(0.0), i});
         }
     }
-    const auto sooner = [](const auto& a, const auto& b) { return a.first < b.first; };
-    std::stable_sort(byTick_.begin(), byTick_.end(),
-                     [](const Timed<std::uint64_t>& a, const Timed<std::uint64_t>& b) {
-                         return a.moment < b.moment;
-                     });
-    std::stable_sort(bySeconds.begin(), bySeconds.end(), sooner);
-    for (const auto& [at, i] : bySeconds) {
-        bySeconds_.push_back({start + at, i});
+    const auto sooner = [](const auto& a, const auto& b) { return a.moment < b.moment; };
+    std::stable_sort(byTick_.begin(), byTick_.end(), sooner);
+    std::stable_sort(bySeconds_.begin(), bySeconds_.end(), sooner);
+    for (Timed<double>& timed : bySeconds_) {
+        timed.moment += simulation.Time();  // from the start to model time
     }
 }
 
 std::vector<Change> ScenarioPlayer::Due(const Simulation& simulation)
 {
-    if (!AnyDue(simulation)) {
-        return {};  // most ticks
-    }
     std::vector<std::size_t> due;
     while (TickDue(simulation)) {
         due.push_back(byTick_[position_.ticksPlayed++].index);

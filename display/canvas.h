@@ -70,8 +70,9 @@ private:
     struct Shape {
         enum class Kind { Segment, Disc, Box };
         Kind kind = Kind::Segment;
-        std::array<double, 4> place{};  // segment's ends, disc's centre and radius, box's corners
-        int pen = 1;                    // device pixels
+        std::array<double, 4>
+            place{};  // segment's ends, disc's centre and radius, box's corner and size
+        int pen = 1;  // device pixels
         friend bool operator==(const Shape&, const Shape&) = default;
     };
     // A shape painted in white on transparency over `area`, its bounds

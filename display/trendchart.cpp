@@ -304,10 +304,7 @@ QRegion TrendChart::MovingBands(const QRect& area, const Layout& layout,
     const QRect& top = layout.top.rect;
     const QRect& bottom = layout.bottom.rect;
     const QRect band = TimeBand(area, layout);
-    QRegion bands(band);
-    if (moved) {
-        bands = MovedLabels(layout, *moved, band);
-    }
+    QRegion bands = moved ? MovedLabels(layout, *moved, band) : QRegion(band);
     if (!layer_->key.markers.empty()) {
         bands +=
             QRect(QPoint(area.left(), top.bottom() + 1), QPoint(area.right(), bottom.top() - 1));

@@ -23,30 +23,36 @@ TrendPlot::TrendPlot(const TrendRecorder& recorder, QWidget* parent)
 void TrendPlot::SetSpan(double seconds)
 {
     chart_.SetSpan(seconds);
-    update();
+    Changed();
 }
 
 void TrendPlot::SetShowTerms(bool show)
 {
     chart_.SetShowTerms(show);
-    update();
+    Changed();
 }
 
 void TrendPlot::SetEnvelope(std::optional<GoalEnvelope> envelope)
 {
     chart_.SetEnvelope(envelope);
-    update();
+    Changed();
 }
 
 void TrendPlot::SetCursor(std::optional<std::size_t> index)
 {
     chart_.SetCursor(index);
-    update();
+    Changed();
 }
 
 void TrendPlot::SetGhosts(std::vector<GhostRun> ghosts)
 {
     chart_.SetGhosts(std::move(ghosts));
+    Changed();
+}
+
+void TrendPlot::Changed()
+{
+    prepared_ = false;
     update();
 }
 
@@ -120,9 +126,11 @@ void TrendPlot::keyPressEvent(QKeyEvent* event)
 void TrendPlot::Advance()
 {
     if (!isVisible()) {
-        return;  // brought up to date when it is painted whole on showing
+        prepared_ = false;  // brought up to date when it is painted whole on showing
+        return;
     }
     const TrendFrame frame = chart_.PrepareFrame(*this, font(), rect());
+    prepared_ = true;
     for (const QRect& inside : frame.scrolled) {
         scroll(-frame.scroll, 0, inside);
     }
@@ -134,8 +142,9 @@ void TrendPlot::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     // A part is what a frame changed, the frame prepared; the whole may
     // follow a change of the chart that no frame has prepared yet.
-    if ((QRegion(rect()) - event->region()).isEmpty()) {
+    if (!prepared_ && (QRegion(rect()) - event->region()).isEmpty()) {
         chart_.PaintIncremental(painter, rect());
+        prepared_ = true;
     } else {
         chart_.PaintPrepared(painter, rect(), event->region());
     }

@@ -69,9 +69,12 @@ protected:
 
 private:
     void MoveCursor(std::optional<std::size_t> index);
+    // The chart changed: its next frame is prepared as it is painted whole.
+    void Changed();
 
     const TrendRecorder& recorder_;
     TrendChart chart_;
+    bool prepared_ = false;  ///< the chart's frame is prepared for what it shows now
 };
 
 }  // namespace pidmodel
