@@ -441,7 +441,8 @@ TEST_F(TrendTest, BranchingGoesBackExactlyAndTheOldFutureBecomesAGhost)
 // whole at that moment, within the tolerance of antialiased edges. The
 // recording steps (the step's figures move with the view), changes gains (a
 // marker) and scrolls past the span; some frames are painted at once and
-// some only after the next, as a busy event loop paints them.
+// some only after the next, as a busy event loop paints them, and the plot
+// is hidden for a while.
 TEST(TrendPlotOnScreen, ShowsTheWholeChartFrameAfterFrame)
 {
     Session session(Session::Keeping::Recorded);
@@ -457,8 +458,28 @@ TEST(TrendPlotOnScreen, ShowsTheWholeChartFrameAfterFrame)
     plot.resize(720, 440);
     plot.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    // What the screen shows of the plot beside the chart drawn whole now.
+    const auto differing = [&] {
+        QTest::qWait(20);
+        const QImage shown = plot.screen()->grabWindow(plot.winId()).toImage();
+        QImage whole(shown.size(), QImage::Format_RGB32);
+        whole.setDevicePixelRatio(plot.devicePixelRatioF());
+        QPainter painter(&whole);
+        painter.setFont(plot.font());
+        plot.Paint(painter, plot.rect());
+        painter.end();
+        return DifferingShare(shown, whole);
+    };
     int compared = 0;
     for (int frame = 1; frame <= 600; ++frame) {
+        // Hidden for a while: shown again, it shows the recording as it is.
+        if (frame == 350) {
+            plot.hide();
+        } else if (frame == 390) {
+            plot.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+            EXPECT_LE(differing(), kDifferingShare) << "shown again";
+        }
         session.Tick();
         session.Tick();
         plot.SetMetrics(MeasureLatestStep(session.recorder()));
@@ -469,15 +490,7 @@ TEST(TrendPlotOnScreen, ShowsTheWholeChartFrameAfterFrame)
         if (frame % 100 != 0) {
             continue;
         }
-        QTest::qWait(20);
-        const QImage shown = plot.screen()->grabWindow(plot.winId()).toImage();
-        QImage whole(shown.size(), QImage::Format_RGB32);
-        whole.setDevicePixelRatio(plot.devicePixelRatioF());
-        QPainter painter(&whole);
-        painter.setFont(plot.font());
-        plot.Paint(painter, plot.rect());
-        painter.end();
-        EXPECT_LE(DifferingShare(shown, whole), kDifferingShare) << "frame " << frame;
+        EXPECT_LE(differing(), kDifferingShare) << "frame " << frame;
         ++compared;
     }
     EXPECT_EQ(compared, 6);
