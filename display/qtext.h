@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QTextDocument>
 
 #include <string_view>
 
@@ -12,6 +13,18 @@ namespace pidmodel {
 inline QString ToQString(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+/// `text` as a tooltip shows it: as written, never read as rich text.
+inline QString PlainToolTip(const QString& text)
+{
+    return text.isEmpty() ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
+/// `text` as a button's caption shows it: an "&" as itself, not a shortcut.
+inline QString PlainCaption(QString text)
+{
+    return text.replace('&', "&&");
 }
 
 }  // namespace pidmodel

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/numbertext.h"
+#include "scenario/jsonscan.h"
 
 namespace pidmodel {
 
@@ -118,6 +119,11 @@ std::optional<QJsonObject> ParseObject(const QByteArray& json, const QString& fi
     }
     if (!document.isObject()) {
         error = fileName + ": the file must hold one JSON object" + what;
+        return std::nullopt;
+    }
+    if (const auto flaw = FirstJsonFlaw(json)) {
+        error = fileName + ": " + (flaw->path.isEmpty() ? QString("the file") : flaw->path) + ": " +
+                flaw->what;
         return std::nullopt;
     }
     return document.object();

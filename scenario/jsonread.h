@@ -48,8 +48,10 @@ Choice ReadChoice(const QJsonValue& value, const QString& path, const char* firs
 }
 
 /// The one JSON object `json` holds, or nothing with `error` saying why:
-/// "FILE:LINE:COLUMN: …" for its syntax, or "FILE: the file must hold one
-/// JSON object" followed by `what` (" of goals").
+/// "FILE:LINE:COLUMN: …" for its syntax, "FILE: the file must hold one
+/// JSON object" followed by `what` (" of goals"), or "FILE: PATH: …" for a
+/// key given twice in one object or a text holding a NUL or half a
+/// surrogate pair.
 std::optional<QJsonObject> ParseObject(const QByteArray& json, const QString& fileName,
                                        QString& error, const char* what = "");
 

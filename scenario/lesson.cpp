@@ -336,12 +336,12 @@ Claim ReadClaim(const QJsonValue& value, const QString& path, const PageReader& 
     return claim;
 }
 
-// The bytes of a lesson or a scenario file: a file or pipe within the
+// The bytes of a lesson or a scenario file: a regular file within the
 // scenario budget, or a resource built into the program.
 std::optional<QString> ReadBytes(const QString& path, QByteArray& bytes)
 {
     if (!path.startsWith(":/")) {
-        return ReadScenarioBytes(path, bytes);
+        return ReadScenarioBytes(path, bytes, FileKinds::RegularOnly);
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -351,16 +351,28 @@ std::optional<QString> ReadBytes(const QString& path, QByteArray& bytes)
     return std::nullopt;
 }
 
-// A scenario file beside the lesson: a plain name in its folder.
+// A scenario file beside the lesson: a plain name of a file in its folder,
+// links resolved; with no folder, the name is checked and nothing is read.
 Scenario ReadScenarioBeside(const QString& name, const QString& folder, const QString& path)
 {
+    const auto refuse = [&](const QString& why) {
+        Fail(path, QString("\"%1\" %2").arg(name, why));
+    };
     if (name.isEmpty() || name.contains('/') || name.contains('\\') || name == "." ||
         name == "..") {
-        Fail(path, QString("\"%1\" is not the name of a file beside the lesson").arg(name));
+        refuse("is not the name of a file beside the lesson");
+    }
+    if (folder.isEmpty()) {
+        return {};
+    }
+    const std::optional<QString> file = FileInFolder(folder, name);
+    if (!file) {
+        refuse(QFileInfo::exists(QDir(folder).filePath(name))
+                   ? "leads out of the lesson's folder"
+                   : "is not a file in the lesson's folder");
     }
     QByteArray bytes;
-    const QString file = QDir(folder).filePath(name);
-    if (const auto error = ReadBytes(file, bytes)) {
+    if (const auto error = ReadBytes(*file, bytes)) {
         Fail(path, *error);
     }
     const ScenarioRead read = ReadScenario(bytes, name);
@@ -408,7 +420,16 @@ std::string ReadId(const QJsonObject& object, const QString& path, std::size_t i
                    const Lesson& lesson)
 {
     if (!object.contains("id")) {
-        return std::to_string(index + 1);
+        const std::string position = std::to_string(index + 1);
+        for (std::size_t earlier = 0; earlier < lesson.pages.size(); ++earlier) {
+            if (lesson.pages[earlier].id == position) {
+                Fail(path,
+                     QString("has no id, so its id is its position, \"%1\", which %2 "
+                             "gives itself: give one of them another id")
+                         .arg(QString::fromStdString(position), Item("pages", qsizetype(earlier))));
+            }
+        }
+        return position;
     }
     const QString at = Join(path, "id");
     const QString id = ReadText(object["id"], at);
@@ -551,6 +572,19 @@ LessonRead ReadLessonFile(const QString& path)
         return {std::nullopt, *error};
     }
     return ReadLesson(bytes, path, QFileInfo(path).absolutePath());
+}
+
+LessonRead ReadLessonOutline(const QString& path)
+{
+    QByteArray bytes;
+    if (const auto error = ReadBytes(path, bytes)) {
+        return {std::nullopt, *error};
+    }
+    LessonRead read = ReadLesson(bytes, path, {});
+    if (read.lesson) {
+        read.lesson->folder = QFileInfo(path).absolutePath();
+    }
+    return read;
 }
 
 }  // namespace pidmodel

@@ -126,10 +126,16 @@ struct LessonRead {
 
 /// Reads lesson JSON text as strictly as a scenario: every key is known,
 /// every figure, page and placeholder it names exists, and a scenario file a
-/// page names lies in `folder` (a plain relative name, no "..") and reads.
+/// page names lies in `folder` (a plain name, links resolved within it) and
+/// reads. With an empty `folder`, the names of scenario files are checked
+/// but nothing is read: those pages' scenarios stay empty.
 LessonRead ReadLesson(const QByteArray& json, const QString& fileName, const QString& folder);
-/// Reads the lesson file at `path` (within a scenario file's budget); its
-/// folder is the file's.
+/// Reads the lesson file at `path`, a regular file within a scenario file's
+/// budget; its folder is the file's.
 LessonRead ReadLessonFile(const QString& path);
+/// The lesson at `path` as a list of lessons shows it: read as
+/// `ReadLessonFile` reads it, but no page's scenario file is opened, so the
+/// pages that name one have an empty scenario. For titles and counts only.
+LessonRead ReadLessonOutline(const QString& path);
 
 }  // namespace pidmodel

@@ -17,6 +17,7 @@
 #include "core/goal.h"
 #include "core/scenarioplayer.h"
 #include "core/simulation.h"
+#include "scenario/boundedread.h"
 
 namespace pidmodel {
 
@@ -79,11 +80,14 @@ inline constexpr const char* kScenarioSuffix = ".pidscenario.json";
 
 /// Reads the scenario file at `path`: a regular file or a pipe (so that
 /// /dev/stdin and a shell's <(...) work) of at most `kMostScenarioBytes`.
-/// A device, a folder or a larger file is refused with its reason.
+/// A device, a folder, a larger file or one that waits for data instead of
+/// giving it (/proc/kmsg) is refused with its reason.
 ScenarioRead ReadScenarioFile(const QString& path);
 /// The bytes of the file at `path`, read as a scenario file is (a regular
-/// file or a pipe, at most `kMostScenarioBytes`), or why not, naming the path.
-std::optional<QString> ReadScenarioBytes(const QString& path, QByteArray& bytes);
+/// file or, where `kinds` allows, a pipe, at most `kMostScenarioBytes`), or
+/// why not, naming the path.
+std::optional<QString> ReadScenarioBytes(const QString& path, QByteArray& bytes,
+                                         FileKinds kinds = FileKinds::RegularOrPipe);
 
 /// Goals, or why they could not be read.
 struct GoalsRead {

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
-#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -28,7 +26,6 @@ namespace {
 
 constexpr int kDontKnow = 100;  // the "I don't know" button's id among the choices
 constexpr char kDontKnowText[] = "I don't know";
-constexpr int kMostImageBytes = 16 << 20;
 
 QString Q(const std::string& text)
 {
@@ -36,34 +33,6 @@ QString Q(const std::string& text)
 }
 
 }  // namespace
-
-LessonTextView::LessonTextView(QWidget* parent) : QTextBrowser(parent)
-{
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
-}
-
-void LessonTextView::ShowMarkdown(const QString& markdown)
-{
-    const QTextDocument::MarkdownFeatures features(QTextDocument::MarkdownDialectGitHub |
-                                                   QTextDocument::MarkdownNoHTML);
-    document()->setMarkdown(markdown, features);
-}
-
-QVariant LessonTextView::loadResource(int type, const QUrl& name)
-{
-    const QString file = name.toString();
-    const bool plain = name.isRelative() && !file.isEmpty() && QFileInfo(file).fileName() == file &&
-                       file != "." && file != "..";
-    if (type != QTextDocument::ImageResource || !plain || folder_.isEmpty()) {
-        return {};
-    }
-    const QFileInfo info(QDir(folder_).filePath(file));
-    if (!info.isFile() || info.size() > kMostImageBytes) {
-        return {};
-    }
-    return QImage(info.filePath());
-}
 
 LessonPanel::LessonPanel(const LiveSession& live, QWidget* parent) : ToolWindow(parent), live_(live)
 {
@@ -212,12 +181,13 @@ void LessonPanel::FillList()
     list_->clear();
     QStringList paths = ShippedLessons();
     for (const QString& path : LessonProgress::OpenedFiles()) {
-        if (QFileInfo::exists(path)) {
+        if (QFileInfo(path).isFile()) {
             paths << path;
         }
     }
     for (const QString& path : paths) {
-        const LessonRead read = ReadLessonFile(path);
+        // Titles and counts only: no page's scenario file is read until the lesson opens.
+        const LessonRead read = ReadLessonOutline(path);
         if (!read.lesson) {
             continue;
         }
@@ -228,7 +198,7 @@ void LessonPanel::FillList()
                                              .arg(read.lesson->pages.size()),
                                          list_);
         item->setData(Qt::UserRole, path);
-        item->setToolTip(Q(read.lesson->summary));
+        item->setToolTip(PlainToolTip(Q(read.lesson->summary)));
         if (path == path_) {
             list_->setCurrentItem(item);
         }
@@ -239,9 +209,8 @@ void LessonPanel::OnOpenFile()
 {
     const QString path = AskPath(this, PathUse::Open, "Open Lesson", {},
                                  "Lessons (*.pidlesson.json);;All files (*)");
-    if (!path.isEmpty() && OpenLesson(path)) {
-        LessonProgress::AddOpened(QFileInfo(path).absoluteFilePath());
-        FillList();
+    if (!path.isEmpty()) {
+        OpenLesson(path);
     }
 }
 
@@ -263,12 +232,16 @@ bool LessonPanel::OpenLesson(const QString& path)
     cancel_->store(true);
     search_.waitForFinished();
     cancel_ = std::make_shared<std::atomic<bool>>(false);
-    path_ = path;
+    path_ = LessonProgress::KeyOf(path);
+    LessonProgress::Adopt(path);
+    if (!path_.startsWith(":/")) {
+        LessonProgress::AddOpened(path_);
+    }
     lesson_ = std::move(*read.lesson);
     figures_ = std::make_unique<LessonFigures>(*lesson_);
     text_->SetFolder(lesson_->folder);
     explanation_->SetFolder(lesson_->folder);
-    const auto done = LessonProgress::Pages(path);
+    const auto done = LessonProgress::Pages(path_);
     std::size_t first = 0;
     while (first + 1 < lesson_->pages.size() && done.contains(first)) {
         ++first;
@@ -346,15 +319,17 @@ void LessonPanel::BuildPrediction()
         layout->setContentsMargins(0, 0, 0, 0);
         number_ = new QLineEdit(row);
         number_->setObjectName("LessonNumber");
-        number_->setToolTip(
+        number_->setToolTip(PlainToolTip(
             QString("Your prediction, a number in %1; right within %2 % of what the run measures")
                 .arg(prediction->unit.empty() ? QString("the figure's unit") : Q(prediction->unit))
-                .arg(prediction->tolerance * 100.0));
+                .arg(prediction->tolerance * 100.0)));
         dontKnow_ = new QCheckBox(kDontKnowText, row);
         dontKnow_->setObjectName("LessonDontKnow");
         dontKnow_->setToolTip("Run without a prediction: the page shows the answer");
         layout->addWidget(number_);
-        layout->addWidget(new QLabel(Q(prediction->unit), row));
+        auto* unit = new QLabel(Q(prediction->unit), row);
+        unit->setTextFormat(Qt::PlainText);
+        layout->addWidget(unit);
         layout->addWidget(dontKnow_);
         layout->addStretch(1);
         choicesLayout_->addWidget(row);
@@ -366,7 +341,8 @@ void LessonPanel::BuildPrediction()
     const std::vector<std::string> labels = ChoiceLabels(*prediction);
     for (std::size_t i = 0; i <= labels.size(); ++i) {
         const bool last = i == labels.size();
-        auto* button = new QRadioButton(last ? QString(kDontKnowText) : Q(labels[i]), choices_);
+        auto* button =
+            new QRadioButton(last ? QString(kDontKnowText) : PlainCaption(Q(labels[i])), choices_);
         button->setObjectName(last ? QString("LessonDontKnow") : QString("LessonChoice%1").arg(i));
         button->setToolTip(last ? "Run without a prediction: the page shows the answer"
                                 : "Your prediction");

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QFutureWatcher>
-#include <QTextBrowser>
 
 #include <atomic>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "report/labreport.h"
 #include "scenario/lessonrun.h"
 #include "ui/lessonprogress.h"
+#include "ui/lessontextview.h"
 #include "ui/toolwindow.h"
 
 class QButtonGroup;
@@ -28,23 +28,6 @@ class QVBoxLayout;
 namespace pidmodel {
 
 class LiveSession;
-
-/// A lesson's Markdown, shown as text: it loads no resource but an image
-/// named plainly (no folder, no "..") in the lesson's own folder, and
-/// follows no link.
-class LessonTextView : public QTextBrowser {
-    Q_OBJECT
-
-public:
-    explicit LessonTextView(QWidget* parent = nullptr);
-    void SetFolder(const QString& folder) { folder_ = folder; }
-    /// Shows `markdown`, any HTML in it as text.
-    void ShowMarkdown(const QString& markdown);
-    QVariant loadResource(int type, const QUrl& name) override;
-
-private:
-    QString folder_;
-};
 
 class LessonPanel : public ToolWindow {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "ui/lessonprogress.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QUrl>
 
@@ -15,6 +16,34 @@ QString Group(const QString& key)
 constexpr char kOpenedKey[] = "lessonFiles";
 
 }  // namespace
+
+QString LessonProgress::KeyOf(const QString& path)
+{
+    if (path.startsWith(":/")) {
+        return path;
+    }
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+void LessonProgress::Adopt(const QString& path)
+{
+    const QString key = KeyOf(path);
+    if (!Pages(key).empty()) {
+        return;
+    }
+    for (const QString& older : {path, QFileInfo(path).absoluteFilePath()}) {
+        if (older == key || Pages(older).empty()) {
+            continue;
+        }
+        for (const auto& [page, progress] : Pages(older)) {
+            Record(key, page, progress);
+        }
+        Reset(older);
+        return;
+    }
+}
 
 std::map<std::size_t, PageProgress> LessonProgress::Pages(const QString& key)
 {
@@ -52,16 +81,23 @@ void LessonProgress::Reset(const QString& key)
 
 QStringList LessonProgress::OpenedFiles()
 {
-    return QSettings().value(kOpenedKey).toStringList();
+    QStringList files;
+    for (const QString& path : QSettings().value(kOpenedKey).toStringList()) {
+        const QString key = KeyOf(path);
+        if (!files.contains(key)) {
+            files << key;
+        }
+    }
+    return files;
 }
 
 void LessonProgress::AddOpened(const QString& path)
 {
-    QSettings settings;
-    QStringList files = settings.value(kOpenedKey).toStringList();
-    if (!files.contains(path)) {
-        files << path;
-        settings.setValue(kOpenedKey, files);
+    QStringList files = OpenedFiles();
+    const QString key = KeyOf(path);
+    if (!files.contains(key)) {
+        files << key;
+        QSettings().setValue(kOpenedKey, files);
     }
 }
 

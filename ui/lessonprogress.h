@@ -19,13 +19,21 @@ struct PageProgress {
 
 class LessonProgress {
 public:
+    /// The key a lesson's progress is kept under: its file's canonical path
+    /// (links resolved), so that every name of one file finds one progress
+    /// and two files of one name never share it; a built-in lesson's own.
+    [[nodiscard]] static QString KeyOf(const QString& path);
+    /// Moves what an older version kept under `path` as given, or under its
+    /// absolute path, to `KeyOf(path)`, where nothing is kept yet.
+    static void Adopt(const QString& path);
     /// The pages done of the lesson known by `key` (its file), by index.
     [[nodiscard]] static std::map<std::size_t, PageProgress> Pages(const QString& key);
     /// Page `page` of `key` is done, as `progress` says.
     static void Record(const QString& key, std::size_t page, const PageProgress& progress);
     /// Forgets every page of `key`.
     static void Reset(const QString& key);
-    /// The lesson files opened from outside the program, oldest first.
+    /// The lesson files opened from outside the program, oldest first, each
+    /// by its key and once.
     [[nodiscard]] static QStringList OpenedFiles();
     static void AddOpened(const QString& path);
 };

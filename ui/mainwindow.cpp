@@ -311,11 +311,7 @@ void MainWindow::ShowLessons()
 bool MainWindow::OpenLesson(const QString& path)
 {
     ShowLessons();
-    if (!lessonPanel_->OpenLesson(path)) {
-        return false;
-    }
-    LessonProgress::AddOpened(QFileInfo(path).absoluteFilePath());
-    return true;
+    return lessonPanel_->OpenLesson(path);
 }
 
 void MainWindow::PlayLessonPage(const Scenario& scenario, const QString& lesson, double seconds)

@@ -29,6 +29,9 @@ QString AskPath(QWidget* parent, PathUse use, const QString& caption, const QStr
     dialog.setAcceptMode(use == PathUse::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(use == PathUse::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    // A dialog that chooses a file changes none: no renaming, deleting,
+    // moving by drag or new folders.
+    dialog.setOption(QFileDialog::ReadOnly);
     dialog.setIconProvider(&iconProvider);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};

@@ -44,6 +44,27 @@ expect 2 "holds more than the 16 MiB" 20 "cat /dev/zero | $p --run /dev/stdin"
 expect 0 "" 10 "$p --run <(echo '{\"setpoint\": 1}') --ticks 5"
 expect 0 "" 10 "echo '{}' | $p --run /dev/stdin --ticks 5"
 
+# A file that would wait for data instead of giving it is refused at once;
+# a named pipe is read once its writer comes.
+expect 2 "" 10 "$p --run /proc/kmsg"
+mkfifo "$work/late.fifo"
+expect 0 "" 10 "(sleep 1; echo '{}' >$work/late.fifo) & $p --run $work/late.fifo --ticks 5"
+
+# A lesson reads its page scenarios only as files on disk in its own folder.
+mkdir "$work/L"
+mkfifo "$work/L/fifo.json"
+echo '{}' >"$work/outside.json"
+ln -s ../outside.json "$work/L/out.json"
+ln -s /dev/zero "$work/L/zero.json"
+for name in fifo.json out.json zero.json; do
+  echo "{\"title\": \"t\", \"pages\": [{\"title\": \"p\", \"text\": \"x\", \"scenario\": \"$name\"}]}" \
+    >"$work/L/$name.pidlesson.json"
+done
+expect 2 "fifo.json: is a pipe, not a scenario file on disk" 10 "$p --lesson $work/L/fifo.json.pidlesson.json"
+expect 2 "\"out.json\" leads out of the lesson's folder" 10 "$p --lesson $work/L/out.json.pidlesson.json"
+expect 2 "\"zero.json\" leads out of the lesson's folder" 10 "$p --lesson $work/L/zero.json.pidlesson.json"
+expect 2 "is a pipe, not a scenario file on disk" 10 "$p --lesson $work/L/fifo.json"
+
 # Work beyond its budget is refused with the budget named.
 expect 2 "an experiment runs at most 100000 ticks" 10 "$p --map $work/empty.json --horizon 1e9"
 expect 2 "--horizon needs a number of seconds above 0" 10 "$p --map $work/empty.json --horizon inf"

@@ -56,7 +56,7 @@ TEST(LessonReader, RefusesWhatItCannotCheckNamingThePlace)
          "page"},
         {page + "," + StepPage("b", 2, R"(, "explanation": "{c:overshoot_pct}")"),
          "pages[1].explanation: placeholder {c:overshoot_pct}: \"c\" names no earlier page"},
-        {StepPage("a", 1, R"(, "text": "{overshoot_pct} already")"),
+        {R"({"title": "a", "text": "{overshoot_pct} already", "scenario": {}})",
          "pages[0].text: placeholder {overshoot_pct}: quotes this page's figure before its run"},
         {StepPage("a", 1, R"(, "explanation": "an { open")"),
          "pages[0].explanation: a \"{\" opens a placeholder that is never closed"},
@@ -86,6 +86,17 @@ TEST(LessonReader, RefusesWhatItCannotCheckNamingThePlace)
          "pages[0].tryIt: goes with a run page, not a search"},
         {R"({"title": "x", "text": "y", "scenario": {"gains": {"Proportional": 5.5}}})",
          "pages[0].scenario.gains.Proportional:"},
+        {R"({"id": "2", "title": "x", "text": "y", "scenario": {}},
+            {"title": "z", "text": "y", "scenario": {}})",
+         "pages[1]: has no id, so its id is its position, \"2\", which pages[0] gives itself"},
+        {R"({"title": "x", "title": "w", "text": "y", "scenario": {}})",
+         "pages[0].title: is given twice in one object"},
+        {R"({"title": "x", "text": "y", "scenario": {"challenge": {}, "challenge": {}}})",
+         "pages[0].scenario.challenge: is given twice in one object"},
+        {R"({"title": "x\ud800", "text": "y", "scenario": {}})",
+         "pages[0].title: holds half of a surrogate pair"},
+        {R"({"title": "x", "text": "\u0000", "scenario": {}})",
+         "pages[0].text: holds a NUL character"},
     };
     for (const Case& c : cases) {
         const LessonRead read = ReadLesson(LessonJson(c.pages), "lesson.json", QDir::tempPath());

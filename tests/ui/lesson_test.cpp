@@ -1,12 +1,18 @@
 // The lessons' panel: a page predicted, run and explained from the keyboard,
 // the search page, the progress kept, the report, and text that stays text.
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <sys/stat.h>
 
 #include "core/scenarioplayer.h"
 #include "scenario/lessonrun.h"
@@ -214,27 +220,117 @@ TEST_F(Lessons, ABadFileIsRefusedWithItsPlaceAndNothingChanges)
     message->accept();
 }
 
-// A lesson's text is Markdown shown as text: HTML in it is not rendered,
-// and no resource loads but an image named plainly in the lesson's folder.
-TEST_F(Lessons, TextLoadsOnlyImagesBesideTheLesson)
+// The image the view's document shows for `name` once laid out: what it
+// loaded, or what it fell back to reading itself.
+QImage ShownImage(LessonTextView& view, const QString& markdown, const QString& name)
 {
+    view.ShowMarkdown(markdown);
+    view.document()->documentLayout()->documentSize();  // lays out, so asks for every image
+    const QVariant shown = view.document()->resource(QTextDocument::ImageResource, QUrl(name));
+    return shown.userType() == QMetaType::QPixmap ? shown.value<QPixmap>().toImage()
+                                                  : shown.value<QImage>();
+}
+
+// A lesson's text is Markdown shown as text: HTML in it is not rendered, and
+// the only image it shows is a regular file in the lesson's own folder,
+// within bounds; every other name shows an empty image and reads nothing
+// (a read of /dev/zero would grow without end, a read of a pipe would wait).
+TEST_F(Lessons, TextShowsOnlyImagesFromTheLessonsFolder)
+{
+    QTemporaryDir outside;
     QTemporaryDir dir;
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(dir.filePath("arm.png")));
-    LessonTextView view;
-    view.SetFolder(dir.path());
-    EXPECT_FALSE(view.loadResource(QTextDocument::ImageResource, QUrl("arm.png")).isNull());
-    for (const char* refused : {"../arm.png", "/dev/zero", "file:///etc/passwd",
-                                "http://example.com/arm.png", "sub/arm.png", "missing.png"}) {
-        EXPECT_TRUE(view.loadResource(QTextDocument::ImageResource, QUrl(refused)).isNull())
-            << refused;
+    ASSERT_TRUE(image.save(outside.filePath("outside.png")));
+    ASSERT_TRUE(image.save(outside.filePath("cwd.png")));
+    ASSERT_TRUE(QFile::link(outside.filePath("outside.png"), dir.filePath("out.png")));
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.png")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.png")).constData(), 0600), 0);
+    QFile sparse(dir.filePath("sparse.png"));
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64{3} << 30));
+    sparse.close();
+    QImage huge(4097, 4097, QImage::Format_Mono);  // a small file that decodes beyond the bound
+    huge.fill(0);
+    ASSERT_GT(qint64(huge.width()) * huge.height(), kMostImagePixels);
+    ASSERT_TRUE(huge.save(dir.filePath("huge.png")));
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(outside.path()));  // where the document would look by itself
+
+    struct Case {
+        QString markdown;
+        QString name;  // as the document asks for it
+        bool shown;
+    };
+    const QString absolute = outside.filePath("outside.png");
+    const Case cases[] = {
+        {"![a](arm.png)", "arm.png", true},
+        {"![y](/dev/zero)", "/dev/zero", false},
+        {"![z](file:///dev/zero)", "file:///dev/zero", false},
+        {"![r][r]\n\n[r]: /dev/zero", "/dev/zero", false},
+        {"![l](zero.png)", "zero.png", false},
+        {"![s](sparse.png)", "sparse.png", false},
+        {"![f](fifo.png)", "fifo.png", false},
+        {"![h](huge.png)", "huge.png", false},
+        {"![o](out.png)", "out.png", false},
+        {"![c](cwd.png)", "cwd.png", false},
+        {"![p](" + absolute + ")", absolute, false},
+        {"![u](../" + QFileInfo(outside.path()).fileName() + "/outside.png)",
+         "../" + QFileInfo(outside.path()).fileName() + "/outside.png", false},
+    };
+    for (const Case& c : cases) {
+        LessonTextView view;
+        view.SetFolder(dir.path());
+        const QImage shown = ShownImage(view, c.markdown, c.name);
+        EXPECT_EQ(shown.size(), c.shown ? QSize(4, 4) : QSize(1, 1)) << c.markdown.toStdString();
     }
-    EXPECT_TRUE(view.loadResource(QTextDocument::StyleSheetResource, QUrl("arm.png")).isNull());
+    QDir::setCurrent(cwd);
+    LessonTextView view;
     view.ShowMarkdown("**bold** <img src='/dev/zero'> <b>tag</b>");
     EXPECT_TRUE(view.toPlainText().contains("<img src='/dev/zero'>"))
         << view.toPlainText().toStdString();
     EXPECT_TRUE(view.toPlainText().contains("<b>tag</b>"));
+}
+
+// Every text of a lesson but a page's Markdown is shown as written: the
+// summary in the list's tooltip, a number's unit, a choice's label.
+TEST_F(Lessons, TextsBesideTheMarkdownShowAsWritten)
+{
+    QTemporaryDir dir;
+    const QString hostile = "<img src='/dev/zero'> <b>x</b> & y";
+    const QString path = dir.filePath("plain.pidlesson.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QString(R"({"title": "Plain", "summary": "%1", "pages": [
+        {"title": "p", "text": "t", "scenario": {}, "seconds": 1,
+         "prediction": {"question": "q", "figure": "overshoot_pct", "number": {"unit": "%1"}}},
+        {"title": "r", "text": "t", "scenario": {}, "seconds": 1,
+         "prediction": {"question": "q", "figure": "overshoot_pct",
+                        "ranges": [{"label": "%1", "to": 1}, {"label": "b", "from": 1}]}}]})")
+                   .arg(hostile)
+                   .toUtf8());
+    file.close();
+    ASSERT_TRUE(panel->OpenLesson(path)) << panel->LastError().toStdString();
+    const auto asShown = [](const QString& tip) {
+        QTextDocument document;
+        document.setHtml(tip);
+        return document.toPlainText();
+    };
+    const auto* list = Find<QListWidget>("LessonList");
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(asShown(list->currentItem()->toolTip()), hostile);
+    bool unitShown = false;
+    for (const QLabel* label : panel->findChildren<QLabel*>()) {
+        if (label->text() == hostile) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            unitShown = true;
+        }
+    }
+    EXPECT_TRUE(unitShown);
+    EXPECT_TRUE(asShown(Find<QLineEdit>("LessonNumber")->toolTip()).contains(hostile));
+    panel->ShowPage(1);
+    const auto* choice = Find<QRadioButton>("LessonChoice0");
+    EXPECT_EQ(choice->text(), QString(hostile).replace("&", "&&"));
 }
 
 }  // namespace
