@@ -10,6 +10,11 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QTimer>
 #include <QTextDocument>
 
 #include <sys/stat.h>
@@ -19,6 +24,7 @@
 #include "tests/ui/uifixture.h"
 #include "ui/challengepanel.h"
 #include "ui/lessonpanel.h"
+#include "ui/savedialog.h"
 #include "ui/trendwindow.h"
 
 namespace pidmodel {
@@ -331,6 +337,69 @@ TEST_F(Lessons, TextsBesideTheMarkdownShowAsWritten)
     panel->ShowPage(1);
     const auto* choice = Find<QRadioButton>("LessonChoice0");
     EXPECT_EQ(choice->text(), QString(hostile).replace("&", "&&"));
+}
+
+// Progress is kept under the lesson's canonical path: a relative name, a
+// link and the list all find one record, and what an older version kept
+// under the name as given is carried over.
+TEST_F(Lessons, ProgressBelongsToTheFileWhateverItsName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ok.pidlesson.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"title": "Own", "pages": [{"title": "p", "text": "t", "scenario": {}},
+                                            {"title": "q", "text": "t", "scenario": {}}]})");
+    file.close();
+    ASSERT_TRUE(QFile::link(path, dir.filePath("link.pidlesson.json")));
+    const QString key = LessonProgress::KeyOf(path);
+    LessonProgress::Reset(key);
+    LessonProgress::Record("ok.pidlesson.json", 0, {"I don't know", "1 %", ""});
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    EXPECT_EQ(LessonProgress::KeyOf("link.pidlesson.json"), key);
+    ASSERT_TRUE(panel->OpenLesson("ok.pidlesson.json")) << panel->LastError().toStdString();
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(LessonProgress::Pages(key).size(), 1u);
+    EXPECT_TRUE(LessonProgress::Pages("ok.pidlesson.json").empty());
+    EXPECT_TRUE(LessonProgress::OpenedFiles().contains(key));
+    EXPECT_EQ(panel->PageIndex(), 1u) << "the first page not yet done";
+    const auto* list = Find<QListWidget>("LessonList");
+    ASSERT_NE(list->currentItem(), nullptr) << "the lesson opened by a relative name is listed";
+    EXPECT_EQ(list->currentItem()->data(Qt::UserRole).toString(), key);
+    EXPECT_TRUE(list->currentItem()->text().contains("1 of 2 pages done"))
+        << list->currentItem()->text().toStdString();
+    LessonProgress::Reset(key);
+}
+
+// Every file dialog only chooses a file: deleting the folder chosen in it
+// does nothing, in an Open dialog and a Save dialog alike.
+TEST(FileDialogs, DeleteNoFolder)
+{
+    for (const PathUse use : {PathUse::Open, PathUse::Save}) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkdir("keep"));
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(dialog->testOption(QFileDialog::ReadOnly));
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            ASSERT_NE(model, nullptr);
+            EXPECT_TRUE(model->isReadOnly());
+            auto* view = dialog->findChild<QListView*>("listView");
+            auto* remove = dialog->findChild<QAction*>("qt_delete_action");
+            ASSERT_NE(view, nullptr);
+            ASSERT_NE(remove, nullptr);
+            view->setCurrentIndex(model->index(dir.filePath("keep")));
+            remove->trigger();
+            checked = true;
+            dialog->reject();
+        });
+        EXPECT_TRUE(AskPath(nullptr, use, "Choose", dir.path() + "/", "All files (*)").isEmpty());
+        EXPECT_TRUE(checked);
+        EXPECT_TRUE(QFileInfo(dir.filePath("keep")).isDir());
+    }
 }
 
 }  // namespace
