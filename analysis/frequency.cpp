@@ -144,9 +144,12 @@ std::vector<Sample> Evaluate(const LoopGain& loop, const std::vector<double>& om
     return samples;
 }
 
+// The grid's lower end: `kLowestFrequency`, or three decades below the
+// Nyquist frequency where a long tick puts that lower, so that the grid
+// holds two ends whatever the tick.
 double Lowest(const LoopGain& loop)
 {
-    return std::min(kLowestFrequency, loop.NyquistFrequency());
+    return std::min(kLowestFrequency, loop.NyquistFrequency() * 1e-3);
 }
 
 // The frequency in [lo, hi] where `f` changes sign, by bisection in log ω;

@@ -139,8 +139,12 @@ std::array<std::string, 2> ParseFront(const std::string& value)
     if (comma == std::string::npos || value.find(',', comma + 1) != std::string::npos) {
         throw UsageError{"--front is two figures joined by a comma, not \"" + value + "\""};
     }
-    return {ParseTuneKey("front", value.substr(0, comma)),
-            ParseTuneKey("front", value.substr(comma + 1))};
+    std::array<std::string, 2> front = {ParseTuneKey("front", value.substr(0, comma)),
+                                        ParseTuneKey("front", value.substr(comma + 1))};
+    if (front[0] == front[1]) {
+        throw UsageError{"--front is two different figures, not \"" + value + "\" twice"};
+    }
+    return front;
 }
 
 std::string_view ParseMetric(const std::string& metric)
@@ -317,7 +321,10 @@ void CheckCommands(const Request& options)
                          bool(options.bode) + bool(options.map) + bool(options.relay) +
                          bool(options.check) + bool(options.report) + bool(options.tune) +
                          bool(options.lesson) + bool(options.locus);
-    if (options.check && bool(options.gains) == bool(options.answer)) {
+    if (options.check && options.gains && options.answer) {
+        throw UsageError{"--check takes --gains Kp,Ki,Kd or --answer FILE, not both"};
+    }
+    if (options.check && !options.gains && !options.answer) {
         throw UsageError{"--check needs --gains Kp,Ki,Kd or --answer FILE"};
     }
     if (options.report && options.gains && options.answer) {
@@ -336,6 +343,46 @@ void CheckCommands(const Request& options)
         throw UsageError{
             "give one of --run, --poles, --margins, --bode, --locus, --map, --relay, --tune, "
             "--check, --report and --lesson"};
+    }
+}
+
+// The commands each option serves beside its own, where it serves some:
+// an option given to another command would be ignored, so it is refused.
+constexpr std::pair<const char*, std::string_view> kOptionCommands[] = {
+    {"ticks", "run report"},   {"seconds", "run report"}, {"csv", "run"},
+    {"metrics", "run"},        {"points", "bode locus"},  {"axes", "map tune"},
+    {"metric", "map"},         {"step", "map tune"},      {"horizon", "map tune"},
+    {"amplitude", "relay"},    {"hysteresis", "relay"},   {"gains", "check report"},
+    {"answer", "check report"}};
+
+constexpr const char* kCommandNames[] = {"run",   "poles", "margins", "bode",   "locus", "map",
+                                         "relay", "tune",  "check",   "report", "lesson"};
+
+// Refuses an option given twice, and one the command given does not use.
+void CheckOptionsApply(const QCommandLineParser& parser)
+{
+    for (const QString& name : parser.optionNames()) {
+        if (parser.optionNames().count(name) > 1) {
+            throw UsageError{"--" + name.toStdString() + " is given twice: give it once"};
+        }
+    }
+    const char* const* command = std::find_if(std::begin(kCommandNames), std::end(kCommandNames),
+                                              [&](const char* name) { return parser.isSet(name); });
+    if (command == std::end(kCommandNames)) {
+        return;  // no command, or help: refused or answered elsewhere
+    }
+    for (const auto& [option, commands] : kOptionCommands) {
+        std::istringstream words{std::string(commands)};
+        std::string serves;
+        bool applies = false;
+        for (std::string word; words >> word;) {
+            applies = applies || word == *command;
+            serves += (serves.empty() ? "--" : " or --") + word;
+        }
+        if (parser.isSet(option) && !applies) {
+            throw UsageError{std::string("--") + option + " does not apply to --" + *command +
+                             ": it goes with " + serves};
+        }
     }
 }
 
@@ -363,6 +410,7 @@ Request Parse(const std::vector<std::string>& arguments)
         throw UsageError{"unexpected \"" + parser.positionalArguments().front().toStdString() +
                          "\": every value follows its option"};
     }
+    CheckOptionsApply(parser);
     Request options;
     options.help = parser.isSet("help");
     options.version = parser.isSet("version");

@@ -1,5 +1,7 @@
 // --locus: the poles of the starting setup as one parameter runs over a
 // range, as CSV, or the values where the loop's stability changes, as JSON.
+#include <algorithm>
+
 #include "analysis/locus.h"
 #include "analysis/poles.h"
 #include "app/commandfiles.h"
@@ -71,6 +73,13 @@ int PrintLocus(const Request& request, std::ostream& out, std::ostream& err)
     const double to = asked.to.value_or(parameter.to);
     const int points = asked.pointsSet ? request.bodePoints : kDefaultLocusPoints;
     const Locus locus = LocusOf(*setup, parameter, from, to, points);
+    if (std::all_of(locus.points.begin(), locus.points.end(),
+                    [](const LocusPoint& point) { return point.poles.empty(); })) {
+        err << kProgram << ": the setup has no poles at any value of " << parameter.key << " from "
+            << ExactText(from) << " to " << ExactText(to) << ": "
+            << PolesMissingReason(*setup).value_or("every value's tick faults") << '\n';
+        return kExitFault;
+    }
     if (!asked.crossings) {
         std::string csv = "value,index,re,im,magnitude\n";
         for (const LocusPoint& point : locus.points) {

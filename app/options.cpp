@@ -46,7 +46,8 @@ constexpr CommandLineOption kOptions[] = {
      "omega_rad_per_s,magnitude_dB,phase_deg,re,im,sensitivity_dB,complementary_dB,"
      "torqueToAngle_dB,noiseToVoltage_dB, the loop gain L, |S|, |T|, and the closed loop's "
      "|PS|/Km (a torque on the arm to its angle, rad per N*m) and |CS| (noise on the sensor "
-     "to the voltage, V per rad) at log-spaced frequencies from 0.001 rad/s to the Nyquist "
+     "to the voltage, V per rad) at log-spaced frequencies from 0.001 rad/s (or a thousandth "
+     "of the Nyquist frequency, where a tick over pi s puts that lower) to the Nyquist "
      "frequency pi/dt, with one more row at each crossover; the phase unwrapped"},
     {"points", nullptr, "N",
      "the frequencies --bode gives, 2 to 100000 (default 400); the grid holds both ends and, "

@@ -470,7 +470,7 @@ LessonPage ReadPage(const QJsonValue& value, const QString& path, const Lesson& 
         const QString at = Join(path, "seconds");
         page.seconds = ReadNumber(object["seconds"], at);
         if (!(page.seconds > 0.0 && page.seconds <= kMostSeconds)) {
-            Fail(at, AsWritten(object["seconds"]) + " is outside 0 to 3600 s");
+            Fail(at, AsWritten(object["seconds"]) + " is not a length above 0, at most 3600 s");
         }
     }
     if (object.contains("search")) {

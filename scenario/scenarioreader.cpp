@@ -403,7 +403,8 @@ Challenge ReadChallengeAt(const QJsonValue& value, const QString& path)
     if (object.contains("seconds")) {
         challenge.seconds = ReadNumber(object["seconds"], Join(path, "seconds"));
         if (!(challenge.seconds > 0.0 && challenge.seconds <= 3600.0)) {
-            Fail(Join(path, "seconds"), AsWritten(object["seconds"]) + " is outside 0 to 3600 s");
+            Fail(Join(path, "seconds"),
+                 AsWritten(object["seconds"]) + " is not a length above 0, at most 3600 s");
         }
     }
     challenge.goals = ReadGoalsAt(object["goals"], Join(path, "goals"), ChallengeGoalKeys());

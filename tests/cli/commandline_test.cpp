@@ -135,6 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"LoneLowSurrogate",
                 R"({"challenge": {"task": "x\udc00", "goals": {"overshoot_pct": 5}}})",
                 "challenge.task: holds half of a surrogate pair"},
+        BadFile{"ChallengeOfNoLength",
+                R"({"challenge": {"goals": {"overshoot_pct": 5}, "seconds": 0}})",
+                "challenge.seconds: 0 is not a length above 0, at most 3600 s"},
         BadFile{"SurrogatesReversed",
                 R"({"challenge": {"task": "\ude00\ud83d", "goals": {"overshoot_pct": 5}}})",
                 "challenge.task: holds half of a surrogate pair"}),
@@ -157,6 +160,82 @@ TEST_F(CommandLine, UsageErrorsExitWithTwo)
         EXPECT_EQ(Run(arguments), kExitUsage) << (arguments.empty() ? "" : arguments.back());
         EXPECT_FALSE(err.str().empty());
     }
+}
+
+// An option the command would ignore, or one given twice, is refused with
+// the reason rather than passed over.
+TEST_F(CommandLine, OptionsThatWouldBeIgnoredAreRefused)
+{
+    const std::string path = File("{}");
+    const std::string challenge =
+        std::string(PIDMODEL_SOURCE_DIR) + "/examples/challenge-quick-step.json";
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--poles", path, "--ticks", "5"},
+         "--ticks does not apply to --poles: it goes with --run or --report"},
+        {{"--margins", path, "--points", "5"},
+         "--points does not apply to --margins: it goes with --bode or --locus"},
+        {{"--map", path, "--amplitude", "3"},
+         "--amplitude does not apply to --map: it goes with --relay"},
+        {{"--tune", path, "--metric", "iae"},
+         "--metric does not apply to --tune: it goes with --map"},
+        {{"--lesson", path, "--gains", "1,1,1"}, "--gains does not apply to --lesson"},
+        {{"--locus", path, "--parameter", "Kp", "--from", "1", "--from", "2"},
+         "--from is given twice"},
+        {{"--run", path, "--ticks", "5", "--ticks", "6"}, "--ticks is given twice"},
+        {{"--tune", path, "--front", "overshoot_pct,overshoot_pct"},
+         "--front is two different figures"},
+        {{"--check", challenge, "--gains", "1,1,1", "--answer", path},
+         "--check takes --gains Kp,Ki,Kd or --answer FILE, not both"},
+    };
+    for (const Case& c : cases) {
+        err.str({});
+        EXPECT_EQ(Run(c.arguments), kExitUsage) << c.message;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+}
+
+// A locus over a setup whose tick faults at every value has no poles, as
+// --poles says of it.
+TEST_F(CommandLine, LocusOfASetupWithoutPolesIsRefusedAsPolesIs)
+{
+    const std::string path = File(R"({"motor": {"InertialMoment": 0}})");
+    for (const bool crossings : {false, true}) {
+        std::vector<std::string> arguments = {"--locus", path, "--parameter", "Kp"};
+        if (crossings) {
+            arguments.push_back("--crossings");
+        }
+        out.str({});
+        EXPECT_EQ(Run(arguments), kExitFault);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_NE(err.str().find("has no poles at any value of Kp"), std::string::npos)
+            << err.str();
+    }
+    out.str({});
+    EXPECT_EQ(Run({"--locus", path, "--parameter", "J", "--from", "0", "--to", "2"}), kExitDone)
+        << "where some values have poles, the locus shows them";
+    EXPECT_NE(out.str().find('\n', out.str().find('\n') + 1), std::string::npos);
+}
+
+// However long the tick, the grid holds both ends: a tick of 3e38 s puts the
+// Nyquist frequency near 1e-38 rad/s, far below the usual 0.001 rad/s.
+TEST_F(CommandLine, BodeOfALongTickStillSpansItsGrid)
+{
+    EXPECT_EQ(Run({"--bode", File(R"({"motor": {"IntegrationTime": 3e38}})"), "--points", "50"}),
+              kExitDone);
+    std::istringstream rows(out.str());
+    std::string line;
+    std::vector<double> omegas;
+    std::getline(rows, line);
+    while (std::getline(rows, line)) {
+        omegas.push_back(std::stod(line.substr(0, line.find(','))));
+    }
+    ASSERT_GE(omegas.size(), 50u);
+    EXPECT_NEAR(omegas.back(), 3.14159265358979 / double(3e38f), 1e-9 * omegas.back());
+    EXPECT_NEAR(omegas.front(), omegas.back() * 1e-3, 1e-9 * omegas.front());
 }
 
 TEST_F(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram)
