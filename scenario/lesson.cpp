@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "analysis/frequency.h"
+#include "analysis/gainmap.h"
 #include "core/disturbance.h"
 #include "core/numbertext.h"
 #include "scenario/jsonread.h"
@@ -403,7 +404,13 @@ TuneSettings ReadSearch(const QJsonValue& value, const QString& path, const Scen
         settings.goals = ReadGoalsAt(object["goals"], Join(path, "goals"), TuneKeys());
     }
     if (object.contains("minimize")) {
-        settings.minimize = key(object["minimize"], Join(path, "minimize"));
+        const QString at = Join(path, "minimize");
+        settings.minimize = key(object["minimize"], at);
+        if (LargerIsBetter(settings.minimize)) {
+            Fail(at, QString("\"%1\": a larger margin is the better one, as --tune says; limit "
+                             "it with {\"min\": ...} in the goals instead")
+                         .arg(QString::fromStdString(settings.minimize)));
+        }
     }
     if (object.contains("front")) {
         const QString at = Join(path, "front");
@@ -412,6 +419,17 @@ TuneSettings ReadSearch(const QJsonValue& value, const QString& path, const Scen
             Fail(at, "expected the two figures of the front");
         }
         settings.front = {key(front[0], Item(at, 0)), key(front[1], Item(at, 1))};
+        if (settings.front[0] == settings.front[1]) {
+            Fail(at, "names one figure twice: a front is two different figures");
+        }
+    }
+    // The search runs the map's step experiment on the page's setup, within
+    // the budget --tune holds it to.
+    Simulation live;
+    ApplyStart(live, scenario.start);
+    ApplyChange(live, scenario.setup);
+    if (const auto beyond = HorizonBeyondBudget(live, settings.horizon)) {
+        Fail(path, QString::fromStdString("cannot run, as --tune could not: " + *beyond));
     }
     return settings;
 }

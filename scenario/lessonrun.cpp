@@ -23,7 +23,7 @@ namespace {
 
 PageFigures MeasureRunPage(const LessonPage& page)
 {
-    Session session;
+    Session session(Session::Keeping::Bare);
     const RunResult run =
         RunScenarioIn(session, page.scenario, RunLength{std::nullopt, page.seconds}, nullptr);
     PageFigures figures;
@@ -369,6 +369,10 @@ std::vector<PageCheck> CheckLesson(const Lesson& lesson, LessonFigures& figures)
         if (page.tryIt) {
             const Scenario challenge = TryItChallenge(page);
             check.tryIt = CheckChallenge(challenge, AnswerOf(challenge, challenge));
+            if (!check.tryIt->Graded()) {
+                check.unsound.push_back("its try-it cannot be graded, as --check could not: " +
+                                        check.tryIt->notGraded);
+            }
         }
         checks.push_back(std::move(check));
     }

@@ -276,9 +276,11 @@ bool NoisyAtEnd(const Session& session)
 
 // A run without rows, in one pass: the samples kept for the figures, which
 // read them at the end. A short run that nobody reads row by row (a
-// challenge's design, a lesson's page) costs one run of the model so.
-RunResult RunKeepingSamples(Session& session, const Scenario& scenario, const RunLength& length,
-                            bool measure, const GoalMissWatch* watch)
+// challenge's design, a lesson's page) costs one run of the model so. A
+// run of more than `kMostKeptSamples` is not kept: nothing then.
+std::optional<RunResult> RunKeepingSamples(Session& session, const Scenario& scenario,
+                                           const RunLength& length, bool measure,
+                                           const GoalMissWatch* watch)
 {
     RunResult result;
     NoteFault(result,
@@ -290,11 +292,17 @@ RunResult RunKeepingSamples(Session& session, const Scenario& scenario, const Ru
     std::vector<TrendSample> samples;
     TickUntilDone(session, length, result, [&](const TrendSample& sample) {
         if (measure) {
+            if (samples.size() == kMostKeptSamples) {
+                return false;  // too long to keep: the caller measures it as it goes instead
+            }
             samples.push_back(sample);
         }
         result.missed = stop.Missed(sample, session.player().Pending() == 0);
         return !result.missed;
     });
+    if (samples.size() == kMostKeptSamples) {
+        return std::nullopt;
+    }
     NoteEnd(result, session);
     if (measure && !result.missed) {
         result.metrics = MeasureRun(samples, start);
@@ -312,7 +320,9 @@ RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLen
                         const CsvSink* csv, bool measure, const GoalMissWatch* watch)
 {
     if (csv == nullptr) {
-        return RunKeepingSamples(session, scenario, length, measure, watch);
+        if (auto kept = RunKeepingSamples(session, scenario, length, measure, watch)) {
+            return std::move(*kept);
+        }
     }
     RunResult result;
     Survey survey = SurveyRun(scenario, length, measure);

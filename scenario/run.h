@@ -91,6 +91,11 @@ RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::os
 RunResult StreamScenario(const Scenario& scenario, const RunLength& length, const CsvSink& sink,
                          bool measure);
 
+/// The most samples a run without rows keeps for its figures: 250 000, 10 000 s
+/// at the default tick. A longer one is measured as a run with rows is, in
+/// bounded memory.
+inline constexpr std::size_t kMostKeptSamples = 250'000;
+
 /// `RunScenario` in `session`, which keeps what it keeps (a recorded one the
 /// trend's samples, for a report); the CSV only where `csv` is given, and the
 /// figures where `measure` asks for them. Without a CSV the samples are kept
@@ -105,7 +110,8 @@ RunResult StreamScenario(const Scenario& scenario, const RunLength& length, cons
 /// A run without a CSV may be given a `watch`: once the last event has played
 /// in a run with no disturbance, the step is the one it measures, and the run
 /// stops (`RunResult::missed`) at the first sample the watch says misses a
-/// goal for good.
+/// goal for good. Beyond `kMostKeptSamples` the watch is let go and the run
+/// goes on to its end, measured as it goes, with the same figures.
 RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLength& length,
                         const CsvSink* csv, bool measure = true,
                         const GoalMissWatch* watch = nullptr);

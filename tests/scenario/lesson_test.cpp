@@ -97,6 +97,16 @@ TEST(LessonReader, RefusesWhatItCannotCheckNamingThePlace)
          "pages[0].title: holds half of a surrogate pair"},
         {R"({"title": "x", "text": "\u0000", "scenario": {}})",
          "pages[0].text: holds a NUL character"},
+        {R"({"title": "x", "text": "y", "scenario": {"motor": {"IntegrationTime": 1e-6}},
+            "search": {"goals": {"overshoot_pct": 5}}})",
+         "pages[0].search: cannot run, as --tune could not: the horizon of 10 s is 1e+07 ticks"},
+        {R"({"title": "x", "text": "y", "scenario": {}, "search": {"minimize": "phaseMargin_deg"}})",
+         "pages[0].search.minimize: \"phaseMargin_deg\": a larger margin is the better one"},
+        {R"({"title": "x", "text": "y", "scenario": {},
+            "search": {"front": ["overshoot_pct", "overshoot_pct"]}})",
+         "pages[0].search.front: names one figure twice"},
+        {R"({"title": "x", "text": "y", "scenario": {}, "seconds": 0})",
+         "pages[0].seconds: 0 is not a length above 0, at most 3600 s"},
     };
     for (const Case& c : cases) {
         const LessonRead read = ReadLesson(LessonJson(c.pages), "lesson.json", QDir::tempPath());
@@ -124,6 +134,29 @@ TEST(LessonReader, ReadsAScenarioFileBesideTheLesson)
     const LessonRead read = ReadLessonFile(lesson.fileName());
     ASSERT_TRUE(read.lesson) << read.error.toStdString();
     EXPECT_EQ(read.lesson->pages[0].scenario.setup.gains[0], 7.0);
+}
+
+// A try-it that --check could not grade makes its page unsound, with the
+// reason, as --check refuses it; one that can be graded does not.
+TEST(LessonCheck, ATryItThatCannotBeGradedIsUnsound)
+{
+    struct Case {
+        const char* motor;
+        bool graded;
+    };
+    for (const Case c : {Case{R"({"IntegrationTime": 1e-6})", false}, Case{"{}", true}}) {
+        const Lesson lesson = Read(std::string(R"({"title": "p", "text": "t", "seconds": 1,
+            "scenario": {"motor": )") +
+                                   c.motor + R"(},
+            "tryIt": {"seconds": 20, "goals": {"overshoot_pct": 5}}})");
+        LessonFigures figures(lesson);
+        const std::vector<PageCheck> checks = CheckLesson(lesson, figures);
+        ASSERT_EQ(checks.size(), 1u);
+        const bool unsound = std::any_of(
+            checks[0].unsound.begin(), checks[0].unsound.end(),
+            [](const std::string& why) { return why.starts_with("its try-it cannot be graded"); });
+        EXPECT_EQ(unsound, !c.graded) << c.motor;
+    }
 }
 
 // Figures put in by hand, so that each edge is exactly where the case puts it.

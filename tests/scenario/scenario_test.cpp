@@ -134,6 +134,31 @@ TEST(ScenarioRun, FiguresInTwoPassesAreThoseOfTheStoredSamples)
     }
 }
 
+// A run without rows longer than the samples it may keep is measured as it
+// goes, as a streamed run is: the same figures, in bounded memory, with or
+// without a watch.
+TEST(ScenarioRun, ARunTooLongToKeepHasTheFiguresOfAStreamedOne)
+{
+    const Scenario scenario = *ReadScenario(R"({"motor": {"IntegrationTime": 0.001},
+        "gains": {"Proportional": 20, "Derivative": 5},
+        "events": [{"at": 0.5, "setpoint": 1}, {"at": 200, "setpoint": 1.5}]})",
+                                            "test.json")
+                                   .scenario;
+    const RunLength length{kMostKeptSamples + 1000, {}};
+    const RunResult streamed = StreamScenario(
+        scenario, length, [](std::string_view) { return true; }, true);
+    const std::vector<Goal> goals = {{"overshoot_pct", 90.0, false}};
+    const GoalMissWatch watch(goals);
+    for (const GoalMissWatch* given : {static_cast<const GoalMissWatch*>(nullptr), &watch}) {
+        Session session(Session::Keeping::Bare);
+        const RunResult kept = RunScenarioIn(session, scenario, length, nullptr, true, given);
+        EXPECT_EQ(kept.ticks, kMostKeptSamples + 1000);
+        ASSERT_TRUE(kept.metrics);
+        EXPECT_EQ(RunMetricsJson(kept, false), RunMetricsJson(streamed, false));
+        EXPECT_EQ(session.simulation().Ticks(), kMostKeptSamples + 1000);
+    }
+}
+
 // A challenge's run that stops where its goals can no longer all be met
 // stops only for designs whose whole run misses a goal; any other design's
 // run goes to its end and measures what the whole run measures. Over a grid
