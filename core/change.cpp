@@ -100,6 +100,12 @@ Setup SetupBesideGains(const Simulation& simulation)
     return setup;
 }
 
+bool LimitIsDcVoltage(const Simulation& simulation)
+{
+    const std::optional<float>& limit = simulation.Options().voltageLimit;
+    return limit && *limit == simulation.State().DcVoltage;
+}
+
 AppliedChange ApplyChange(Simulation& simulation, const Change& change)
 {
     AppliedChange applied;

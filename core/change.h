@@ -80,6 +80,11 @@ Change SetupChange(const Simulation& simulation);
 /// over every gain, or the relay test, depends on.
 Setup SetupBesideGains(const Simulation& simulation);
 
+/// Whether the voltage limit in force (V) is the motor's DC voltage itself,
+/// as the Tune tab's "Limit the voltage to the DC voltage" sets it: where a
+/// challenge hides the motor, the texts name it without its value.
+bool LimitIsDcVoltage(const Simulation& simulation);
+
 /// Applies `change` to `simulation` in the order a user would click it:
 /// motor characteristics ("Accept"), loads, gains, setpoint (the bar's, then
 /// the pointer's), mode, motor switch, then the loop options and the kick. A whole gain goes

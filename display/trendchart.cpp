@@ -103,6 +103,7 @@ struct TrendChart::LayerKey {
     std::array<SeriesList, 2> series;
     std::array<bool, 2> thin{};
     std::optional<float> voltageLimit;
+    bool limitUnnamed = false;
     std::uint64_t ghostsSet = 0;
     std::vector<double> ghostPlaces;     ///< each ghost's placement
     std::vector<std::uint64_t> markers;  ///< ticks of the markers in view
@@ -150,10 +151,11 @@ std::optional<std::size_t> TrendChart::SampleAt(int column, const QRect& area) c
     return NearestSample(recorder_, view, x);
 }
 
-void TrendChart::SetLoopView(bool measured, std::optional<float> voltageLimit)
+void TrendChart::SetLoopView(bool measured, std::optional<float> voltageLimit, bool limitUnnamed)
 {
     showMeasured_ = measured;
     voltageLimit_ = voltageLimit;
+    limitUnnamed_ = limitUnnamed;
 }
 
 std::pair<std::size_t, std::size_t> TrendChart::SamplesInView() const
@@ -369,6 +371,7 @@ TrendChart::LayerKey TrendChart::KeyOf(const QRect& area, double pixelRatio,
         key.thin[i] = plots[i]->thin;
     }
     key.voltageLimit = voltageLimit_;
+    key.limitUnnamed = limitUnnamed_;
     key.ghostLegend = view.byTick ? QString() : GhostLegend(view);
     key.ghostsSet = ghostsSet_;
     for (const GhostRun& ghost : ghosts_) {
@@ -1186,7 +1189,9 @@ void TrendChart::PaintLimitLabel(QPainter& painter, const QRect& plot, const Cha
     const double limit = *voltageLimit_;
     painter.setPen(QColor(0xC0, 0x50, 0x20));
     labels_.Draw(painter, QRect(plot.left() + 4, ToPixel(y.Map(limit)) + 1, 160, 14),
-                 Qt::AlignLeft | Qt::AlignTop, QString("limit \u00B1%1 V").arg(limit, 0, 'g', 4));
+                 Qt::AlignLeft | Qt::AlignTop,
+                 limitUnnamed_ ? QString("limit \u00B1 the motor's DC voltage")
+                               : QString("limit \u00B1%1 V").arg(limit, 0, 'g', 4));
 }
 
 void TrendChart::PaintNote(QPainter& painter, const QRect& plot, const QString& note) const

@@ -106,8 +106,10 @@ public:
     }
     [[nodiscard]] const std::vector<GhostRun>& Ghosts() const { return ghosts_; }
     /// Shows the measured angle beside the true one (noise or delay on), and
-    /// the voltage limit (V) with the requested voltage beside the applied.
-    void SetLoopView(bool measured, std::optional<float> voltageLimit);
+    /// the voltage limit (V) with the requested voltage beside the applied;
+    /// `limitUnnamed`: the limit is a hidden motor's DC voltage, and its
+    /// label says so without the value.
+    void SetLoopView(bool measured, std::optional<float> voltageLimit, bool limitUnnamed = false);
     /// The text layouts and the picture kept from frame to frame go (the font changed).
     void ForgetLabels();
 
@@ -288,6 +290,7 @@ private:
     std::optional<GoalEnvelope> envelope_;
     std::optional<std::size_t> cursor_;
     std::optional<float> voltageLimit_;
+    bool limitUnnamed_ = false;
     mutable LabelCache labels_;
     std::uint64_t ghostsSet_ = 0;                                 ///< counts `SetGhosts`
     mutable std::array<std::optional<KeptRange>, 2> keptRanges_;  ///< the angle's, the voltage's

@@ -96,9 +96,10 @@ QString MotorSection(const Simulation& simulation, bool hidden)
 
 // Each loop option by its name as Loop Options shows it, off or its value
 // with the unit.
-QString LoopRows(const Simulation& simulation)
+QString LoopRows(const Simulation& simulation, bool hidden)
 {
     QString html;
+    const bool limitUnnamed = hidden && LimitIsDcVoltage(simulation);
     const LoopOptions& o = simulation.Options();
     VisitLoopFields([&](const char*, const char* name, auto option, auto,
                         const NumberRange* range) {
@@ -110,6 +111,9 @@ QString LoopRows(const Simulation& simulation)
         QString shown;
         if constexpr (std::is_same_v<Value, std::optional<float>>) {
             shown = value ? Number(*value) + unit : QString("off");
+            if (limitUnnamed && option == &LoopOptions::voltageLimit) {
+                shown = "the motor's DC voltage";
+            }
         } else if constexpr (std::is_same_v<Value, std::optional<SensorNoise>>) {
             shown = value
                         ? QString("%1%2, seed %3").arg(Number(value->sigma), unit).arg(value->seed)
@@ -149,7 +153,9 @@ QString TrendSection(const LabReport& report)
     }
     chart.SetGhosts(GhostRuns(session.ghosts()));
     const LoopOptions& options = session.simulation().Options();
-    chart.SetLoopView(options.MeasuresOtherThanTheAngle(), options.voltageLimit);
+    chart.SetLoopView(
+        options.MeasuresOtherThanTheAngle(), options.voltageLimit,
+        report.challenge && report.challenge->hideMotor && LimitIsDcVoltage(session.simulation()));
     QString svg = QString::fromUtf8(
         SvgImage(QSize(kChartWidth, kChartHeight), report.font, "Trend",
                  [&](QPainter& painter, const QRect& area) { chart.Paint(painter, area); }));
@@ -411,7 +417,7 @@ QString ReportHtml(const LabReport& report)
             "</p>\n";
     html += LessonSection(report);
     html += ChallengeSection(report);
-    html += MotorSection(simulation, hidden) + LoopRows(simulation);
+    html += MotorSection(simulation, hidden) + LoopRows(simulation, hidden);
     html += TrendSection(report);
     html += StepSection(report);
     html += DisturbanceSection(report);

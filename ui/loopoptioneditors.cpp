@@ -203,13 +203,16 @@ public:
                          [this](double v) { Send(static_cast<float>(v)); });
     }
 
-    void Show(const LoopOptions& options, double) override
+    void Show(const LoopOptions& options, const ShownSetup& setup) override
     {
         const auto& value = options.*option_;
         switch_->setChecked(value.has_value());
-        if (value) {
-            field_->SetValue(*value);
+        if (!value) {
+            return;
         }
+        const bool unnamed = look_.key == "voltageLimit" && setup.hiddenDcVoltage &&
+                             *value == *setup.hiddenDcVoltage;
+        field_->SetValue(*value, unnamed ? QString("DC voltage") : QString());
     }
     void Read(LoopOptions& options) const override
     {
@@ -264,7 +267,7 @@ public:
                          [this](int index) { this->Send(static_cast<Choice>(index)); });
     }
 
-    void Show(const LoopOptions& options, double) override
+    void Show(const LoopOptions& options, const ShownSetup&) override
     {
         combo_->setCurrentIndex(static_cast<int>(options.*(this->option_)));
     }
@@ -294,7 +297,7 @@ public:
         QObject::connect(switch_, &QCheckBox::clicked, [this](bool on) { Send(on); });
     }
 
-    void Show(const LoopOptions& options, double) override
+    void Show(const LoopOptions& options, const ShownSetup&) override
     {
         switch_->setChecked(options.*option_);
     }
@@ -316,7 +319,10 @@ public:
                          [this](double v) { Send(static_cast<float>(v)); });
     }
 
-    void Show(const LoopOptions& options, double) override { field_->SetValue(options.*option_); }
+    void Show(const LoopOptions& options, const ShownSetup&) override
+    {
+        field_->SetValue(options.*option_);
+    }
     void Read(LoopOptions& options) const override
     {
         options.*option_ = static_cast<float>(field_->Value());
@@ -344,12 +350,12 @@ public:
         QObject::connect(spin_, &QSpinBox::valueChanged, [this](int ticks) { Send(ticks); });
     }
 
-    void Show(const LoopOptions& options, double integrationTime) override
+    void Show(const LoopOptions& options, const ShownSetup& setup) override
     {
         const QSignalBlocker block(spin_);
         spin_->setValue(options.*option_);
         seconds_->setText(QString("= %1 s").arg(
-            TickPrecise(options.*option_, static_cast<float>(integrationTime))));
+            TickPrecise(options.*option_, static_cast<float>(setup.integrationTime))));
     }
     void Read(LoopOptions& options) const override { options.*option_ = spin_->value(); }
     void ShowWhatApplies(const LoopOptions&) override {}
@@ -378,7 +384,7 @@ public:
         }
     }
 
-    void Show(const LoopOptions& options, double) override
+    void Show(const LoopOptions& options, const ShownSetup&) override
     {
         const auto& noise = options.*option_;
         switch_->setChecked(noise.has_value());

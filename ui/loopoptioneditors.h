@@ -10,9 +10,11 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/loop.h"
+#include "core/modelstate.h"
 
 class QWidget;
 
@@ -22,6 +24,13 @@ namespace pidmodel {
 using ReportLoopChange = std::function<void(const std::function<void(LoopChange&)>&)>;
 
 /// The controls of one loop option.
+/// What the editors show beside the options themselves.
+struct ShownSetup {
+    double integrationTime = kStartIntegrationTime;  ///< s, a delay's tick
+    /// A hidden motor's DC voltage (V): a limit at it is named, not shown.
+    std::optional<float> hiddenDcVoltage;
+};
+
 class OptionEditor {
 public:
     virtual ~OptionEditor() = default;
@@ -31,8 +40,8 @@ public:
     /// The controls, laid out in a row of their own.
     [[nodiscard]] virtual QWidget* Row() const = 0;
     /// Shows what `options` holds, without reporting it; a delay also in
-    /// seconds of `integrationTime` (s).
-    virtual void Show(const LoopOptions& options, double integrationTime) = 0;
+    /// seconds of `setup`'s tick.
+    virtual void Show(const LoopOptions& options, const ShownSetup& setup) = 0;
     /// Puts what the controls show into `options`.
     virtual void Read(LoopOptions& options) const = 0;
     /// Enables what counts with `options`: a number while its switch is on,

@@ -90,10 +90,20 @@ double LoopOptionsWindow::KickSize() const
 
 void LoopOptionsWindow::ShowOptions(const LoopOptions& options, double integrationTime)
 {
+    ShownSetup setup{integrationTime, std::nullopt};
+    if (motorHidden_) {
+        setup.hiddenDcVoltage = live_.simulation().State().DcVoltage;
+    }
     for (const auto& editor : editors_) {
-        editor->Show(options, integrationTime);
+        editor->Show(options, setup);
     }
     ShowWhatApplies();
+}
+
+void LoopOptionsWindow::SetMotorHidden(bool hidden)
+{
+    motorHidden_ = hidden;
+    ShowOptions(live_.simulation().Options(), live_.simulation().State().IntegrationTime);
 }
 
 void LoopOptionsWindow::ShowWhatApplies()

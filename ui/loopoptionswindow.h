@@ -39,6 +39,9 @@ public:
     /// Shows `options` without reporting them as a change, the delay also
     /// in seconds of `integrationTime`.
     void ShowOptions(const LoopOptions& options, double integrationTime = kStartIntegrationTime);
+    /// A challenge hides the motor: a voltage limit at its DC voltage is
+    /// named, not shown.
+    void SetMotorHidden(bool hidden);
     /// The options the controls show.
     [[nodiscard]] LoopOptions Options() const;
     /// The kick's size, rad/s.
@@ -53,6 +56,7 @@ private:
     void ShowWhatApplies();
 
     LiveSession& live_;
+    bool motorHidden_ = false;
 
     std::vector<std::unique_ptr<OptionEditor>> editors_;  // one for each loop option, in order
     QDoubleSpinBox* kick_ = nullptr;

@@ -285,6 +285,7 @@ void MainWindow::OnLoopOptionsClicked()
 {
     if (loopWindow_ == nullptr) {
         loopWindow_ = new LoopOptionsWindow(live_, this);
+        loopWindow_->SetMotorHidden(challenge_ && challenge_->hideMotor);
     }
     loopWindow_->show();
     loopWindow_->raise();
@@ -392,6 +393,9 @@ bool MainWindow::SaveScenario(const QString& path)
     Scenario saved = ScenarioOf(simulation());
     if (challenge_ && challenge_->hideMotor) {
         saved.setup.motor.reset();  // hidden means never written; grading reads only the gains
+        if (saved.setup.loop && LimitIsDcVoltage(simulation())) {
+            saved.setup.loop->voltageLimit.reset();  // the DC voltage, which the file never names
+        }
     }
     const QByteArray json = ScenarioJson(saved);
     const auto failure =
@@ -459,6 +463,9 @@ void MainWindow::ShowChallengeOnTrend()
 {
     if (tuningLab_ != nullptr) {
         tuningLab_->SetMotorHidden(challenge_ && challenge_->hideMotor);
+    }
+    if (loopWindow_ != nullptr) {
+        loopWindow_->SetMotorHidden(challenge_ && challenge_->hideMotor);
     }
     if (trendWindow_ == nullptr) {
         return;

@@ -27,10 +27,11 @@ QString NumberField::TextOf(double value) const
     return QString::fromStdString(ExactText(static_cast<float>(value)));
 }
 
-void NumberField::SetValue(double value)
+void NumberField::SetValue(double value, const QString& shownAs)
 {
     value_ = range_.whole ? value : double{static_cast<float>(value)};
-    lineEdit()->setText(TextOf(value_));
+    shownAs_ = shownAs;
+    lineEdit()->setText(ShownText());
 }
 
 std::optional<double> NumberField::Parse(const QString& text) const
@@ -50,20 +51,20 @@ std::optional<double> NumberField::Parse(const QString& text) const
 
 void NumberField::Commit()
 {
-    if (lineEdit()->text() == TextOf(value_)) {
+    if (lineEdit()->text() == ShownText()) {
         return;  // shown as it was: nothing the user changed
     }
     const auto value = Parse(lineEdit()->text());
     if (value) {
         Edit(*value);
     } else {
-        lineEdit()->setText(TextOf(value_));
+        lineEdit()->setText(ShownText());
     }
 }
 
 void NumberField::Edit(double value)
 {
-    const bool changed = value != value_;
+    const bool changed = value != value_ || !shownAs_.isEmpty();
     SetValue(value);
     if (changed) {
         emit edited(value_);
@@ -81,6 +82,9 @@ void NumberField::stepBy(int steps)
 QAbstractSpinBox::StepEnabled NumberField::stepEnabled() const
 {
     StepEnabled enabled = StepNone;
+    if (!shownAs_.isEmpty()) {
+        return enabled;  // a step from a value not shown would tell it
+    }
     if (range_.Holds(value_ - step_)) {
         enabled |= StepDownEnabled;
     }
@@ -106,7 +110,7 @@ QValidator::State NumberField::validate(QString& input, int&) const
 
 void NumberField::fixup(QString& input) const
 {
-    input = TextOf(value_);
+    input = ShownText();
 }
 
 }  // namespace pidmodel

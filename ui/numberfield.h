@@ -18,14 +18,21 @@ public:
     NumberField(const NumberRange& range, double step, QWidget* parent = nullptr);
 
     /// Shows `value` (a single, or a whole number for a whole range) without
-    /// reporting it as the user's.
-    void SetValue(double value);
+    /// reporting it as the user's; as `shownAs` instead of its number where
+    /// that is given (a value the window may not name), with the arrows off
+    /// until the user types a value.
+    void SetValue(double value, const QString& shownAs = {});
     /// The value shown: the one given, or the user's latest.
     [[nodiscard]] double Value() const { return value_; }
     [[nodiscard]] const NumberRange& Range() const { return range_; }
 
     /// The text a value is shown in.
     [[nodiscard]] QString TextOf(double value) const;
+    /// The text the field shows for its value.
+    [[nodiscard]] QString ShownText() const
+    {
+        return shownAs_.isEmpty() ? TextOf(value_) : shownAs_;
+    }
 
 signals:
     /// The user set `value`: by typing it (on Return or leaving the field)
@@ -47,6 +54,7 @@ private:
     NumberRange range_;
     double step_;
     double value_ = 0.0;
+    QString shownAs_;
 };
 
 }  // namespace pidmodel

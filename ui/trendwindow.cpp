@@ -268,7 +268,8 @@ void TrendWindow::Refresh()
     const auto metrics = MeasureLatestStep(recorder_);
     plot_->chart().SetMetrics(metrics);
     const LoopOptions& options = simulation_.Options();
-    plot_->chart().SetLoopView(options.MeasuresOtherThanTheAngle(), options.voltageLimit);
+    plot_->chart().SetLoopView(options.MeasuresOtherThanTheAngle(), options.voltageLimit,
+                               motorHidden_ && LimitIsDcVoltage(simulation_));
     metrics_->setText(Describe(metrics, TickDecimals(simulation_.State().IntegrationTime)));
     ShowVoltageNote();
     plot_->Advance();

@@ -299,8 +299,9 @@ void TuneView::ShowSetup(const Simulation& live)
     const auto limit = OfferedLimit(live);
     limitToDc_->setVisible(limit.has_value());
     if (limit) {
-        limitToDc_->setText(QString("Limit the voltage to the DC voltage (%1 V)")
-                                .arg(QString::fromStdString(FormatNumber(*limit))));
+        limitToDc_->setText(motorHidden_ ? QString("Limit the voltage to the motor's DC voltage")
+                                         : QString("Limit the voltage to the DC voltage (%1 V)")
+                                               .arg(QString::fromStdString(FormatNumber(*limit))));
     }
 }
 

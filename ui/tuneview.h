@@ -71,6 +71,9 @@ public:
     /// Shows `live`'s setup: where Loop Options sets no voltage limit and
     /// the DC voltage is above 0, offers that voltage as the search's limit.
     void ShowSetup(const Simulation& live);
+    /// A challenge hides the motor: the offer names the DC voltage without
+    /// its value. Shown at the next `ShowSetup`.
+    void SetMotorHidden(bool hidden) { motorHidden_ = hidden; }
     /// The voltage limit (V) the latest search added to the setup, which a
     /// design applied from it takes along; none where it added none.
     [[nodiscard]] std::optional<float> SearchedVoltageLimit() const { return searchedLimit_; }
@@ -106,6 +109,7 @@ private:
     QLabel* implied_ = nullptr;  // the goals every design meets beside the table's
     QCheckBox* limitToDc_ =
         nullptr;  // search the motor as it is driven: saturating at the DC voltage
+    bool motorHidden_ = false;
     std::optional<float> searchedLimit_;
     QComboBox* objective_ = nullptr;
     QComboBox* free_ = nullptr;

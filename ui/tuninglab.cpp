@@ -168,6 +168,8 @@ void TuningLab::FollowBurst()
 void TuningLab::SetMotorHidden(bool hidden)
 {
     poles_->SetMotorHidden(hidden);
+    tune_->SetMotorHidden(hidden);
+    tune_->ShowSetup(simulation_);
 }
 
 void TuningLab::ShowTab(int index)

@@ -24,9 +24,12 @@
 #include "tests/ui/uifixture.h"
 #include "ui/challengepanel.h"
 #include "ui/gainscrollbar.h"
+#include "ui/loopoptionswindow.h"
 #include "ui/mainwindow.h"
+#include "ui/numberfield.h"
 #include "ui/recentfiles.h"
 #include "ui/trendwindow.h"
+#include "ui/tuninglab.h"
 
 namespace pidmodel {
 namespace {
@@ -339,6 +342,44 @@ TEST_F(ScenarioWindow, SavingAHiddenMotorChallengeLeavesTheMotorOut)
     EXPECT_EQ(AnswerOf(task, *answer.scenario).gains,
               (std::array<int, 3>{int(state.ProportionalGain), int(state.IntegralGain),
                                   int(state.DerivativeGain)}));
+}
+
+// Where a challenge hides the motor, no text names its DC voltage: the Tune
+// tab's offer, Loop Options' limit at it, a saved answer, the report's setup
+// and its trend's limit say "the motor's DC voltage" instead.
+TEST_F(ScenarioWindow, AHiddenMotorsDcVoltageIsNamedNowhere)
+{
+    ASSERT_TRUE(form->OpenScenario(File(R"({"challenge": {"goals": {"overshoot_pct": 5},
+        "allow": "gainsAndLoop", "hideMotor": true}, "motor": {"DcVoltage": 7.77},
+        "start": {"Angle": 0}, "events": [{"at": 0.5, "setpoint": 2}]})")));
+    form->findChild<QAction*>("OpenTuningLab")->trigger();
+    ASSERT_NE(form->tuningLab(), nullptr);
+    auto* offer = form->tuningLab()->findChild<QCheckBox*>("TuneLimitVoltage");
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->text(), "Limit the voltage to the motor's DC voltage");
+    form->findChild<QAction*>("OpenLoopOptions")->trigger();
+    form->live().Apply(VoltageLimitChange(7.77f));
+    Ticks(300);
+    const auto* limit = form->loopOptionsWindow()->findChild<NumberField*>("VoltageLimit");
+    ASSERT_NE(limit, nullptr);
+    EXPECT_EQ(limit->text(), "DC voltage");
+
+    const QString answer = dir.filePath("answer.json");
+    ASSERT_TRUE(form->SaveScenario(answer));
+    QFile saved(answer);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray json = saved.readAll();
+    EXPECT_FALSE(json.contains("7.77")) << json.toStdString();
+    EXPECT_FALSE(json.contains("voltageLimit")) << json.toStdString();
+
+    const QString path = dir.filePath("report.html");
+    ASSERT_TRUE(form->SaveReport(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(page.contains("<tr><th>Voltage limit</th><td>the motor's DC voltage</td></tr>"));
+    EXPECT_TRUE(page.contains("limit \u00B1 the motor's DC voltage"));
+    EXPECT_FALSE(page.contains("limit \u00B17.77")) << "the trend's limit names the value";
 }
 
 // A path in the recent-files menu is its text: an "&" is no mnemonic, a tab
