@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 
 #include <sstream>
@@ -49,6 +50,15 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(json);
         return path;
+    }
+    // The text of `name` in the test's folder, as `save` wrote it there.
+    QString Saved(const QString& name, const std::function<bool(const QString&)>& save)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(save(path)) << name.toStdString();
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(file.readAll());
     }
     void Ticks(int count)
     {
@@ -364,19 +374,12 @@ TEST_F(ScenarioWindow, AHiddenMotorsDcVoltageIsNamedNowhere)
     ASSERT_NE(limit, nullptr);
     EXPECT_EQ(limit->text(), "DC voltage");
 
-    const QString answer = dir.filePath("answer.json");
-    ASSERT_TRUE(form->SaveScenario(answer));
-    QFile saved(answer);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const QByteArray json = saved.readAll();
+    const QString json =
+        Saved("answer.json", [&](const QString& path) { return form->SaveScenario(path); });
     EXPECT_FALSE(json.contains("7.77")) << json.toStdString();
     EXPECT_FALSE(json.contains("voltageLimit")) << json.toStdString();
-
-    const QString path = dir.filePath("report.html");
-    ASSERT_TRUE(form->SaveReport(path));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString page = QString::fromUtf8(file.readAll());
+    const QString page =
+        Saved("report.html", [&](const QString& path) { return form->SaveReport(path); });
     EXPECT_TRUE(page.contains("<tr><th>Voltage limit</th><td>the motor's DC voltage</td></tr>"));
     EXPECT_TRUE(page.contains("limit \u00B1 the motor's DC voltage"));
     EXPECT_FALSE(page.contains("limit \u00B17.77")) << "the trend's limit names the value";
@@ -618,11 +621,8 @@ TEST_F(ScenarioWindow, ReportOfTheWindowsRunHoldsWhatThePanelShows)
         form->OpenScenario(QString(PIDMODEL_SOURCE_DIR) + "/examples/challenge-hidden-motor.json"));
     Ticks(400);
     ASSERT_TRUE(form->live().KeepGhost());
-    const QString path = dir.filePath("report.html");
-    ASSERT_TRUE(form->SaveReport(path));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString page = QString::fromUtf8(file.readAll());
+    const QString page =
+        Saved("report.html", [&](const QString& path) { return form->SaveReport(path); });
     EXPECT_TRUE(page.startsWith("<!DOCTYPE html>"));
     EXPECT_TRUE(page.contains("<svg"));
     EXPECT_TRUE(page.contains("hidden by the challenge"));
