@@ -38,39 +38,72 @@ void RestWatch::Add(double time, float angle)
 
 namespace {
 
-// The final value by the rule of `MeasureStep` of points whose first lies at
-// `front` (s) and whose last `kSettledHold` are the `count` points `time(i)`,
-// `angle(i)`, for a step of `step` rad.
+// A hold that the trace alone lets count as rest: its last angle, and the
+// interval the run must stay in for the rest to hold.
+struct Hold {
+    double last = 0.0;
+    double lowest = 0.0;   ///< rad, the continued run's least angle allowed
+    double highest = 0.0;  ///< rad, its greatest
+    double earlier = 0.0;  ///< rad, the change over the hold's first half
+    double later = 0.0;    ///< rad, over its second
+};
+
+// The hold of points whose first lies at `front` (s) and whose last
+// `kSettledHold` are the `count` points `time(i)`, `angle(i)`, for a step of
+// `step` rad, where every one of them lies within the band of the last.
 template <class Time, class Angle>
-std::optional<double> FinalOfHold(double front, std::size_t count, Time time, Angle angle,
-                                  double step)
+std::optional<Hold> HoldOf(double front, std::size_t count, Time time, Angle angle, double step)
 {
     if (count == 0 || time(count - 1) - front < kSettledHold) {
         return std::nullopt;
     }
-    const double last = angle(count - 1);
+    Hold hold;
+    hold.last = angle(count - 1);
     const double band = kRestBand * std::fabs(step);
+    double lowest = hold.last;
+    double highest = hold.last;
     for (std::size_t i = 0; i < count; ++i) {
-        if (std::fabs(double{angle(i)} - last) > band) {
+        if (std::fabs(double{angle(i)} - hold.last) > band) {
             return std::nullopt;
         }
+        lowest = std::min(lowest, double{angle(i)});
+        highest = std::max(highest, double{angle(i)});
     }
+    // All of it, and all that follows, within one band.
+    hold.lowest = highest - band;
+    hold.highest = lowest + band;
     // The hold in two halves of as many ticks each.
     const std::size_t end = count - 1;
     const std::size_t begin = end % 2;
     const std::size_t middle = (begin + end) / 2;
-    const auto remaining = RemainingMotion(double{angle(middle)} - double{angle(begin)},
-                                           last - double{angle(middle)}, last);
-    if (std::fabs(remaining) > band) {
-        return std::nullopt;
-    }
-    return last;
+    hold.earlier = double{angle(middle)} - double{angle(begin)};
+    hold.later = hold.last - double{angle(middle)};
+    return hold;
 }
 
-// The final value of the `count` points `time(i)`, `angle(i)` that are kept
-// whole: their last `kSettledHold`, looked back for.
+// The final value of a hold: asked of `judge` where there is one, else by
+// the motion the hold's halves project.
+std::optional<double> FinalOf(const std::optional<Hold>& hold, double step,
+                              const RestJudge* judge)
+{
+    if (!hold) {
+        return std::nullopt;
+    }
+    if (judge != nullptr) {
+        return judge->Stays(hold->lowest, hold->highest) ? std::optional(hold->last)
+                                                          : std::nullopt;
+    }
+    const auto remaining = RemainingMotion(hold->earlier, hold->later, hold->last);
+    if (std::fabs(remaining) > kRestBand * std::fabs(step)) {
+        return std::nullopt;
+    }
+    return hold->last;
+}
+
+// The hold of the `count` points `time(i)`, `angle(i)` that are kept whole:
+// their last `kSettledHold`, looked back for.
 template <class Time, class Angle>
-std::optional<double> FinalOfPoints(std::size_t count, Time time, Angle angle, double step)
+std::optional<Hold> HoldOfPoints(std::size_t count, Time time, Angle angle, double step)
 {
     if (count == 0) {
         return std::nullopt;
@@ -80,21 +113,37 @@ std::optional<double> FinalOfPoints(std::size_t count, Time time, Angle angle, d
     while (hold > 0 && time(hold - 1) >= last - kSettledHold) {
         --hold;
     }
-    return FinalOfHold(
+    return HoldOf(
         time(0), count - hold, [&](std::size_t i) { return time(hold + i); },
         [&](std::size_t i) { return angle(hold + i); }, step);
 }
 
 }  // namespace
 
-std::optional<double> RestWatch::FinalValue(double step) const
+namespace {
+
+std::optional<Hold> HoldOfWatch(const std::optional<double>& front,
+                                const std::deque<std::pair<double, float>>& hold, double step)
 {
-    if (!front_) {
+    if (!front) {
         return std::nullopt;
     }
-    return FinalOfHold(
-        *front_, hold_.size(), [this](std::size_t i) { return hold_[i].first; },
-        [this](std::size_t i) { return hold_[i].second; }, step);
+    return HoldOf(
+        *front, hold.size(), [&](std::size_t i) { return hold[i].first; },
+        [&](std::size_t i) { return hold[i].second; }, step);
+}
+
+}  // namespace
+
+std::optional<double> RestWatch::FinalValue(double step, const RestJudge* judge) const
+{
+    return FinalOf(HoldOfWatch(front_, hold_, step), step, judge);
+}
+
+std::optional<std::pair<double, double>> RestWatch::Within(double step) const
+{
+    const auto hold = HoldOfWatch(front_, hold_, step);
+    return hold ? std::optional(std::pair(hold->lowest, hold->highest)) : std::nullopt;
 }
 
 void SwingWatch::Add(float value)
@@ -257,9 +306,11 @@ std::optional<StepMetrics> MeasureStep(std::span<const double> times, std::span<
     while (begin < times.size() && times[begin] < stepTime) {
         ++begin;
     }
-    const std::optional<double> rest = FinalOfPoints(
-        times.size() - begin, [&](std::size_t i) { return times[begin + i]; },
-        [&](std::size_t i) { return values[begin + i]; }, target - initial);
+    const std::optional<double> rest = FinalOf(
+        HoldOfPoints(
+            times.size() - begin, [&](std::size_t i) { return times[begin + i]; },
+            [&](std::size_t i) { return values[begin + i]; }, target - initial),
+        target - initial, nullptr);
     StepMeter meter(stepTime, initial, target, rest);
     for (std::size_t i = begin; i < times.size(); ++i) {
         meter.AddAngle(times[i], values[i]);
@@ -372,7 +423,7 @@ void StepFinder::Add(const TrendSample& sample)
     ++count_;
 }
 
-std::optional<StepPlan> StepFinder::Plan() const
+std::optional<StepPlan> StepFinder::Plan(const RestJudge* judge) const
 {
     const Candidate* latest = whole_ && count_ > 0 ? &*whole_ : nullptr;
     if (run_ && (!entry_ || run_->at >= entry_->at)) {
@@ -385,7 +436,12 @@ std::optional<StepPlan> StepFinder::Plan() const
     }
     StepPlan plan = latest->plan;
     if (watchRest_) {
-        plan.finalValue = latest->rest.FinalValue(plan.target - plan.initial);
+        const double step = plan.target - plan.initial;
+        const RestJudge* asked = latest->stretch.Ended() ? nullptr : judge;
+        plan.finalValue = latest->rest.FinalValue(step, asked);
+        if (plan.finalValue && asked != nullptr) {
+            plan.restWithin = latest->rest.Within(step);
+        }
     }
     return plan;
 }
@@ -426,6 +482,7 @@ std::optional<StepMetrics> PlannedStep::Result() const
     auto m = meter_->Result();
     if (m) {
         m->cutAt = stretch_->CutAt();
+        m->restWithin = plan_.restWithin;
     }
     return m;
 }
@@ -436,7 +493,8 @@ namespace {
 // the final value looked back for between them.
 template <class At>
 std::optional<StepMetrics> MeasureSamples(std::size_t from, std::size_t count, At at,
-                                          const std::optional<TrendSample>& start)
+                                          const std::optional<TrendSample>& start,
+                                          const RestJudge* judge)
 {
     StepFinder finder(start, false);
     for (std::size_t i = from; i < count; ++i) {
@@ -452,9 +510,16 @@ std::optional<StepMetrics> MeasureSamples(std::size_t from, std::size_t count, A
     const auto point = [&](std::size_t k) -> const TrendSample& {
         return k < own ? *plan->start : at(from + plan->first + k - own);
     };
-    plan->finalValue = FinalOfPoints(
+    const double way = plan->target - plan->initial;
+    const auto hold = HoldOfPoints(
         points, [&](std::size_t k) { return point(k).time; },
-        [&](std::size_t k) { return point(k).Angle; }, plan->target - plan->initial);
+        [&](std::size_t k) { return point(k).Angle; }, way);
+    // The run goes on from its last sample: a step that ended before it cannot be continued.
+    const RestJudge* asked = plan->end == count - from ? judge : nullptr;
+    plan->finalValue = FinalOf(hold, way, asked);
+    if (plan->finalValue && asked != nullptr) {
+        plan->restWithin = std::pair(hold->lowest, hold->highest);
+    }
     PlannedStep step(*plan);
     for (std::size_t i = from + plan->first; i < count; ++i) {
         step.Add(i - from, at(i));
@@ -464,21 +529,22 @@ std::optional<StepMetrics> MeasureSamples(std::size_t from, std::size_t count, A
 
 }  // namespace
 
-std::optional<StepMetrics> MeasureLatestStep(const TrendRecorder& recorder)
+std::optional<StepMetrics> MeasureLatestStep(const TrendRecorder& recorder,
+                                             const RestJudge* judge)
 {
     const auto at = [&](std::size_t i) -> const TrendSample& { return recorder[i]; };
     const std::size_t from = recorder.ForwardFrom();
     const auto& origin = recorder.Origin();
     const bool whole =
         origin && from == 0 && recorder.size() > 0 && recorder[0].tick == origin->tick + 1;
-    return MeasureSamples(from, recorder.size(), at, whole ? origin : std::nullopt);
+    return MeasureSamples(from, recorder.size(), at, whole ? origin : std::nullopt, judge);
 }
 
 std::optional<StepMetrics> MeasureRun(std::span<const TrendSample> samples,
-                                      const TrendSample& start)
+                                      const TrendSample& start, const RestJudge* judge)
 {
     const auto at = [&](std::size_t i) -> const TrendSample& { return samples[i]; };
-    return MeasureSamples(0, samples.size(), at, start);
+    return MeasureSamples(0, samples.size(), at, start, judge);
 }
 
 namespace {

@@ -45,6 +45,10 @@ struct StepMetrics {
     /// The swing grows (`SwingGrows`): the loop is unstable, and the
     /// response has no overshoot or settling time that would mean anything.
     bool growing = false;
+    /// Where the continued run must stay (rad, lowest and highest) for the
+    /// final value to hold, when a judge was asked: `AssumedRest` leaves the
+    /// question to whoever needs the answer.
+    std::optional<std::pair<double, double>> restWithin;
 
     /// What the figures are relative to: the final value once at rest, else the target, rad.
     [[nodiscard]] double Reference() const { return finalValue.value_or(target); }
@@ -125,6 +129,29 @@ inline constexpr double kSwingGrowth = 1.1;
 /// Whether the swing of `values` (rad) about `target` grows.
 bool SwingGrows(std::span<const float> values, double target);
 
+/// What the run does after a step that lasts to its end, continued
+/// unchanged: a response is at rest only where the run, so continued, stays
+/// at rest. The rule of `MeasureStep` asks a judge whether every angle the
+/// continued run goes on to lies within an interval: the one that keeps the
+/// last `kSettledHold` and all that follows within `kRestBand` of the step
+/// of each other. With a judge, the rest is decided by it instead of by the
+/// motion the hold's two halves project (`RemainingMotion`).
+class RestJudge {
+public:
+    virtual ~RestJudge() = default;
+    /// Whether the run, continued unchanged from its end, keeps every angle
+    /// within [`lowest`, `highest`] (rad).
+    [[nodiscard]] virtual bool Stays(double lowest, double highest) const = 0;
+};
+
+/// A judge that takes the last `kSettledHold` for the whole future: the
+/// figures a response would have if it stayed at rest, for one who asks the
+/// real judge only where those figures matter (`StepMetrics::restWithin`).
+class AssumedRest : public RestJudge {
+public:
+    [[nodiscard]] bool Stays(double, double) const override { return true; }
+};
+
 /// Whether a response has come to rest, watched as its points come: it keeps
 /// the first point's time and the points of the last `kSettledHold` only.
 class RestWatch {
@@ -132,8 +159,11 @@ public:
     /// Adds the point `angle` (rad) at `time` (s, not below the last point's).
     void Add(double time, float angle);
     /// The last angle (rad), when the points so far are at rest by the rule
-    /// of `MeasureStep` for a step of `step` rad.
-    [[nodiscard]] std::optional<double> FinalValue(double step) const;
+    /// of `MeasureStep` for a step of `step` rad, `judge` asked where given.
+    [[nodiscard]] std::optional<double> FinalValue(double step,
+                                                   const RestJudge* judge = nullptr) const;
+    /// The interval `judge` was or would be asked about, for a final value.
+    [[nodiscard]] std::optional<std::pair<double, double>> Within(double step) const;
 
 private:
     std::optional<double> front_;                ///< s, the first point's time
@@ -204,6 +234,8 @@ public:
     [[nodiscard]] const TrendSample& First() const { return first_; }
     /// Model time (s) at which a setup change ended the step, if one did.
     [[nodiscard]] const std::optional<double>& CutAt() const { return cut_; }
+    /// Whether a sample was refused: the step ended before the run did.
+    [[nodiscard]] bool Ended() const { return ended_; }
 
 private:
     TrendSample first_;
@@ -223,7 +255,9 @@ struct StepPlan {
     double initial = 0.0;              ///< rad
     double target = 0.0;               ///< rad
     std::optional<double> finalValue;  ///< rad, where it came to rest, if it did
-    std::size_t end = 0;               ///< the sample after its last point
+    /// Where the continued run must stay for that rest to hold, if it was assumed.
+    std::optional<std::pair<double, double>> restWithin;
+    std::size_t end = 0;  ///< the sample after its last point
 };
 
 /// Finds a run's latest step as the samples come, in bounded memory: the
@@ -238,8 +272,9 @@ public:
     explicit StepFinder(const std::optional<TrendSample>& start, bool watchRest = true);
     /// Adds the next sample.
     void Add(const TrendSample& sample);
-    /// The latest step of the samples so far, if there is one.
-    [[nodiscard]] std::optional<StepPlan> Plan() const;
+    /// The latest step of the samples so far, if there is one; where it
+    /// lasts to the latest sample, its rest asked of `judge`, if given.
+    [[nodiscard]] std::optional<StepPlan> Plan(const RestJudge* judge = nullptr) const;
 
 private:
     // A step that may turn out to be the latest: its stretch and its rest.
@@ -313,12 +348,16 @@ void MeasureEffort(StepMetrics& m, const StepTrace& trace);
 /// from the first to the last one's setpoint. With effort. When the recorder has an
 /// origin (an experiment opened) and keeps every sample since, and no such
 /// change was made since, the whole recording as in `MeasureRun`.
-std::optional<StepMetrics> MeasureLatestStep(const TrendRecorder& recorder);
+/// Where the step lasts to the recording's last sample, its rest is asked of
+/// `judge`, if given: the live run continued unchanged.
+std::optional<StepMetrics> MeasureLatestStep(const TrendRecorder& recorder,
+                                             const RestJudge* judge = nullptr);
 
 /// As `MeasureLatestStep` over `samples`; when the setpoint never changed, the
 /// whole run as a step at `start`'s time from `start`'s angle to the setpoint,
 /// in either mode. `start` is the simulation before the first of `samples`.
+/// Where the step lasts to the last sample, its rest is asked of `judge`.
 std::optional<StepMetrics> MeasureRun(std::span<const TrendSample> samples,
-                                      const TrendSample& start);
+                                      const TrendSample& start, const RestJudge* judge = nullptr);
 
 }  // namespace pidmodel
