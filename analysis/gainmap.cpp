@@ -9,6 +9,7 @@
 
 #include "analysis/poles.h"
 #include "core/change.h"
+#include "core/continuedrest.h"
 #include "core/numbertext.h"
 
 namespace pidmodel {
@@ -123,13 +124,29 @@ MapCell StepFrom(Simulation s, const std::array<double, 3>& gains, const MapSett
     if (cell.missed) {
         return cell;
     }
-    cell.metrics = MeasureRun(samples, start);
+    const ContinuedRest continued = LoopRest(s);
+    if (watch != nullptr && continued.Applies()) {
+        const AssumedRest assumed;
+        cell.metrics = MeasureRun(samples, start, &assumed);
+        cell.end = s;
+    } else {
+        cell.metrics = MeasureRun(samples, start, &continued);
+    }
     cell.outcome =
         cell.metrics && cell.metrics->settlingTime ? CellOutcome::Settled : CellOutcome::Unsettled;
     return cell;
 }
 
 }  // namespace
+
+bool RestHolds(const MapCell& cell)
+{
+    if (!cell.end || !cell.metrics || !cell.metrics->restWithin) {
+        return true;
+    }
+    const auto [lowest, highest] = *cell.metrics->restWithin;
+    return LoopRest(*cell.end).Stays(lowest, highest);
+}
 
 MapCell RunStepExperiment(const Simulation& live, const std::array<double, 3>& gains,
                           const MapSettings& settings)

@@ -64,7 +64,15 @@ struct MapCell {
     /// Its run stopped where its goals could no longer all be met (a
     /// search's `GoalMissWatch`); it has no figures then.
     bool missed = false;
+    /// A search's cell takes its figures as if the response stayed at rest
+    /// (`StepMetrics::restWithin`) and keeps its run's end, so that the search
+    /// asks whether it does (`RestHolds`) only where the figures matter.
+    std::optional<Simulation> end;
 };
+
+/// Whether `cell`'s response stays at rest where its figures assumed so: its
+/// run continued unchanged (`ContinuedRest`); true where nothing was assumed.
+bool RestHolds(const MapCell& cell);
 
 /// The two gains the axes name, in `Gain` order of the scroll bars.
 std::array<Gain, 2> AxisGains(MapAxes axes);

@@ -237,6 +237,24 @@ std::optional<std::vector<Pole>> LoopPoles(const Simulation& simulation)
     return std::move(search.poles);
 }
 
+ContinuedRest LoopRest(const Simulation& end)
+{
+    const std::uint64_t most = RestLookaheadTicks(end);
+    const auto poles = LoopPoles(end);
+    const double slowest = poles && !poles->empty() ? poles->front().magnitude : 1.0;
+    if (!(slowest < 1.0)) {
+        return ContinuedRest(end, most);
+    }
+    const double ticks = slowest > 0.0 ? std::ceil(std::log(kRestDecay) / std::log(slowest)) : 1.0;
+    return ContinuedRest(end, std::uint64_t(std::min(ticks, double(most))));
+}
+
+std::optional<StepMetrics> LatestStep(const TrendRecorder& recorder, const Simulation& live)
+{
+    const ContinuedRest rest = LoopRest(live);
+    return MeasureLatestStep(recorder, &rest);
+}
+
 std::optional<std::string> PolesMissingReason(const Simulation& simulation)
 {
     return SearchPoles(simulation).missing;

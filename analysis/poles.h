@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/continuedrest.h"
 #include "core/simulation.h"
 #include "core/stepmetrics.h"
 
@@ -68,6 +69,17 @@ TickInputs LineariseTick(const Simulation& simulation);
 /// rank the matrix loses to it is taken off before the eigen solver runs, so
 /// rounding cannot split it into a spurious pair.
 std::optional<std::vector<Pole>> LoopPoles(const Simulation& simulation);
+
+/// The judge of whether the run that ends in `end` stays at rest: it is
+/// continued unchanged at least as long as the slowest closed-loop pole
+/// there, |z| per tick, takes to fall to `kRestDecay` (ln kRestDecay / ln |z|
+/// ticks), up to the whole lookahead where the loop has no poles or is not
+/// asymptotically stable. `end` must outlive it.
+ContinuedRest LoopRest(const Simulation& end);
+
+/// `recorder`'s latest step (`MeasureLatestStep`), at rest only where the run
+/// that ends in `live`, continued unchanged, stays at rest (`LoopRest`).
+std::optional<StepMetrics> LatestStep(const TrendRecorder& recorder, const Simulation& live);
 
 /// Why the setup has no poles, or nothing when it has: it is in on/off
 /// control (`kNoLoopInOnOff`), its tick at the operating point faults, its Jacobian is not finite

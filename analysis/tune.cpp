@@ -288,7 +288,8 @@ DesignExperiment StepExperiment(const Simulation& live, const TuneSettings& sett
         if (margins || everyFigure) {
             design.margins = LoopMarginsOf(loop);
         }
-        design.feasible = MeetsJudgedGoals(settings.goals, design) && Stable(LoopPoles(loop));
+        design.feasible =
+            MeetsJudgedGoals(settings.goals, design) && Stable(LoopPoles(loop)) && RestHolds(cell);
         return design;
     };
 }

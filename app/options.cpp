@@ -21,7 +21,9 @@ constexpr CommandLineOption kOptions[] = {
     {"metrics", nullptr, nullptr,
      "print the latest setpoint step's figures as JSON on standard output, after the CSV (or "
      "alone with --csv OUT); a run whose setpoint never changes is a step from the starting "
-     "angle. A scenario with \"experiment\": \"disturbance\" adds peakDeviation_rad, "
+     "angle. A response is at rest, with a final value and a settling time, where the run, "
+     "continued unchanged from its end, stays within 0.1 % of the step (see --check). A scenario "
+     "with \"experiment\": \"disturbance\" adds peakDeviation_rad, "
      "recoveryTime_s, disturbanceIae_rad_s, disturbancePeakVoltage_V and voltageNoise_V"},
     {"poles", nullptr, "FILE",
      "print the poles of the sampled loop for the scenario's starting setup, one a line as "
@@ -120,8 +122,10 @@ constexpr CommandLineOption kOptions[] = {
      "grade a challenge: run its experiment with the student's gains and print one line a "
      "goal with the measured value and the limit, with a line for the goal every task on a "
      "step implies: the response reaches its target (at rest, its steady-state error within "
-     "2 % of the step) unless the goals limit that error themselves. A design whose linear "
-     "loop is not asymptotically stable at the end passes no task"},
+     "2 % of the step) unless the goals limit that error themselves. At rest means the run, "
+     "continued unchanged from its end until its motion dies away (at most 120 s), stays "
+     "within 0.1 % of the step, with its last second. A design whose linear loop is not "
+     "asymptotically stable at the end passes no task"},
     {"gains", nullptr, "P,I,D", "the gains to grade, three whole numbers 0 to 50"},
     {"answer", nullptr, "FILE",
      "a saved setup (Ctrl+S) to grade: its gains, and its loop options where the challenge "

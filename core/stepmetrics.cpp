@@ -83,15 +83,13 @@ std::optional<Hold> HoldOf(double front, std::size_t count, Time time, Angle ang
 
 // The final value of a hold: asked of `judge` where there is one, else by
 // the motion the hold's halves project.
-std::optional<double> FinalOf(const std::optional<Hold>& hold, double step,
-                              const RestJudge* judge)
+std::optional<double> FinalOf(const std::optional<Hold>& hold, double step, const RestJudge* judge)
 {
     if (!hold) {
         return std::nullopt;
     }
-    if (judge != nullptr) {
-        return judge->Stays(hold->lowest, hold->highest) ? std::optional(hold->last)
-                                                          : std::nullopt;
+    if (judge != nullptr && judge->Applies()) {
+        return judge->Stays(hold->lowest, hold->highest) ? std::optional(hold->last) : std::nullopt;
     }
     const auto remaining = RemainingMotion(hold->earlier, hold->later, hold->last);
     if (std::fabs(remaining) > kRestBand * std::fabs(step)) {
@@ -306,11 +304,11 @@ std::optional<StepMetrics> MeasureStep(std::span<const double> times, std::span<
     while (begin < times.size() && times[begin] < stepTime) {
         ++begin;
     }
-    const std::optional<double> rest = FinalOf(
-        HoldOfPoints(
-            times.size() - begin, [&](std::size_t i) { return times[begin + i]; },
-            [&](std::size_t i) { return values[begin + i]; }, target - initial),
-        target - initial, nullptr);
+    const std::optional<double> rest =
+        FinalOf(HoldOfPoints(
+                    times.size() - begin, [&](std::size_t i) { return times[begin + i]; },
+                    [&](std::size_t i) { return values[begin + i]; }, target - initial),
+                target - initial, nullptr);
     StepMeter meter(stepTime, initial, target, rest);
     for (std::size_t i = begin; i < times.size(); ++i) {
         meter.AddAngle(times[i], values[i]);
@@ -437,7 +435,8 @@ std::optional<StepPlan> StepFinder::Plan(const RestJudge* judge) const
     StepPlan plan = latest->plan;
     if (watchRest_) {
         const double step = plan.target - plan.initial;
-        const RestJudge* asked = latest->stretch.Ended() ? nullptr : judge;
+        const RestJudge* asked =
+            latest->stretch.Ended() || judge == nullptr || !judge->Applies() ? nullptr : judge;
         plan.finalValue = latest->rest.FinalValue(step, asked);
         if (plan.finalValue && asked != nullptr) {
             plan.restWithin = latest->rest.Within(step);
@@ -515,7 +514,8 @@ std::optional<StepMetrics> MeasureSamples(std::size_t from, std::size_t count, A
         points, [&](std::size_t k) { return point(k).time; },
         [&](std::size_t k) { return point(k).Angle; }, way);
     // The run goes on from its last sample: a step that ended before it cannot be continued.
-    const RestJudge* asked = plan->end == count - from ? judge : nullptr;
+    const RestJudge* asked =
+        plan->end == count - from && judge != nullptr && judge->Applies() ? judge : nullptr;
     plan->finalValue = FinalOf(hold, way, asked);
     if (plan->finalValue && asked != nullptr) {
         plan->restWithin = std::pair(hold->lowest, hold->highest);
@@ -529,8 +529,7 @@ std::optional<StepMetrics> MeasureSamples(std::size_t from, std::size_t count, A
 
 }  // namespace
 
-std::optional<StepMetrics> MeasureLatestStep(const TrendRecorder& recorder,
-                                             const RestJudge* judge)
+std::optional<StepMetrics> MeasureLatestStep(const TrendRecorder& recorder, const RestJudge* judge)
 {
     const auto at = [&](std::size_t i) -> const TrendSample& { return recorder[i]; };
     const std::size_t from = recorder.ForwardFrom();

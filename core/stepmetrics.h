@@ -98,13 +98,16 @@ inline constexpr double kSettlingBand = 0.02;
 inline constexpr double kSettledHold = 1.0;
 /// The response is at rest when, over the last `kSettledHold` of the run,
 /// every sample lies within this fraction of the step of the last one, and
-/// so does the motion still to come (`RemainingMotion`).
+/// the run continued unchanged keeps within one such band with them
+/// (`RestJudge`); without a judge, the motion still to come that the hold
+/// projects (`RemainingMotion`) must lie within it.
 inline constexpr double kRestBand = 0.001;
 /// A change over half the hold of at most this many units in the last place
 /// of the final angle (a float) is no motion: the model's own resolution.
 inline constexpr double kRestResolutionUlps = 8.0;
 
-/// How far ahead (s) the motion still to come is projected at most.
+/// How far ahead (s) the motion still to come is projected at most, where the
+/// run cannot be continued.
 inline constexpr double kRestHorizon = 10.0;
 
 /// The motion still to come (rad, signed) of a response whose angle changed
@@ -139,6 +142,9 @@ bool SwingGrows(std::span<const float> values, double target);
 class RestJudge {
 public:
     virtual ~RestJudge() = default;
+    /// Whether this judge decides the run's rest; where it does not, the
+    /// trace's own rule does.
+    [[nodiscard]] virtual bool Applies() const { return true; }
     /// Whether the run, continued unchanged from its end, keeps every angle
     /// within [`lowest`, `highest`] (rad).
     [[nodiscard]] virtual bool Stays(double lowest, double highest) const = 0;

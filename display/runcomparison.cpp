@@ -4,6 +4,7 @@
 
 #include <type_traits>
 
+#include "analysis/poles.h"
 #include "core/change.h"
 #include "core/numbertext.h"
 #include "display/tunechart.h"
@@ -87,8 +88,11 @@ std::vector<ComparedRun> CompareRuns(const Session& session, MarginsBySetup* kno
         }
     }
     const Setup live = SetupOf(session.simulation());
-    runs.push_back(
-        {"Live", {}, live, MeasureLatestStep(session.recorder()), MarginsOfSetup(live, known)});
+    runs.push_back({"Live",
+                    {},
+                    live,
+                    LatestStep(session.recorder(), session.simulation()),
+                    MarginsOfSetup(live, known)});
     return runs;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "core/continuedrest.h"
 #include "core/numbertext.h"
 
 #include "analysis/poles.h"
@@ -116,8 +117,11 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
     if (stopWhenMissed && challenge.challenge) {
         watch.emplace(challenge.challenge->goals);
     }
+    // A search asks whether a design's response stays at rest only where its
+    // figures, taken as if it did, meet the goals.
+    const RestCheck rest = stopWhenMissed ? RestCheck::Assumed : RestCheck::Continued;
     RunResult run = RunScenarioIn(session, experiment, {std::nullopt, seconds}, nullptr, true,
-                                  watch ? &*watch : nullptr);
+                                  watch ? &*watch : nullptr, rest);
     report.missed = run.missed;
     if (report.missed) {
         return report;
@@ -136,8 +140,17 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
         return report;
     }
     report.goals = Grade(challenge.challenge->goals, run.metrics);
-    report.stable = !report.fault && (!worthJudging || worthJudging(report)) &&
-                    Stable(LoopPoles(session.simulation()));
+    const bool worth = !report.fault && (!worthJudging || worthJudging(report));
+    report.stable = worth && Stable(LoopPoles(session.simulation()));
+    if (worth && rest == RestCheck::Assumed && report.metrics && report.metrics->restWithin) {
+        const auto [lowest, highest] = *report.metrics->restWithin;
+        if (!LoopRest(session.simulation()).Stays(lowest, highest)) {
+            // Not at rest after all: the figures are taken again as the whole run gives them.
+            ChallengeReport exact = CheckChallenge(challenge, answer);
+            exact.restDenied = true;
+            return exact;
+        }
+    }
     if (!session.simulation().Options().voltageLimit) {
         report.unlimitedDcVoltage = session.simulation().State().DcVoltage;
     }

@@ -43,6 +43,9 @@ struct ChallengeReport {
     /// challenge's length (an integration time of 0 or one so small that the
     /// run's tick bound came first). Empty when it was graded.
     std::string notGraded;
+    /// A search's design whose figures were taken as if it stayed at rest
+    /// (`RestCheck::Assumed`) does not, continued: it meets no task.
+    bool restDenied = false;
     [[nodiscard]] bool Graded() const { return notGraded.empty(); }
     /// The run stopped early, where a goal could no longer be met (see
     /// `CheckChallenge`): it has no figures, and the task is not passed.

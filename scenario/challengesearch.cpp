@@ -31,7 +31,8 @@ DesignExperiment ChallengeDesigns(const Scenario& challenge, const TuneSettings&
                 return everyFigure || MeetsJudgedGoals(goals, design);
             },
             !everyFigure);
-        if (report.missed || report.fault || !report.Graded() || !report.stable) {
+        if (report.missed || report.fault || !report.Graded() || !report.stable ||
+            report.restDenied) {
             return DesignFigures{};  // a stable report was judged: the figures are taken
         }
         design.feasible = MeetsJudgedGoals(goals, design);

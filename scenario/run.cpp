@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/poles.h"
+#include "core/continuedrest.h"
 #include "core/numbertext.h"
 #include "core/session.h"
 #include "core/trendrecorder.h"
@@ -171,7 +173,8 @@ Survey SurveyRun(const Scenario& scenario, const RunLength& length, bool measure
         return measure || !survey.loopColumns;
     });
     if (measure) {
-        survey.step = finder.Plan();
+        const ContinuedRest continued = LoopRest(session.simulation());
+        survey.step = finder.Plan(&continued);
     }
     return survey;
 }
@@ -280,7 +283,7 @@ bool NoisyAtEnd(const Session& session)
 // run of more than `kMostKeptSamples` is not kept: nothing then.
 std::optional<RunResult> RunKeepingSamples(Session& session, const Scenario& scenario,
                                            const RunLength& length, bool measure,
-                                           const GoalMissWatch* watch)
+                                           const GoalMissWatch* watch, RestCheck rest)
 {
     RunResult result;
     NoteFault(result,
@@ -305,7 +308,11 @@ std::optional<RunResult> RunKeepingSamples(Session& session, const Scenario& sce
     }
     NoteEnd(result, session);
     if (measure && !result.missed) {
-        result.metrics = MeasureRun(samples, start);
+        const ContinuedRest continued = LoopRest(session.simulation());
+        const AssumedRest assumed;
+        const bool assume = rest == RestCheck::Assumed && continued.Applies();
+        result.metrics = MeasureRun(samples, start,
+                                    assume ? static_cast<const RestJudge*>(&assumed) : &continued);
         if (const auto& disturbed = session.disturbed()) {
             result.disturbance = MeasureDisturbance(samples, disturbed->tick, disturbed->before,
                                                     NoisyAtEnd(session));
@@ -317,10 +324,11 @@ std::optional<RunResult> RunKeepingSamples(Session& session, const Scenario& sce
 }  // namespace
 
 RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLength& length,
-                        const CsvSink* csv, bool measure, const GoalMissWatch* watch)
+                        const CsvSink* csv, bool measure, const GoalMissWatch* watch,
+                        RestCheck rest)
 {
     if (csv == nullptr) {
-        if (auto kept = RunKeepingSamples(session, scenario, length, measure, watch)) {
+        if (auto kept = RunKeepingSamples(session, scenario, length, measure, watch, rest)) {
             return std::move(*kept);
         }
     }

@@ -91,6 +91,13 @@ RunResult RunScenario(const Scenario& scenario, const RunLength& length, std::os
 RunResult StreamScenario(const Scenario& scenario, const RunLength& length, const CsvSink& sink,
                          bool measure);
 
+/// How a run's rest is decided: by the run continued unchanged from its end
+/// (`ContinuedRest`), or, for one who asks that only where the figures
+/// matter, assumed from the last `kSettledHold` (`AssumedRest`), the
+/// interval the continued run must keep to in `StepMetrics::restWithin`.
+/// A run too long to keep its samples is always continued.
+enum class RestCheck { Continued, Assumed };
+
 /// The most samples a run without rows keeps for its figures: 250 000, 10 000 s
 /// at the default tick. A longer one is measured as a run with rows is, in
 /// bounded memory.
@@ -114,6 +121,7 @@ inline constexpr std::size_t kMostKeptSamples = 250'000;
 /// goes on to its end, measured as it goes, with the same figures.
 RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLength& length,
                         const CsvSink* csv, bool measure = true,
-                        const GoalMissWatch* watch = nullptr);
+                        const GoalMissWatch* watch = nullptr,
+                        RestCheck rest = RestCheck::Continued);
 
 }  // namespace pidmodel

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/poles.h"
 #include "display/arenaview.h"
 #include "display/canvas.h"
 #include "display/scene.h"
@@ -413,7 +414,7 @@ bool MainWindow::SaveReport(const QString& path)
 {
     LabReport report;
     report.session = &live_.session();
-    report.step = MeasureLatestStep(recorder());
+    report.step = LatestStep(recorder(), simulation());
     report.challenge = challenge_;
     report.source = scenarioName_;
     report.font = font();

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "analysis/poles.h"
 #include "core/numbertext.h"
 #include "core/stepmetrics.h"
 #include "display/glossary.h"
@@ -127,10 +128,10 @@ TrendWindow::TrendWindow(LiveSession& live, QWidget* parent)
         TipParagraph(
             "Step information of the latest setpoint step (setpoint changes less than 0.5 s "
             "apart are one step). Once the arm has come to rest (its last second within 0.1 % "
-            "of the step, and the motion still to come, extrapolated from the last second's "
-            "two halves, too), its final value is the reference; before, the setpoint is, and "
-            "there "
-            "is no settling time. The green band is the \u00B12 % band. IAE and ITAE integrate "
+            "of the step, and the run, continued unchanged from now until its motion dies "
+            "away, at most 120 s, staying within that band too), its final value is the "
+            "reference; before, the setpoint is, and there is no settling time. The green band is "
+            "the \u00B12 % band. IAE and ITAE integrate "
             "the error by the trapezoid rule; the effort sums the voltage held over each tick.") +
         Explained(
             {"rise time", "overshoot", "settling time", "steady-state error", "IAE", "ITAE"}));
@@ -265,7 +266,7 @@ void TrendWindow::Advance()
 void TrendWindow::Refresh()
 {
     ticksSinceFrame_ = 0;
-    const auto metrics = MeasureLatestStep(recorder_);
+    const auto metrics = LatestStep(recorder_, simulation_);
     plot_->chart().SetMetrics(metrics);
     const LoopOptions& options = simulation_.Options();
     plot_->chart().SetLoopView(options.MeasuresOtherThanTheAngle(), options.voltageLimit,
@@ -334,7 +335,7 @@ void TrendWindow::ShowGhosts()
 
 void TrendWindow::BringLatestStepIntoView()
 {
-    const auto step = MeasureLatestStep(recorder_);
+    const auto step = LatestStep(recorder_, simulation_);
     if (!step || recorder_.size() == 0) {
         return;  // before any step a ghost starts at the left edge
     }

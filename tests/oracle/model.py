@@ -7,6 +7,7 @@ It checks the program's --run output value for value, bit for bit, and its
 
 Usage: model.py PROGRAM [RANDOM_SCENARIOS]"""
 
+import copy
 import json
 import math
 import os
@@ -136,7 +137,7 @@ class Model:
 
 def run(scenario, ticks):
     """The rows of every tick that ran: (time, setpoint, angle, velocity,
-    voltage, P, I, D, mode)."""
+    voltage, P, I, D, mode), the start, and the model at the end."""
     m = Model()
     m.apply(scenario)
     start = (0.0, m.setpoint, m.angle, m.voltage, "Feedback" if m.feedback else "OnOff", m.changes)
@@ -161,12 +162,15 @@ def run(scenario, ticks):
         count += 1
         rows.append((m.time, m.setpoint, m.angle, m.velocity, m.voltage, m.p, m.i, m.d,
                      "Feedback" if m.feedback else "OnOff", m.changes))
-    return rows, start
+    return rows, start, m
 
 
 REST_HOLD = 1.0     # s: how long the run after the step must last, and stay still
 REST_BAND = 0.001   # of the step: how still
 REST_HORIZON = 10.0  # s: how far ahead the motion still to come is projected at most
+REST_STRETCH = 0.5  # s: the continued run's motion is watched in stretches this long
+REST_LOOKAHEAD = 120.0  # s: how far the run is continued at most
+MOST_REST_TICKS = 100000  # ... and in ticks
 SETTLING_BAND = 0.02
 
 
@@ -207,9 +211,129 @@ def remaining_motion(earlier, later, last):
     return decay if abs(decay) < abs(steady) else steady
 
 
-def step_figures(points, initial, target, step_time):
+def died_away(spans, lowest, highest, angle):
+    """The README's end of a continued run's motion: the latest stretch moves
+    by no more than 8 units in the last place, or the latest half of the
+    stretches moves at most half as much as the half before, and twice what a
+    decay at that rate for ever leaves, with those 8 units, stays within
+    [lowest, highest]."""
+    def span(part):
+        return min(lo for lo, _ in part), max(hi for _, hi in part)
+    if spans[-1][1] - spans[-1][0] <= 8 * float_ulp(angle):
+        return True
+    if len(spans) < 2:
+        return False
+    half = len(spans) // 2
+    e_lo, e_hi = span(spans[len(spans) - 2 * half:len(spans) - half])
+    l_lo, l_hi = span(spans[len(spans) - half:])
+    earlier, later = e_hi - e_lo, l_hi - l_lo
+    if earlier == 0 or not later / earlier <= 0.5:
+        return False
+    ratio = later / earlier
+    remaining = 2.0 * later * ratio / (1 - ratio) + 8 * float_ulp(angle)
+    return l_lo - remaining >= lowest and l_hi + remaining <= highest
+
+
+REST_DECAY = 0.01  # what the slowest mode falls to before the motion may have died away
+
+
+def tick_map(m, x):
+    """One tick of the feedback loop in double precision, rounding left out:
+    (angle, velocity, voltage, integral, error, the error before) to the next."""
+    angle, velocity, voltage, i, last, before = x
+    acceleration = ((m.km * voltage - velocity * m.b) - m.ks * angle - m.g * math.cos(angle)) / m.j
+    velocity = m.dt * acceleration + velocity
+    angle = m.dt * velocity + angle
+    error = m.setpoint - angle
+    i = (m.ki * error) * m.dt + i if m.ki > single(0.01) else 0.0
+    d = (error - before) * m.kd / (m.dt + m.dt)
+    return (angle, velocity, (i + m.kp * error) + d, i, error, last)
+
+
+def spectral_radius(m):
+    """The largest |z| of the loop's tick at the model's state: the Jacobian
+    by central differences, then |A^n|^(1/n) by repeated squaring."""
+    x = (m.angle, m.velocity, m.voltage, m.i, m.last, m.before)
+    size = len(x)
+    columns = []
+    for k in range(size):
+        h = 1e-6 * max(1.0, abs(x[k]))
+        up = tick_map(m, tuple(v + h if j == k else v for j, v in enumerate(x)))
+        down = tick_map(m, tuple(v - h if j == k else v for j, v in enumerate(x)))
+        columns.append([(u - d) / (2 * h) for u, d in zip(up, down)])
+    a = [[columns[c][r] for c in range(size)] for r in range(size)]
+    log_scale = 0.0
+    squarings = 40
+    for _ in range(squarings):
+        a = [[sum(a[r][k] * a[k][c] for k in range(size)) for c in range(size)]
+             for r in range(size)]
+        largest = max(abs(v) for row in a for v in row)
+        if largest == 0.0 or not math.isfinite(largest):
+            return 0.0 if largest == 0.0 else math.inf
+        a = [[v / largest for v in row] for row in a]
+        log_scale = 2.0 * log_scale + math.log(largest)
+    return math.exp(log_scale / 2.0 ** squarings)
+
+
+def least_rest_ticks(m, most):
+    """How long the continued run must last before its motion may have died
+    away: until the slowest mode falls to REST_DECAY, or all of it where the
+    loop is not asymptotically stable, or in on/off control (no loop)."""
+    if not m.feedback:
+        return most
+    try:
+        slowest = spectral_radius(m)
+    except (OverflowError, ZeroDivisionError, ValueError):
+        return most
+    if not slowest < 1.0:
+        return most
+    if slowest <= 0.0:
+        return 1
+    return min(math.ceil(math.log(REST_DECAY) / math.log(slowest)), most)
+
+
+def stays(model, lowest, highest):
+    """Whether the run that ended in `model`, continued unchanged, keeps every
+    angle within [lowest, highest] until its motion has died away: a fixed
+    point (the state unchanged for 3 ticks), or, once it has lasted as long
+    as the slowest mode takes to fall to REST_DECAY, `died_away` after a
+    stretch; not when it faults or still moves after REST_LOOKAHEAD."""
+    m = copy.deepcopy(model)
+    if not m.dt > 0:
+        return False
+    stretch = max(1, math.ceil(REST_STRETCH / m.dt))
+    most = min(MOST_REST_TICKS, math.ceil(REST_LOOKAHEAD / m.dt))
+    least = least_rest_ticks(m, most)
+    def state():
+        return (m.angle, m.velocity, m.voltage, m.i, m.error, m.last)
+    spans, before, unchanged, ticks = [], state(), 0, 0
+    while ticks < most:
+        lo, hi = math.inf, -math.inf
+        for _ in range(stretch):
+            try:
+                m.plant()
+                m.control()
+            except Fault:
+                return False
+            ticks += 1
+            if not lowest <= m.angle <= highest:
+                return False
+            lo, hi = min(lo, m.angle), max(hi, m.angle)
+            now = state()
+            unchanged = unchanged + 1 if now == before else 0
+            before = now
+            if unchanged >= 3:
+                return True
+        spans.append((lo, hi))
+        if ticks >= least and died_away(spans, lowest, highest, m.angle):
+            return True
+    return False
+
+
+def step_figures(points, initial, target, step_time, end=None):
     """The README's step figures of `points` (time, angle, voltage, mode), the
-    first the step's own."""
+    first the step's own; `end` is the model at the run's end where the step
+    lasts to it, whose continued run decides the rest."""
     step = target - initial
     if step == 0:
         return None
@@ -220,14 +344,21 @@ def step_figures(points, initial, target, step_time):
             abs(a - last_angle) <= REST_BAND * abs(step)
             for t, a, _, _ in points if t >= last_t - REST_HOLD):
         final = last_angle
-        # ... and the motion still to come, from the hold's two halves.
         hold = [a for t, a, _, _ in points if t >= last_t - REST_HOLD]
-        if len(hold) % 2 == 0:
-            hold = hold[1:]
-        middle = len(hold) // 2
-        remaining = remaining_motion(hold[middle] - hold[0], hold[-1] - hold[middle], last_angle)
-        if abs(remaining) > REST_BAND * abs(step):
-            final = None
+        band = REST_BAND * abs(step)
+        if end is not None:
+            # ... and the run continued: all of the hold and all that follows within one band.
+            if not stays(end, max(hold) - band, min(hold) + band):
+                final = None
+        else:
+            # ... or the motion still to come, from the hold's two halves.
+            if len(hold) % 2 == 0:
+                hold = hold[1:]
+            middle = len(hold) // 2
+            remaining = remaining_motion(hold[middle] - hold[0], hold[-1] - hold[middle],
+                                         last_angle)
+            if abs(remaining) > band:
+                final = None
     reference = final if final is not None else target
     way = reference - initial
     f["riseTime_s"] = f["overshoot_pct"] = f["settlingTime_s"] = None
@@ -300,11 +431,11 @@ def swing_grows(angles, target):
                for i in range(len(peaks) - GROWING_SWINGS, len(peaks)))
 
 
-def latest_step(rows, start):
+def latest_step(rows, start, end):
     """The latest setpoint change between two feedback ticks, with the changes
     within the merge window before it, up to a change of mode or of the setup;
     or the whole run from `start` (time, setpoint, angle, voltage, mode,
-    changes) when there is none."""
+    changes) when there is none. `end` is the model at the run's end."""
     changes = [i for i in range(1, len(rows))
                if rows[i][1] != rows[i - 1][1] and rows[i][8] == rows[i - 1][8] == "Feedback"]
     entries = [i for i in range(1, len(rows))
@@ -318,7 +449,9 @@ def latest_step(rows, start):
             if row[8] != rows[entry][8] or row[9] != rows[entry][9]:
                 break
             points.append((row[0], row[2], row[4], row[8]))
-        return step_figures(points, reduced(rows[entry - 1][2]), rows[entry][1], rows[entry][0])
+        lasts = len(points) == len(rows) - entry
+        return step_figures(points, reduced(rows[entry - 1][2]), rows[entry][1], rows[entry][0],
+                            end if lasts else None)
     if changes:
         latest = changes[-1]
         first = latest
@@ -331,7 +464,9 @@ def latest_step(rows, start):
             if row[8] != rows[first][8] or row[9] != rows[first][9]:
                 break
             points.append((row[0], row[2], row[4], row[8]))
-        return step_figures(points, rows[first - 1][2], rows[latest][1], rows[first][0])
+        lasts = len(points) == len(rows) - first
+        return step_figures(points, rows[first - 1][2], rows[latest][1], rows[first][0],
+                            end if lasts else None)
     if not rows:
         return None
     points = [(start[0], start[2], start[3], start[4])]
@@ -339,7 +474,8 @@ def latest_step(rows, start):
         if row[9] != start[5]:
             break
         points.append((row[0], row[2], row[4], row[8]))
-    return step_figures(points, start[2], rows[0][1], start[0])
+    lasts = len(points) == len(rows) + 1
+    return step_figures(points, start[2], rows[0][1], start[0], end if lasts else None)
 
 
 def close(a, b):
@@ -409,7 +545,7 @@ def compare(program, scenario, ticks, folder):
     output = done.stdout.splitlines()
     split = output.index("{")
     lines, metrics = output[2:split], json.loads("\n".join(output[split:]))
-    expected, start = run(scenario, ticks)
+    expected, start, end = run(scenario, ticks)
     if len(lines) != len(expected):
         return "%d rows, the model has %d" % (len(lines), len(expected))
     for number, (line, row) in enumerate(zip(lines, expected), start=1):
@@ -419,7 +555,7 @@ def compare(program, scenario, ticks, folder):
             return "tick %d: %s, the model has %s" % (number, line, row)
     if (done.returncode == 1) != (len(expected) < ticks):
         return "exit status %d after %d rows" % (done.returncode, len(expected))
-    figures = latest_step(expected, start)
+    figures = latest_step(expected, start, end)
     for key, value in metrics.items():
         wanted = figures[key] if figures is not None else None
         if not close(value, wanted):

@@ -1,0 +1,129 @@
+// What "at rest" promises, checked against the run itself continued far
+// beyond the verdict: a response called at rest stays within the band of its
+// final value (sound), one that stays well inside it is called at rest
+// (complete), and the verdict holds as the run grows longer (lasting).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/poles.h"
+#include "core/continuedrest.h"
+#include "core/session.h"
+#include "core/stepmetrics.h"
+#include "scenario/scenario.h"
+
+namespace pidmodel {
+namespace {
+
+struct Case {
+    const char* name;
+    const char* json;  // a setpoint step at 0.5 s
+};
+
+// The run of `json` sampled every tick for `seconds`, with the simulation kept
+// at every whole number of `every` ticks.
+struct LongRun {
+    TrendSample start;
+    std::vector<TrendSample> samples;
+    std::vector<Simulation> ends;  // ends[k]: after (k + 1) * every ticks
+    std::size_t every = 0;
+};
+
+LongRun RunLong(const char* json, double seconds, std::size_t every)
+{
+    const Scenario scenario = *ReadScenario(json, "rest.json").scenario;
+    Session session(Session::Keeping::Bare);
+    session.Open(scenario.start, scenario.setup, scenario.events, scenario.disturbance);
+    LongRun run;
+    run.every = every;
+    run.start = SampleOf(session.simulation());
+    const auto ticks = std::size_t(seconds / session.simulation().State().IntegrationTime);
+    while (run.samples.size() < ticks && session.Tick().outcome.Complete()) {
+        run.samples.push_back(SampleOf(session.simulation()));
+        if (run.samples.size() % every == 0) {
+            run.ends.push_back(session.simulation());
+        }
+    }
+    return run;
+}
+
+TEST(RestRule, IsSoundCompleteAndLasting)
+{
+    const Case cases[] = {
+        {"quick step 3, 1, 23 (a slow swing's top at 10 s)",
+         R"({"start": {"Angle": 0}, "setpoint": 0, "motor": {"InertialMoment": 1,
+             "FrictionConstant": 0.5}, "gains": {"Proportional": 3, "Integral": 1,
+             "Derivative": 23}, "events": [{"at": 0.5, "setpoint": 1.5}]})"},
+        {"heavy arm under P alone",
+         R"({"start": {"Angle": 0}, "setpoint": 0, "motor": {"InertialMoment": 5,
+             "FrictionConstant": 0.875}, "gains": {"Proportional": 1, "Integral": 0,
+             "Derivative": 0}, "events": [{"at": 0.5, "setpoint": 1}]})"},
+        {"spring and a little integral (a creep)",
+         R"({"start": {"Angle": 0}, "setpoint": 0, "springLoad": true, "gains":
+             {"Proportional": 50, "Integral": 1, "Derivative": 10},
+             "events": [{"at": 0.5, "setpoint": 1}]})"},
+        {"gravity and a little integral",
+         R"({"start": {"Angle": 0}, "setpoint": 0, "gravityLoad": true, "gains":
+             {"Proportional": 20, "Integral": 1, "Derivative": 10},
+             "events": [{"at": 0.5, "setpoint": 1}]})"},
+        {"a delay's ripple",
+         R"({"start": {"Angle": 0}, "setpoint": 0, "motor": {"InertialMoment": 1.93,
+             "FrictionConstant": 1.85}, "loop": {"sensorDelay": 5},
+             "gains": {"Proportional": 4}, "events": [{"at": 0.5, "setpoint": 1.1}]})"},
+        {"a light swing",
+         R"({"start": {"Angle": 0}, "setpoint": 0, "motor": {"FrictionConstant": 0.2},
+             "gains": {"Proportional": 3, "Integral": 0, "Derivative": 0},
+             "events": [{"at": 0.5, "setpoint": 1}]})"},
+        {"integral action with a delay",
+         R"({"start": {"Angle": 0}, "setpoint": 0, "loop": {"sensorDelay": 2}, "gains":
+             {"Proportional": 10, "Integral": 5, "Derivative": 3},
+             "events": [{"at": 0.5, "setpoint": 1}]})"},
+        {"well damped",
+         R"({"start": {"Angle": 0}, "setpoint": 0, "gains": {"Proportional": 20,
+             "Integral": 0, "Derivative": 10}, "events": [{"at": 0.5, "setpoint": 1}]})"},
+    };
+    constexpr double kLongest = 200.0;  // s, the latest verdict asked for
+    constexpr double kBeyond = 300.0;   // s the run goes on after it, to see where it ends
+    constexpr std::size_t kEvery = 25;  // ticks between verdicts: 1 s at the default tick
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LongRun run = RunLong(c.json, kLongest + kBeyond, kEvery);
+        ASSERT_GT(run.ends.size(), std::size_t(kLongest));
+        const double settled = run.samples.back().Angle;
+        const bool stable = Stable(LoopPoles(run.ends.back()));
+        bool restSeen = false;
+        int rests = 0;
+        for (std::size_t k = 4; k < std::size_t(kLongest); ++k) {
+            const std::size_t n = (k + 1) * kEvery;
+            const ContinuedRest continued = LoopRest(run.ends[k]);
+            const auto metrics = MeasureRun(std::span(run.samples).first(n), run.start, &continued);
+            ASSERT_TRUE(metrics);
+            const double band = kRestBand * std::fabs(metrics->target - metrics->initial);
+            const bool rest = metrics->finalValue.has_value();
+            SCOPED_TRACE("at " + std::to_string(run.samples[n - 1].time) + " s");
+            if (rest) {
+                for (std::size_t i = n; i < run.samples.size(); ++i) {
+                    ASSERT_LE(std::fabs(run.samples[i].Angle - *metrics->finalValue), band)
+                        << "sound: the sample at " << run.samples[i].time << " s leaves the band";
+                }
+            }
+            EXPECT_TRUE(rest || !restSeen) << "lasting: at rest before, not now";
+            restSeen = restSeen || rest;
+            rests += rest;
+            bool within = true;
+            for (std::size_t i = n - kEvery; i < run.samples.size() && within; ++i) {
+                within = std::fabs(run.samples[i].Angle - settled) <= band / 4;
+            }
+            if (stable && within) {
+                EXPECT_TRUE(rest) << "complete: within a quarter of the band from here on";
+            }
+        }
+        EXPECT_GT(rests, 0) << "each case comes to rest within " << kLongest << " s";
+    }
+}
+
+}  // namespace
+}  // namespace pidmodel
