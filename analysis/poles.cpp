@@ -239,8 +239,12 @@ std::optional<std::vector<Pole>> LoopPoles(const Simulation& simulation)
 
 ContinuedRest LoopRest(const Simulation& end)
 {
+    return LoopRest(end, LoopPoles(end));
+}
+
+ContinuedRest LoopRest(const Simulation& end, const std::optional<std::vector<Pole>>& poles)
+{
     const std::uint64_t most = RestLookaheadTicks(end);
-    const auto poles = LoopPoles(end);
     const double slowest = poles && !poles->empty() ? poles->front().magnitude : 1.0;
     if (!(slowest < 1.0)) {
         return ContinuedRest(end, most);

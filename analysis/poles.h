@@ -76,6 +76,8 @@ std::optional<std::vector<Pole>> LoopPoles(const Simulation& simulation);
 /// ticks), up to the whole lookahead where the loop has no poles or is not
 /// asymptotically stable. `end` must outlive it.
 ContinuedRest LoopRest(const Simulation& end);
+/// `LoopRest` with `end`'s poles (`LoopPoles`) known.
+ContinuedRest LoopRest(const Simulation& end, const std::optional<std::vector<Pole>>& poles);
 
 /// `recorder`'s latest step (`MeasureLatestStep`), at rest only where the run
 /// that ends in `live`, continued unchanged, stays at rest (`LoopRest`).

@@ -141,10 +141,12 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
     }
     report.goals = Grade(challenge.challenge->goals, run.metrics);
     const bool worth = !report.fault && (!worthJudging || worthJudging(report));
-    report.stable = worth && Stable(LoopPoles(session.simulation()));
-    if (worth && rest == RestCheck::Assumed && report.metrics && report.metrics->restWithin) {
+    const auto poles = worth ? LoopPoles(session.simulation()) : std::nullopt;
+    report.stable = worth && Stable(poles);
+    if (report.stable && rest == RestCheck::Assumed && report.metrics &&
+        report.metrics->restWithin) {
         const auto [lowest, highest] = *report.metrics->restWithin;
-        if (!LoopRest(session.simulation()).Stays(lowest, highest)) {
+        if (!LoopRest(session.simulation(), poles).Stays(lowest, highest)) {
             // Not at rest after all: the figures are taken again as the whole run gives them.
             ChallengeReport exact = CheckChallenge(challenge, answer);
             exact.restDenied = true;
