@@ -245,12 +245,14 @@ ContinuedRest LoopRest(const Simulation& end)
 ContinuedRest LoopRest(const Simulation& end, const std::optional<std::vector<Pole>>& poles)
 {
     const std::uint64_t most = RestLookaheadTicks(end);
+    const std::optional<bool> unstable =
+        poles ? std::optional(StabilityOf(*poles) == Stability::Unstable) : std::nullopt;
     const double slowest = poles && !poles->empty() ? poles->front().magnitude : 1.0;
     if (!(slowest < 1.0)) {
-        return ContinuedRest(end, most);
+        return ContinuedRest(end, most, unstable);
     }
     const double ticks = slowest > 0.0 ? std::ceil(std::log(kRestDecay) / std::log(slowest)) : 1.0;
-    return ContinuedRest(end, std::uint64_t(std::min(ticks, double(most))));
+    return ContinuedRest(end, std::uint64_t(std::min(ticks, double(most))), unstable);
 }
 
 std::optional<StepMetrics> LatestStep(const TrendRecorder& recorder, const Simulation& live)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "simulation.h"
 #include "stepmetrics.h"
@@ -38,17 +39,21 @@ inline constexpr double kRestStretch = 0.5;
 /// it moving by more than the band, and the trace's own rule decides.
 class ContinuedRest : public RestJudge {
 public:
-    /// `end` must outlive the judge; `leastTicks` at most the lookahead's.
-    ContinuedRest(const Simulation& end, std::uint64_t leastTicks)
-        : end_(end), leastTicks_(leastTicks)
+    /// `end` must outlive the judge; `leastTicks` at most the lookahead's;
+    /// `unstable`: whether the loop at `end` is unstable, where known.
+    ContinuedRest(const Simulation& end, std::uint64_t leastTicks,
+                  std::optional<bool> unstable = std::nullopt)
+        : end_(end), leastTicks_(leastTicks), unstable_(unstable)
     {
     }
+    [[nodiscard]] std::optional<bool> LoopUnstable() const override { return unstable_; }
     [[nodiscard]] bool Applies() const override;
     [[nodiscard]] bool Stays(double lowest, double highest) const override;
 
 private:
     const Simulation& end_;
     std::uint64_t leastTicks_ = 0;
+    std::optional<bool> unstable_;
 };
 
 /// The ticks of `end`'s continuation at most: `kRestLookahead` of its tick,

@@ -171,6 +171,18 @@ bool SwingWatch::Grows() const
     return true;
 }
 
+void MarkGrowing(StepMetrics& m)
+{
+    m.growing = true;
+    m.overshoot.reset();
+    m.settlingTime.reset();
+}
+
+double SwingWatch::LastPeak() const
+{
+    return count_ == 0 ? 0.0 : last_[std::min(count_, last_.size()) - 1];
+}
+
 bool SwingGrows(std::span<const float> values, double target)
 {
     SwingWatch swing(target);
@@ -289,10 +301,9 @@ std::optional<StepMetrics> StepMeter::Result() const
             m.settlingTime = *entry_ - m.stepTime;
         }
     }
-    m.growing = swing_.Grows();
-    if (m.growing) {
-        m.overshoot.reset();
-        m.settlingTime.reset();
+    const double band = kSettlingBand * std::fabs(m.target - m.initial);
+    if (loopUnstable_.value_or(false) || (swing_.Grows() && swing_.LastPeak() > band)) {
+        MarkGrowing(m);
     }
     return m;
 }
@@ -441,6 +452,9 @@ std::optional<StepPlan> StepFinder::Plan(const RestJudge* judge) const
         if (plan.finalValue && asked != nullptr) {
             plan.restWithin = latest->rest.Within(step);
         }
+        if (!latest->stretch.Ended() && judge != nullptr) {
+            plan.loopUnstable = judge->LoopUnstable();
+        }
     }
     return plan;
 }
@@ -458,6 +472,7 @@ void PlannedStep::Begin(const TrendSample& first, bool sameMode)
 {
     stretch_.emplace(first, sameMode);
     meter_.emplace(first.time, plan_.initial, plan_.target, plan_.finalValue);
+    meter_->SetLoopUnstable(plan_.loopUnstable);
 }
 
 void PlannedStep::Add(std::size_t index, const TrendSample& sample)
@@ -519,6 +534,9 @@ std::optional<StepMetrics> MeasureSamples(std::size_t from, std::size_t count, A
     plan->finalValue = FinalOf(hold, way, asked);
     if (plan->finalValue && asked != nullptr) {
         plan->restWithin = std::pair(hold->lowest, hold->highest);
+    }
+    if (plan->end == count - from && judge != nullptr) {
+        plan->loopUnstable = judge->LoopUnstable();
     }
     PlannedStep step(*plan);
     for (std::size_t i = from + plan->first; i < count; ++i) {

@@ -123,11 +123,19 @@ double RemainingMotion(double earlier, double later, double last);
 /// A half-swing is the stretch of the error (target − angle) between two
 /// changes of its sign; the swing grows when each of the last
 /// `kGrowingSwings` whole half-swings peaks at least `kSwingGrowth` times as
-/// far from the target as the one before.
+/// far from the target as the one before. A step's response is unstable
+/// where its loop is unstable at the run's end (`RestJudge::LoopUnstable`),
+/// or where its swing grows and the latest of those half-swings peaks
+/// beyond the settling band (`kSettlingBand` of the step) from the target:
+/// a swing that stays inside that band, noise's or a ripple's, never grows.
 inline constexpr int kGrowingSwings = 3;
 /// The `--metrics` key that says so: true, false, or null without a step.
 inline constexpr std::string_view kGrowingKey = "growing";
 inline constexpr double kSwingGrowth = 1.1;
+
+/// Marks `m` unstable: the swing grows, and it has no overshoot or settling
+/// time that would mean anything.
+void MarkGrowing(StepMetrics& m);
 
 /// Whether the swing of `values` (rad) about `target` grows.
 bool SwingGrows(std::span<const float> values, double target);
@@ -145,6 +153,9 @@ public:
     /// Whether this judge decides the run's rest; where it does not, the
     /// trace's own rule does.
     [[nodiscard]] virtual bool Applies() const { return true; }
+    /// Whether the loop at the run's end is unstable (a pole outside the
+    /// unit circle), where that is known.
+    [[nodiscard]] virtual std::optional<bool> LoopUnstable() const { return std::nullopt; }
     /// Whether the run, continued unchanged from its end, keeps every angle
     /// within [`lowest`, `highest`] (rad).
     [[nodiscard]] virtual bool Stays(double lowest, double highest) const = 0;
@@ -184,6 +195,8 @@ public:
     /// Adds the angle `value` (rad).
     void Add(float value);
     [[nodiscard]] bool Grows() const;
+    /// The peak |error| of the latest whole half-swing, rad (0 before one).
+    [[nodiscard]] double LastPeak() const;
 
 private:
     double target_ = 0.0;                            ///< rad
@@ -208,6 +221,8 @@ public:
     /// Adds the point `angle` (rad) at `time` (s), without the effort: a
     /// meter fed only so measures no effort.
     void AddAngle(double time, float angle);
+    /// Whether the loop at the run's end is unstable, where known.
+    void SetLoopUnstable(std::optional<bool> unstable) { loopUnstable_ = unstable; }
     /// As `MeasureStep` with `MeasureEffort` over the points so far.
     [[nodiscard]] std::optional<StepMetrics> Result() const;
 
@@ -227,6 +242,7 @@ private:
     double peakY_ = 0.0;
     std::optional<double> rise10_, rise90_;  ///< s, model time
     std::optional<double> entry_;            ///< s, into the band for the last time so far
+    std::optional<bool> loopUnstable_;
 };
 
 /// The points of one step: from its first, up to the next change of mode
@@ -263,6 +279,8 @@ struct StepPlan {
     std::optional<double> finalValue;  ///< rad, where it came to rest, if it did
     /// Where the continued run must stay for that rest to hold, if it was assumed.
     std::optional<std::pair<double, double>> restWithin;
+    /// Whether the loop at the run's end is unstable, where the step lasts to it.
+    std::optional<bool> loopUnstable;
     std::size_t end = 0;  ///< the sample after its last point
 };
 

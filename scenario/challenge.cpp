@@ -143,6 +143,12 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
     const bool worth = !report.fault && (!worthJudging || worthJudging(report));
     const auto poles = worth ? LoopPoles(session.simulation()) : std::nullopt;
     report.stable = worth && Stable(poles);
+    // Figures taken as if at rest knew nothing of the loop's poles.
+    if (rest == RestCheck::Assumed && poles && StabilityOf(*poles) == Stability::Unstable &&
+        report.metrics && !report.metrics->growing) {
+        MarkGrowing(*report.metrics);
+        report.goals = Grade(challenge.challenge->goals, report.metrics);
+    }
     if (report.stable && rest == RestCheck::Assumed && report.metrics &&
         report.metrics->restWithin) {
         const auto [lowest, highest] = *report.metrics->restWithin;

@@ -376,7 +376,11 @@ def step_figures(points, initial, target, step_time, end=None):
                     break
                 entry = t
             f["settlingTime_s"] = entry - step_time if entry is not None else None
-    f["growing"] = swing_grows([a for t, a, _, _ in points if t >= step_time], target)
+    # Unstable where the loop at the run's end is, or where the swing grows
+    # beyond the settling band.
+    swing = [a for t, a, _, _ in points if t >= step_time]
+    f["growing"] = (end is not None and loop_unstable(end)) or (
+        swing_grows(swing, target) and last_peak(swing, target) > SETTLING_BAND * abs(step))
     if f["growing"]:
         f["overshoot_pct"] = f["settlingTime_s"] = None
     iae = itae = absolute = squared = 0.0
@@ -411,6 +415,34 @@ def reduced(angle):
 
 
 GROWTH, GROWING_SWINGS = 1.1, 3  # the swing grows: the last 3 half-swings each 1.1 times
+
+
+MARGINAL = 1e-6  # a pole this far beyond the unit circle is on it
+
+
+def loop_unstable(m):
+    """Whether the feedback loop at the model's state has a pole outside the
+    unit circle (none to have in on/off control)."""
+    if not m.feedback:
+        return False
+    try:
+        return spectral_radius(m) > 1.0 + MARGINAL
+    except (OverflowError, ZeroDivisionError, ValueError):
+        return False
+
+
+def last_peak(angles, target):
+    """The peak |error| of the latest whole half-swing (0 before one)."""
+    peaks, peak, sign = [], 0.0, 0
+    for a in angles:
+        e = target - a
+        now = (e > 0) - (e < 0)
+        if now != 0 and sign != 0 and now != sign:
+            peaks.append(peak)
+            peak = 0.0
+        sign = now if now != 0 else sign
+        peak = max(peak, abs(e))
+    return peaks[-1] if peaks else 0.0
 
 
 def swing_grows(angles, target):

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/poles.h"
+#include "core/change.h"
 #include "core/continuedrest.h"
 #include "core/session.h"
 #include "core/stepmetrics.h"
@@ -122,6 +123,91 @@ TEST(RestRule, IsSoundCompleteAndLasting)
             }
         }
         EXPECT_GT(rests, 0) << "each case comes to rest within " << kLongest << " s";
+    }
+}
+
+// The figures of a step from 0 to 1 rad at 0.5 s on `setup`, run `seconds`,
+// as the program measures a run: its rest and growth judged at its end.
+// `kp`, where given, is set exactly, beyond the bars' whole values.
+std::optional<StepMetrics> StepOf(const Change& setup, double seconds,
+                                  std::optional<double> kp = std::nullopt)
+{
+    Simulation simulation;
+    simulation.PlaceArm(0.0f, 0.0f);
+    ApplyChange(simulation, setup);
+    if (kp) {
+        simulation.SetExactGain(Gain::Proportional, *kp);
+    }
+    Change step;
+    step.setpointMilliradians = 1000;
+    const TrendSample start = SampleOf(simulation);
+    std::vector<TrendSample> samples;
+    while (simulation.Time() < seconds && simulation.Step().Complete()) {
+        samples.push_back(SampleOf(simulation));
+        if (samples.size() == 12) {
+            ApplyChange(simulation, step);
+        }
+    }
+    const ContinuedRest rest = LoopRest(simulation);
+    return MeasureRun(samples, start, &rest);
+}
+
+// P control alone (its gain set apart) with a sensor delay of `delay` ticks.
+Change DelayedP(int delay)
+{
+    Change setup;
+    setup.setpointMilliradians = 0;
+    setup.gains = {0, 0, 0};
+    setup.loop = LoopChange{};
+    setup.loop->sensorDelay = delay;
+    return setup;
+}
+
+// The swing grows where the loop is unstable, and only there: just above
+// each delay's ultimate gain (from the poles) the response is unstable,
+// however slowly it grows; just below it is not, however slowly it decays.
+TEST(GrowthRule, FollowsTheLoopsPolesAcrossTheUltimateGain)
+{
+    for (int delay = 1; delay <= 10; ++delay) {
+        SCOPED_TRACE("delay " + std::to_string(delay));
+        const auto unstable = [&](double kp) {
+            Simulation simulation;
+            ApplyChange(simulation, DelayedP(delay));
+            simulation.SetExactGain(Gain::Proportional, kp);
+            const auto poles = LoopPoles(simulation);
+            return poles && StabilityOf(*poles) == Stability::Unstable;
+        };
+        double low = 0.01;
+        double high = 200.0;
+        ASSERT_FALSE(unstable(low));
+        ASSERT_TRUE(unstable(high));
+        for (int i = 0; i < 60; ++i) {
+            const double middle = (low + high) / 2;
+            (unstable(middle) ? high : low) = middle;
+        }
+        for (const double share : {0.97, 1.03}) {
+            const double kp = high * share;
+            const auto step = StepOf(DelayedP(delay), 60.0, kp);
+            ASSERT_TRUE(step);
+            EXPECT_EQ(step->growing, share > 1.0) << "Kp " << kp << ", Ku " << high;
+        }
+    }
+}
+
+// Noise is not growth: a stable loop whose noisy swings stay within a few
+// mrad of the target is never called unstable, whatever the seed.
+TEST(GrowthRule, NoiseOnAStableLoopIsNotGrowth)
+{
+    for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+        Change setup;
+        setup.setpointMilliradians = 0;
+        setup.gains = {20, 0, 10};
+        setup.loop = LoopChange{};
+        setup.loop->derivative = DerivativeSource::Measurement;
+        setup.loop->noise = SensorNoise{0.01f, seed};
+        const auto step = StepOf(setup, 10.0);
+        ASSERT_TRUE(step);
+        EXPECT_FALSE(step->growing) << "seed " << seed;
     }
 }
 
