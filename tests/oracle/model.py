@@ -431,8 +431,9 @@ def loop_unstable(m):
         return False
 
 
-def last_peak(angles, target):
-    """The peak |error| of the latest whole half-swing (0 before one)."""
+def half_swing_peaks(angles, target):
+    """The peak |error| of each whole half-swing of the error (the stretches
+    between two changes of its sign)."""
     peaks, peak, sign = [], 0.0, 0
     for a in angles:
         e = target - a
@@ -442,21 +443,19 @@ def last_peak(angles, target):
             peak = 0.0
         sign = now if now != 0 else sign
         peak = max(peak, abs(e))
+    return peaks
+
+
+def last_peak(angles, target):
+    """The peak |error| of the latest whole half-swing (0 before one)."""
+    peaks = half_swing_peaks(angles, target)
     return peaks[-1] if peaks else 0.0
 
 
 def swing_grows(angles, target):
-    """Whether each of the last whole half-swings of the error (between two
-    changes of its sign) peaks at least GROWTH times the one before."""
-    peaks, peak, sign = [], 0.0, 0
-    for a in angles:
-        e = target - a
-        now = (e > 0) - (e < 0)
-        if now != 0 and sign != 0 and now != sign:
-            peaks.append(peak)
-            peak = 0.0
-        sign = now if now != 0 else sign
-        peak = max(peak, abs(e))
+    """Whether each of the last whole half-swings of the error peaks at least
+    GROWTH times the one before."""
+    peaks = half_swing_peaks(angles, target)
     if len(peaks) < GROWING_SWINGS + 1:
         return False
     return all(peaks[i] >= GROWTH * peaks[i - 1]
