@@ -149,6 +149,8 @@ struct TuningRow {
     /// `kFragileSensitivityPeak`), or not stable at all.
     [[nodiscard]] bool Unstable() const { return !predicted.robustness.sensitivityPeak; }
     [[nodiscard]] bool Fragile() const;
+    /// The exact gains' linear loop is not stable, whatever the rounding's is.
+    [[nodiscard]] bool ExactUnstable() const { return !exactPredicted.robustness.sensitivityPeak; }
 };
 
 /// A sensitivity peak above this is fragile: the textbook bound Ms ≤ 2.

@@ -712,6 +712,9 @@ void TrendChart::PaintOverlays(QPainter& painter, const Layout& layout) const
                 curves.insert(curves.end(), parts.begin(), parts.end());
             }
             PaintStepFigures(painter, plot->rect, plot->x, plot->y, *metrics_, labels_, curves);
+            if (envelope_ && !envelopeNote_.isEmpty()) {
+                note += envelopeNote_ + ' ';
+            }
             if (envelope_ && recorder_.size() > 0) {
                 const std::vector<GoalRegion> regions =
                     RegionsOf(*metrics_, *envelope_, recorder_[recorder_.size() - 1].time);

@@ -94,7 +94,15 @@ public:
     /// The step whose band, 10 % and 90 % points and peak are drawn, if any.
     void SetMetrics(const std::optional<StepMetrics>& metrics) { metrics_ = metrics; }
     /// The goal envelope to draw on the latest step, or none.
-    void SetEnvelope(std::optional<GoalEnvelope> envelope) { envelope_ = envelope; }
+    void SetEnvelope(std::optional<GoalEnvelope> envelope)
+    {
+        envelope_ = envelope;
+        envelopeNote_.clear();
+    }
+    /// What the graded run missed that no region shows ("not at rest"),
+    /// written beside the regions until the envelope is set again.
+    void SetEnvelopeNote(const QString& note) { envelopeNote_ = note; }
+    [[nodiscard]] const QString& EnvelopeNote() const { return envelopeNote_; }
     /// The sample the cursor stands on (an index of the recorder), or none.
     void SetCursor(std::optional<std::size_t> index);
     [[nodiscard]] std::optional<std::size_t> Cursor() const { return cursor_; }
@@ -288,6 +296,7 @@ private:
     bool showMeasured_ = false;
     std::vector<GhostRun> ghosts_;
     std::optional<GoalEnvelope> envelope_;
+    QString envelopeNote_;
     std::optional<std::size_t> cursor_;
     std::optional<float> voltageLimit_;
     bool limitUnnamed_ = false;

@@ -206,6 +206,29 @@ std::string ImpliedGoalText(const GoalResult& goal)
     return text.str();
 }
 
+std::string UnshownMisses(const ChallengeReport& report)
+{
+    std::vector<std::string> misses;
+    if (report.fault) {
+        misses.emplace_back("a fault stopped the run");
+    } else if (report.metrics && report.metrics->growing) {
+        misses.emplace_back("the swing grows");
+    } else if (report.metrics && !report.metrics->finalValue) {
+        misses.emplace_back("not at rest");
+    }
+    if (!report.fault && report.Graded() && !report.stable && !report.missed) {
+        misses.emplace_back("the loop is not asymptotically stable");
+    }
+    if (misses.empty()) {
+        return {};
+    }
+    std::string text = "Missed beyond the regions: " + misses.front();
+    for (std::size_t i = 1; i < misses.size(); ++i) {
+        text += "; " + misses[i];
+    }
+    return text + ".";
+}
+
 std::vector<std::string> ReportRemarks(const ChallengeReport& report)
 {
     std::vector<std::string> remarks;

@@ -86,6 +86,12 @@ ChallengeReport CheckChallenge(
 /// 0.03 rad (implied by the task) — not met".
 std::string ImpliedGoalText(const GoalResult& goal);
 
+/// What the graded run missed that no goal's region on the trend can show,
+/// as one sentence: that it is not at rest, that its swing grows, that its
+/// loop is not asymptotically stable, or that a fault stopped it; empty
+/// where it missed nothing of the kind.
+std::string UnshownMisses(const ChallengeReport& report);
+
 /// What the verdict rests on beside the goals, a line each as `--check`
 /// prints them: a peak voltage above the DC voltage, a growing swing, a
 /// loop not asymptotically stable, the fault that stopped the experiment.

@@ -386,7 +386,11 @@ void MainWindow::PlayChallenge(const ChallengeAnswer& answer)
 {
     const Scenario experiment = ChallengeExperiment(*scenario_, answer);
     live_.Open(experiment.start, experiment.setup, experiment.events, experiment.disturbance);
-    challengePanel_->ShowCheck(CheckChallenge(*scenario_, answer), answer);
+    const ChallengeReport report = CheckChallenge(*scenario_, answer);
+    challengePanel_->ShowCheck(report, answer);
+    if (trendWindow_ != nullptr) {
+        trendWindow_->plot().chart().SetEnvelopeNote(QString::fromStdString(UnshownMisses(report)));
+    }
 }
 
 bool MainWindow::SaveScenario(const QString& path)

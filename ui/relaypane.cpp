@@ -240,11 +240,21 @@ void RelayPane::FillRules(const RelayResult& relay)
                 "Rounding to whole gains drops or adds a term: the scroll bars' controller "
                 "is another kind than the rule's.");
         }
-        // A design the linear loop calls unstable or fragile says so on its button.
-        auto* apply = new QPushButton(row.Unstable()  ? "Apply (unstable)"
-                                      : row.Fragile() ? "Apply (fragile)"
-                                                      : "Apply",
-                                      rules_);
+        // A design the linear loop calls unstable or fragile says so on its
+        // button, in words where the exact rule is unstable and only its
+        // rounding is not.
+        const bool barely = row.Fragile() && row.ExactUnstable();
+        auto* apply =
+            new QPushButton(row.Unstable()  ? "Apply (unstable)"
+                            : barely        ? "Apply (exact rule unstable, rounded barely stable)"
+                            : row.Fragile() ? "Apply (fragile)"
+                                            : "Apply",
+                            rules_);
+        if (barely) {
+            apply->setToolTip(
+                "The rule's exact gains make the linear loop unstable; rounded to whole gains "
+                "it is stable, but with a sensitivity peak above 2: barely.");
+        }
         apply->setObjectName(QString("ApplyRule%1").arg(i));
         const std::array<int, 3> gains = row.rounded;
         const QString rule = QString::fromStdString(row.rule);

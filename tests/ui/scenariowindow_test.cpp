@@ -16,6 +16,7 @@
 
 #include <sstream>
 
+#include "analysis/poles.h"
 #include "core/numbertext.h"
 #include "core/stepmetrics.h"
 #include "scenario/challenge.h"
@@ -29,6 +30,7 @@
 #include "ui/mainwindow.h"
 #include "ui/numberfield.h"
 #include "ui/recentfiles.h"
+#include "ui/trendplot.h"
 #include "ui/trendwindow.h"
 #include "ui/tuninglab.h"
 
@@ -496,6 +498,29 @@ TEST_F(ScenarioWindow, ChallengeShowsItsTaskHidesTheMotorAndGradesItsOwnExperime
     EXPECT_TRUE(file.readLine().startsWith("# motor characteristics hidden"));
 }
 
+// A goal missed for a reason no region shows is named beside the regions:
+// 4, 0, 13 stays inside every region of "Fast and calm" from 3.5 s on, but
+// is not at rest at 10 s. A design that passes leaves no such note.
+TEST_F(ScenarioWindow, AMissNoRegionShowsIsNamedOnTheTrend)
+{
+    const QString path = QString(PIDMODEL_SOURCE_DIR) + "/examples/challenge-quick-step.json";
+    ASSERT_TRUE(form->OpenScenario(path));
+    form->findChild<QAction*>("OpenTrend")->trigger();
+    ASSERT_NE(form->trendWindow(), nullptr);
+    struct Case {
+        std::array<double, 3> gains;
+        const char* note;
+    };
+    for (const Case c :
+         {Case{{4, 0, 13}, "Missed beyond the regions: not at rest."}, Case{{14, 0, 27}, ""}}) {
+        Change gains;
+        gains.gains = {c.gains[0], c.gains[1], c.gains[2]};
+        form->live().Apply(gains);
+        form->findChild<QAction*>("RunChallenge")->trigger();
+        EXPECT_EQ(form->trendWindow()->plot().chart().EnvelopeNote(), c.note) << c.gains[0];
+    }
+}
+
 // A retry: changed gains make the verdict stale; F5 runs the challenge from
 // its start with them, the panel shows what --check says of them, and the
 // trend plays that very experiment. Reopening keeps the student's gains.
@@ -534,7 +559,7 @@ TEST_F(ScenarioWindow, RunWithMyGainsGradesTheChallengeAsCheckDoes)
     const int ticks = static_cast<int>(
         std::lround(challenge.challenge->seconds / form->simulation().State().IntegrationTime));
     Ticks(ticks);
-    const auto step = MeasureLatestStep(form->recorder());
+    const auto step = LatestStep(form->recorder(), form->simulation());
     ASSERT_TRUE(step && expected.metrics);
     EXPECT_EQ(step->overshoot, expected.metrics->overshoot);
     EXPECT_EQ(step->settlingTime, expected.metrics->settlingTime);
