@@ -245,8 +245,10 @@ ContinuedRest LoopRest(const Simulation& end)
 ContinuedRest LoopRest(const Simulation& end, const std::optional<std::vector<Pole>>& poles)
 {
     const std::uint64_t most = RestLookaheadTicks(end);
-    const std::optional<bool> unstable =
-        poles ? std::optional(StabilityOf(*poles) == Stability::Unstable) : std::nullopt;
+    using Loop = ContinuedRest::Loop;
+    const Loop unstable = !poles                                       ? Loop::Unknown
+                          : StabilityOf(*poles) == Stability::Unstable ? Loop::Unstable
+                                                                       : Loop::NotUnstable;
     const double slowest = poles && !poles->empty() ? poles->front().magnitude : 1.0;
     if (!(slowest < 1.0)) {
         return ContinuedRest(end, most, unstable);

@@ -39,21 +39,25 @@ inline constexpr double kRestStretch = 0.5;
 /// it moving by more than the band, and the trace's own rule decides.
 class ContinuedRest : public RestJudge {
 public:
-    /// `end` must outlive the judge; `leastTicks` at most the lookahead's;
-    /// `unstable`: whether the loop at `end` is unstable, where known.
-    ContinuedRest(const Simulation& end, std::uint64_t leastTicks,
-                  std::optional<bool> unstable = std::nullopt)
-        : end_(end), leastTicks_(leastTicks), unstable_(unstable)
+    /// Whether the loop at the run's end is unstable, as its poles say.
+    enum class Loop { Unknown, NotUnstable, Unstable };
+
+    /// `end` must outlive the judge; `leastTicks` at most the lookahead's.
+    ContinuedRest(const Simulation& end, std::uint64_t leastTicks, Loop loop = Loop::Unknown)
+        : end_(end), leastTicks_(leastTicks), loop_(loop)
     {
     }
-    [[nodiscard]] std::optional<bool> LoopUnstable() const override { return unstable_; }
+    [[nodiscard]] std::optional<bool> LoopUnstable() const override
+    {
+        return loop_ == Loop::Unknown ? std::nullopt : std::optional(loop_ == Loop::Unstable);
+    }
     [[nodiscard]] bool Applies() const override;
     [[nodiscard]] bool Stays(double lowest, double highest) const override;
 
 private:
     const Simulation& end_;
     std::uint64_t leastTicks_ = 0;
-    std::optional<bool> unstable_;
+    Loop loop_ = Loop::Unknown;
 };
 
 /// The ticks of `end`'s continuation at most: `kRestLookahead` of its tick,

@@ -59,9 +59,12 @@ PageFigures MeasureRunPage(const LessonPage& page)
 
 PageFigures MeasureSearchPage(const LessonPage& page, const std::atomic<bool>* cancel)
 {
+    // A search is a task's: about the motor as built.
+    Scenario searched = page.scenario;
+    AsBuilt(searched);
     Simulation live;
-    ApplyStart(live, page.scenario.start);
-    ApplyChange(live, page.scenario.setup);
+    ApplyStart(live, searched.start);
+    ApplyChange(live, searched.setup);
     const TuneResult result = Tune(live, *page.search, 0, cancel);
     PageFigures figures;
     if (result.cancelled) {
@@ -331,6 +334,9 @@ Scenario TryItChallenge(const LessonPage& page)
 {
     Scenario challenge = page.scenario;
     challenge.challenge = page.tryIt;
+    if (page.tryIt && !page.tryIt->unlimitedVoltage) {
+        AsBuilt(challenge);
+    }
     return challenge;
 }
 

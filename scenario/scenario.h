@@ -34,7 +34,10 @@ struct Challenge {
     std::vector<Goal> goals;
     ChallengeAllows allows = ChallengeAllows::Gains;
     bool hideMotor = false;  ///< the dialog and the CSV do not show the motor properties
-    double seconds = 10.0;   ///< how long the experiment runs, s of model time
+    /// `"unlimitedVoltage": true`: the task is about the model, which applies
+    /// any voltage, and not about the motor as built (see `AsBuilt`).
+    bool unlimitedVoltage = false;
+    double seconds = 10.0;  ///< how long the experiment runs, s of model time
 };
 
 /// The goal keys a challenge may limit: the `--metrics` figures.
@@ -48,6 +51,14 @@ struct Scenario {
     /// `"experiment": "disturbance"`: the run is disturbed, and measured for it too.
     std::optional<Disturbance> disturbance;
 };
+
+/// The motor as built: `scenario`'s setup with a voltage limit at its DC
+/// voltage (the file's, or the start-up 9 V), exactly the limit the Tune
+/// tab's "Limit the voltage to the DC voltage" sets, where the setup sets no
+/// limit of its own and the DC voltage is above 0. A task is about the motor
+/// its setup describes: a challenge is read so, unless it says
+/// `"unlimitedVoltage": true`, and so are a lesson's try-it and search pages.
+void AsBuilt(Scenario& scenario);
 
 /// A scenario, or why it could not be read.
 struct ScenarioRead {

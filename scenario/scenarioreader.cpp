@@ -384,7 +384,8 @@ std::optional<Disturbance> ReadExperiment(const QJsonObject& root, const QString
 Challenge ReadChallengeAt(const QJsonValue& value, const QString& path)
 {
     const QJsonObject object = ObjectAt(value, path);
-    CheckKeys(object, path, {"title", "task", "goals", "allow", "hideMotor", "seconds"});
+    CheckKeys(object, path,
+              {"title", "task", "goals", "allow", "hideMotor", "seconds", "unlimitedVoltage"});
     Challenge challenge;
     if (object.contains("title")) {
         challenge.title = ReadText(object["title"], Join(path, "title")).toStdString();
@@ -400,6 +401,10 @@ Challenge ReadChallengeAt(const QJsonValue& value, const QString& path)
     if (object.contains("hideMotor")) {
         challenge.hideMotor = ReadBool(object["hideMotor"], Join(path, "hideMotor"));
     }
+    if (object.contains("unlimitedVoltage")) {
+        challenge.unlimitedVoltage =
+            ReadBool(object["unlimitedVoltage"], Join(path, "unlimitedVoltage"));
+    }
     if (object.contains("seconds")) {
         challenge.seconds = ReadNumber(object["seconds"], Join(path, "seconds"));
         if (!(challenge.seconds > 0.0 && challenge.seconds <= 3600.0)) {
@@ -409,6 +414,23 @@ Challenge ReadChallengeAt(const QJsonValue& value, const QString& path)
     }
     challenge.goals = ReadGoalsAt(object["goals"], Join(path, "goals"), ChallengeGoalKeys());
     return challenge;
+}
+
+void AsBuilt(Scenario& scenario)
+{
+    Change& setup = scenario.setup;
+    if (setup.loop && setup.loop->voltageLimit) {
+        return;  // the file's own, a limit or null for none
+    }
+    const float dc =
+        setup.motor && setup.motor->DcVoltage ? *setup.motor->DcVoltage : kStartDcVoltage;
+    if (!(dc > 0.0f)) {
+        return;
+    }
+    if (!setup.loop) {
+        setup.loop.emplace();
+    }
+    setup.loop->voltageLimit = std::optional<float>(dc);
 }
 
 const std::vector<std::string>& ChallengeGoalKeys()
@@ -446,6 +468,9 @@ Scenario ReadScenarioAt(const QJsonValue& value, const QString& path)
     scenario.setup = ReadChange(root, path);
     if (root.contains("challenge")) {
         scenario.challenge = ReadChallengeAt(root["challenge"], Join(path, "challenge"));
+        if (!scenario.challenge->unlimitedVoltage) {
+            AsBuilt(scenario);
+        }
     }
     scenario.disturbance = ReadExperiment(root, path);
     if (root.contains("events")) {

@@ -685,11 +685,12 @@ TEST_F(CommandLine, CheckGradesTheExampleChallenges)
         int status;
     };
     const Grade grades[] = {
-        {"challenge-quick-step.json", "10,0,10", kExitDone},
+        {"challenge-quick-step.json", "46,0,14", kExitDone},
+        {"challenge-quick-step.json", "10,0,10", kExitFault},  // slow within the 9 V it may use
         {"challenge-quick-step.json", "20,0,0", kExitFault},
         {"challenge-gravity.json", "10,5,5", kExitDone},
         {"challenge-gravity.json", "10,0,5", kExitFault},  // no integral: an error remains
-        {"challenge-hidden-motor.json", "10,0,20", kExitDone},
+        {"challenge-hidden-motor.json", "48,0,19", kExitDone},
         {"challenge-hidden-motor.json", "50,0,0", kExitFault},
     };
     for (const Grade& grade : grades) {
@@ -721,10 +722,10 @@ TEST_F(CommandLine, CheckFailsADesignThatStopsShortOfTheTarget)
     const Case cases[] = {
         {"challenge-quick-step.json", {0, 0, 3}, false},
         {"challenge-quick-step.json", {0, 0, 4}, false},
-        {"challenge-quick-step.json", {10, 0, 10}, true},
+        {"challenge-quick-step.json", {46, 0, 14}, true},
         {"challenge-hidden-motor.json", {0, 0, 4}, false},
         {"challenge-hidden-motor.json", {1, 0, 6}, false},  // still creeping at 15 s
-        {"challenge-hidden-motor.json", {10, 0, 20}, true},
+        {"challenge-hidden-motor.json", {48, 0, 19}, true},
     };
     for (const Case& c : cases) {
         const Scenario challenge =
@@ -860,13 +861,13 @@ TEST(Grading, ValueBesideItsLimitTellsTheSideItLiesOn)
 
 TEST_F(CommandLine, CheckTakesTheGainsOfASavedAnswer)
 {
-    const std::string answer = File(R"({"gains": {"Proportional": 10, "Derivative": 10},
+    const std::string answer = File(R"({"gains": {"Proportional": 46, "Derivative": 14},
                                         "motor": {"InertialMoment": 0.1}})",
                                     "answer.json");
     // The answer's motor is not the student's to change: only its gains count.
     EXPECT_EQ(Run({"--check", Example("challenge-quick-step.json"), "--answer", answer}), kExitDone)
         << out.str();
-    EXPECT_EQ(out.str().rfind("Kp 10, Ki 0, Kd 10\n", 0), 0u);
+    EXPECT_EQ(out.str().rfind("Kp 46, Ki 0, Kd 14\n", 0), 0u);
 }
 
 TEST_F(CommandLine, CheckRefusesBadFilesWithTwo)

@@ -235,7 +235,14 @@ TEST_F(CommandLine, TuneSaysWhichDesignsAskForMoreThanTheDcVoltage)
     ASSERT_EQ(Run({"--tune", limited, "--axes", "kp"}), kExitDone) << err.str();
     EXPECT_FALSE(JsonOf(out.str()).contains("aboveDcVoltage"));
     EXPECT_FALSE(JsonOf(out.str())["best"].toObject().contains("aboveDcVoltage"));
+    // A challenge is about the motor as built: read with the DC voltage as
+    // its limit, no design asks for more; one that says its voltage is
+    // unlimited is told of a design that does.
     Run({"--check", kChallenge, "--gains", "14,0,27"});
+    EXPECT_EQ(out.str().find("above the motor's DC voltage"), std::string::npos) << out.str();
+    const std::string unlimited = File(R"({"challenge": {"goals": {"overshoot_pct": 10},
+        "unlimitedVoltage": true}, "start": {"Angle": 0}, "events": [{"at": 1, "setpoint": 1}]})");
+    Run({"--check", unlimited, "--gains", "14,0,27"});
     EXPECT_NE(out.str().find("above the motor's DC voltage of 9 V"), std::string::npos)
         << out.str();
     Run({"--check", kChallenge, "--gains", "2,0,0"});

@@ -159,6 +159,36 @@ TEST(ScenarioRun, ARunTooLongToKeepHasTheFiguresOfAStreamedOne)
     }
 }
 
+// A task is about the motor as built: a challenge is read with its DC
+// voltage as its voltage limit unless the file sets one, says null, or says
+// the voltage is unlimited; a scenario that is no challenge is as written.
+TEST(ChallengeReader, ReadsTheMotorAsBuilt)
+{
+    struct Case {
+        const char* json;
+        std::optional<float> limit;  // the voltage limit in force once read
+    };
+    const Case cases[] = {
+        {R"({"challenge": {"goals": {"overshoot_pct": 5}}})", 9.0f},
+        {R"({"challenge": {"goals": {"overshoot_pct": 5}}, "motor": {"DcVoltage": 7.5}})", 7.5f},
+        {R"({"challenge": {"goals": {"overshoot_pct": 5}}, "loop": {"voltageLimit": 4}})", 4.0f},
+        {R"({"challenge": {"goals": {"overshoot_pct": 5}}, "loop": {"voltageLimit": null}})",
+         std::nullopt},
+        {R"({"challenge": {"goals": {"overshoot_pct": 5}, "unlimitedVoltage": true}})",
+         std::nullopt},
+        {R"({"challenge": {"goals": {"overshoot_pct": 5}}, "motor": {"DcVoltage": 0}})",
+         std::nullopt},
+        {R"({"motor": {"DcVoltage": 7.5}})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const ScenarioRead read = ReadScenario(c.json, "test.json");
+        ASSERT_TRUE(read.scenario) << read.error.toStdString();
+        Simulation simulation;
+        ApplyChange(simulation, read.scenario->setup);
+        EXPECT_EQ(simulation.Options().voltageLimit, c.limit) << c.json;
+    }
+}
+
 // A challenge's run that stops where its goals can no longer all be met
 // stops only for designs whose whole run misses a goal; any other design's
 // run goes to its end and measures what the whole run measures. Over a grid

@@ -362,7 +362,8 @@ TEST_F(ScenarioWindow, SavingAHiddenMotorChallengeLeavesTheMotorOut)
 TEST_F(ScenarioWindow, AHiddenMotorsDcVoltageIsNamedNowhere)
 {
     ASSERT_TRUE(form->OpenScenario(File(R"({"challenge": {"goals": {"overshoot_pct": 5},
-        "allow": "gainsAndLoop", "hideMotor": true}, "motor": {"DcVoltage": 7.77},
+        "allow": "gainsAndLoop", "hideMotor": true, "unlimitedVoltage": true},
+        "motor": {"DcVoltage": 7.77},
         "start": {"Angle": 0}, "events": [{"at": 0.5, "setpoint": 2}]})")));
     form->findChild<QAction*>("OpenTuningLab")->trigger();
     ASSERT_NE(form->tuningLab(), nullptr);
@@ -512,7 +513,7 @@ TEST_F(ScenarioWindow, AMissNoRegionShowsIsNamedOnTheTrend)
         const char* note;
     };
     for (const Case c :
-         {Case{{4, 0, 13}, "Missed beyond the regions: not at rest."}, Case{{14, 0, 27}, ""}}) {
+         {Case{{4, 0, 13}, "Missed beyond the regions: not at rest."}, Case{{46, 0, 14}, ""}}) {
         Change gains;
         gains.gains = {c.gains[0], c.gains[1], c.gains[2]};
         form->live().Apply(gains);
