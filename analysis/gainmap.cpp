@@ -102,10 +102,42 @@ std::vector<float> ExperimentAngles(const Simulation& live, const std::array<dou
 namespace {
 
 // The step experiment from `s`, prepared for it.
+// A noisy cell's rest, decided by its noise-free twin (`quiet`, the cell's
+// experiment with the noise at 0) run for `ticks`; nothing for a quiet one.
+std::optional<DecidedRest> TwinRest(const std::optional<Simulation>& quiet, std::size_t ticks,
+                                    const RestJudge& end)
+{
+    if (!quiet) {
+        return std::nullopt;
+    }
+    Simulation twin = *quiet;
+    const TrendSample start = SampleOf(twin);
+    std::vector<TrendSample> samples;
+    SampleTicks(twin, ticks, samples);
+    const ContinuedRest rest = LoopRest(twin);
+    const auto metrics = MeasureRun(samples, start, &rest);
+    return DecidedRest(metrics ? metrics->finalValue : std::nullopt, end.LoopUnstable());
+}
+
+// `s` with its sensor noise at 0, on the same path through the controller,
+// if it has noise.
+std::optional<Simulation> QuietTwin(const Simulation& s)
+{
+    LoopOptions options = s.Options();
+    if (!options.noise || options.noise->sigma == 0.0f) {
+        return std::nullopt;
+    }
+    options.noise->sigma = 0.0f;
+    Simulation quiet = s;
+    quiet.SetLoopOptions(options);
+    return quiet;
+}
+
 MapCell StepFrom(Simulation s, const std::array<double, 3>& gains, const MapSettings& settings,
                  const GoalMissWatch* watch = nullptr)
 {
     const TrendSample start = SampleOf(s);
+    const std::optional<Simulation> quiet = QuietTwin(s);
     MapCell cell;
     for (int i = 0; i < 3; ++i) {
         cell.gains[i] = static_cast<int>(std::nearbyint(std::clamp(gains[i], 0.0, 1e9)));
@@ -125,7 +157,9 @@ MapCell StepFrom(Simulation s, const std::array<double, 3>& gains, const MapSett
         return cell;
     }
     const ContinuedRest continued = LoopRest(s);
-    if (watch != nullptr && continued.Applies()) {
+    if (const auto twin = TwinRest(quiet, samples.size(), continued)) {
+        cell.metrics = MeasureRun(samples, start, &*twin);
+    } else if (watch != nullptr) {
         const AssumedRest assumed;
         cell.metrics = MeasureRun(samples, start, &assumed);
         cell.end = s;

@@ -27,7 +27,7 @@ JsonValue PredictionJson(const Prediction& prediction, const PredictionAnswer& a
     return json;
 }
 
-JsonValue TryItJson(const ChallengeReport& report)
+JsonValue::Object TryItJson(const ChallengeReport& report)
 {
     JsonValue::List goals;
     for (const GoalResult& goal : report.goals) {
@@ -37,9 +37,9 @@ JsonValue TryItJson(const ChallengeReport& report)
                                           {"met", goal.met},
                                           {"implied", goal.goal.implied}});
     }
-    return JsonValue::Object{{"met", report.Graded() && report.AllMet()},
-                             {"stable", report.stable},
-                             {"goals", std::move(goals)}};
+    return {{"met", report.Graded() && report.AllMet()},
+            {"stable", report.stable},
+            {"goals", std::move(goals)}};
 }
 
 JsonValue PageJson(const Lesson& lesson, std::size_t index, const PageCheck& check,
@@ -58,7 +58,12 @@ JsonValue PageJson(const Lesson& lesson, std::size_t index, const PageCheck& che
         json.push_back({"prediction", PredictionJson(*page.prediction, *check.answer)});
     }
     if (check.tryIt) {
-        json.push_back({"tryIt", TryItJson(*check.tryIt)});
+        JsonValue::Object tryIt = TryItJson(*check.tryIt);
+        if (check.tryItPassing) {
+            tryIt.push_back({"designsPassing", double(check.tryItPassing->first)});
+            tryIt.push_back({"designs", double(check.tryItPassing->second)});
+        }
+        json.push_back({"tryIt", std::move(tryIt)});
     }
     JsonValue::List unsound;
     for (const std::string& reason : check.unsound) {

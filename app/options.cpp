@@ -142,10 +142,11 @@ constexpr CommandLineOption kOptions[] = {
      "check a lesson (*.pidlesson.json) without a display: run every page's setup for its "
      "length (a search page: the search) and print JSON with, for each page, the figures its "
      "predictions, claims and texts name, the right answer to its prediction, computed from "
-     "the run, and its try-it task's goals graded with the gains the page sets. Exits 2 for a "
-     "file the reader refuses, 1 when a page is unsound (a run faults, a figure it names is "
-     "undefined, a prediction has no right answer, a claim does not hold), saying which page "
-     "and why"},
+     "the run, and its try-it task's goals graded with the gains the page sets, with how many "
+     "designs pass it (designsPassing, as --tune counts them). Exits 2 for a file the reader "
+     "refuses, 1 when a page is unsound (a run faults, a figure it names is undefined, a "
+     "prediction has no right answer, a claim does not hold, no design passes its try-it), "
+     "saying which page and why"},
     {"help", "h", nullptr, "show this text and exit"},
     {"version", nullptr, nullptr, "show the version and exit"},
 };

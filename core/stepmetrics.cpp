@@ -85,6 +85,11 @@ std::optional<Hold> HoldOf(double front, std::size_t count, Time time, Angle ang
 // the motion the hold's halves project.
 std::optional<double> FinalOf(const std::optional<Hold>& hold, double step, const RestJudge* judge)
 {
+    if (judge != nullptr) {
+        if (const auto decided = judge->Decided()) {
+            return *decided;
+        }
+    }
     if (!hold) {
         return std::nullopt;
     }
@@ -532,7 +537,7 @@ std::optional<StepMetrics> MeasureSamples(std::size_t from, std::size_t count, A
     const RestJudge* asked =
         plan->end == count - from && judge != nullptr && judge->Applies() ? judge : nullptr;
     plan->finalValue = FinalOf(hold, way, asked);
-    if (plan->finalValue && asked != nullptr) {
+    if (plan->finalValue && asked != nullptr && hold) {
         plan->restWithin = std::pair(hold->lowest, hold->highest);
     }
     if (plan->end == count - from && judge != nullptr) {

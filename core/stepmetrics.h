@@ -156,9 +156,39 @@ public:
     /// Whether the loop at the run's end is unstable (a pole outside the
     /// unit circle), where that is known.
     [[nodiscard]] virtual std::optional<bool> LoopUnstable() const { return std::nullopt; }
+    /// Where the rest was decided apart from the trace (a noisy run's by its
+    /// noise-free twin): the final value, or none for not at rest.
+    [[nodiscard]] virtual std::optional<std::optional<double>> Decided() const
+    {
+        return std::nullopt;
+    }
     /// Whether the run, continued unchanged from its end, keeps every angle
     /// within [`lowest`, `highest`] (rad).
     [[nodiscard]] virtual bool Stays(double lowest, double highest) const = 0;
+};
+
+/// A judge whose verdict is known already: a noisy run's, from its
+/// noise-free twin (the same setup and events without the noise), whose
+/// final value the noisy response is measured against.
+class DecidedRest : public RestJudge {
+public:
+    /// The twin's `finalValue`, none where it is not at rest; `unstable`:
+    /// whether the loop at the run's own end is unstable, where known.
+    explicit DecidedRest(std::optional<double> finalValue,
+                         std::optional<bool> unstable = std::nullopt)
+        : final_(finalValue), unstable_(unstable)
+    {
+    }
+    [[nodiscard]] bool Stays(double, double) const override { return final_.has_value(); }
+    [[nodiscard]] std::optional<std::optional<double>> Decided() const override
+    {
+        return std::optional<std::optional<double>>(std::in_place, final_);
+    }
+    [[nodiscard]] std::optional<bool> LoopUnstable() const override { return unstable_; }
+
+private:
+    std::optional<double> final_;
+    std::optional<bool> unstable_;
 };
 
 /// A judge that takes the last `kSettledHold` for the whole future: the

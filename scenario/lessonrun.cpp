@@ -9,6 +9,7 @@
 #include "core/change.h"
 #include "core/disturbance.h"
 #include "core/session.h"
+#include "scenario/challengesearch.h"
 #include "scenario/run.h"
 
 namespace pidmodel {
@@ -378,6 +379,13 @@ std::vector<PageCheck> CheckLesson(const Lesson& lesson, LessonFigures& figures)
             if (!check.tryIt->Graded()) {
                 check.unsound.push_back("its try-it cannot be graded, as --check could not: " +
                                         check.tryIt->notGraded);
+            } else {
+                const TuneResult search = SearchChallenge(challenge);
+                check.tryItPassing = std::pair(search.feasible, search.total);
+                if (search.feasible == 0) {
+                    check.unsound.push_back("no design passes its try-it: 0 of " +
+                                            std::to_string(search.total) + " designs");
+                }
             }
         }
         checks.push_back(std::move(check));

@@ -104,11 +104,15 @@ Scenario TryItChallenge(const LessonPage& page);
 struct PageCheck {
     std::optional<PredictionAnswer> answer;
     std::optional<ChallengeReport> tryIt;  ///< graded with the gains the page sets
-    std::vector<std::string> unsound;      ///< one reason a line; empty when sound
+    /// How many of the whole gain triples 0 to 50 pass the try-it, and of how
+    /// many, as `--tune` of it counts them: a task no design passes is none.
+    std::optional<std::pair<std::size_t, std::size_t>> tryItPassing;
+    std::vector<std::string> unsound;  ///< one reason a line; empty when sound
 };
 
 /// Runs every page and checks it: every figure it names defined, every
-/// prediction with a right answer, every claim confirmed.
+/// prediction with a right answer, every claim confirmed, and every try-it
+/// passed by at least one design.
 std::vector<PageCheck> CheckLesson(const Lesson& lesson, LessonFigures& figures);
 
 }  // namespace pidmodel

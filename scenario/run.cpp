@@ -140,6 +140,52 @@ void TickUntilDone(Session& session, const RunLength& length, RunResult& result,
     }
 }
 
+// Whether `change` turns sensor noise on.
+bool TurnsNoiseOn(const Change& change)
+{
+    return change.loop && change.loop->noise && *change.loop->noise &&
+           (*change.loop->noise)->sigma != 0.0f;
+}
+
+// Whether `scenario`'s sensor is ever noisy.
+bool Noisy(const Scenario& scenario)
+{
+    return TurnsNoiseOn(scenario.setup) ||
+           std::any_of(scenario.events.begin(), scenario.events.end(),
+                       [](const ScenarioEvent& event) { return TurnsNoiseOn(event.change); });
+}
+
+// `scenario`'s noise-free twin: the same setup and events, the noise at 0 on
+// the same path through the controller.
+Scenario Quiet(Scenario scenario)
+{
+    const auto still = [](Change& change) {
+        if (TurnsNoiseOn(change)) {
+            (*change.loop->noise)->sigma = 0.0f;
+        }
+    };
+    still(scenario.setup);
+    for (ScenarioEvent& event : scenario.events) {
+        still(event.change);
+    }
+    return scenario;
+}
+
+// A noisy run's rest, decided by its noise-free twin run for as long: the
+// twin's final value, or none where the twin is not at rest; the growth
+// judged by the poles at the noisy run's own `end`.
+std::optional<DecidedRest> TwinRest(const Scenario& scenario, const RunLength& length,
+                                    const RestJudge& end)
+{
+    if (!Noisy(scenario)) {
+        return std::nullopt;
+    }
+    Session twin(Session::Keeping::Bare);
+    const RunResult quiet = RunScenarioIn(twin, Quiet(scenario), length, nullptr);
+    return DecidedRest(quiet.metrics ? quiet.metrics->finalValue : std::nullopt,
+                       end.LoopUnstable());
+}
+
 // What the first pass of a run finds: whether any row needs the loop
 // columns, where the latest step lies and how far a disturbance pushed.
 struct Survey {
@@ -174,7 +220,8 @@ Survey SurveyRun(const Scenario& scenario, const RunLength& length, bool measure
     });
     if (measure) {
         const ContinuedRest continued = LoopRest(session.simulation());
-        survey.step = finder.Plan(&continued);
+        const auto twin = TwinRest(scenario, length, continued);
+        survey.step = finder.Plan(twin ? static_cast<const RestJudge*>(&*twin) : &continued);
     }
     return survey;
 }
@@ -310,9 +357,12 @@ std::optional<RunResult> RunKeepingSamples(Session& session, const Scenario& sce
     if (measure && !result.missed) {
         const ContinuedRest continued = LoopRest(session.simulation());
         const AssumedRest assumed;
-        const bool assume = rest == RestCheck::Assumed && continued.Applies();
-        result.metrics = MeasureRun(samples, start,
-                                    assume ? static_cast<const RestJudge*>(&assumed) : &continued);
+        const auto twin = TwinRest(scenario, length, continued);
+        const bool assume = rest == RestCheck::Assumed && continued.Applies() && !twin;
+        const RestJudge* judge = twin     ? static_cast<const RestJudge*>(&*twin)
+                                 : assume ? static_cast<const RestJudge*>(&assumed)
+                                          : &continued;
+        result.metrics = MeasureRun(samples, start, judge);
         if (const auto& disturbed = session.disturbed()) {
             result.disturbance = MeasureDisturbance(samples, disturbed->tick, disturbed->before,
                                                     NoisyAtEnd(session));

@@ -14,6 +14,7 @@
 #include "core/continuedrest.h"
 #include "core/session.h"
 #include "core/stepmetrics.h"
+#include "scenario/run.h"
 #include "scenario/scenario.h"
 
 namespace pidmodel {
@@ -208,6 +209,39 @@ TEST(GrowthRule, NoiseOnAStableLoopIsNotGrowth)
         const auto step = StepOf(setup, 10.0);
         ASSERT_TRUE(step);
         EXPECT_FALSE(step->growing) << "seed " << seed;
+    }
+}
+
+// Noise is not motion: a noisy run is at rest where its noise-free twin is,
+// measured against the twin's final value, whatever the seed, by a run kept
+// whole and by a run streamed alike.
+TEST(NoiseRule, ANoisyRunRestsWhereItsNoiseFreeTwinDoes)
+{
+    const auto json = [](double sigma, int seed) {
+        return "{\"start\": {\"Angle\": 0}, \"setpoint\": 0, \"gains\": {\"Proportional\": 20, "
+               "\"Derivative\": 10}, \"loop\": {\"derivative\": \"measurement\", "
+               "\"derivativeFilter\": 0.1, \"noise\": {\"sigma\": " +
+               std::to_string(sigma) + ", \"seed\": " + std::to_string(seed) +
+               "}}, \"events\": [{\"at\": 0.5, \"setpoint\": 1}]}";
+    };
+    const RunLength length{std::nullopt, 20.0};
+    const auto measured = [&](const std::string& text) {
+        const Scenario scenario = *ReadScenario(QByteArray::fromStdString(text), "n.json").scenario;
+        Session session(Session::Keeping::Bare);
+        const RunResult kept = RunScenarioIn(session, scenario, length, nullptr);
+        const RunResult streamed = StreamScenario(
+            scenario, length, [](std::string_view) { return true; }, true);
+        EXPECT_EQ(RunMetricsJson(kept, false), RunMetricsJson(streamed, false));
+        return kept.metrics;
+    };
+    const auto twin = measured(json(0.0, 1));
+    ASSERT_TRUE(twin && twin->finalValue);
+    for (int seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const auto noisy = measured(json(0.01, seed));
+        ASSERT_TRUE(noisy);
+        EXPECT_EQ(noisy->finalValue, twin->finalValue);
+        EXPECT_TRUE(noisy->settlingTime);
     }
 }
 
