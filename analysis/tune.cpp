@@ -92,8 +92,11 @@ bool MeetsGoalsOf(const TuneSettings& settings, const DesignFigures& design,
     });
 }
 
-// Runs until `s` has stayed within `kDisturbanceRestBand` for `kSettledHold`,
-// at most `kMostRestWait`: the ticks it took, none after a fault or without rest.
+// Runs until `s` is at rest by the rule of a step's rest, in the band of
+// `kDisturbanceRestBand`: it has stayed within it of an anchor for
+// `kSettledHold`, and the run, continued unchanged from there (`LoopRest`),
+// keeps within one such band with that hold; at most `kMostRestWait`. The
+// ticks it took, none after a fault or without rest.
 std::optional<std::uint64_t> RunToRest(Simulation& s)
 {
     const double step = s.State().IntegrationTime;
@@ -103,20 +106,33 @@ std::optional<std::uint64_t> RunToRest(Simulation& s)
     const auto hold = static_cast<std::uint64_t>(std::ceil(kSettledHold / step));
     const auto most = static_cast<std::uint64_t>(std::ceil(kMostRestWait / step));
     float anchor = s.State().Angle;
+    double lowest = anchor;
+    double highest = anchor;
     std::uint64_t still = 0;
-    std::uint64_t ticks = 0;
-    for (; ticks < most && still < hold; ++ticks) {
+    for (std::uint64_t ticks = 0; ticks < most; ++ticks) {
         if (!s.Step().Complete()) {
             return std::nullopt;
         }
-        if (std::abs(double{s.State().Angle} - double{anchor}) <= kDisturbanceRestBand) {
+        const double angle = s.State().Angle;
+        if (std::abs(angle - double{anchor}) <= kDisturbanceRestBand) {
             ++still;
+            lowest = std::min(lowest, angle);
+            highest = std::max(highest, angle);
         } else {
             anchor = s.State().Angle;
+            lowest = highest = anchor;
+            still = 0;
+        }
+        if (still >= hold) {
+            if (LoopRest(s).Stays(highest - kDisturbanceRestBand, lowest + kDisturbanceRestBand)) {
+                return ticks + 1;
+            }
+            anchor = s.State().Angle;  // it moves on: a new hold from here
+            lowest = highest = anchor;
             still = 0;
         }
     }
-    return still >= hold ? std::optional(ticks) : std::nullopt;
+    return std::nullopt;
 }
 
 bool NoiseOn(const Simulation& s)

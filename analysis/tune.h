@@ -86,7 +86,8 @@ struct TuneSettings {
 };
 
 /// The loop at its own rest counts as at rest when its angle has stayed
-/// within this many rad over the last `kSettledHold`.
+/// within this many rad over the last `kSettledHold`, and the run, continued
+/// unchanged from there, keeps within one such band (`LoopRest`).
 inline constexpr double kDisturbanceRestBand = 1e-4;
 /// How long (s of model time) the disturbance experiment waits at most for
 /// the loop to come to rest.

@@ -171,25 +171,41 @@ Scenario Quiet(Scenario scenario)
     return scenario;
 }
 
-// A noisy run's rest, decided by its noise-free twin run for as long: the
-// twin's final value, or none where the twin is not at rest; the growth
-// judged by the poles at the noisy run's own `end`.
-std::optional<DecidedRest> TwinRest(const Scenario& scenario, const RunLength& length,
-                                    const RestJudge& end)
+// A noisy run's noise-free twin, run for as long: its rest decides the
+// noisy run's (the twin's final value, or none where it is not at rest; the
+// growth judged by the poles at the noisy run's own `end`), and its
+// disturbance's recovery is the noisy run's.
+struct Twin {
+    DecidedRest rest;
+    std::optional<DisturbanceMetrics> disturbance;
+};
+
+std::optional<Twin> TwinOf(const Scenario& scenario, const RunLength& length, const RestJudge& end)
 {
     if (!Noisy(scenario)) {
         return std::nullopt;
     }
     Session twin(Session::Keeping::Bare);
     const RunResult quiet = RunScenarioIn(twin, Quiet(scenario), length, nullptr);
-    return DecidedRest(quiet.metrics ? quiet.metrics->finalValue : std::nullopt,
-                       end.LoopUnstable());
+    return Twin{
+        DecidedRest(quiet.metrics ? quiet.metrics->finalValue : std::nullopt, end.LoopUnstable()),
+        quiet.disturbance};
+}
+
+// A noisy disturbance's recovery is its twin's: how long the loop takes to
+// recover, the noise's jitter aside, which may never settle in the band.
+void TakeTwinsRecovery(std::optional<DisturbanceMetrics>& noisy, const std::optional<Twin>& twin)
+{
+    if (noisy && twin && twin->disturbance) {
+        noisy->recoveryTime = twin->disturbance->recoveryTime;
+    }
 }
 
 // What the first pass of a run finds: whether any row needs the loop
 // columns, where the latest step lies and how far a disturbance pushed.
 struct Survey {
     bool loopColumns = false;
+    std::optional<Twin> twin;  ///< for a noisy run
     std::optional<StepPlan> step;
     std::optional<DisturbanceMeter> disturbance;
 };
@@ -220,8 +236,9 @@ Survey SurveyRun(const Scenario& scenario, const RunLength& length, bool measure
     });
     if (measure) {
         const ContinuedRest continued = LoopRest(session.simulation());
-        const auto twin = TwinRest(scenario, length, continued);
-        survey.step = finder.Plan(twin ? static_cast<const RestJudge*>(&*twin) : &continued);
+        survey.twin = TwinOf(scenario, length, continued);
+        survey.step = finder.Plan(survey.twin ? static_cast<const RestJudge*>(&survey.twin->rest)
+                                              : &continued);
     }
     return survey;
 }
@@ -357,15 +374,16 @@ std::optional<RunResult> RunKeepingSamples(Session& session, const Scenario& sce
     if (measure && !result.missed) {
         const ContinuedRest continued = LoopRest(session.simulation());
         const AssumedRest assumed;
-        const auto twin = TwinRest(scenario, length, continued);
+        const auto twin = TwinOf(scenario, length, continued);
         const bool assume = rest == RestCheck::Assumed && continued.Applies() && !twin;
-        const RestJudge* judge = twin     ? static_cast<const RestJudge*>(&*twin)
+        const RestJudge* judge = twin     ? static_cast<const RestJudge*>(&twin->rest)
                                  : assume ? static_cast<const RestJudge*>(&assumed)
                                           : &continued;
         result.metrics = MeasureRun(samples, start, judge);
         if (const auto& disturbed = session.disturbed()) {
             result.disturbance = MeasureDisturbance(samples, disturbed->tick, disturbed->before,
                                                     NoisyAtEnd(session));
+            TakeTwinsRecovery(result.disturbance, twin);
         }
     }
     return result;
@@ -412,6 +430,7 @@ RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLen
     }
     if (survey.disturbance && session.disturbed()) {
         result.disturbance = survey.disturbance->Result(NoisyAtEnd(session));
+        TakeTwinsRecovery(result.disturbance, survey.twin);
     }
     return result;
 }

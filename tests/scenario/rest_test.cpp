@@ -245,5 +245,31 @@ TEST(NoiseRule, ANoisyRunRestsWhereItsNoiseFreeTwinDoes)
     }
 }
 
+// A noisy disturbance recovers when its noise-free twin does: the jitter of
+// the noise is not a recovery still to come. Its noise figure stays its own.
+TEST(NoiseRule, ANoisyDisturbanceRecoversAsItsTwinDoes)
+{
+    const auto json = [](const std::string& noise) {
+        return R"({"start": {"Angle": 1}, "setpoint": 1, "gains": {"Proportional": 20,
+            "Integral": 10, "Derivative": 5}, "experiment": "disturbance",
+            "disturbance": {"kind": "loadTorque", "size": 1.5, "at": 5})" +
+               noise + "}";
+    };
+    const auto run = [](const std::string& text) {
+        const Scenario scenario = *ReadScenario(QByteArray::fromStdString(text), "d.json").scenario;
+        Session session(Session::Keeping::Bare);
+        return RunScenarioIn(session, scenario, {std::nullopt, 20.0}, nullptr).disturbance;
+    };
+    const auto quiet = run(json(""));
+    ASSERT_TRUE(quiet && quiet->recoveryTime);
+    for (int seed = 1; seed <= 5; ++seed) {
+        const auto noisy = run(
+            json(R"(, "loop": {"noise": {"sigma": 0.005, "seed": )" + std::to_string(seed) + "}}"));
+        ASSERT_TRUE(noisy) << seed;
+        EXPECT_EQ(noisy->recoveryTime, quiet->recoveryTime) << seed;
+        EXPECT_TRUE(noisy->voltageNoise) << seed;
+    }
+}
+
 }  // namespace
 }  // namespace pidmodel
