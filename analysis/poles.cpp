@@ -263,6 +263,47 @@ std::optional<StepMetrics> LatestStep(const TrendRecorder& recorder, const Simul
     return MeasureLatestStep(recorder, &rest);
 }
 
+namespace {
+
+// A judge that remembers a rest found: `rested` once it has said so.
+class RememberingRest : public RestJudge {
+public:
+    RememberingRest(const ContinuedRest& inner, bool& rested) : inner_(inner), rested_(rested) {}
+    [[nodiscard]] bool Applies() const override { return inner_.Applies(); }
+    [[nodiscard]] std::optional<bool> LoopUnstable() const override
+    {
+        return inner_.LoopUnstable();
+    }
+    [[nodiscard]] bool Stays(double lowest, double highest) const override
+    {
+        rested_ = rested_ || inner_.Stays(lowest, highest);
+        return rested_;
+    }
+
+private:
+    const ContinuedRest& inner_;
+    bool& rested_;
+};
+
+}  // namespace
+
+std::optional<StepMetrics> LiveRest::LatestStep(const TrendRecorder& recorder,
+                                                const Simulation& live)
+{
+    const Key key{live.SetupChanges(), live.State().Setpoint, live.State().ControlMode};
+    if (key_ != key || live.Ticks() < ticks_) {
+        key_ = key;
+        rested_ = false;
+    }
+    ticks_ = live.Ticks();
+    if (!rested_) {
+        poles_ = LoopPoles(live);  // the operating point moves until the arm rests
+    }
+    const ContinuedRest rest = LoopRest(live, poles_);
+    const RememberingRest remembering(rest, rested_);
+    return MeasureLatestStep(recorder, &remembering);
+}
+
 std::optional<std::string> PolesMissingReason(const Simulation& simulation)
 {
     return SearchPoles(simulation).missing;

@@ -83,6 +83,29 @@ ContinuedRest LoopRest(const Simulation& end, const std::optional<std::vector<Po
 /// that ends in `live`, continued unchanged, stays at rest (`LoopRest`).
 std::optional<StepMetrics> LatestStep(const TrendRecorder& recorder, const Simulation& live);
 
+/// `LatestStep` of a live run, asked frame after frame. A run at rest stays
+/// at rest while nothing changes, so while the setup (`SetupChanges`), the
+/// setpoint and the mode stay as they were and the run does not begin again,
+/// a rest once found holds without the run being continued again, and the
+/// poles taken then stand.
+class LiveRest {
+public:
+    [[nodiscard]] std::optional<StepMetrics> LatestStep(const TrendRecorder& recorder,
+                                                        const Simulation& live);
+
+private:
+    struct Key {
+        std::uint32_t setupChanges = 0;
+        float setpoint = 0.0f;
+        ControlMode mode = ControlMode::Feedback;
+        bool operator==(const Key&) const = default;
+    };
+    std::optional<Key> key_;
+    std::uint64_t ticks_ = 0;  ///< the run's ticks when last asked: fewer, and it began again
+    std::optional<std::vector<Pole>> poles_;
+    bool rested_ = false;
+};
+
 /// Why the setup has no poles, or nothing when it has: it is in on/off
 /// control (`kNoLoopInOnOff`), its tick at the operating point faults, its Jacobian is not finite
 /// (an inertial moment or an integration time of 0), or the eigenvalues could not be computed.

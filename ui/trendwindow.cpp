@@ -266,7 +266,7 @@ void TrendWindow::Advance()
 void TrendWindow::Refresh()
 {
     ticksSinceFrame_ = 0;
-    const auto metrics = LatestStep(recorder_, simulation_);
+    const auto metrics = rest_.LatestStep(recorder_, simulation_);
     plot_->chart().SetMetrics(metrics);
     const LoopOptions& options = simulation_.Options();
     plot_->chart().SetLoopView(options.MeasuresOtherThanTheAngle(), options.voltageLimit,

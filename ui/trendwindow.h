@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "analysis/poles.h"
 #include "core/simulation.h"
 #include "core/trendrecorder.h"
 #include "display/livesession.h"
@@ -99,6 +100,7 @@ private:
     QPushButton* branch_ = nullptr;
     QVBoxLayout* ghostList_ = nullptr;  // one removable line a ghost
     bool motorHidden_ = false;
+    LiveRest rest_;  // the latest step's rest, remembered while nothing changes
     QMessageBox* failure_ = nullptr;
     RunComparisonWindow* comparison_ = nullptr;
     int ticksSinceFrame_ = 0;

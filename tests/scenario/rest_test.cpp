@@ -127,6 +127,39 @@ TEST(RestRule, IsSoundCompleteAndLasting)
     }
 }
 
+// The trend asks frame after frame and remembers a rest once found: each
+// frame's figures are those of a fresh look at the same recording, through a
+// slow swing, a creep and a step that comes when the first has come to rest.
+TEST(RestRule, ALiveRunRemembersOnlyWhatWouldBeFoundAgain)
+{
+    for (const char* json :
+         {R"({"start": {"Angle": 0}, "setpoint": 0, "motor": {"InertialMoment": 1,
+              "FrictionConstant": 0.5}, "gains": {"Proportional": 3, "Integral": 1,
+              "Derivative": 23}, "events": [{"at": 0.5, "setpoint": 1.5},
+              {"at": 90, "setpoint": 0.5}]})",
+          R"({"start": {"Angle": 0}, "setpoint": 0, "gravityLoad": true, "gains":
+              {"Proportional": 20, "Integral": 1, "Derivative": 10},
+              "events": [{"at": 0.5, "setpoint": 1}, {"at": 100, "gains": {"Integral": 2}}]})"}) {
+        SCOPED_TRACE(json);
+        const Scenario scenario = *ReadScenario(json, "live.json").scenario;
+        Session session;
+        session.Open(scenario.start, scenario.setup, scenario.events, scenario.disturbance);
+        LiveRest live;
+        int rests = 0;
+        for (int frame = 0; frame < 150 * 25; ++frame) {
+            session.Tick();
+            const auto remembered = live.LatestStep(session.recorder(), session.simulation());
+            if (frame % 25 == 0) {
+                const auto fresh = LatestStep(session.recorder(), session.simulation());
+                ASSERT_EQ(MetricsJson(remembered), MetricsJson(fresh))
+                    << "at " << session.simulation().Time() << " s";
+                rests += fresh && fresh->finalValue;
+            }
+        }
+        EXPECT_GT(rests, 0);
+    }
+}
+
 // The figures of a step from 0 to 1 rad at 0.5 s on `setup`, run `seconds`,
 // as the program measures a run: its rest and growth judged at its end.
 // `kp`, where given, is set exactly, beyond the bars' whole values.
