@@ -388,9 +388,7 @@ void MainWindow::PlayChallenge(const ChallengeAnswer& answer)
     live_.Open(experiment.start, experiment.setup, experiment.events, experiment.disturbance);
     const ChallengeReport report = CheckChallenge(*scenario_, answer);
     challengePanel_->ShowCheck(report, answer);
-    if (trendWindow_ != nullptr) {
-        trendWindow_->plot().chart().SetEnvelopeNote(QString::fromStdString(UnshownMisses(report)));
-    }
+    ShowChallengeOnTrend();
 }
 
 bool MainWindow::SaveScenario(const QString& path)
@@ -480,6 +478,11 @@ void MainWindow::ShowChallengeOnTrend()
     const std::vector<Goal>& goals = challenge_ ? challenge_->goals : tunedGoals_;
     trendWindow_->plot().SetEnvelope(goals.empty() ? std::nullopt
                                                    : std::optional(EnvelopeOf(goals)));
+    // What the graded run missed that no region shows, beside the regions.
+    if (challenge_ && challengePanel_ != nullptr && challengePanel_->Check()) {
+        trendWindow_->plot().chart().SetEnvelopeNote(
+            QString::fromStdString(UnshownMisses(*challengePanel_->Check())));
+    }
 }
 
 }  // namespace pidmodel

@@ -506,8 +506,6 @@ TEST_F(ScenarioWindow, AMissNoRegionShowsIsNamedOnTheTrend)
 {
     const QString path = QString(PIDMODEL_SOURCE_DIR) + "/examples/challenge-quick-step.json";
     ASSERT_TRUE(form->OpenScenario(path));
-    form->findChild<QAction*>("OpenTrend")->trigger();
-    ASSERT_NE(form->trendWindow(), nullptr);
     struct Case {
         std::array<double, 3> gains;
         const char* note;
@@ -517,7 +515,8 @@ TEST_F(ScenarioWindow, AMissNoRegionShowsIsNamedOnTheTrend)
         Change gains;
         gains.gains = {c.gains[0], c.gains[1], c.gains[2]};
         form->live().Apply(gains);
-        form->findChild<QAction*>("RunChallenge")->trigger();
+        form->findChild<QAction*>("RunChallenge")->trigger();  // opens the trend the first time
+        ASSERT_NE(form->trendWindow(), nullptr);
         EXPECT_EQ(form->trendWindow()->plot().chart().EnvelopeNote(), c.note) << c.gains[0];
     }
 }
