@@ -229,8 +229,14 @@ void RelayPane::FillRules(const RelayResult& relay)
                     .arg(row.termsChanged ? " (rounding changes its terms)" : ""));
         cell(3, Prediction(row.predicted));
         cell(4, Prediction(row.exactPredicted));
+        // Where the rule's exact gains are unstable and only their rounding is
+        // not, the row says so in words.
+        const bool barely = row.Fragile() && row.ExactUnstable();
         cell(5, RobustnessText(row.predicted.robustness) +
-                    (row.Fragile() ? QString(" (fragile: Ms above 2)") : QString()));
+                    (barely ? QString(" (the exact rule is unstable; its rounding is barely "
+                                      "stable, Ms above 2)")
+                     : row.Fragile() ? QString(" (fragile: Ms above 2)")
+                                     : QString()));
         if (!row.caveat.empty()) {
             rules_->item(i, 3)->setText(rules_->item(i, 3)->text() + " (the name cannot hold)");
             rules_->item(i, 3)->setToolTip(QString::fromStdString(row.caveat));
@@ -240,16 +246,12 @@ void RelayPane::FillRules(const RelayResult& relay)
                 "Rounding to whole gains drops or adds a term: the scroll bars' controller "
                 "is another kind than the rule's.");
         }
-        // A design the linear loop calls unstable or fragile says so on its
-        // button, in words where the exact rule is unstable and only its
-        // rounding is not.
-        const bool barely = row.Fragile() && row.ExactUnstable();
-        auto* apply =
-            new QPushButton(row.Unstable()  ? "Apply (unstable)"
-                            : barely        ? "Apply (exact rule unstable, rounded barely stable)"
-                            : row.Fragile() ? "Apply (fragile)"
-                                            : "Apply",
-                            rules_);
+        // A design the linear loop calls unstable or fragile says so on its button.
+        auto* apply = new QPushButton(row.Unstable()  ? "Apply (unstable)"
+                                      : barely        ? "Apply (barely stable)"
+                                      : row.Fragile() ? "Apply (fragile)"
+                                                      : "Apply",
+                                      rules_);
         if (barely) {
             apply->setToolTip(
                 "The rule's exact gains make the linear loop unstable; rounded to whole gains "

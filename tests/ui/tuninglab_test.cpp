@@ -553,6 +553,30 @@ TEST_F(TuningLabTest, RelayProposesGainsOnlyWhereTheExperimentHoldsUp)
     EXPECT_TRUE(lab->RelayText().contains("the relay's point lies"))
         << lab->RelayText().toStdString();
     ASSERT_EQ(lab->rules().rowCount(), 8);
+    // A rule whose exact gains the poles call unstable, rounded to a design
+    // with Ms above 2, says both in words (here Ziegler-Nichols PI).
+    int barely = 0;
+    for (int row = 0; row < lab->rules().rowCount(); ++row) {
+        const QStringList exact = lab->rules().item(row, 1)->text().split(", ");
+        ASSERT_EQ(exact.size(), 3);
+        Simulation rule = simulation;
+        for (int g = 0; g < 3; ++g) {
+            rule.SetExactGain(Gain(g), exact[g].toDouble());
+        }
+        const auto poles = LoopPoles(rule);
+        const bool exactUnstable = !poles || !Stable(*poles);
+        const QString robustness = lab->rules().item(row, 5)->text();
+        const bool fragile = robustness.contains("Ms above 2");
+        const auto* button = lab->rules().findChild<QPushButton*>(QString("ApplyRule%1").arg(row));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(robustness.contains("the exact rule is unstable"), exactUnstable && fragile)
+            << robustness.toStdString();
+        if (exactUnstable && fragile) {
+            EXPECT_EQ(button->text(), "Apply (barely stable)");
+            ++barely;
+        }
+    }
+    EXPECT_GT(barely, 0);
     auto* apply = lab->rules().findChild<QPushButton*>("ApplyRule2");  // Ziegler-Nichols PID
     ASSERT_NE(apply, nullptr);
     QTest::mouseClick(apply, Qt::LeftButton);
