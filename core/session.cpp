@@ -140,7 +140,11 @@ AppliedChange Session::Open(const ArmStart& start, const Change& setup,
 
 bool Session::KeepGhost()
 {
-    const auto step = MeasureLatestStep(recorder_);
+    return KeepGhost(MeasureLatestStep(recorder_));
+}
+
+bool Session::KeepGhost(const std::optional<StepMetrics>& step)
+{
     if (!step) {
         return false;
     }

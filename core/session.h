@@ -60,6 +60,9 @@ public:
     /// "Keep": the latest step's response becomes a ghost; false when there
     /// is no step to keep.
     bool KeepGhost();
+    /// "Keep" with the latest step measured already (as `LatestStep` of the
+    /// analysis measures it, its rest judged by the run continued).
+    bool KeepGhost(const std::optional<StepMetrics>& step);
 
     /// The first tick since the run opened (or since the branch point) at
     /// which feedback control applied more than the DC voltage, with no

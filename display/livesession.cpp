@@ -1,5 +1,7 @@
 #include "display/livesession.h"
 
+#include "analysis/poles.h"
+
 namespace pidmodel {
 
 LiveSession::LiveSession(Session& session, QObject* parent) : QObject(parent), session_(session)
@@ -118,7 +120,7 @@ void LiveSession::SetRelay(std::optional<RelayControl> relay)
 
 bool LiveSession::KeepGhost()
 {
-    const bool kept = session_.KeepGhost();
+    const bool kept = session_.KeepGhost(LatestStep(session_.recorder(), session_.simulation()));
     if (kept) {
         emit ghostsChanged();
     }
