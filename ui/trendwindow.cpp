@@ -19,6 +19,7 @@
 #include "core/stepmetrics.h"
 #include "display/glossary.h"
 #include "display/svgimage.h"
+#include "ui/steadylabel.h"
 #include "scenario/savefile.h"
 #include "ui/runcomparisonwindow.h"
 #include "ui/savedialog.h"
@@ -120,11 +121,10 @@ TrendWindow::TrendWindow(LiveSession& live, QWidget* parent)
     plot_ = new TrendPlot(recorder_, this);
     plot_->setObjectName("TrendPlot");
     layout->addWidget(plot_, 1);
-    metrics_ = new QLabel(this);
-    metrics_->setObjectName("Metrics");
-    metrics_->setWordWrap(true);
-    metrics_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    metrics_->setToolTip(
+    metrics_ = new SteadyLabel(this, SteadyLabel::Lines::Wrapped);
+    metrics_->label()->setObjectName("Metrics");
+    metrics_->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    metrics_->label()->setToolTip(
         TipParagraph(
             "Step information of the latest setpoint step (setpoint changes less than 0.5 s "
             "apart are one step). Once the arm has come to rest (its last second within 0.1 % "
@@ -271,7 +271,7 @@ void TrendWindow::Refresh()
     const LoopOptions& options = simulation_.Options();
     plot_->chart().SetLoopView(options.MeasuresOtherThanTheAngle(), options.voltageLimit,
                                motorHidden_ && LimitIsDcVoltage(simulation_));
-    metrics_->setText(Describe(metrics, TickDecimals(simulation_.State().IntegrationTime)));
+    metrics_->SetText(Describe(metrics, TickDecimals(simulation_.State().IntegrationTime)));
     ShowVoltageNote();
     plot_->Advance();
 }
@@ -289,7 +289,7 @@ RunComparisonWindow& TrendWindow::ShowComparison()
 bool TrendWindow::KeepLatestStep()
 {
     if (!live_.KeepGhost()) {
-        metrics_->setText("No step to keep yet: move the setpoint in feedback control first.");
+        metrics_->SetText("No step to keep yet: move the setpoint in feedback control first.");
         return false;
     }
     return true;
@@ -393,7 +393,7 @@ QString TrendWindow::CursorText() const
 
 QString TrendWindow::MetricsText() const
 {
-    return metrics_->text();
+    return metrics_->label()->text();
 }
 
 QString TrendWindow::VoltageNote() const

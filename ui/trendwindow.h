@@ -21,6 +21,8 @@ class QPushButton;
 
 namespace pidmodel {
 
+class SteadyLabel;
+
 class RunComparisonWindow;
 class TrendPlot;
 
@@ -94,7 +96,9 @@ private:
     QComboBox* span_ = nullptr;
     QCheckBox* terms_ = nullptr;
     QCheckBox* exportAll_ = nullptr;
-    QLabel* metrics_ = nullptr;
+    // The latest step's figures, new every frame: a label that does not lay
+    // the window out again for a text of the same height.
+    SteadyLabel* metrics_ = nullptr;
     QLabel* voltageNote_ = nullptr;
     QLabel* cursor_ = nullptr;
     QPushButton* branch_ = nullptr;
