@@ -201,6 +201,16 @@ void TakeTwinsRecovery(std::optional<DisturbanceMetrics>& noisy, const std::opti
     }
 }
 
+// Whether `scenario`'s setup or an event of it sets a loop option: only
+// then can a row's measured angle or requested voltage differ from the
+// angle and the applied voltage (a relay, the other way, plays no scenario).
+bool SetsLoopOptions(const Scenario& scenario)
+{
+    return scenario.setup.loop ||
+           std::any_of(scenario.events.begin(), scenario.events.end(),
+                       [](const ScenarioEvent& event) { return event.change.loop.has_value(); });
+}
+
 // What the first pass of a run finds: whether any row needs the loop
 // columns, where the latest step lies and how far a disturbance pushed.
 struct Survey {
@@ -401,7 +411,10 @@ RunResult RunScenarioIn(Session& session, const Scenario& scenario, const RunLen
         }
     }
     RunResult result;
-    Survey survey = SurveyRun(scenario, length, measure);
+    // A run that never leaves the classic loop has no row that needs the loop
+    // columns: without figures to measure, it needs no first pass.
+    Survey survey =
+        measure || SetsLoopOptions(scenario) ? SurveyRun(scenario, length, measure) : Survey{};
     NoteFault(result,
               session.Open(scenario.start, scenario.setup, scenario.events, scenario.disturbance),
               0);
