@@ -97,7 +97,10 @@ bool ContinuedRest::Stays(double lowest, double highest) const
     if (most == 0) {
         return false;
     }
-    const auto stretch = std::max<std::uint64_t>(1, std::uint64_t(std::ceil(kRestStretch / tick)));
+    // Within the lookahead, so that a tick of 1e-38 s asks no more ticks
+    // than an integer holds.
+    const auto stretch =
+        std::uint64_t(std::clamp(std::ceil(kRestStretch / tick), 1.0, double(most)));
     // A fixed point needs as many ticks unchanged as the delay line holds.
     const int still = run.Options().sensorDelay + 3;
     std::vector<Span> stretches;

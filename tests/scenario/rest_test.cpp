@@ -127,6 +127,26 @@ TEST(RestRule, IsSoundCompleteAndLasting)
     }
 }
 
+// A continuation is bounded whatever the tick: a tick of 1e-38 s moves the
+// arm by nothing within the lookahead (and asks no more ticks than an
+// integer holds), a tick of 0 runs no model time and so cannot rest.
+TEST(RestRule, TheContinuationIsBoundedWhateverTheTick)
+{
+    struct Case {
+        float tick;
+        bool stays;
+    };
+    for (const Case c : {Case{1e-38f, true}, Case{0.0f, false}}) {
+        Simulation simulation;
+        Change motor;
+        motor.motor = MotorChange{};
+        motor.motor->IntegrationTime = c.tick;
+        ApplyChange(simulation, motor);
+        const double angle = simulation.State().Angle;
+        EXPECT_EQ(LoopRest(simulation).Stays(angle - 1.0, angle + 1.0), c.stays) << c.tick;
+    }
+}
+
 // The trend asks frame after frame and remembers a rest once found: each
 // frame's figures are those of a fresh look at the same recording, through a
 // slow swing, a creep and a step that comes when the first has come to rest.
