@@ -125,7 +125,9 @@ constexpr CommandLineOption kOptions[] = {
      "2 % of the step) unless the goals limit that error themselves. At rest means the run, "
      "continued unchanged from its end until its motion dies away (at most 120 s), stays "
      "within 0.1 % of the step, with its last second. A design whose linear loop is not "
-     "asymptotically stable at the end passes no task"},
+     "asymptotically stable at the end passes no task. A challenge is about the motor as "
+     "built: where its setup sets no voltage limit, it runs with one at its DC voltage, unless "
+     "it says \"unlimitedVoltage\": true"},
     {"gains", nullptr, "P,I,D", "the gains to grade, three whole numbers 0 to 50"},
     {"answer", nullptr, "FILE",
      "a saved setup (Ctrl+S) to grade: its gains, and its loop options where the challenge "
