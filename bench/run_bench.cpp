@@ -1,12 +1,14 @@
-// A headless run of a million ticks beside its reference: a plain core that
-// steps the model and writes the same rows with std::to_chars into one
-// buffer. The run streams its rows to a sink that drops them, as a run to
-// /dev/null does, with its two passes of the model; with its figures too.
-// Then the search of a challenge's 51³ designs (examples/challenge-quick-step.json)
-// beside its limit: as many designs of 300 plain ticks each, on every core.
+// A headless run of a million ticks beside its references: the classic tick
+// written out here, and the program's own core, each writing the same rows
+// with std::to_chars into one buffer. The run streams its rows to a sink that drops them, as a run
+// to /dev/null does, with its two passes of the model; with its figures too. Then the search of a
+// challenge's 51³ designs (examples/challenge-quick-step.json) beside its limit: as many designs of
+// 300 plain ticks each, on every core.
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/parallel_for.h>
 
+#include <charconv>
+#include <cmath>
 #include <string>
 
 #include "core/numbertext.h"
@@ -42,6 +44,86 @@ void BM_PlainCoreRows(benchmark::State& bench)
     }
 }
 BENCHMARK(BM_PlainCoreRows)->Unit(benchmark::kMillisecond);
+
+// The plainest reference: the classic tick written out here, no `Simulation`,
+// its rows formatted with std::to_chars into one buffer. Each store rounds
+// once to single from a double right-hand side, as the model's do.
+struct ClassicTick {
+    float angle = 1.0f, velocity = 0.0f, acceleration = 0.0f, voltage = 0.0f;
+    float motorConstant = 1.0f, friction = 1.0f, spring = 0.0f, gravity = 0.0f, inertia = 2.0f;
+    float step = 0.04f, setpoint = 0.0f, kp = 20.0f, ki = 0.0f, kd = 0.0f;
+    float error = 0.0f, last = 0.0f, beforeLast = 0.0f, p = 0.0f, i = 0.0f, d = 0.0f;
+    double time = 0.0;
+
+    void Tick()
+    {
+        const double c = std::cos(double{angle});
+        acceleration =
+            static_cast<float>(((((double{motorConstant} * voltage) - double{velocity} * friction) -
+                                 double{spring} * angle) -
+                                double{gravity} * c) /
+                               inertia);
+        velocity = static_cast<float>(double{step} * acceleration + velocity);
+        angle = static_cast<float>(double{step} * velocity + angle);
+        error = static_cast<float>(double{setpoint} - angle);
+        p = static_cast<float>(double{kp} * error);
+        i = ki > 0.01f ? static_cast<float>((double{ki} * error) * step + i) : 0.0f;
+        d = static_cast<float>(((double{error} - beforeLast) * kd) / (double{step} + step));
+        voltage = static_cast<float>((double{i} + p) + d);
+        beforeLast = last;
+        last = error;
+        time += step;
+    }
+};
+
+template <class Number>
+void AppendNumber(std::string& text, Number value)
+{
+    char buffer[40];
+    text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+std::string ClassicRows(std::uint64_t ticks)
+{
+    ClassicTick s;
+    std::string text;
+    text.reserve(std::size_t{64} << 20);
+    for (std::uint64_t n = 0; n < ticks; ++n) {
+        s.Tick();
+        AppendNumber(text, s.time);
+        for (const float value : {s.setpoint, s.angle, s.velocity, s.voltage, s.p, s.i, s.d}) {
+            text += ',';
+            AppendNumber(text, value);
+        }
+        text += ",Feedback\n";
+    }
+    return text;
+}
+
+void BM_PlainClassicRows(benchmark::State& bench)
+{
+    // Its rows are the program's, byte for byte, or it measures nothing.
+    constexpr std::uint64_t kChecked = 100000;
+    std::string program;
+    pidmodel::StreamScenario(
+        pidmodel::Scenario{}, {kChecked, {}},
+        [&](std::string_view block) {
+            program += block;
+            return true;
+        },
+        false);
+    program.erase(0, program.find('\n', program.find('\n') + 1) + 1);  // the two header lines
+    if (program != ClassicRows(kChecked)) {
+        bench.SkipWithError("the classic tick written out writes other rows than the program");
+        return;
+    }
+    for (auto _ : bench) {
+        const std::string text = ClassicRows(kTicks);
+        benchmark::DoNotOptimize(text.data());
+        bench.counters["bytes"] = static_cast<double>(text.size());
+    }
+}
+BENCHMARK(BM_PlainClassicRows)->Unit(benchmark::kMillisecond);
 
 // The program's run of the empty scenario, streamed.
 void BM_StreamedRun(benchmark::State& bench)
