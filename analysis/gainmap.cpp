@@ -101,11 +101,10 @@ std::vector<float> ExperimentAngles(const Simulation& live, const std::array<dou
 
 namespace {
 
-// The step experiment from `s`, prepared for it.
 // A noisy cell's rest, decided by its noise-free twin (`quiet`, the cell's
 // experiment with the noise at 0) run for `ticks`; nothing for a quiet one.
 std::optional<DecidedRest> TwinRest(const std::optional<Simulation>& quiet, std::size_t ticks,
-                                    const RestJudge& end)
+                                    const Simulation& end)
 {
     if (!quiet) {
         return std::nullopt;
@@ -116,7 +115,7 @@ std::optional<DecidedRest> TwinRest(const std::optional<Simulation>& quiet, std:
     SampleTicks(twin, ticks, samples);
     const ContinuedRest rest = LoopRest(twin);
     const auto metrics = MeasureRun(samples, start, &rest);
-    return DecidedRest(metrics ? metrics->finalValue : std::nullopt, end.LoopUnstable());
+    return DecidedRest(metrics ? metrics->finalValue : std::nullopt, LoopRest(end).LoopUnstable());
 }
 
 // `s` with its sensor noise at 0, on the same path through the controller,
@@ -133,6 +132,7 @@ std::optional<Simulation> QuietTwin(const Simulation& s)
     return quiet;
 }
 
+// The step experiment from `s`, prepared for it.
 MapCell StepFrom(Simulation s, const std::array<double, 3>& gains, const MapSettings& settings,
                  const GoalMissWatch* watch = nullptr)
 {
@@ -156,14 +156,16 @@ MapCell StepFrom(Simulation s, const std::array<double, 3>& gains, const MapSett
     if (cell.missed) {
         return cell;
     }
-    const ContinuedRest continued = LoopRest(s);
-    if (const auto twin = TwinRest(quiet, samples.size(), continued)) {
+    // The poles only where the judge needs them: a search's cell is
+    // continued later, and only if its figures matter.
+    if (const auto twin = TwinRest(quiet, samples.size(), s)) {
         cell.metrics = MeasureRun(samples, start, &*twin);
     } else if (watch != nullptr) {
         const AssumedRest assumed;
         cell.metrics = MeasureRun(samples, start, &assumed);
         cell.end = s;
     } else {
+        const ContinuedRest continued = LoopRest(s);
         cell.metrics = MeasureRun(samples, start, &continued);
     }
     cell.outcome =

@@ -346,15 +346,6 @@ void CheckCommands(const Request& options)
     }
 }
 
-// The commands each option serves beside its own, where it serves some:
-// an option given to another command would be ignored, so it is refused.
-constexpr std::pair<const char*, std::string_view> kOptionCommands[] = {
-    {"ticks", "run report"},   {"seconds", "run report"}, {"csv", "run"},
-    {"metrics", "run"},        {"points", "bode locus"},  {"axes", "map tune"},
-    {"metric", "map"},         {"step", "map tune"},      {"horizon", "map tune"},
-    {"amplitude", "relay"},    {"hysteresis", "relay"},   {"gains", "check report"},
-    {"answer", "check report"}};
-
 constexpr const char* kCommandNames[] = {"run",   "poles", "margins", "bode",   "locus", "map",
                                          "relay", "tune",  "check",   "report", "lesson"};
 
@@ -371,16 +362,19 @@ void CheckOptionsApply(const QCommandLineParser& parser)
     if (command == std::end(kCommandNames)) {
         return;  // no command, or help: refused or answered elsewhere
     }
-    for (const auto& [option, commands] : kOptionCommands) {
-        std::istringstream words{std::string(commands)};
+    for (const CommandLineOption& option : CommandLineOptions()) {
+        if (option.commands == nullptr) {
+            continue;
+        }
+        std::istringstream words{std::string(option.commands)};
         std::string serves;
         bool applies = false;
         for (std::string word; words >> word;) {
             applies = applies || word == *command;
             serves += (serves.empty() ? "--" : " or --") + word;
         }
-        if (parser.isSet(option) && !applies) {
-            throw UsageError{std::string("--") + option + " does not apply to --" + *command +
+        if (parser.isSet(option.name) && !applies) {
+            throw UsageError{std::string("--") + option.name + " does not apply to --" + *command +
                              ": it goes with " + serves};
         }
     }

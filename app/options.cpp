@@ -13,18 +13,20 @@ namespace {
 
 constexpr CommandLineOption kOptions[] = {
     {"run", nullptr, "FILE", "the scenario to run: a starting setup and timed events"},
-    {"ticks", nullptr, "N", "run N ticks (default 250, 10 s at the default step)"},
-    {"seconds", nullptr, "S", "run until model time reaches S seconds"},
+    {"ticks", nullptr, "N", "run N ticks (default 250, 10 s at the default step)", "run report"},
+    {"seconds", nullptr, "S", "run until model time reaches S seconds", "run report"},
     {"csv", nullptr, "OUT",
      "write the CSV to the file OUT instead of standard output; OUT may not be the scenario "
-     "file itself"},
+     "file itself",
+     "run"},
     {"metrics", nullptr, nullptr,
      "print the latest setpoint step's figures as JSON on standard output, after the CSV (or "
      "alone with --csv OUT); a run whose setpoint never changes is a step from the starting "
      "angle. A response is at rest, with a final value and a settling time, where the run, "
      "continued unchanged from its end, stays within 0.1 % of the step (see --check). A scenario "
      "with \"experiment\": \"disturbance\" adds peakDeviation_rad, "
-     "recoveryTime_s, disturbanceIae_rad_s, disturbancePeakVoltage_V and voltageNoise_V"},
+     "recoveryTime_s, disturbanceIae_rad_s, disturbancePeakVoltage_V and voltageNoise_V",
+     "run"},
     {"poles", nullptr, "FILE",
      "print the poles of the sampled loop for the scenario's starting setup, one a line as "
      "re,im,abs,damping,natural_frequency_rad_per_s, largest |z| first (the damping empty "
@@ -54,7 +56,8 @@ constexpr CommandLineOption kOptions[] = {
     {"points", nullptr, "N",
      "the frequencies --bode gives, 2 to 100000 (default 400); the grid holds both ends and, "
      "beyond the count, a row at each crossover. With --locus, the parameter's values, evenly "
-     "spread over the range (default 200; the sensor delay takes each whole value)"},
+     "spread over the range (default 200; the sensor delay takes each whole value)",
+     "bode locus"},
     {"locus", nullptr, "FILE",
      "print the root locus of the scenario's starting setup over one parameter as CSV: "
      "value,index,re,im,magnitude, one row a pole (index 0 the largest |z|) at each value. "
@@ -78,13 +81,15 @@ constexpr CommandLineOption kOptions[] = {
     {"axes", nullptr, "A,B",
      "the two gains the map spans: kp,kd (default), kp,ki or ki,kd; for --tune, the gains it "
      "varies: free (default, all three) or some of kp, ki and kd joined by commas, the others "
-     "as the file sets them"},
+     "as the file sets them",
+     "map tune"},
     {"metric", nullptr, "M",
      "what colours the lab's map: settling (default), overshoot, iae, itae, effort, ms (the "
-     "sensitivity peak) or phasemargin; the CSV holds every figure"},
-    {"step", nullptr, "S", "the step of each experiment, rad above 0 (default 1)"},
-    {"horizon", nullptr, "H",
-     "how long each experiment runs, s of model time above 0 (default 10)"},
+     "sensitivity peak) or phasemargin; the CSV holds every figure",
+     "map"},
+    {"step", nullptr, "S", "the step of each experiment, rad above 0 (default 1)", "map tune"},
+    {"horizon", nullptr, "H", "how long each experiment runs, s of model time above 0 (default 10)",
+     "map tune"},
     {"relay", nullptr, "FILE",
      "run the relay experiment from the scenario's starting setup and print JSON: the "
      "amplitude and period of its cycle, the phase and gain of the point it measures, the "
@@ -97,8 +102,9 @@ constexpr CommandLineOption kOptions[] = {
      "min(d, the voltage limit) (receivedAmplitude_V). The experiment starts from rest at "
      "the setpoint, whatever the scenario's start angle, and the relay stands in for the "
      "controller, so it runs in on/off control too"},
-    {"amplitude", nullptr, "d", "the relay's amplitude, V above 0 (default the DC voltage)"},
-    {"hysteresis", nullptr, "e", "the relay's hysteresis, rad from 0 up (default 0)"},
+    {"amplitude", nullptr, "d", "the relay's amplitude, V above 0 (default the DC voltage)",
+     "relay"},
+    {"hysteresis", nullptr, "e", "the relay's hysteresis, rad from 0 up (default 0)", "relay"},
     {"tune", nullptr, "FILE",
      "search every whole gain triple 0 to 50 (51^3 = 132651 designs) for the best under the "
      "goals and print JSON: best (its gains and every figure), feasible (how many designs "
@@ -128,10 +134,11 @@ constexpr CommandLineOption kOptions[] = {
      "asymptotically stable at the end passes no task. A challenge is about the motor as "
      "built: where its setup sets no voltage limit, it runs with one at its DC voltage, unless "
      "it says \"unlimitedVoltage\": true"},
-    {"gains", nullptr, "P,I,D", "the gains to grade, three whole numbers 0 to 50"},
+    {"gains", nullptr, "P,I,D", "the gains to grade, three whole numbers 0 to 50", "check report"},
     {"answer", nullptr, "FILE",
      "a saved setup (Ctrl+S) to grade: its gains, and its loop options where the challenge "
-     "allows them"},
+     "allows them",
+     "check report"},
     {"report", nullptr, "FILE",
      "write the lab report of a run of FILE with the given gains (--gains or --answer; with "
      "neither, the file's own, and the report says so) to "

@@ -12,6 +12,9 @@ struct CommandLineOption {
     const char* shortName;  ///< one letter, or null
     const char* value;      ///< the value's name in the help ("N"), or null for a flag
     const char* help;       ///< what it does, in sentences; wrapped where it is shown
+    /// The commands it goes with, without dashes and space-separated
+    /// ("run report"), where it serves only some; given to another, it is refused.
+    const char* commands = nullptr;
 };
 
 /// Every option, in the order `--help` lists them.

@@ -38,26 +38,16 @@ void RestWatch::Add(double time, float angle)
 
 namespace {
 
-// A hold that the trace alone lets count as rest: its last angle, and the
-// interval the run must stay in for the rest to hold.
-struct Hold {
-    double last = 0.0;
-    double lowest = 0.0;   ///< rad, the continued run's least angle allowed
-    double highest = 0.0;  ///< rad, its greatest
-    double earlier = 0.0;  ///< rad, the change over the hold's first half
-    double later = 0.0;    ///< rad, over its second
-};
-
 // The hold of points whose first lies at `front` (s) and whose last
 // `kSettledHold` are the `count` points `time(i)`, `angle(i)`, for a step of
 // `step` rad, where every one of them lies within the band of the last.
 template <class Time, class Angle>
-std::optional<Hold> HoldOf(double front, std::size_t count, Time time, Angle angle, double step)
+std::optional<RestHold> HoldOf(double front, std::size_t count, Time time, Angle angle, double step)
 {
     if (count == 0 || time(count - 1) - front < kSettledHold) {
         return std::nullopt;
     }
-    Hold hold;
+    RestHold hold;
     hold.last = angle(count - 1);
     const double band = kRestBand * std::fabs(step);
     double lowest = hold.last;
@@ -81,9 +71,10 @@ std::optional<Hold> HoldOf(double front, std::size_t count, Time time, Angle ang
     return hold;
 }
 
-// The final value of a hold: asked of `judge` where there is one, else by
-// the motion the hold's halves project.
-std::optional<double> FinalOf(const std::optional<Hold>& hold, double step, const RestJudge* judge)
+// The final value of a hold: asked of `judge` where there is one (one that
+// decides, `Settle` sees to that), else by the motion the hold's halves project.
+std::optional<double> FinalOf(const std::optional<RestHold>& hold, double step,
+                              const RestJudge* judge)
 {
     if (judge != nullptr) {
         if (const auto decided = judge->Decided()) {
@@ -93,7 +84,7 @@ std::optional<double> FinalOf(const std::optional<Hold>& hold, double step, cons
     if (!hold) {
         return std::nullopt;
     }
-    if (judge != nullptr && judge->Applies()) {
+    if (judge != nullptr) {
         return judge->Stays(hold->lowest, hold->highest) ? std::optional(hold->last) : std::nullopt;
     }
     const auto remaining = RemainingMotion(hold->earlier, hold->later, hold->last);
@@ -106,7 +97,7 @@ std::optional<double> FinalOf(const std::optional<Hold>& hold, double step, cons
 // The hold of the `count` points `time(i)`, `angle(i)` that are kept whole:
 // their last `kSettledHold`, looked back for.
 template <class Time, class Angle>
-std::optional<Hold> HoldOfPoints(std::size_t count, Time time, Angle angle, double step)
+std::optional<RestHold> HoldOfPoints(std::size_t count, Time time, Angle angle, double step)
 {
     if (count == 0) {
         return std::nullopt;
@@ -123,31 +114,35 @@ std::optional<Hold> HoldOfPoints(std::size_t count, Time time, Angle angle, doub
 
 }  // namespace
 
-namespace {
-
-std::optional<Hold> HoldOfWatch(const std::optional<double>& front,
-                                const std::deque<std::pair<double, float>>& hold, double step)
+std::optional<RestHold> RestWatch::Hold(double step) const
 {
-    if (!front) {
+    if (!front_) {
         return std::nullopt;
     }
     return HoldOf(
-        *front, hold.size(), [&](std::size_t i) { return hold[i].first; },
-        [&](std::size_t i) { return hold[i].second; }, step);
+        *front_, hold_.size(), [this](std::size_t i) { return hold_[i].first; },
+        [this](std::size_t i) { return hold_[i].second; }, step);
+}
+
+namespace {
+
+// Settles `plan` on `hold`: its final value, asked of `judge` where the step
+// lasts to the run's end (`reachesEnd`) and the judge decides there, with
+// the interval the judge was asked about and what it says of the loop.
+void Settle(StepPlan& plan, const std::optional<RestHold>& hold, bool reachesEnd,
+            const RestJudge* judge)
+{
+    const RestJudge* asked = reachesEnd && judge != nullptr && judge->Applies() ? judge : nullptr;
+    plan.finalValue = FinalOf(hold, plan.target - plan.initial, asked);
+    if (plan.finalValue && asked != nullptr && hold) {
+        plan.restWithin = std::pair(hold->lowest, hold->highest);
+    }
+    if (reachesEnd && judge != nullptr) {
+        plan.loopUnstable = judge->LoopUnstable();
+    }
 }
 
 }  // namespace
-
-std::optional<double> RestWatch::FinalValue(double step, const RestJudge* judge) const
-{
-    return FinalOf(HoldOfWatch(front_, hold_, step), step, judge);
-}
-
-std::optional<std::pair<double, double>> RestWatch::Within(double step) const
-{
-    const auto hold = HoldOfWatch(front_, hold_, step);
-    return hold ? std::optional(std::pair(hold->lowest, hold->highest)) : std::nullopt;
-}
 
 void SwingWatch::Add(float value)
 {
@@ -450,16 +445,8 @@ std::optional<StepPlan> StepFinder::Plan(const RestJudge* judge) const
     }
     StepPlan plan = latest->plan;
     if (watchRest_) {
-        const double step = plan.target - plan.initial;
-        const RestJudge* asked =
-            latest->stretch.Ended() || judge == nullptr || !judge->Applies() ? nullptr : judge;
-        plan.finalValue = latest->rest.FinalValue(step, asked);
-        if (plan.finalValue && asked != nullptr) {
-            plan.restWithin = latest->rest.Within(step);
-        }
-        if (!latest->stretch.Ended() && judge != nullptr) {
-            plan.loopUnstable = judge->LoopUnstable();
-        }
+        Settle(plan, latest->rest.Hold(plan.target - plan.initial), !latest->stretch.Ended(),
+               judge);
     }
     return plan;
 }
@@ -529,20 +516,11 @@ std::optional<StepMetrics> MeasureSamples(std::size_t from, std::size_t count, A
     const auto point = [&](std::size_t k) -> const TrendSample& {
         return k < own ? *plan->start : at(from + plan->first + k - own);
     };
-    const double way = plan->target - plan->initial;
     const auto hold = HoldOfPoints(
         points, [&](std::size_t k) { return point(k).time; },
-        [&](std::size_t k) { return point(k).Angle; }, way);
+        [&](std::size_t k) { return point(k).Angle; }, plan->target - plan->initial);
     // The run goes on from its last sample: a step that ended before it cannot be continued.
-    const RestJudge* asked =
-        plan->end == count - from && judge != nullptr && judge->Applies() ? judge : nullptr;
-    plan->finalValue = FinalOf(hold, way, asked);
-    if (plan->finalValue && asked != nullptr && hold) {
-        plan->restWithin = std::pair(hold->lowest, hold->highest);
-    }
-    if (plan->end == count - from && judge != nullptr) {
-        plan->loopUnstable = judge->LoopUnstable();
-    }
+    Settle(*plan, hold, plan->end == count - from, judge);
     PlannedStep step(*plan);
     for (std::size_t i = from + plan->first; i < count; ++i) {
         step.Add(i - from, at(i));

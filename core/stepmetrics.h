@@ -199,18 +199,26 @@ public:
     [[nodiscard]] bool Stays(double, double) const override { return true; }
 };
 
+/// The last `kSettledHold` of a step where every point lies within
+/// `kRestBand` of the step of the last one: what the trace alone lets count
+/// as rest, and what the run must do after it for the rest to hold.
+struct RestHold {
+    double last = 0.0;     ///< rad, the final value if the rest holds
+    double lowest = 0.0;   ///< rad, the continued run's least angle allowed
+    double highest = 0.0;  ///< rad, its greatest
+    double earlier = 0.0;  ///< rad, the change over the hold's first half
+    double later = 0.0;    ///< rad, over its second
+};
+
 /// Whether a response has come to rest, watched as its points come: it keeps
 /// the first point's time and the points of the last `kSettledHold` only.
 class RestWatch {
 public:
     /// Adds the point `angle` (rad) at `time` (s, not below the last point's).
     void Add(double time, float angle);
-    /// The last angle (rad), when the points so far are at rest by the rule
-    /// of `MeasureStep` for a step of `step` rad, `judge` asked where given.
-    [[nodiscard]] std::optional<double> FinalValue(double step,
-                                                   const RestJudge* judge = nullptr) const;
-    /// The interval `judge` was or would be asked about, for a final value.
-    [[nodiscard]] std::optional<std::pair<double, double>> Within(double step) const;
+    /// The hold of the points so far for a step of `step` rad, where the
+    /// trace lets them count as rest.
+    [[nodiscard]] std::optional<RestHold> Hold(double step) const;
 
 private:
     std::optional<double> front_;                ///< s, the first point's time

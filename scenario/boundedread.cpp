@@ -127,10 +127,15 @@ std::optional<QString> ReadBounded(const QString& path, const BoundedRead& how, 
     return std::nullopt;
 }
 
+bool PlainFileName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains('/') && !name.contains('\\') && name != "." &&
+           name != "..";
+}
+
 std::optional<QString> FileInFolder(const QString& folder, const QString& name)
 {
-    if (name.isEmpty() || name.contains('/') || name.contains('\\') || name == "." ||
-        name == ".." || folder.isEmpty()) {
+    if (!PlainFileName(name) || folder.isEmpty()) {
         return std::nullopt;
     }
     if (folder.startsWith(":/")) {

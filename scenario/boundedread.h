@@ -30,6 +30,10 @@ struct BoundedRead {
 /// A larger file than `how.mostBytes` is refused before anything is read.
 std::optional<QString> ReadBounded(const QString& path, const BoundedRead& how, QByteArray& bytes);
 
+/// Whether `name` names a file plainly: not empty, no folder in it (neither
+/// "/" nor "\\"), neither "." nor "..".
+bool PlainFileName(const QString& name);
+
 /// The canonical path of `name` in `folder`, after every link is resolved,
 /// if it lies in that folder (not below it, not outside it); a name with a
 /// folder in it, "." or ".." is refused. Folders built into the program

@@ -359,8 +359,7 @@ Scenario ReadScenarioBeside(const QString& name, const QString& folder, const QS
     const auto refuse = [&](const QString& why) {
         Fail(path, QString("\"%1\" %2").arg(name, why));
     };
-    if (name.isEmpty() || name.contains('/') || name.contains('\\') || name == "." ||
-        name == "..") {
+    if (!PlainFileName(name)) {
         refuse("is not the name of a file beside the lesson");
     }
     if (folder.isEmpty()) {

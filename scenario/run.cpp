@@ -180,16 +180,16 @@ struct Twin {
     std::optional<DisturbanceMetrics> disturbance;
 };
 
-std::optional<Twin> TwinOf(const Scenario& scenario, const RunLength& length, const RestJudge& end)
+std::optional<Twin> TwinOf(const Scenario& scenario, const RunLength& length, const Simulation& end)
 {
     if (!Noisy(scenario)) {
         return std::nullopt;
     }
     Session twin(Session::Keeping::Bare);
     const RunResult quiet = RunScenarioIn(twin, Quiet(scenario), length, nullptr);
-    return Twin{
-        DecidedRest(quiet.metrics ? quiet.metrics->finalValue : std::nullopt, end.LoopUnstable()),
-        quiet.disturbance};
+    return Twin{DecidedRest(quiet.metrics ? quiet.metrics->finalValue : std::nullopt,
+                            LoopRest(end).LoopUnstable()),
+                quiet.disturbance};
 }
 
 // A noisy disturbance's recovery is its twin's: how long the loop takes to
@@ -245,10 +245,13 @@ Survey SurveyRun(const Scenario& scenario, const RunLength& length, bool measure
         return measure || !survey.loopColumns;
     });
     if (measure) {
-        const ContinuedRest continued = LoopRest(session.simulation());
-        survey.twin = TwinOf(scenario, length, continued);
-        survey.step = finder.Plan(survey.twin ? static_cast<const RestJudge*>(&survey.twin->rest)
-                                              : &continued);
+        survey.twin = TwinOf(scenario, length, session.simulation());
+        if (survey.twin) {
+            survey.step = finder.Plan(&survey.twin->rest);
+        } else {
+            const ContinuedRest continued = LoopRest(session.simulation());
+            survey.step = finder.Plan(&continued);
+        }
     }
     return survey;
 }
@@ -382,13 +385,17 @@ std::optional<RunResult> RunKeepingSamples(Session& session, const Scenario& sce
     }
     NoteEnd(result, session);
     if (measure && !result.missed) {
-        const ContinuedRest continued = LoopRest(session.simulation());
+        // The poles only where the judge needs them: a search's design is
+        // continued later, and only if its figures matter.
+        const auto twin = TwinOf(scenario, length, session.simulation());
         const AssumedRest assumed;
-        const auto twin = TwinOf(scenario, length, continued);
-        const bool assume = rest == RestCheck::Assumed && continued.Applies() && !twin;
-        const RestJudge* judge = twin     ? static_cast<const RestJudge*>(&twin->rest)
-                                 : assume ? static_cast<const RestJudge*>(&assumed)
-                                          : &continued;
+        std::optional<ContinuedRest> continued;
+        const RestJudge* judge = &assumed;
+        if (twin) {
+            judge = &twin->rest;
+        } else if (rest == RestCheck::Continued) {
+            judge = &continued.emplace(LoopRest(session.simulation()));
+        }
         result.metrics = MeasureRun(samples, start, judge);
         if (const auto& disturbed = session.disturbed()) {
             result.disturbance = MeasureDisturbance(samples, disturbed->tick, disturbed->before,

@@ -210,8 +210,7 @@ public:
         if (!value) {
             return;
         }
-        const bool unnamed = look_.key == "voltageLimit" && setup.hiddenDcVoltage &&
-                             *value == *setup.hiddenDcVoltage;
+        const bool unnamed = look_.key == "voltageLimit" && setup.limitUnnamed;
         field_->SetValue(*value, unnamed ? QString("DC voltage") : QString());
     }
     void Read(LoopOptions& options) const override

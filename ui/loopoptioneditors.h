@@ -10,7 +10,6 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "core/loop.h"
@@ -27,8 +26,9 @@ using ReportLoopChange = std::function<void(const std::function<void(LoopChange&
 /// What the editors show beside the options themselves.
 struct ShownSetup {
     double integrationTime = kStartIntegrationTime;  ///< s, a delay's tick
-    /// A hidden motor's DC voltage (V): a limit at it is named, not shown.
-    std::optional<float> hiddenDcVoltage;
+    /// The voltage limit is a hidden motor's DC voltage (`LimitIsDcVoltage`):
+    /// it is named, not shown.
+    bool limitUnnamed = false;
 };
 
 class OptionEditor {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/change.h"
 #include "display/livesession.h"
 #include "ui/loopoptioneditors.h"
 
@@ -90,10 +91,7 @@ double LoopOptionsWindow::KickSize() const
 
 void LoopOptionsWindow::ShowOptions(const LoopOptions& options, double integrationTime)
 {
-    ShownSetup setup{integrationTime, std::nullopt};
-    if (motorHidden_) {
-        setup.hiddenDcVoltage = live_.simulation().State().DcVoltage;
-    }
+    const ShownSetup setup{integrationTime, motorHidden_ && LimitIsDcVoltage(live_.simulation())};
     for (const auto& editor : editors_) {
         editor->Show(options, setup);
     }
