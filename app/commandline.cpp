@@ -24,7 +24,7 @@
 #include "app/commands.h"
 #include "app/options.h"
 #include "core/numbertext.h"
-#include "scenario/challenge.h"
+#include "teaching/challenge.h"
 #include "scenario/jsonwriter.h"
 #include "scenario/run.h"
 #include "scenario/savefile.h"

@@ -13,10 +13,10 @@
 #include "app/exitstatus.h"
 #include "core/numbertext.h"
 #include "report/labreport.h"
-#include "scenario/challenge.h"
-#include "scenario/challengesearch.h"
 #include "scenario/jsonwriter.h"
 #include "scenario/scenario.h"
+#include "teaching/challenge.h"
+#include "teaching/challengesearch.h"
 
 namespace pidmodel {
 namespace {
@@ -139,10 +139,15 @@ int PrintCheck(const Request& options, std::ostream& out, std::ostream& err)
     out << "Kp " << answer->gains[0] << ", Ki " << answer->gains[1] << ", Kd " << answer->gains[2]
         << '\n'
         << ReportText(report);
-    if (!report.Graded()) {
-        return kExitUsage;
+    switch (report.Verdict()) {
+        case ChallengeVerdict::Passed:
+            return kExitDone;
+        case ChallengeVerdict::NotPassed:
+            return kExitFault;
+        case ChallengeVerdict::NotGraded:
+            break;
     }
-    return report.AllMet() ? kExitDone : kExitFault;
+    return kExitUsage;
 }
 
 int PrintTune(const Request& options, std::ostream& out, std::ostream& err)
@@ -221,20 +226,17 @@ int PrintReport(const Request& options, std::ostream&, std::ostream& err)
                                  : options.length;
     Session session;
     const RunResult run = RunScenarioIn(session, experiment, length, nullptr);
-    LabReport report;
-    report.session = &session;
-    report.step = run.metrics;
-    report.disturbance = run.disturbance;
-    report.challenge = scenario->challenge;
-    report.source = QFileInfo(QString::fromStdString(*options.report)).fileName();
+    ActivityRecord activity;
+    activity.source = QFileInfo(QString::fromStdString(*options.report)).fileName();
+    activity.scenario = *scenario;
+    activity.answer = *answer;
     if (!options.gains && !options.answer) {
-        report.gainsNote = "the gains are the file's own, neither --gains nor --answer given";
+        activity.gainsNote = "the gains are the file's own, neither --gains nor --answer given";
     }
     if (scenario->challenge) {
-        const ChallengeReport graded = CheckChallenge(*scenario, *answer);
-        report.goals = graded.goals;
-        report.notGraded = graded.notGraded;
+        activity.check = CheckChallenge(*scenario, *answer);
     }
+    LabReport report = ActivityReport(session, activity, run.metrics, run.disturbance);
     // The chart's text needs fonts: the offscreen platform gives them, no display.
     std::unique_ptr<QGuiApplication> fonts;
     if (QGuiApplication::instance() == nullptr) {

@@ -6,7 +6,7 @@
 #include "app/commands.h"
 #include "app/exitstatus.h"
 #include "scenario/jsonwriter.h"
-#include "scenario/lessonrun.h"
+#include "teaching/lessonrun.h"
 
 namespace pidmodel {
 namespace {
@@ -37,7 +37,7 @@ JsonValue::Object TryItJson(const ChallengeReport& report)
                                           {"met", goal.met},
                                           {"implied", goal.goal.implied}});
     }
-    return {{"met", report.Graded() && report.AllMet()},
+    return {{"met", report.Verdict() == ChallengeVerdict::Passed},
             {"stable", report.stable},
             {"goals", std::move(goals)}};
 }

@@ -11,7 +11,7 @@
 
 #include "app/commandline.h"
 #include "core/session.h"
-#include "scenario/lesson.h"
+#include "teaching/lesson.h"
 #include "scenario/savefile.h"
 #include "ui/mainwindow.h"
 

@@ -8,7 +8,7 @@
 #include "core/trendrecorder.h"
 #include "display/arenaview.h"
 #include "display/canvas.h"
-#include "display/livesession.h"
+#include "activity/livesession.h"
 #include "display/scene.h"
 
 namespace {

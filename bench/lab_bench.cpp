@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "core/session.h"
-#include "display/livesession.h"
+#include "activity/livesession.h"
 #include "ui/mainwindow.h"
 #include "ui/objectnames.h"
 #include "ui/tuninglab.h"

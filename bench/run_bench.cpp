@@ -13,7 +13,7 @@
 
 #include "core/numbertext.h"
 #include "core/simulation.h"
-#include "scenario/challengesearch.h"
+#include "teaching/challengesearch.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
 

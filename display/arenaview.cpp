@@ -7,7 +7,7 @@
 
 #include "core/arithmeticfault.h"
 #include "display/canvas.h"
-#include "display/livesession.h"
+#include "activity/livesession.h"
 #include "display/scene.h"
 
 namespace pidmodel {

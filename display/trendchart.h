@@ -99,6 +99,7 @@ public:
         envelope_ = envelope;
         envelopeNote_.clear();
     }
+    [[nodiscard]] const std::optional<GoalEnvelope>& Envelope() const { return envelope_; }
     /// What the graded run missed that no region shows ("not at rest"),
     /// written beside the regions until the envelope is set again.
     void SetEnvelopeNote(const QString& note) { envelopeNote_ = note; }

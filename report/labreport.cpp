@@ -380,19 +380,42 @@ QString LessonSection(const LabReport& report)
         "<table>\n<tr><th>Page</th><th>Prediction asked</th><th>Predicted</th>"
         "<th>Measured</th><th>Verdict</th></tr>\n";
     for (const LessonPageRecord& page : report.lesson->pages) {
-        const QString verdict = page.verdict == "right"       ? "\u2714 right"
-                                : page.verdict == "not right" ? "\u2718 not right"
-                                                              : Text(page.verdict);
-        html += QString(
-                    "<tr><th>%1</th><td>%2</td><td>%3</td><td>%4</td><td class=\"%5\">%6</td>"
-                    "</tr>\n")
-                    .arg(Text(page.page), Text(page.question), Text(page.prediction),
-                         Text(page.measured), page.verdict == "right" ? "met" : "unmet", verdict);
+        const PredictionVerdict said = page.progress.verdict;
+        const QString verdict = said == PredictionVerdict::Right      ? "\u2714 right"
+                                : said == PredictionVerdict::NotRight ? "\u2718 not right"
+                                                                      : QString();
+        html +=
+            QString(
+                "<tr><th>%1</th><td>%2</td><td>%3</td><td>%4</td><td class=\"%5\">%6</td>"
+                "</tr>\n")
+                .arg(Text(page.page), Text(page.question), page.progress.prediction.toHtmlEscaped(),
+                     page.progress.measured.toHtmlEscaped(),
+                     said == PredictionVerdict::Right ? "met" : "unmet", verdict);
     }
     return html + "</table>\n";
 }
 
 }  // namespace
+
+LabReport ActivityReport(const Session& session, const ActivityRecord& activity,
+                         const std::optional<StepMetrics>& step,
+                         const std::optional<DisturbanceMetrics>& disturbance,
+                         std::optional<LessonRecord> lesson)
+{
+    LabReport report;
+    report.session = &session;
+    report.step = step;
+    report.disturbance = disturbance;
+    report.source = activity.source;
+    report.gainsNote = activity.gainsNote;
+    report.lesson = std::move(lesson);
+    if (const Challenge* challenge = activity.challenge()) {
+        report.challenge = *challenge;
+        report.goals = activity.check ? activity.check->goals : Grade(challenge->goals, step);
+        report.notGraded = activity.check ? activity.check->notGraded : std::string();
+    }
+    return report;
+}
 
 QString ReportHtml(const LabReport& report)
 {

@@ -12,27 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "activity/activity.h"
 #include "core/session.h"
 #include "core/stepmetrics.h"
-#include "scenario/challenge.h"
 #include "scenario/scenario.h"
+#include "teaching/challenge.h"
+#include "teaching/lessonprogress.h"
 
 namespace pidmodel {
-
-/// One page of a lesson as the student did it.
-struct LessonPageRecord {
-    std::string page;        ///< its title
-    std::string question;    ///< the prediction asked, or empty
-    std::string prediction;  ///< what the student predicted ("I don't know" too)
-    std::string measured;    ///< the figure the run measured, with its unit
-    std::string verdict;     ///< "right", "not right", or empty with nothing predicted
-};
-
-/// The lesson open in the window, with the pages the student has done.
-struct LessonRecord {
-    std::string title;
-    std::vector<LessonPageRecord> pages;
-};
 
 struct LabReport {
     const Session* session = nullptr;  ///< the run: its setup, recording and ghosts
@@ -48,6 +35,16 @@ struct LabReport {
     QDateTime made = QDateTime::currentDateTime();
     QFont font;  ///< for the chart's text
 };
+
+/// What a report of `activity`, run in `session`, holds: the run's step
+/// (and, for a disturbance experiment, `disturbance`) figures, and for a
+/// challenge each goal as the challenge's own experiment graded it (else as
+/// the run's step meets it). `lesson` is the lesson's pages done, for a
+/// lesson. The window's "Save Report…" and `--report` both make it here.
+LabReport ActivityReport(const Session& session, const ActivityRecord& activity,
+                         const std::optional<StepMetrics>& step,
+                         const std::optional<DisturbanceMetrics>& disturbance = std::nullopt,
+                         std::optional<LessonRecord> lesson = std::nullopt);
 
 /// The report as one HTML document. Each figure's cell carries its key and
 /// its exact value (`data-key`, `data-value`) for programs that read it.

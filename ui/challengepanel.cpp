@@ -8,11 +8,11 @@
 
 #include <cmath>
 
-#include "display/livesession.h"
+#include "activity/livesession.h"
 #include "display/qtext.h"
-#include "scenario/challenge.h"
-#include "scenario/challengesearch.h"
 #include "scenario/run.h"
+#include "teaching/challenge.h"
+#include "teaching/challengesearch.h"
 
 namespace pidmodel {
 
@@ -174,7 +174,8 @@ void ChallengePanel::ShowCheck(const ChallengeReport& report, const ChallengeAns
                        .arg(answer.gains[0])
                        .arg(answer.gains[1])
                        .arg(answer.gains[2]);
-    if (!report.Graded()) {
+    const ChallengeVerdict verdict = report.Verdict();
+    if (verdict == ChallengeVerdict::NotGraded) {
         text += QString::fromStdString("Not graded: " + report.notGraded + ".").toHtmlEscaped();
     }
     for (const GoalResult& goal : report.goals) {
@@ -186,10 +187,11 @@ void ChallengePanel::ShowCheck(const ChallengeReport& report, const ChallengeAns
         text += "<span style='color:#805000'>" + QString::fromStdString(line).toHtmlEscaped() +
                 "</span><br>";
     }
-    if (report.Graded()) {
-        text += report.AllMet() ? QString("<b>Passed.</b>") : QString("<b>Not passed.</b>");
+    if (verdict != ChallengeVerdict::NotGraded) {
+        text += verdict == ChallengeVerdict::Passed ? QString("<b>Passed.</b>")
+                                                    : QString("<b>Not passed.</b>");
     }
-    count_->setEnabled(report.AllMet() || !countText_->text().isEmpty());
+    count_->setEnabled(verdict == ChallengeVerdict::Passed || !countText_->text().isEmpty());
     goals_->setText(text);
     ShowStale();
 }

@@ -12,7 +12,7 @@
 #include "analysis/tune.h"
 #include "core/loop.h"
 #include "core/stepmetrics.h"
-#include "scenario/challenge.h"
+#include "teaching/challenge.h"
 #include "scenario/scenario.h"
 
 class QLabel;

@@ -16,8 +16,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include "activity/livesession.h"
 #include "core/scenarioplayer.h"
-#include "display/livesession.h"
 #include "display/qtext.h"
 #include "ui/savedialog.h"
 
@@ -454,7 +454,7 @@ PageProgress LessonPanel::Judge(const PredictionAnswer& answer) const
     } else {
         right = NumberRight(prediction, answer, QLocale::c().toDouble(number_->text().trimmed()));
     }
-    progress.verdict = right ? "right" : "not right";
+    progress.verdict = right ? PredictionVerdict::Right : PredictionVerdict::NotRight;
     return progress;
 }
 
@@ -501,9 +501,9 @@ void LessonPanel::ShowDone(const PageProgress& progress)
         }
         const QString answerText =
             !answer.right ? progress.measured : Q(ChoiceLabels(*prediction)[*answer.right]);
-        if (progress.verdict.isEmpty()) {
+        if (progress.verdict == PredictionVerdict::None) {
             text += QString(" The answer: %1.").arg(answerText);
-        } else if (progress.verdict == "right") {
+        } else if (progress.verdict == PredictionVerdict::Right) {
             text += QString(" Your prediction, %1, was right.").arg(progress.prediction);
         } else {
             text += QString(" Your prediction, %1, was not right: the answer is %2.")
@@ -513,9 +513,9 @@ void LessonPanel::ShowDone(const PageProgress& progress)
         text = "The page has run.";
     }
     result_->setText(text);
-    const bool wrong = progress.verdict == "not right";
-    result_->setStyleSheet(progress.verdict.isEmpty() ? QString()
-                           : wrong                    ? QString("color: #a03000; font-weight: bold")
+    const bool wrong = progress.verdict == PredictionVerdict::NotRight;
+    result_->setStyleSheet(progress.verdict == PredictionVerdict::None ? QString()
+                           : wrong ? QString("color: #a03000; font-weight: bold")
                                    : QString("color: #106010; font-weight: bold"));
     explanation_->ShowMarkdown(Quoted(Page().explanation));
     explanation_->setVisible(!Page().explanation.pieces.empty());
@@ -532,9 +532,8 @@ std::optional<LessonRecord> LessonPanel::Record() const
             continue;
         }
         const LessonPage& page = lesson_->pages[index];
-        record.pages.push_back({page.title, page.prediction ? page.prediction->question : "",
-                                progress.prediction.toStdString(), progress.measured.toStdString(),
-                                progress.verdict.toStdString()});
+        record.pages.push_back(
+            {page.title, page.prediction ? page.prediction->question : "", progress});
     }
     return record;
 }

@@ -10,9 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "report/labreport.h"
-#include "scenario/lessonrun.h"
-#include "ui/lessonprogress.h"
+#include "teaching/lessonprogress.h"
+#include "teaching/lessonrun.h"
 #include "ui/lessontextview.h"
 #include "ui/toolwindow.h"
 
@@ -46,6 +45,8 @@ public:
     /// The lesson open, if any.
     [[nodiscard]] const Lesson* lesson() const { return lesson_ ? &*lesson_ : nullptr; }
     [[nodiscard]] std::size_t PageIndex() const { return page_; }
+    /// The key the open lesson's progress is kept under.
+    [[nodiscard]] const QString& Key() const { return path_; }
     /// Shows page `page` of the open lesson.
     void ShowPage(std::size_t page);
     /// The open lesson with the pages done, for a report.

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/change.h"
-#include "display/livesession.h"
+#include "activity/livesession.h"
 #include "ui/loopoptioneditors.h"
 
 namespace pidmodel {

@@ -15,7 +15,7 @@
 #include "core/numbertext.h"
 #include "display/canvas.h"
 #include "display/glossary.h"
-#include "display/livesession.h"
+#include "activity/livesession.h"
 #include "ui/gainscrollbar.h"
 #include "ui/lamp.h"
 #include "ui/layout.h"

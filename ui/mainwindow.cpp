@@ -19,8 +19,9 @@
 #include "display/canvas.h"
 #include "display/scene.h"
 #include "report/labreport.h"
-#include "scenario/challenge.h"
 #include "scenario/savefile.h"
+#include "teaching/challenge.h"
+#include "teaching/lessonprogress.h"
 #include "ui/challengepanel.h"
 #include "ui/faultadvice.h"
 #include "ui/fonts.h"
@@ -28,7 +29,6 @@
 #include "ui/lamp.h"
 #include "ui/layout.h"
 #include "ui/lessonpanel.h"
-#include "ui/lessonprogress.h"
 #include "ui/loopoptionswindow.h"
 #include "ui/maincontrols.h"
 #include "ui/mainmenu.h"
@@ -46,7 +46,7 @@
 namespace pidmodel {
 
 MainWindow::MainWindow(Session& session, QWidget* parent)
-    : QMainWindow(parent), live_(session, this)
+    : QMainWindow(parent), live_(session, this), activity_(live_, this)
 {
     setObjectName(kMainWindowName);
     setWindowTitle("PID Controller Model");
@@ -85,6 +85,11 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
         }
     });
     connect(&live_, &LiveSession::restarted, this, &MainWindow::Restarted);
+    connect(&activity_, &Activity::playing, this, &MainWindow::ShowChallenge);
+    connect(&activity_, &Activity::goalsChanged, this, [this] {
+        ShowCheck();
+        ShowChallengeOnTrend();
+    });
     // A ghost waits on the trend, which is made for it if need be.
     connect(&live_, &LiveSession::ghostsChanged, this, [this] {
         if (trendWindow_ == nullptr) {
@@ -213,7 +218,7 @@ void MainWindow::OnChangeMotorPropertiesClicked()
     live_.Freeze();
     if (!dialog_) {
         dialog_ = std::make_unique<MotorPropertiesDialog>(simulation(), this);
-        dialog_->SetHidden(challenge_ && challenge_->hideMotor);
+        dialog_->SetHidden(MotorHidden());
     }
     const int result = dialog_->exec();
     if (result == QDialog::Rejected) {
@@ -270,12 +275,9 @@ void MainWindow::OnTuningLabClicked()
 {
     if (tuningLab_ == nullptr) {
         tuningLab_ = new TuningLab(live_, this);
-        connect(tuningLab_, &TuningLab::tunedGoalsApplied, this, [this](std::vector<Goal> goals) {
-            tunedGoals_ = std::move(goals);
-            ShowChallengeOnTrend();
-        });
+        connect(tuningLab_, &TuningLab::tunedGoalsApplied, &activity_, &Activity::SetTunedGoals);
     }
-    tuningLab_->SetMotorHidden(challenge_ && challenge_->hideMotor);
+    tuningLab_->SetMotorHidden(MotorHidden());
     tuningLab_->Refresh();
     tuningLab_->show();
     tuningLab_->raise();
@@ -286,7 +288,7 @@ void MainWindow::OnLoopOptionsClicked()
 {
     if (loopWindow_ == nullptr) {
         loopWindow_ = new LoopOptionsWindow(live_, this);
-        loopWindow_->SetMotorHidden(challenge_ && challenge_->hideMotor);
+        loopWindow_->SetMotorHidden(MotorHidden());
     }
     loopWindow_->show();
     loopWindow_->raise();
@@ -318,8 +320,7 @@ bool MainWindow::OpenLesson(const QString& path)
 
 void MainWindow::PlayLessonPage(const Scenario& scenario, const QString& lesson, double seconds)
 {
-    scenarioName_ = lesson;
-    Play(scenario);
+    activity_.PlayLessonPage(scenario, lessonPanel_->Key(), lesson);
     SetPaused(false);
     OnTrendClicked();
     trendWindow_->ShowAtLeast(seconds);
@@ -336,65 +337,28 @@ bool MainWindow::OpenScenario(const QString& path)
         return false;
     }
     RecentFiles::Add(path);
-    scenarioName_ = QFileInfo(path).fileName();
-    Play(*read.scenario);
+    activity_.Open(*read.scenario, QFileInfo(path).fileName());
     return true;
 }
 
 bool MainWindow::RestartScenario()
 {
-    if (!scenario_) {
-        return false;
-    }
-    Play(Scenario(*scenario_));
-    return true;
-}
-
-void MainWindow::Play(const Scenario& scenario)
-{
-    scenario_ = scenario;
-    findChild<QAction*>("RestartScenario")->setEnabled(true);
-    findChild<QAction*>("RunChallenge")->setEnabled(scenario.challenge.has_value());
-    ShowChallenge(scenario);
-    if (!scenario.challenge) {
-        live_.Open(scenario.start, scenario.setup, scenario.events, scenario.disturbance);
-        return;
-    }
-    // The student's gains stay where the challenge sets none: a retry goes
-    // on from the design at hand.
-    const Scenario current = ScenarioOf(simulation());
-    ChallengeAnswer answer;
-    for (std::size_t i = 0; i < answer.gains.size(); ++i) {
-        // Both lie within the bars' whole 0 to 50.
-        answer.gains[i] =
-            static_cast<int>(scenario.setup.gains[i].value_or(current.setup.gains[i].value_or(0)));
-    }
-    PlayChallenge(answer);
+    return activity_.Restart();
 }
 
 bool MainWindow::RunChallengeWithMyGains()
 {
-    if (!scenario_ || !scenario_->challenge) {
+    if (!activity_.RunChallengeWithCurrentGains()) {
         return false;
     }
-    PlayChallenge(AnswerOf(*scenario_, ScenarioOf(simulation())));
     OnTrendClicked();
     return true;
-}
-
-void MainWindow::PlayChallenge(const ChallengeAnswer& answer)
-{
-    const Scenario experiment = ChallengeExperiment(*scenario_, answer);
-    live_.Open(experiment.start, experiment.setup, experiment.events, experiment.disturbance);
-    const ChallengeReport report = CheckChallenge(*scenario_, answer);
-    challengePanel_->ShowCheck(report, answer);
-    ShowChallengeOnTrend();
 }
 
 bool MainWindow::SaveScenario(const QString& path)
 {
     Scenario saved = ScenarioOf(simulation());
-    if (challenge_ && challenge_->hideMotor) {
+    if (MotorHidden()) {
         saved.setup.motor.reset();  // hidden means never written; grading reads only the gains
         if (saved.setup.loop && LimitIsDcVoltage(simulation())) {
             saved.setup.loop->voltageLimit.reset();  // the DC voltage, which the file never names
@@ -414,20 +378,15 @@ bool MainWindow::SaveScenario(const QString& path)
 
 bool MainWindow::SaveReport(const QString& path)
 {
-    LabReport report;
-    report.session = &live_.session();
-    report.step = LatestStep(recorder(), simulation());
-    report.challenge = challenge_;
-    report.source = scenarioName_;
+    // The lesson's pages belong to a report of the lesson alone.
+    std::optional<LessonRecord> lesson;
+    if (activity_.record().kind == ActivityKind::Lesson && lessonPanel_ != nullptr) {
+        lesson = lessonPanel_->Record();
+    }
+    LabReport report =
+        ActivityReport(live_.session(), activity_.record(), LatestStep(recorder(), simulation()),
+                       std::nullopt, std::move(lesson));
     report.font = font();
-    if (lessonPanel_ != nullptr) {
-        report.lesson = lessonPanel_->Record();
-    }
-    if (challenge_) {
-        // The panel's verdict: the challenge's own experiment, as --check runs it.
-        report.goals = challengePanel_->Check() ? challengePanel_->Check()->goals
-                                                : Grade(challenge_->goals, report.step);
-    }
     const QByteArray html = ReportHtml(report).toUtf8();
     const auto failure =
         SaveWhole(path, [&](QIODevice& file) { return file.write(html) == html.size(); });
@@ -438,15 +397,16 @@ bool MainWindow::SaveReport(const QString& path)
     return !failure;
 }
 
-void MainWindow::ShowChallenge(const Scenario& scenario)
+void MainWindow::ShowChallenge()
 {
-    const std::optional<Challenge>& challenge = scenario.challenge;
-    challenge_ = challenge;
+    findChild<QAction*>("RestartScenario")->setEnabled(true);
+    const Challenge* challenge = activity_.record().challenge();
+    findChild<QAction*>("RunChallenge")->setEnabled(challenge != nullptr);
     if (dialog_ && !dialog_->isVisible()) {
         dialog_.reset();  // built afresh, hidden or not
     }
     ShowChallengeOnTrend();
-    if (!challenge) {
+    if (challenge == nullptr) {
         if (challengePanel_ != nullptr) {
             challengePanel_->hide();
         }
@@ -457,32 +417,39 @@ void MainWindow::ShowChallenge(const Scenario& scenario)
         connect(challengePanel_, &ChallengePanel::runRequested, this,
                 &MainWindow::RunChallengeWithMyGains);
     }
-    challengePanel_->SetChallenge(scenario);
+    challengePanel_->SetChallenge(*activity_.record().scenario);
     challengePanel_->show();
     challengePanel_->raise();
 }
 
+void MainWindow::ShowCheck()
+{
+    const ActivityRecord& record = activity_.record();
+    if (record.check && challengePanel_ != nullptr) {
+        challengePanel_->ShowCheck(*record.check, record.answer);
+    }
+}
+
 void MainWindow::ShowChallengeOnTrend()
 {
+    const bool hidden = MotorHidden();
     if (tuningLab_ != nullptr) {
-        tuningLab_->SetMotorHidden(challenge_ && challenge_->hideMotor);
+        tuningLab_->SetMotorHidden(hidden);
     }
     if (loopWindow_ != nullptr) {
-        loopWindow_->SetMotorHidden(challenge_ && challenge_->hideMotor);
+        loopWindow_->SetMotorHidden(hidden);
     }
     if (trendWindow_ == nullptr) {
         return;
     }
-    trendWindow_->SetMotorHidden(challenge_ && challenge_->hideMotor);
-    // A challenge's goals; else those of the Tune tab's design applied last.
-    const std::vector<Goal>& goals = challenge_ ? challenge_->goals : tunedGoals_;
+    trendWindow_->SetMotorHidden(hidden);
+    const std::vector<Goal>& goals = activity_.record().GoalsInForce();
     trendWindow_->plot().SetEnvelope(goals.empty() ? std::nullopt
                                                    : std::optional(EnvelopeOf(goals)));
     // What the graded run missed that no region shows, beside the regions.
-    if (challenge_ && challengePanel_ != nullptr && challengePanel_->Check()) {
-        trendWindow_->plot().chart().SetEnvelopeNote(
-            QString::fromStdString(UnshownMisses(*challengePanel_->Check())));
-    }
+    const std::optional<ChallengeReport>& check = activity_.record().check;
+    trendWindow_->plot().chart().SetEnvelopeNote(
+        check ? QString::fromStdString(UnshownMisses(*check)) : QString());
 }
 
 }  // namespace pidmodel

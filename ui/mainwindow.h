@@ -11,8 +11,9 @@
 #include <memory>
 #include <optional>
 
+#include "activity/activity.h"
+#include "activity/livesession.h"
 #include "core/session.h"
-#include "display/livesession.h"
 #include "scenario/scenario.h"
 
 class QAction;
@@ -60,6 +61,8 @@ public:
     [[nodiscard]] Canvas& canvas() { return *canvas_; }
     [[nodiscard]] const Simulation& simulation() const { return live_.simulation(); }
     [[nodiscard]] LiveSession& live() { return live_; }
+    /// The activity open: what was opened, its goals and its verdict.
+    [[nodiscard]] const Activity& activity() const { return activity_; }
     /// The motor-properties dialog while it exists (shown or hidden), else null.
     [[nodiscard]] MotorPropertiesDialog* motorPropertiesDialog() const { return dialog_.get(); }
     /// The response recorded since start-up.
@@ -127,9 +130,6 @@ private:
     void CreateHelpActions();
     void CreateStatusLine();
     void ShowStatus();
-    // Plays `scenario` from its start, a challenge with the gains `answer` gives.
-    void Play(const Scenario& scenario);
-    void PlayChallenge(const ChallengeAnswer& answer);
     void ShowTextWindow(TextWindow*& window, const QString& title, const QString& html);
     // One warning box a purpose, made on first use and reused.
     void ShowMessage(QMessageBox*& box, const char* name, const QString& message);
@@ -142,11 +142,13 @@ private:
     // the motor as it is now.
     void Restarted();
     void CreateTrendWindow();
-    // Shows the challenge `scenario` holds in the panel, or hides the panel
-    // when it holds none.
-    void ShowChallenge(const Scenario& scenario);
-    // The envelope and the hidden motor on the trend, as the challenge says.
+    // Shows the challenge the activity plays in the panel, or hides the
+    // panel when it plays none.
+    void ShowChallenge();
+    // The envelope and the hidden motor on the trend, as the activity says.
     void ShowChallengeOnTrend();
+    // The panel shows the verdict of the activity's challenge.
+    void ShowCheck();
 
     void Kick(double radiansPerSecond);
 
@@ -156,11 +158,13 @@ private:
     void OnLoopOptionsClicked();
     // A lesson's page: its setup played as an opened scenario is, on the trend.
     void PlayLessonPage(const Scenario& scenario, const QString& lesson, double seconds);
+    [[nodiscard]] bool MotorHidden() const { return activity_.record().MotorHidden(); }
     void OnOpenScenario();
     void OnSaveScenario();
     void OnCanvasMenu(const QPoint& position);
 
     LiveSession live_;
+    Activity activity_;
     QWidget* area_ = nullptr;
     QLabel* status_ = nullptr;
     Canvas* canvas_ = nullptr;
@@ -172,8 +176,6 @@ private:
     QAction* openScenario_ = nullptr;
     QAction* saveScenario_ = nullptr;
     QAction* saveReport_ = nullptr;
-    QString scenarioName_;              // the file opened last, named in reports
-    std::optional<Scenario> scenario_;  // as read from it, to play again
     TextWindow* glossaryWindow_ = nullptr;
     TextWindow* shortcutsWindow_ = nullptr;
     std::unique_ptr<MotorPropertiesDialog> dialog_;
@@ -181,9 +183,6 @@ private:
     LoopOptionsWindow* loopWindow_ = nullptr;
     TuningLab* tuningLab_ = nullptr;
     LessonPanel* lessonPanel_ = nullptr;
-    std::optional<Challenge> challenge_;
-    std::vector<Goal>
-        tunedGoals_;  // of the Tune tab's design applied last, drawn without a challenge
     ChallengePanel* challengePanel_ = nullptr;
     bool sceneActivated_ = false;
     bool accepting_ = false;  // the dialog's own "Accept" is being applied

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 
 #include "display/canvas.h"
-#include "display/livesession.h"
+#include "activity/livesession.h"
 
 namespace pidmodel {
 

@@ -12,7 +12,7 @@
 
 #include "core/change.h"
 #include "display/glossary.h"
-#include "display/livesession.h"
+#include "activity/livesession.h"
 
 namespace pidmodel {
 

@@ -9,7 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "display/livesession.h"
+#include "activity/livesession.h"
 #include "display/runcomparison.h"
 #include "scenario/savefile.h"
 #include "ui/savedialog.h"

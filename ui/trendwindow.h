@@ -7,7 +7,7 @@
 #include "analysis/poles.h"
 #include "core/simulation.h"
 #include "core/trendrecorder.h"
-#include "display/livesession.h"
+#include "activity/livesession.h"
 #include "ui/toolwindow.h"
 #include "ui/trendplot.h"
 

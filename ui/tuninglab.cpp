@@ -6,7 +6,7 @@
 
 #include "core/change.h"
 #include "core/ghost.h"
-#include "display/livesession.h"
+#include "activity/livesession.h"
 #include "ui/frequencyview.h"
 #include "ui/mappane.h"
 #include "ui/polepane.h"

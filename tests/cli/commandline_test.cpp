@@ -19,7 +19,7 @@
 
 #include "analysis/gainmap.h"
 #include "app/commandline.h"
-#include "scenario/challenge.h"
+#include "teaching/challenge.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
 #include "tests/support/commandlinefixture.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "scenario/challenge.h"
+#include "teaching/challenge.h"
 #include "scenario/scenario.h"
 #include "tests/support/commandlinefixture.h"
 

@@ -11,7 +11,7 @@
 #include "core/controller.h"
 #include "display/arenaview.h"
 #include "display/canvas.h"
-#include "display/livesession.h"
+#include "activity/livesession.h"
 #include "display/scene.h"
 #include "tests/support/testaccess.h"
 

@@ -10,8 +10,8 @@
 
 #include "app/commands.h"
 #include "app/exitstatus.h"
-#include "scenario/lesson.h"
-#include "scenario/lessonrun.h"
+#include "teaching/lesson.h"
+#include "teaching/lessonrun.h"
 #include "scenario/run.h"
 
 namespace pidmodel {

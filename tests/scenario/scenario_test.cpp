@@ -16,7 +16,7 @@
 #include "analysis/gainmap.h"
 #include "core/motorfields.h"
 #include "core/numbertext.h"
-#include "scenario/challenge.h"
+#include "teaching/challenge.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
 #include "tests/support/csvrows.h"

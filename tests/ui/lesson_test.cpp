@@ -2,25 +2,25 @@
 // the search page, the progress kept, the report, and text that stays text.
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QApplication>
-#include <QFileDialog>
-#include <QFileSystemModel>
-#include <QListView>
-#include <QTimer>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <sys/stat.h>
 
 #include "core/scenarioplayer.h"
-#include "scenario/lessonrun.h"
+#include "teaching/lessonrun.h"
 #include "tests/ui/uifixture.h"
 #include "ui/challengepanel.h"
 #include "ui/lessonpanel.h"
@@ -354,7 +354,8 @@ TEST_F(Lessons, ProgressBelongsToTheFileWhateverItsName)
     ASSERT_TRUE(QFile::link(path, dir.filePath("link.pidlesson.json")));
     const QString key = LessonProgress::KeyOf(path);
     LessonProgress::Reset(key);
-    LessonProgress::Record("ok.pidlesson.json", 0, {"I don't know", "1 %", ""});
+    LessonProgress::Record("ok.pidlesson.json", 0,
+                           {"I don't know", "1 %", PredictionVerdict::None});
     const QString cwd = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     EXPECT_EQ(LessonProgress::KeyOf("link.pidlesson.json"), key);

@@ -19,8 +19,8 @@
 #include "analysis/poles.h"
 #include "core/numbertext.h"
 #include "core/stepmetrics.h"
-#include "scenario/challenge.h"
-#include "scenario/challengesearch.h"
+#include "teaching/challenge.h"
+#include "teaching/challengesearch.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
 #include "tests/ui/uifixture.h"
@@ -149,7 +149,8 @@ TEST_F(ScenarioWindow, OpeningAppliesTheSetupAndPlaysTheEventsWithMarkers)
 }
 
 // After gravity and a fine step, opening a file gives the experiment --run
-// gives: from start-up at model time 0, recording afresh, kept ghosts kept.
+// gives: from start-up at model time 0, recording afresh, a new activity
+// clear of the runs kept before it.
 TEST_F(ScenarioWindow, OpeningGivesTheExperimentTheCommandLineRuns)
 {
     QTest::mouseClick(Find<QCheckBox>(kGravityLoadName), Qt::LeftButton);
@@ -172,7 +173,7 @@ TEST_F(ScenarioWindow, OpeningGivesTheExperimentTheCommandLineRuns)
     EXPECT_EQ(state.IntegrationTime, 0.04f);
     EXPECT_EQ(form->recorder().size(), 0u);
     EXPECT_EQ(form->history().size(), 0u);
-    EXPECT_EQ(form->trendWindow()->plot().Ghosts().size(), 1u);
+    EXPECT_TRUE(form->trendWindow()->plot().Ghosts().empty());
     Ticks(600);
     const QString windowCsv = dir.filePath("window.csv");
     ASSERT_TRUE(form->trendWindow()->SaveCsv(windowCsv, true));

@@ -19,7 +19,7 @@
 #include "core/modelstate.h"
 #include "core/session.h"
 #include "display/canvas.h"
-#include "display/livesession.h"
+#include "activity/livesession.h"
 #include "tests/support/testaccess.h"
 #include "ui/lamp.h"
 #include "ui/mainwindow.h"

@@ -25,6 +25,13 @@ struct GoalResult {
 std::vector<GoalResult> Grade(std::span<const Goal> goals,
                               const std::optional<StepMetrics>& metrics);
 
+/// What a challenge's run came to.
+enum class ChallengeVerdict {
+    Passed,     ///< graded, and every goal met by a loop that holds its position
+    NotPassed,  ///< graded, and not passed
+    NotGraded   ///< the run did not reach the challenge's length
+};
+
 struct ChallengeReport {
     std::vector<GoalResult> goals;
     std::optional<StepMetrics> metrics;  ///< the latest step's figures, as the goals read them
@@ -51,6 +58,7 @@ struct ChallengeReport {
     /// `CheckChallenge`): it has no figures, and the task is not passed.
     bool missed = false;
     [[nodiscard]] bool AllMet() const;
+    [[nodiscard]] ChallengeVerdict Verdict() const;
 };
 
 /// What the student hands in: gains, and loop options where the challenge allows them.

@@ -1,4 +1,4 @@
-#include "scenario/challenge.h"
+#include "teaching/challenge.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +58,13 @@ bool ChallengeReport::AllMet() const
 {
     return Graded() && !fault && !missed && stable &&
            std::all_of(goals.begin(), goals.end(), [](const GoalResult& goal) { return goal.met; });
+}
+
+ChallengeVerdict ChallengeReport::Verdict() const
+{
+    return !Graded()  ? ChallengeVerdict::NotGraded
+           : AllMet() ? ChallengeVerdict::Passed
+                      : ChallengeVerdict::NotPassed;
 }
 
 ChallengeAnswer AnswerOf(const Scenario& challenge, const Scenario& saved)

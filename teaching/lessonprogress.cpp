@@ -1,4 +1,4 @@
-#include "ui/lessonprogress.h"
+#include "teaching/lessonprogress.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -6,6 +6,30 @@
 
 namespace pidmodel {
 namespace {
+
+// A verdict as the settings keep it, from one version to the next.
+constexpr const char* kRightKey = "right";
+constexpr const char* kNotRightKey = "not right";
+
+QString VerdictKey(PredictionVerdict verdict)
+{
+    switch (verdict) {
+        case PredictionVerdict::Right:
+            return kRightKey;
+        case PredictionVerdict::NotRight:
+            return kNotRightKey;
+        case PredictionVerdict::None:
+            break;
+    }
+    return {};
+}
+
+PredictionVerdict VerdictOf(const QString& key)
+{
+    return key == kRightKey      ? PredictionVerdict::Right
+           : key == kNotRightKey ? PredictionVerdict::NotRight
+                                 : PredictionVerdict::None;
+}
 
 // A lesson's group: its key with the separators QSettings reads escaped.
 QString Group(const QString& key)
@@ -58,7 +82,8 @@ std::map<std::size_t, PageProgress> LessonProgress::Pages(const QString& key)
         }
         settings.beginGroup(group);
         pages[page] = {settings.value("prediction").toString(),
-                       settings.value("measured").toString(), settings.value("verdict").toString()};
+                       settings.value("measured").toString(),
+                       VerdictOf(settings.value("verdict").toString())};
         settings.endGroup();
     }
     return pages;
@@ -70,7 +95,7 @@ void LessonProgress::Record(const QString& key, std::size_t page, const PageProg
     settings.beginGroup(Group(key) + "/" + QString::number(page));
     settings.setValue("prediction", progress.prediction);
     settings.setValue("measured", progress.measured);
-    settings.setValue("verdict", progress.verdict);
+    settings.setValue("verdict", VerdictKey(progress.verdict));
 }
 
 void LessonProgress::Reset(const QString& key)

@@ -1,6 +1,6 @@
 // Reading lesson files: every key, page, figure and placeholder checked,
 // each error naming its place from the file's top.
-#include "scenario/lesson.h"
+#include "teaching/lesson.h"
 
 #include <QDir>
 #include <QFile>

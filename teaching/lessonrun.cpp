@@ -1,4 +1,4 @@
-#include "scenario/lessonrun.h"
+#include "teaching/lessonrun.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include "core/change.h"
 #include "core/disturbance.h"
 #include "core/session.h"
-#include "scenario/challengesearch.h"
+#include "teaching/challengesearch.h"
 #include "scenario/run.h"
 
 namespace pidmodel {

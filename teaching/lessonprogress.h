@@ -7,14 +7,36 @@
 
 #include <cstddef>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace pidmodel {
+
+/// What a prediction came to.
+enum class PredictionVerdict {
+    None,     ///< nothing was predicted ("I don't know", or a page without a question)
+    Right,    ///< the prediction was right
+    NotRight  ///< it was not
+};
 
 /// One page as the student left it.
 struct PageProgress {
     QString prediction;  ///< what the student predicted, as shown ("I don't know" too)
     QString measured;    ///< the figure the run measured, as shown
-    QString verdict;     ///< "right", "not right", or empty where nothing was predicted
+    PredictionVerdict verdict = PredictionVerdict::None;
+};
+
+/// One page of a lesson as the student did it, for a report.
+struct LessonPageRecord {
+    std::string page;      ///< its title
+    std::string question;  ///< the prediction asked, or empty
+    PageProgress progress;
+};
+
+/// The lesson open in the window, with the pages the student has done.
+struct LessonRecord {
+    std::string title;
+    std::vector<LessonPageRecord> pages;
 };
 
 class LessonProgress {

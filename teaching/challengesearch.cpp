@@ -1,6 +1,6 @@
-#include "scenario/challengesearch.h"
+#include "teaching/challengesearch.h"
 
-#include "scenario/challenge.h"
+#include "teaching/challenge.h"
 
 namespace pidmodel {
 

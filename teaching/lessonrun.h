@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/setup.h"
-#include "scenario/challenge.h"
-#include "scenario/lesson.h"
+#include "teaching/challenge.h"
+#include "teaching/lesson.h"
 
 namespace pidmodel {
 

@@ -1,4 +1,4 @@
-#include "display/livesession.h"
+#include "activity/livesession.h"
 
 #include "analysis/poles.h"
 
