@@ -22,6 +22,7 @@
 #include "core/stepmetrics.h"
 #include "core/trendrecorder.h"
 #include "display/chartscale.h"
+#include "display/countedrange.h"
 #include "display/labelcache.h"
 #include "display/plotaxis.h"
 #include "display/polylineclip.h"
@@ -170,17 +171,6 @@ public:
 private:
     struct Series;
     using SeriesList = std::vector<const Series*>;
-    // A plot's samples' range as the frame before counted it: of `series`
-    // from the sample of `firstTick` to `last`, as that sample was, with
-    // how many of the values are equal to its low and high ends.
-    struct KeptRange {
-        SeriesList series;
-        std::uint64_t firstTick = 0;
-        TrendSample last;
-        ValueRange range;
-        int lows = 0;
-        int highs = 0;
-    };
     struct Plot;
     struct Layout;
     struct LayerKey;
@@ -235,11 +225,6 @@ private:
     // The range of `series` over the samples in `view`.
     [[nodiscard]] ValueRange SampleRange(const TrendView& view, const SeriesList& series,
                                          bool anglePlot) const;
-    // Adds `value` to `kept`'s range, counting the values equal to its ends.
-    static void CountIn(KeptRange& kept, double value);
-    // Takes `value`, the oldest counted, out of `kept`'s range; false where
-    // that needs the range counted afresh.
-    [[nodiscard]] static bool CountOut(KeptRange& kept, double value);
     [[nodiscard]] static std::optional<PlotAxis> ValueAxis(const ValueRange& range);
     [[nodiscard]] QString ViewNote(const TrendView& view) const;
     [[nodiscard]] static QString PlotNote(const ValueRange& range);
@@ -303,7 +288,7 @@ private:
     bool limitUnnamed_ = false;
     mutable LabelCache labels_;
     std::uint64_t ghostsSet_ = 0;                                 ///< counts `SetGhosts`
-    mutable std::array<std::optional<KeptRange>, 2> keptRanges_;  ///< the angle's, the voltage's
+    mutable std::array<CountedRange, 2> keptRanges_;  ///< the angle's, the voltage's
     mutable std::unique_ptr<Layer> layer_;
     mutable std::uint64_t wholePictures_ = 0;
 };
