@@ -27,6 +27,7 @@
 #include "display/plotaxis.h"
 #include "display/polylineclip.h"
 #include "display/stepoverlay.h"
+#include "display/trendghosts.h"
 #include "display/trendview.h"
 
 class QFont;
@@ -34,41 +35,6 @@ class QPaintDevice;
 class QPainter;
 
 namespace pidmodel {
-
-/// A step response kept to compare with: the angle from its step on, drawn
-/// under the live curves aligned at the latest step.
-struct GhostRun {
-    std::vector<double> times;  ///< s from its step
-    std::vector<float> angles;  ///< rad
-    QString label;              ///< its gains, options and metrics
-    QColor colour;
-    bool atModelTime = false;  ///< the times are model times (a branch's old future)
-    double stepFrom = 0.0;     ///< rad: the step it answers, from...
-    double stepTo = 0.0;       ///< ...to
-};
-
-/// Where a ghost is drawn: its time t at `at + t` on the axis, its angle a
-/// at `Angle(a)`.
-struct GhostPlacement {
-    double at = 0.0;      ///< s on the axis where its times count from
-    double scale = 1.0;   ///< the live step's size over its own
-    double offset = 0.0;  ///< rad
-    [[nodiscard]] double Angle(double angle) const { return offset + scale * angle; }
-    /// Drawn other than as it ran.
-    [[nodiscard]] bool Scaled() const { return scale != 1.0 || offset != 0.0; }
-};
-
-/// A ghost over the latest step `latest`: from that step's start to its end,
-/// its response scaled as a share of its own step's way, so that a ghost of
-/// an upward step never reads as a response to a downward one. Before any
-/// step it starts at `leftEdge` (s) as it ran; a branch's old future, or a
-/// ghost of no step, keeps its own angles.
-GhostPlacement PlaceGhost(const GhostRun& ghost, const std::optional<StepMetrics>& latest,
-                          double leftEdge);
-
-/// The shelf's ghosts as the chart draws them: the kept ones in five colours
-/// by turn, a prediction teal, the past before a branch grey.
-std::vector<GhostRun> GhostRuns(const GhostShelf& shelf);
 
 /// What of a chart's picture changed since the frame prepared before it,
 /// in logical pixels of the device it is painted on.

@@ -1,5 +1,7 @@
 // The trend's ghosts: their colours, where each is drawn over the latest
 // step, the legend's word on their scaling, and their painting.
+#include "display/trendghosts.h"
+
 #include <QPainter>
 
 #include <algorithm>
