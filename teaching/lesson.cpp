@@ -18,6 +18,7 @@
 #include "core/disturbance.h"
 #include "core/numbertext.h"
 #include "scenario/jsonread.h"
+#include "teaching/lessonpagereader.h"
 
 namespace pidmodel {
 
@@ -67,113 +68,6 @@ double ReadTolerance(const QJsonObject& object, const QString& path)
     }
     return tolerance;
 }
-
-// What the pages read so far let a reference name.
-class PageReader {
-public:
-    PageReader(const Lesson& lesson, std::size_t index, bool search)
-        : lesson_(lesson), index_(index), search_(search)
-    {
-    }
-
-    // A figure of this page, or of an earlier one where `other` is allowed.
-    FigureRef Figure(const QString& key, const QString& path, bool other) const
-    {
-        const qsizetype colon = key.indexOf(':');
-        if (colon < 0) {
-            return Own(key.toStdString(), path);
-        }
-        if (!other) {
-            Fail(path, QString("\"%1\" names another page's figure; name this page's").arg(key));
-        }
-        const std::size_t page = Earlier(key.left(colon), path);
-        return Of(page, key.mid(colon + 1).toStdString(), path);
-    }
-
-    // The earlier page whose id is `id`.
-    std::size_t Earlier(const QString& id, const QString& path) const
-    {
-        for (std::size_t i = 0; i < index_; ++i) {
-            if (lesson_.pages[i].id == id.toStdString()) {
-                return i;
-            }
-        }
-        Fail(path, QString("\"%1\" names no earlier page").arg(id));
-    }
-
-    FigureRef Own(const std::string& key, const QString& path) const
-    {
-        if (!(search_ ? IsSearchFigure(key) : IsRunFigure(key))) {
-            Fail(path, QString("\"%1\" is not a figure of a %2 page")
-                           .arg(QString::fromStdString(key), search_ ? "search" : "run"));
-        }
-        return {index_, key};
-    }
-
-    FigureRef Of(std::size_t page, const std::string& key, const QString& path) const
-    {
-        const bool search = lesson_.pages[page].search.has_value();
-        if (!(search ? IsSearchFigure(key) : IsRunFigure(key))) {
-            Fail(path, QString("\"%1\" is not a figure of page \"%2\", a %3 page")
-                           .arg(QString::fromStdString(key),
-                                QString::fromStdString(lesson_.pages[page].id),
-                                search ? "search" : "run"));
-        }
-        return {page, key};
-    }
-
-    // Markdown with placeholders; `own` allows this page's figures (the
-    // explanation, shown after the run).
-    LessonText Text(const std::string& text, const QString& path, bool own) const
-    {
-        LessonText read;
-        std::string words;
-        const auto flush = [&] {
-            if (!words.empty()) {
-                read.pieces.push_back({std::move(words), std::nullopt});
-                words.clear();
-            }
-        };
-        // Braces are ASCII, so the UTF-8 text is scanned byte by byte.
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if ((c == '{' || c == '}') && i + 1 < text.size() && text[i + 1] == c) {
-                words += c;
-                ++i;
-                continue;
-            }
-            if (c == '}') {
-                Fail(path, "a \"}\" closes no placeholder (write \"}}\" for a brace)");
-            }
-            if (c != '{') {
-                words += c;
-                continue;
-            }
-            const std::size_t close = text.find('}', i);
-            if (close == std::string::npos) {
-                Fail(path,
-                     "a \"{\" opens a placeholder that is never closed (write \"{{\" for "
-                     "a brace)");
-            }
-            const QString key = QString::fromStdString(text.substr(i + 1, close - i - 1));
-            const QString at = QString("%1: placeholder {%2}").arg(path, key);
-            FigureRef figure = Figure(key, at, true);
-            if (!own && figure.page == index_) {
-                Fail(at, "quotes this page's figure before its run; the explanation may");
-            }
-            flush();
-            read.pieces.push_back({{}, std::move(figure)});
-            i = close;
-        }
-        flush();
-        return read;
-    }
-
-private:
-    const Lesson& lesson_;
-    std::size_t index_;
-    bool search_;
-};
 
 std::optional<double> ReadEnd(const QJsonObject& object, const char* key, const QString& path)
 {
@@ -242,7 +136,8 @@ std::array<std::string, 3> ReadLabels(const QJsonValue& value, const QString& pa
     return labels;
 }
 
-Prediction ReadPrediction(const QJsonValue& value, const QString& path, const PageReader& page)
+Prediction ReadPrediction(const QJsonValue& value, const QString& path,
+                          const LessonPageReader& page)
 {
     const QJsonObject object = ObjectAt(value, path);
     CheckKeys(object, path,
@@ -297,7 +192,7 @@ Comparison ReadComparison(const QJsonValue& value, const QString& path)
     Fail(path, "expected \"lower\", \"about the same\" or \"higher\", got " + AsWritten(value));
 }
 
-Claim ReadClaim(const QJsonValue& value, const QString& path, const PageReader& page)
+Claim ReadClaim(const QJsonValue& value, const QString& path, const LessonPageReader& page)
 {
     const QJsonObject object = ObjectAt(value, path);
     CheckKeys(object, path, {"figure", "than", "is", "tolerance", "from", "to"});
@@ -493,7 +388,7 @@ LessonPage ReadPage(const QJsonValue& value, const QString& path, const Lesson& 
     if (object.contains("search")) {
         page.search = ReadSearch(object["search"], Join(path, "search"), page.scenario);
     }
-    const PageReader reader(lesson, index, page.search.has_value());
+    const LessonPageReader reader(lesson, index, page.search.has_value());
     page.text = reader.Text(TextAt(object, "text", path, true), Join(path, "text"), false);
     if (object.contains("prediction")) {
         page.prediction = ReadPrediction(object["prediction"], Join(path, "prediction"), reader);
@@ -545,28 +440,6 @@ Lesson ReadLessonAt(const QJsonObject& root, const QString& folder)
 }
 
 }  // namespace
-
-bool IsRunFigure(const std::string& key)
-{
-    return FindMetric(key) != nullptr || key == kGrowingKey ||
-           FindDisturbanceField(key) != nullptr || key == kTorqueToAnglePeakKey ||
-           key == kNoiseToVoltagePeakKey ||
-           std::any_of(MarginFields().begin(), MarginFields().end(),
-                       [&](const MarginField& field) { return field.key == key; });
-}
-
-bool IsSearchFigure(const std::string& key)
-{
-    if (key == "feasible" || key == "total") {
-        return true;
-    }
-    if (!key.starts_with("best.")) {
-        return false;
-    }
-    const std::string figure = key.substr(5);
-    return figure == "Kp" || figure == "Ki" || figure == "Kd" ||
-           std::find(TuneKeys().begin(), TuneKeys().end(), figure) != TuneKeys().end();
-}
 
 LessonRead ReadLesson(const QByteArray& json, const QString& fileName, const QString& folder)
 {
