@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <cmath>
 
@@ -70,30 +69,27 @@ ChallengePanel::ChallengePanel(LiveSession& live, QWidget* parent)
     count->addWidget(countText_, 1);
     layout->addLayout(count);
     layout->addStretch(1);
-    connect(&watcher_, &QFutureWatcher<TuneResult>::finished, this, [this] {
-        const TuneResult result = watcher_.result();
-        if (result.cancelled) {
-            return;
-        }
-        countText_->setText(QString("%1 of %2 designs pass this challenge (%3 %).")
-                                .arg(result.feasible)
-                                .arg(result.total)
-                                .arg(100.0 * double(result.feasible) /
-                                         double(std::max<std::size_t>(1, result.total)),
-                                     0, 'f', 1));
-    });
     resize(420, 300);
 }
 
-ChallengePanel::~ChallengePanel()
+ChallengePanel::~ChallengePanel() = default;
+
+void ChallengePanel::ShowCount(const TuneResult& result)
 {
-    StopCount();
+    if (result.cancelled) {
+        return;
+    }
+    countText_->setText(
+        QString("%1 of %2 designs pass this challenge (%3 %).")
+            .arg(result.feasible)
+            .arg(result.total)
+            .arg(100.0 * double(result.feasible) / double(std::max<std::size_t>(1, result.total)),
+                 0, 'f', 1));
 }
 
 void ChallengePanel::StopCount()
 {
-    cancel_->store(true);
-    watcher_.waitForFinished();
+    countJob_.Drop();
 }
 
 void ChallengePanel::SetChallenge(const Scenario& scenario)
@@ -112,20 +108,18 @@ void ChallengePanel::SetChallenge(const Scenario& scenario)
 
 void ChallengePanel::CountDesigns()
 {
-    if (watcher_.isRunning() || !count_->isEnabled()) {
+    if (countJob_.Running() || !count_->isEnabled()) {
         return;
     }
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
     countText_->setText("Counting\u2026");
-    watcher_.setFuture(QtConcurrent::run([scenario = scenario_, cancel = cancel_] {
-        return SearchChallenge(scenario, 0, cancel.get());
-    }));
+    countJob_.Start([scenario = scenario_](const std::atomic<bool>& stop) {
+        return SearchChallenge(scenario, 0, &stop);
+    });
 }
 
 void ChallengePanel::WaitForCount()
 {
-    watcher_.waitForFinished();
-    QCoreApplication::processEvents();
+    countJob_.Wait();
 }
 
 QString ChallengePanel::CountText() const

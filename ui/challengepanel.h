@@ -2,18 +2,16 @@
 // own experiment: the run `--check` makes, with the gains it was run with.
 #pragma once
 
-#include <QFutureWatcher>
 #include <QWidget>
 
-#include <atomic>
-#include <memory>
 #include <optional>
 
 #include "analysis/tune.h"
 #include "core/loop.h"
 #include "core/stepmetrics.h"
-#include "teaching/challenge.h"
 #include "scenario/scenario.h"
+#include "teaching/challenge.h"
+#include "ui/backgroundjob.h"
 
 class QLabel;
 class QPushButton;
@@ -55,14 +53,13 @@ signals:
 private:
     void StopCount();
     void ShowStale();
+    void ShowCount(const TuneResult& result);
 
     const LiveSession& live_;
     Scenario scenario_;
     Challenge challenge_;
     QPushButton* count_ = nullptr;
     QLabel* countText_ = nullptr;
-    QFutureWatcher<TuneResult> watcher_;
-    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
     QLabel* title_ = nullptr;
     QLabel* task_ = nullptr;
     QLabel* goals_ = nullptr;
@@ -70,6 +67,7 @@ private:
     std::optional<ChallengeReport> check_;
     ChallengeAnswer answer_;   // the gains the verdict is of
     LoopOptions loopOptions_;  // and the loop options
+    BackgroundJob<TuneResult> countJob_{[this](const TuneResult& result) { ShowCount(result); }};
 };
 
 }  // namespace pidmodel

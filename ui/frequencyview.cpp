@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <functional>
 
@@ -142,11 +141,6 @@ FrequencyView::FrequencyView(QWidget* parent) : QWidget(parent)
         {"gain margin", "phase margin", "delay margin", "sensitivity peak Ms",
          "complementary peak Mt", "bandwidth", "load sensitivity |PS|", "noise sensitivity |CS|"}));
     layout->addWidget(readouts_);
-    connect(&background_, &QFutureWatcher<FrequencyFigures>::finished, this, [this] {
-        if (computing_ == generation_) {
-            Apply(background_.result());
-        }
-    });
 }
 
 FrequencyFigures ComputeFrequency(const Simulation& simulation)
@@ -176,14 +170,11 @@ FrequencyFigures ComputeFrequency(const Simulation& simulation)
     return figures;
 }
 
-FrequencyView::~FrequencyView()
-{
-    background_.waitForFinished();
-}
+FrequencyView::~FrequencyView() = default;
 
 void FrequencyView::Show(const Simulation& simulation)
 {
-    ++generation_;
+    job_.Drop();  // a view still being computed is of an older setup
     if (simulation.Options().sensorDelay <= kLongestDelayInFrame) {
         Apply(ComputeFrequency(simulation));
         return;
@@ -191,17 +182,12 @@ void FrequencyView::Show(const Simulation& simulation)
     readouts_->SetText(QString("Computing the frequency view of a %1-tick sensor delay in the "
                                "background\u2026")
                            .arg(simulation.Options().sensorDelay));
-    computing_ = generation_;
-    // A computation still under way is left to finish; its result is dropped.
-    background_.setFuture(
-        QtConcurrent::run([copy = simulation] { return ComputeFrequency(copy); }));
+    job_.Start([copy = simulation](const std::atomic<bool>&) { return ComputeFrequency(copy); });
 }
 
 void FrequencyView::Wait()
 {
-    background_.waitForFinished();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    job_.Wait();
 }
 
 void FrequencyView::Apply(FrequencyFigures figures)

@@ -2,7 +2,6 @@
 // the plant's input, and its margins as readouts, for the setup in force.
 #pragma once
 
-#include <QFutureWatcher>
 #include <QWidget>
 
 #include <complex>
@@ -11,6 +10,7 @@
 #include "core/simulation.h"
 #include "display/bodechart.h"
 #include "display/nyquistchart.h"
+#include "ui/backgroundjob.h"
 
 class QComboBox;
 
@@ -60,9 +60,7 @@ private:
     ChartWidget* nyquistPlot_ = nullptr;
     QComboBox* view_ = nullptr;
     SteadyLabel* readouts_ = nullptr;
-    QFutureWatcher<FrequencyFigures> background_;
-    int generation_ = 0;  // of the latest setup asked for
-    int computing_ = 0;   // of the one the background computes
+    BackgroundJob<FrequencyFigures> job_{[this](FrequencyFigures figures) { Apply(figures); }};
 };
 
 /// The margins as a student reads them, each figure with its name and unit,

@@ -14,7 +14,6 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include "activity/livesession.h"
 #include "core/scenarioplayer.h"
@@ -56,12 +55,6 @@ LessonPanel::LessonPanel(const LiveSession& live, QWidget* parent) : ToolWindow(
             UpdateControls();
         }
     });
-    connect(&search_, &QFutureWatcher<PageFigures>::finished, this, [this] {
-        if (lesson_ && stage_ == Stage::Running && !cancel_->load()) {
-            figures_->Set(page_, search_.result());
-            Finish();
-        }
-    });
     FillList();
     heading_->setText("Choose a lesson");
     text_->ShowMarkdown(
@@ -73,10 +66,14 @@ LessonPanel::LessonPanel(const LiveSession& live, QWidget* parent) : ToolWindow(
     UpdateControls();
 }
 
-LessonPanel::~LessonPanel()
+LessonPanel::~LessonPanel() = default;
+
+void LessonPanel::OnSearched(PageFigures figures)
 {
-    cancel_->store(true);
-    search_.waitForFinished();
+    if (lesson_ && stage_ == Stage::Running) {
+        figures_->Set(page_, std::move(figures));
+        Finish();
+    }
 }
 
 QStringList LessonPanel::ShippedLessons()
@@ -229,9 +226,7 @@ bool LessonPanel::OpenLesson(const QString& path)
         message_->open();
         return false;
     }
-    cancel_->store(true);
-    search_.waitForFinished();
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    search_.Drop();  // a search page's search is of the lesson before
     path_ = LessonProgress::KeyOf(path);
     LessonProgress::Adopt(path);
     if (!path_.startsWith(":/")) {
@@ -261,11 +256,7 @@ void LessonPanel::ShowPage(std::size_t page)
     if (!lesson_ || page >= lesson_->pages.size()) {
         return;
     }
-    if (stage_ == Stage::Running && Page().search) {
-        cancel_->store(true);
-        search_.waitForFinished();
-        cancel_ = std::make_shared<std::atomic<bool>>(false);
-    }
+    search_.Drop();  // a search page's search is of the page before
     page_ = page;
     stage_ = Stage::Predicting;
     heading_->setText(QString("%1 \u2014 page %2 of %3: %4")
@@ -415,18 +406,14 @@ void LessonPanel::Run()
     stage_ = Stage::Running;  // after the opening, whose restart is the page's own
     UpdateControls();
     if (page.search) {
-        const std::shared_ptr<std::atomic<bool>> cancel = cancel_;
-        const LessonPage copy = page;
-        search_.setFuture(
-            QtConcurrent::run([copy, cancel] { return MeasurePage(copy, cancel.get()); }));
+        search_.Start(
+            [copy = page](const std::atomic<bool>& stop) { return MeasurePage(copy, &stop); });
     }
 }
 
 void LessonPanel::WaitForSearch()
 {
-    search_.waitForFinished();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    search_.Wait();
 }
 
 void LessonPanel::OnTicked()

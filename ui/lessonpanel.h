@@ -4,14 +4,12 @@
 // the explanation.
 #pragma once
 
-#include <QFutureWatcher>
-
-#include <atomic>
 #include <memory>
 #include <optional>
 
 #include "teaching/lessonprogress.h"
 #include "teaching/lessonrun.h"
+#include "ui/backgroundjob.h"
 #include "ui/lessontextview.h"
 #include "ui/toolwindow.h"
 
@@ -75,6 +73,7 @@ private:
     void Run();
     void OnTicked();
     void Finish();
+    void OnSearched(PageFigures figures);
     void ShowDone(const PageProgress& progress);
     [[nodiscard]] bool Predicted() const;
     [[nodiscard]] QString PredictionText() const;
@@ -106,8 +105,8 @@ private:
     QPushButton* back_ = nullptr;
     QPushButton* next_ = nullptr;
     QMessageBox* message_ = nullptr;
-    QFutureWatcher<PageFigures> search_;
-    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
+    BackgroundJob<PageFigures> search_{
+        [this](PageFigures figures) { OnSearched(std::move(figures)); }};
 };
 
 }  // namespace pidmodel

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/change.h"
 #include "activity/livesession.h"
+#include "core/change.h"
 #include "ui/loopoptioneditors.h"
 
 namespace pidmodel {

@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "activity/livesession.h"
 #include "core/numbertext.h"
 #include "display/canvas.h"
 #include "display/glossary.h"
-#include "activity/livesession.h"
 #include "ui/gainscrollbar.h"
 #include "ui/lamp.h"
 #include "ui/layout.h"

@@ -5,7 +5,6 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include "display/glossary.h"
 #include "display/qtext.h"
@@ -34,7 +33,6 @@ MapPane::MapPane(const Simulation& simulation, QWidget* parent)
     map_ = new GainMapView(this);
     layout->addWidget(map_, 1);
     CreateSettings();
-    connect(&watcher_, &QFutureWatcher<MapResult>::finished, this, &MapPane::ShowResult);
     connect(map_, &GainMapView::cellChosen, this, &MapPane::cellChosen);
 }
 
@@ -91,12 +89,7 @@ MapSettings MapPane::Settings() const
 
 void MapPane::Start()
 {
-    if (watcher_.isRunning()) {
-        stale_ = true;  // ShowResult starts it again
-        cancel_->store(true);
-        return;
-    }
-    stale_ = false;
+    job_.Drop();  // a map still being computed is of the setup before
     computing_ = OriginNow();
     if (computing_ == shown_) {
         map_->SetCurrent(GainsOf(simulation_), map_->Stable());  // the same map: its cell moves
@@ -113,20 +106,14 @@ void MapPane::Start()
         return;
     }
     map_->SetNote({});
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
-    watcher_.setFuture(QtConcurrent::run([live, settings, cancel = cancel_] {
-        return MapResult{ComputeMap(live, settings, 0, cancel.get()),
-                         StableCells(live, settings.axes, cancel.get())};
-    }));
+    job_.Start([live, settings](const std::atomic<bool>& stop) {
+        return MapResult{ComputeMap(live, settings, 0, &stop),
+                         StableCells(live, settings.axes, &stop)};
+    });
 }
 
-void MapPane::ShowResult()
+void MapPane::ShowResult(MapResult result)
 {
-    if (stale_) {
-        Start();  // the setup changed while it ran: again, for the new one
-        return;
-    }
-    MapResult result = watcher_.result();
     if (result.cells.empty()) {
         return;  // cancelled
     }
@@ -147,23 +134,14 @@ MapPane::MapOrigin MapPane::OriginNow() const
 
 void MapPane::Cancel()
 {
-    stale_ = false;
-    cancel_->store(true);
+    job_.Stop();
 }
 
 void MapPane::Wait()
 {
-    while (watcher_.isRunning() || stale_) {
-        watcher_.waitForFinished();
-        QCoreApplication::processEvents();
-    }
-    QCoreApplication::processEvents();
+    job_.Wait();
 }
 
-MapPane::~MapPane()
-{
-    Cancel();
-    watcher_.waitForFinished();
-}
+MapPane::~MapPane() = default;
 
 }  // namespace pidmodel

@@ -3,18 +3,16 @@
 // as the setup changes.
 #pragma once
 
-#include <QFutureWatcher>
 #include <QWidget>
 
 #include <array>
-#include <atomic>
-#include <memory>
 #include <optional>
 #include <vector>
 
 #include "analysis/gainmap.h"
 #include "core/setup.h"
 #include "core/simulation.h"
+#include "ui/backgroundjob.h"
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -49,9 +47,9 @@ public:
     void Start();
     /// Stops the map being computed: its cells not yet begun are left out.
     void Cancel();
-    /// Waits for the map being computed, and the one that follows it.
+    /// Waits for the map being computed.
     void Wait();
-    [[nodiscard]] bool Running() const { return watcher_.isRunning(); }
+    [[nodiscard]] bool Running() const { return job_.Running(); }
     [[nodiscard]] GainMapView& map() { return *map_; }
 
 signals:
@@ -60,7 +58,7 @@ signals:
 
 private:
     void CreateSettings();
-    void ShowResult();
+    void ShowResult(MapResult result);
 
     const Simulation& simulation_;
     GainMapView* map_ = nullptr;
@@ -68,9 +66,6 @@ private:
     QComboBox* metric_ = nullptr;
     QDoubleSpinBox* step_ = nullptr;
     QDoubleSpinBox* horizon_ = nullptr;
-    QFutureWatcher<MapResult> watcher_;
-    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
-    bool stale_ = false;  // the setup changed while a map ran: it runs again
     // What a map is of: the setup with the axes' gains at 0, and the
     // experiment's axes, step and horizon.
     struct MapOrigin {
@@ -83,6 +78,7 @@ private:
     [[nodiscard]] MapOrigin OriginNow() const;
     MapOrigin computing_;             // of the map being computed
     std::optional<MapOrigin> shown_;  // of the map on screen, whole
+    BackgroundJob<MapResult> job_{[this](MapResult result) { ShowResult(std::move(result)); }};
 };
 
 }  // namespace pidmodel

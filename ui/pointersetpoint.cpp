@@ -2,8 +2,8 @@
 
 #include <QMouseEvent>
 
-#include "display/canvas.h"
 #include "activity/livesession.h"
+#include "display/canvas.h"
 
 namespace pidmodel {
 

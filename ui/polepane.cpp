@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -161,12 +160,6 @@ PolePane::PolePane(QWidget* parent) : QWidget(parent)
     connect(parameter_, &QComboBox::currentIndexChanged, this, &PolePane::OnParameterChosen);
     plane_ = new ZPlane(this);
     connect(plane_, &ZPlane::valueDragged, this, &PolePane::OnDragged);
-    connect(&background_, &QFutureWatcher<LocusFigures>::finished, this, [this] {
-        if (computing_ == generation_) {
-            ApplyLocus(background_.result());
-            readouts_->SetText(poleText_ + locusText_ + dragText_);
-        }
-    });
     left->addWidget(plane_, 1);
     readouts_ = new SteadyLabel(this, SteadyLabel::Lines::Wrapped);
     readouts_->label()->setObjectName("PoleReadouts");
@@ -305,6 +298,7 @@ void PolePane::ShowLocus(const Simulation& simulation)
     }
     locusOrigin_ = origin;
     ++generation_;
+    job_.Drop();  // a locus still being computed is of an older setup
     if (!origin) {
         plane_->SetLocus({}, "no locus: the range is empty", {}, false);
         locusText_.clear();
@@ -322,11 +316,15 @@ void PolePane::ShowLocus(const Simulation& simulation)
                      "background\u2026")
                      .arg(simulation.Options().sensorDelay);
     plane_->SetLocus({}, "the locus is being computed", {}, false);  // not an older setup's
-    computing_ = generation_;
-    // A computation still under way is left to finish; its result is dropped.
-    background_.setFuture(QtConcurrent::run([copy = simulation, parameter, from, to] {
+    job_.Start([copy = simulation, parameter, from, to](const std::atomic<bool>&) {
         return ComputeLocusFigures(copy, *parameter, from, to);
-    }));
+    });
+}
+
+void PolePane::OnLocusComputed(LocusFigures figures)
+{
+    ApplyLocus(std::move(figures));
+    readouts_->SetText(poleText_ + locusText_ + dragText_);
 }
 
 void PolePane::ApplyLocus(LocusFigures figures)
@@ -338,15 +336,10 @@ void PolePane::ApplyLocus(LocusFigures figures)
 
 void PolePane::Wait()
 {
-    background_.waitForFinished();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    job_.Wait();
 }
 
-PolePane::~PolePane()
-{
-    background_.waitForFinished();
-}
+PolePane::~PolePane() = default;
 
 void PolePane::OnDragged(double value)
 {

@@ -4,7 +4,6 @@
 // readouts that say what the poles mean.
 #pragma once
 
-#include <QFutureWatcher>
 #include <QWidget>
 
 #include <optional>
@@ -16,6 +15,7 @@
 #include "core/setup.h"
 #include "core/simulation.h"
 #include "display/zplanechart.h"
+#include "ui/backgroundjob.h"
 
 class QCheckBox;
 class QComboBox;
@@ -88,6 +88,8 @@ private:
     [[nodiscard]] const LocusParameter* Parameter() const;
     void ShowLocus(const Simulation& simulation);
     void OnDragged(double value);
+    // A locus computed in the background: shown, with its readouts.
+    void OnLocusComputed(LocusFigures figures);
     void ApplyLocus(LocusFigures figures);
     [[nodiscard]] QString PoleText(const Simulation& simulation,
                                    const std::optional<std::vector<Pole>>& poles,
@@ -117,9 +119,9 @@ private:
     };
     [[nodiscard]] std::optional<LocusOrigin> OriginOf(const Simulation& simulation) const;
     std::optional<LocusOrigin> locusOrigin_;  // of the locus shown or being computed
-    QFutureWatcher<LocusFigures> background_;
-    int generation_ = 0;  // of the latest locus asked for
-    int computing_ = 0;   // of the one the background computes
+    int generation_ = 0;                      // loci asked for
+    BackgroundJob<LocusFigures> job_{
+        [this](LocusFigures figures) { OnLocusComputed(std::move(figures)); }};
 };
 
 }  // namespace pidmodel

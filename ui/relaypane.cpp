@@ -10,9 +10,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "activity/livesession.h"
 #include "core/change.h"
 #include "display/glossary.h"
-#include "activity/livesession.h"
 
 namespace pidmodel {
 

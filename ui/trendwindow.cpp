@@ -19,10 +19,10 @@
 #include "core/stepmetrics.h"
 #include "display/glossary.h"
 #include "display/svgimage.h"
-#include "ui/steadylabel.h"
 #include "scenario/savefile.h"
 #include "ui/runcomparisonwindow.h"
 #include "ui/savedialog.h"
+#include "ui/steadylabel.h"
 #include "ui/trendplot.h"
 
 namespace pidmodel {

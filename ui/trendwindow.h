@@ -4,10 +4,10 @@
 
 #include <QWidget>
 
+#include "activity/livesession.h"
 #include "analysis/poles.h"
 #include "core/simulation.h"
 #include "core/trendrecorder.h"
-#include "activity/livesession.h"
 #include "ui/toolwindow.h"
 #include "ui/trendplot.h"
 

@@ -15,7 +15,6 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <utility>
 
@@ -162,8 +161,8 @@ TuneView::TuneView(QWidget* parent) : QWidget(parent)
         "Runs the gain map's step experiment (its step and horizon) at every whole value from "
         "0 to 50 of the gains it varies");
     connect(search_, &QPushButton::clicked, this, [this] {
-        if (watcher_.isRunning()) {
-            cancel_->store(true);
+        if (job_.Running()) {
+            job_.Stop();
         } else {
             emit searchAsked();
         }
@@ -194,10 +193,6 @@ TuneView::TuneView(QWidget* parent) : QWidget(parent)
             });
     layout->addWidget(chart_, 1);
     layout->addWidget(CreateSlider());
-    connect(&watcher_, &QFutureWatcher<TuneResult>::finished, this, [this] {
-        search_->setText("Search every design");
-        ShowResult(watcher_.result());
-    });
     AddGoal({"overshoot_pct", 10.0, false});
     AddGoal({"settlingTime_s", 2.5, false});
 }
@@ -307,7 +302,7 @@ void TuneView::ShowSetup(const Simulation& live)
 
 void TuneView::Start(const Simulation& live, double step, double horizon)
 {
-    if (watcher_.isRunning()) {
+    if (job_.Running()) {
         return;
     }
     Simulation searched = live;
@@ -322,16 +317,16 @@ void TuneView::Start(const Simulation& live, double step, double horizon)
     searchedSetup_ = searched;
     searchedStep_ = step;
     searchedHorizon_ = horizon;
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
     search_->setText("Stop the search");
     result_->setText("Searching every design\u2026");
-    watcher_.setFuture(QtConcurrent::run([searched, settings, cancel = cancel_] {
-        return Tune(searched, settings, 0, cancel.get());
-    }));
+    job_.Start([searched, settings](const std::atomic<bool>& stop) {
+        return Tune(searched, settings, 0, &stop);
+    });
 }
 
 void TuneView::ShowResult(const TuneResult& result)
 {
+    search_->setText("Search every design");
     if (result.cancelled) {
         result_->setText("The search was stopped.");
         return;
@@ -490,15 +485,14 @@ QString TuneView::FrontText() const
 
 void TuneView::MarkStale()
 {
-    if (!chart_->Chart().designs.empty() && !watcher_.isRunning()) {
+    if (!chart_->Chart().designs.empty() && !job_.Running()) {
         result_->setText(summary_ + " The setup has changed since: search again to follow it.");
     }
 }
 
 void TuneView::WaitForSearch()
 {
-    watcher_.waitForFinished();
-    QCoreApplication::processEvents();
+    job_.Wait();
 }
 
 QString TuneView::ResultText() const
@@ -506,10 +500,6 @@ QString TuneView::ResultText() const
     return result_->text();
 }
 
-TuneView::~TuneView()
-{
-    cancel_->store(true);
-    watcher_.waitForFinished();
-}
+TuneView::~TuneView() = default;
 
 }  // namespace pidmodel

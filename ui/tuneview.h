@@ -3,7 +3,6 @@
 // the Pareto front and the best design; a click on a design chooses it.
 #pragma once
 
-#include <QFutureWatcher>
 #include <QWidget>
 
 #include <array>
@@ -15,6 +14,7 @@
 #include "analysis/tune.h"
 #include "core/simulation.h"
 #include "display/tunechart.h"
+#include "ui/backgroundjob.h"
 
 class QCheckBox;
 class QComboBox;
@@ -125,8 +125,7 @@ private:
     double searchedHorizon_ = 10.0;            // s
     TuneSettings searched_;                    // what the latest search was asked
     QString summary_;                          // what it found
-    QFutureWatcher<TuneResult> watcher_;
-    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
+    BackgroundJob<TuneResult> job_{[this](const TuneResult& result) { ShowResult(result); }};
 };
 
 }  // namespace pidmodel

@@ -4,9 +4,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "activity/livesession.h"
 #include "core/change.h"
 #include "core/ghost.h"
-#include "activity/livesession.h"
 #include "ui/frequencyview.h"
 #include "ui/mappane.h"
 #include "ui/polepane.h"
