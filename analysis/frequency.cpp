@@ -457,21 +457,17 @@ std::optional<double> GainMarginDbOf(const LoopMargins& m)
 }
 
 constexpr MarginField kMarginFields[] = {
-    {"gainMargin", "Gain margin", "", Field<&LoopMargins::gainMargin>, true},
-    {"gainMargin_dB", "Gain margin", "dB", GainMarginDbOf, true},
-    {"phaseCrossover_rad_per_s", "Phase crossover", "rad/s", Field<&LoopMargins::phaseCrossover>,
-     false},
-    {"phaseMargin_deg", "Phase margin", "\u00B0", Field<&LoopMargins::phaseMargin>, true},
-    {"gainCrossover_rad_per_s", "Gain crossover", "rad/s", Field<&LoopMargins::gainCrossover>,
-     false},
-    {"delayMargin_s", "Delay margin", "s", Field<&LoopMargins::delayMargin>, true},
-    {"delayMargin_ticks", "Delay margin", "ticks", Field<&LoopMargins::delayMarginTicks>, true},
-    {"sensitivityPeak", "Sensitivity peak Ms", "", Field<&LoopMargins::sensitivityPeak>, false},
-    {"sensitivityPeakFrequency_rad_per_s", "Ms at", "rad/s",
-     Field<&LoopMargins::sensitivityPeakFrequency>, false},
-    {"complementaryPeak", "Complementary peak Mt", "", Field<&LoopMargins::complementaryPeak>,
-     false},
-    {"bandwidth_rad_per_s", "Bandwidth", "rad/s", Field<&LoopMargins::bandwidth>, false},
+    {{figure::kGainMargin}, Field<&LoopMargins::gainMargin>},
+    {{"gainMargin_dB"}, GainMarginDbOf},
+    {{"phaseCrossover_rad_per_s"}, Field<&LoopMargins::phaseCrossover>},
+    {{figure::kPhaseMargin}, Field<&LoopMargins::phaseMargin>},
+    {{"gainCrossover_rad_per_s"}, Field<&LoopMargins::gainCrossover>},
+    {{"delayMargin_s"}, Field<&LoopMargins::delayMargin>},
+    {{"delayMargin_ticks"}, Field<&LoopMargins::delayMarginTicks>},
+    {{figure::kSensitivityPeak}, Field<&LoopMargins::sensitivityPeak>},
+    {{"sensitivityPeakFrequency_rad_per_s"}, Field<&LoopMargins::sensitivityPeakFrequency>},
+    {{"complementaryPeak"}, Field<&LoopMargins::complementaryPeak>},
+    {{"bandwidth_rad_per_s"}, Field<&LoopMargins::bandwidth>},
 };
 
 }  // namespace

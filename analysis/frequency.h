@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "analysis/poles.h"
+#include "core/figures.h"
 #include "core/simulation.h"
 
 namespace pidmodel {
@@ -184,12 +185,8 @@ struct Robustness {
 Robustness RobustnessOf(const Simulation& simulation, int gridPoints = kMapGridPoints);
 
 /// One figure of the margins, as `--margins` names it.
-struct MarginField {
-    std::string_view key;   ///< "phaseMargin_deg"
-    std::string_view name;  ///< "Phase margin"
-    std::string_view unit;  ///< "°", "rad/s", ...; empty for a factor
+struct MarginField : FigureEntry {
     std::optional<double> (*read)(const LoopMargins& margins);
-    bool largerIsBetter = false;  ///< a margin: the more the loop tolerates, the better
 };
 
 /// The figures in `--margins`' order: gainMargin, gainMargin_dB,
@@ -246,8 +243,8 @@ struct DisturbancePeaks {
 inline constexpr int kLongestDelayInFrame = 10;
 
 /// The `--margins` keys of the two peaks, after those of `MarginFields`.
-inline constexpr std::string_view kTorqueToAnglePeakKey = "torqueToAnglePeak_rad_per_Nm";
-inline constexpr std::string_view kNoiseToVoltagePeakKey = "noiseToVoltagePeak_V_per_rad";
+inline constexpr std::string_view kTorqueToAnglePeakKey = figure::kTorqueToAnglePeak;
+inline constexpr std::string_view kNoiseToVoltagePeakKey = figure::kNoiseToVoltagePeak;
 
 /// The peaks of `closed`, on the grid of `loop`'s margins, refined.
 DisturbancePeaks PeaksOf(const ClosedLoop& closed, const LoopGain& loop, bool stable,

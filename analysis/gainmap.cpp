@@ -275,17 +275,23 @@ std::vector<MapCell> ComputeMap(const Simulation& live, const MapSettings& setti
 namespace {
 
 constexpr MapMetricField kMapMetrics[] = {
-    {"settling", "settlingTime_s", "settling time", "settling, s"},
-    {"overshoot", "overshoot_pct", "overshoot", "overshoot, %"},
-    {"iae", "iae_rad_s", "IAE", "IAE, rad\u00B7s"},
-    {"itae", "itae_rad_s2", "ITAE", "ITAE, rad\u00B7s\u00B2"},
-    {"effort", "effortAbs_Vs", "effort \u222B|V| dt", "\u222B|V| dt, V\u00B7s"},
-    {"ms", "sensitivityPeak", "sensitivity peak Ms", "Ms", &Robustness::sensitivityPeak},
-    {"phasemargin", "phaseMargin_deg", "phase margin", "phase margin, \u00B0",
-     &Robustness::phaseMargin, true},
+    {"settling", figure::kSettlingTime, "settling time", "settling, s"},
+    {"overshoot", figure::kOvershoot, "overshoot", "overshoot, %"},
+    {"iae", figure::kIae, "IAE", "IAE, rad\u00B7s"},
+    {"itae", figure::kItae, "ITAE", "ITAE, rad\u00B7s\u00B2"},
+    {"effort", figure::kEffortAbs, "effort \u222B|V| dt", "\u222B|V| dt, V\u00B7s"},
+    {"ms", figure::kSensitivityPeak, "sensitivity peak Ms", "Ms", &Robustness::sensitivityPeak},
+    {"phasemargin", figure::kPhaseMargin, "phase margin", "phase margin, \u00B0",
+     &Robustness::phaseMargin},
 };
 
 }  // namespace
+
+bool MapMetricField::HigherIsBetter() const
+{
+    const Figure* figure = FindFigure(key);
+    return figure != nullptr && figure->better == BetterEnd::Higher;
+}
 
 std::span<const MapMetricField> MapMetricFields()
 {

@@ -31,7 +31,8 @@ struct MapMetricField {
     /// For a figure of the linear loop, its member of `Robustness`; null
     /// for a figure of the step.
     std::optional<double> Robustness::*robustness = nullptr;
-    bool higherIsBetter = false;  ///< a larger value is the better one (the phase margin's)
+    /// A larger value is the better one (the phase margin's), as the figure's table says.
+    [[nodiscard]] bool HigherIsBetter() const;
 };
 
 /// The figures the map can show, in the lab's order; the first is the default.

@@ -15,13 +15,6 @@
 namespace pidmodel {
 namespace {
 
-// The step's own place (from, to, when) is the same for every design: no
-// goal or objective.
-bool IsStepPlace(std::string_view key)
-{
-    return key == "stepFrom_rad" || key == "stepTo_rad" || key == "stepAt_s";
-}
-
 const MarginField* FindMarginField(std::string_view key)
 {
     for (const MarginField& field : MarginFields()) {
@@ -169,7 +162,7 @@ DesignPoint PointOf(const std::array<int, 3>& gains, const DesignFigures& design
     return {gains,
             FigureOf(design, settings.minimize),
             {FigureOf(design, settings.front[0]), FigureOf(design, settings.front[1])},
-            FigureOf(design, "peakVoltage_V")};
+            FigureOf(design, figure::kPeakVoltage)};
 }
 
 // The best of `designs`: the least objective (the largest, for a margin),
@@ -234,8 +227,8 @@ std::optional<DisturbanceMetrics> RunDisturbanceExperiment(const Simulation& liv
 
 bool LargerIsBetter(std::string_view key)
 {
-    const MarginField* field = FindMarginField(key);
-    return field != nullptr && field->largerIsBetter;
+    const Figure* figure = FindFigure(key);
+    return figure != nullptr && figure->better == BetterEnd::Higher;
 }
 
 std::optional<double> FigureOf(const DesignFigures& design, std::string_view key)
@@ -251,27 +244,13 @@ std::optional<double> FigureOf(const DesignFigures& design, std::string_view key
 
 const std::vector<std::string>& TuneKeys()
 {
-    static const std::vector<std::string> keys = [] {
-        std::vector<std::string> all;
-        for (const MetricField& field : MetricFields()) {
-            if (!IsStepPlace(field.key)) {
-                all.emplace_back(field.key);
-            }
-        }
-        for (const MarginField& field : MarginFields()) {
-            all.emplace_back(field.key);
-        }
-        for (const DisturbanceField& field : DisturbanceFields()) {
-            all.emplace_back(field.key);
-        }
-        return all;
-    }();
+    static const std::vector<std::string> keys = FigureKeys(&Figure::search);
     return keys;
 }
 
 DesignExperiment StepExperiment(const Simulation& live, const TuneSettings& settings)
 {
-    const MapSettings map{MapAxes::ProportionalDerivative, "settlingTime_s", settings.step,
+    const MapSettings map{MapAxes::ProportionalDerivative, figure::kSettlingTime, settings.step,
                           settings.horizon};
     const bool margins = NeedsMargins(settings);
     const bool disturbed = NeedsDisturbance(settings);

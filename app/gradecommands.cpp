@@ -92,8 +92,8 @@ JsonValue BestJson(const TuneResult& result, const double* dc)
         best.push_back({key, FigureOf(result.bestFigures, key)});
     }
     if (dc != nullptr) {
-        best.push_back(
-            {"aboveDcVoltage", AboveDcVoltage(FigureOf(result.bestFigures, "peakVoltage_V"), *dc)});
+        best.push_back({"aboveDcVoltage",
+                        AboveDcVoltage(FigureOf(result.bestFigures, figure::kPeakVoltage), *dc)});
     }
     return best;
 }

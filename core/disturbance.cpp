@@ -21,12 +21,11 @@ std::optional<double> Optional(const DisturbanceMetrics& m)
 }
 
 constexpr DisturbanceField kFields[] = {
-    {"peakDeviation_rad", "Peak deviation", "rad", Value<&DisturbanceMetrics::peakDeviation>},
-    {"recoveryTime_s", "Recovery time", "s", Optional<&DisturbanceMetrics::recoveryTime>},
-    {"disturbanceIae_rad_s", "Disturbance IAE", "rad\u00B7s", Value<&DisturbanceMetrics::iae>},
-    {"disturbancePeakVoltage_V", "Disturbance peak voltage", "V",
-     Value<&DisturbanceMetrics::peakVoltage>},
-    {"voltageNoise_V", "Voltage noise at rest", "V", Optional<&DisturbanceMetrics::voltageNoise>},
+    {{"peakDeviation_rad"}, Value<&DisturbanceMetrics::peakDeviation>},
+    {{"recoveryTime_s"}, Optional<&DisturbanceMetrics::recoveryTime>},
+    {{"disturbanceIae_rad_s"}, Value<&DisturbanceMetrics::iae>},
+    {{"disturbancePeakVoltage_V"}, Value<&DisturbanceMetrics::peakVoltage>},
+    {{"voltageNoise_V"}, Optional<&DisturbanceMetrics::voltageNoise>},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/change.h"
+#include "core/figures.h"
 #include "core/trendrecorder.h"
 
 namespace pidmodel {
@@ -86,10 +87,7 @@ private:
 };
 
 /// One figure of a disturbance, as `--metrics` and the goals name it.
-struct DisturbanceField {
-    std::string_view key;   ///< e.g. "peakDeviation_rad"
-    std::string_view name;  ///< "Peak deviation"
-    std::string_view unit;
+struct DisturbanceField : FigureEntry {
     std::optional<double> (*read)(const DisturbanceMetrics& metrics);
 };
 

@@ -52,9 +52,9 @@ GoalMissWatch::GoalMissWatch(std::span<const Goal> goals)
         if (goal.atLeast) {
             continue;
         }
-        if (goal.key == "overshoot_pct") {
+        if (goal.key == figure::kOvershoot) {
             Least(overshoot_, goal.limit);
-        } else if (goal.key == "settlingTime_s") {
+        } else if (goal.key == figure::kSettlingTime) {
             Least(settling_, goal.limit);
         }
     }

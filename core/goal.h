@@ -23,7 +23,7 @@ struct Goal {
 };
 
 /// The key of the figure the implied goal limits.
-inline constexpr std::string_view kImpliedTargetKey = "steadyStateError_rad";
+inline constexpr std::string_view kImpliedTargetKey = figure::kSteadyStateError;
 
 /// Whether `value` meets `goal`: it is defined, and at most the limit (at
 /// least it, for a lower limit). The steady-state error is limited in

@@ -451,20 +451,19 @@ std::optional<double> Switchings(const StepMetrics& m)
 }
 
 constexpr MetricField kMetricFields[] = {
-    {"stepFrom_rad", "Step from", "rad", Plain<&StepMetrics::initial>, false},
-    {"stepTo_rad", "Step to", "rad", Plain<&StepMetrics::target>, false},
-    {"stepAt_s", "Step at", "s", Plain<&StepMetrics::stepTime>, false},
-    {"riseTime_s", "Rise time", "s", Optional<&StepMetrics::riseTime>},
-    {"overshoot_pct", "Overshoot", "%", Optional<&StepMetrics::overshoot>},
-    {"settlingTime_s", "Settling time", "s", Optional<&StepMetrics::settlingTime>},
-    {"steadyStateError_rad", "Steady-state error", "rad", Optional<&StepMetrics::steadyStateError>},
-    {"iae_rad_s", "IAE", "rad\u00B7s", Plain<&StepMetrics::iae>},
-    {"itae_rad_s2", "ITAE", "rad\u00B7s\u00B2", Plain<&StepMetrics::itae>},
-    {"effortAbs_Vs", "Effort \u222B|V| dt", "V\u00B7s", Plain<&StepMetrics::effortAbs>},
-    {"effortSquared_V2s", "Effort \u222BV\u00B2 dt", "V\u00B2\u00B7s",
-     Plain<&StepMetrics::effortSquared>},
-    {"peakVoltage_V", "Peak voltage", "V", Plain<&StepMetrics::peakVoltage>},
-    {"switchings", "Switchings", "", Switchings, false},
+    {{figure::kStepFrom}, Plain<&StepMetrics::initial>},
+    {{figure::kStepTo}, Plain<&StepMetrics::target>},
+    {{figure::kStepAt}, Plain<&StepMetrics::stepTime>},
+    {{figure::kRiseTime}, Optional<&StepMetrics::riseTime>},
+    {{figure::kOvershoot}, Optional<&StepMetrics::overshoot>},
+    {{figure::kSettlingTime}, Optional<&StepMetrics::settlingTime>},
+    {{figure::kSteadyStateError}, Optional<&StepMetrics::steadyStateError>},
+    {{figure::kIae}, Plain<&StepMetrics::iae>},
+    {{figure::kItae}, Plain<&StepMetrics::itae>},
+    {{figure::kEffortAbs}, Plain<&StepMetrics::effortAbs>},
+    {{figure::kEffortSquared}, Plain<&StepMetrics::effortSquared>},
+    {{figure::kPeakVoltage}, Plain<&StepMetrics::peakVoltage>},
+    {{figure::kSwitchings}, Switchings},
 };
 
 }  // namespace

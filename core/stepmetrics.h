@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "figures.h"
 #include "trendrecorder.h"
 
 namespace pidmodel {
@@ -54,15 +55,10 @@ struct StepMetrics {
     [[nodiscard]] double Reference() const { return finalValue.value_or(target); }
 };
 
-/// One figure of a step, as `--metrics`, the map's CSV and challenge goals name it.
-struct MetricField {
-    std::string_view key;   ///< e.g. "overshoot_pct"
-    std::string_view name;  ///< as a person reads it: "Overshoot"
-    std::string_view unit;  ///< "%", "s", "rad", ...; empty for a count
+/// One figure of a step, as `--metrics`, the map's CSV and challenge goals
+/// name it: its key (see `Figures` for what it is) and how it is read.
+struct MetricField : FigureEntry {
     std::optional<double> (*read)(const StepMetrics& metrics);
-    /// A challenge's goal may name it: a figure of the response, not of
-    /// where the step lies nor a count.
-    bool goal = true;
 };
 
 /// The figures in their documented order: stepFrom_rad, stepTo_rad,

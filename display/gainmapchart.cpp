@@ -86,7 +86,7 @@ void GainMapChart::Paint(QPainter& painter, const QRect& whole, const QBrush& ba
         high = kBestShownPhaseMargin;
     }
     // The better end is light: the low end, or the high one for the phase margin.
-    const bool higherBetter = metric.higherIsBetter;
+    const bool higherBetter = metric.HigherIsBetter();
     const auto colourOf = [&](double value) {
         const double t = high > low ? (value - low) / (high - low) : 1.0;
         return Viridis(higherBetter ? t : 1.0 - t);
@@ -183,7 +183,7 @@ void GainMapChart::PaintLegend(QPainter& painter, const QRect& whole, double low
                          finite ? colourOf(value) : kUnsettledColour);
     }
     if (finite) {
-        const bool higherBetter = metric.higherIsBetter;
+        const bool higherBetter = metric.HigherIsBetter();
         const bool saturated = metric.robustness == &Robustness::sensitivityPeak;
         painter.drawText(QPoint(bar.right() + 4, bar.top() + 10),
                          (saturated ? "\u2265 " : "") + QString::number(high, 'g', 3) +

@@ -29,9 +29,9 @@ std::vector<PlotPoint> Outline(const PlotBox& box)
 GoalEnvelope EnvelopeOf(std::span<const Goal> goals)
 {
     const std::pair<std::string_view, std::optional<double> GoalEnvelope::*> drawn[] = {
-        {"overshoot_pct", &GoalEnvelope::overshootPercent},
-        {"settlingTime_s", &GoalEnvelope::settlingTime},
-        {"riseTime_s", &GoalEnvelope::riseTime},
+        {figure::kOvershoot, &GoalEnvelope::overshootPercent},
+        {figure::kSettlingTime, &GoalEnvelope::settlingTime},
+        {figure::kRiseTime, &GoalEnvelope::riseTime},
         {kImpliedTargetKey, &GoalEnvelope::steadyStateError},
     };
     GoalEnvelope envelope;
@@ -144,21 +144,21 @@ std::vector<GoalRegion> RegionsOf(const StepMetrics& m, const GoalEnvelope& goal
         return regions;
     }
     if (goals.overshootPercent) {
-        regions.push_back(beyond("overshoot_pct", m.stepTime, end,
+        regions.push_back(beyond(figure::kOvershoot, m.stepTime, end,
                                  reference + way * *goals.overshootPercent / 100.0));
     }
     if (goals.settlingTime) {
         const double band = std::abs(way) * kSettlingBand;
         const double from = m.stepTime + *goals.settlingTime;
-        regions.push_back({"settlingTime_s", from, end, reference + band, kOpen});
-        regions.push_back({"settlingTime_s", from, end, -kOpen, reference - band});
+        regions.push_back({figure::kSettlingTime, from, end, reference + band, kOpen});
+        regions.push_back({figure::kSettlingTime, from, end, -kOpen, reference - band});
     }
     if (goals.riseTime) {
         const double deadline = m.stepTime + m.riseStart.value_or(0.0) + *goals.riseTime;
         const double passed =
             m.riseStart && m.riseTime ? m.stepTime + *m.riseStart + *m.riseTime : end;
         if (passed > deadline) {
-            regions.push_back(shortOf("riseTime_s", deadline, passed, m.initial + 0.9 * way));
+            regions.push_back(shortOf(figure::kRiseTime, deadline, passed, m.initial + 0.9 * way));
         }
     }
     const double step = std::abs(m.target - m.initial);
@@ -190,10 +190,10 @@ void PaintGoalEnvelope(QPainter& painter, const QRect& plot, const ChartScale& x
         // The limit's own edge: the side that faces the allowed values.
         const double edge = std::isfinite(region.low) ? box.bottom() : box.top();
         painter.drawLine(QPointF(box.left(), edge), QPointF(box.right(), edge));
-        if (region.key == "settlingTime_s" && std::isfinite(region.low)) {
+        if (region.key == figure::kSettlingTime && std::isfinite(region.low)) {
             labels.Draw(painter, QRect(ToPixel(box.left()) + 3, plot.bottom() - 16, 120, 14),
                         Qt::AlignLeft | Qt::AlignTop, "settled by here");
-        } else if (region.key == "riseTime_s") {
+        } else if (region.key == figure::kRiseTime) {
             labels.Draw(painter, QRect(ToPixel(box.left()) + 3, plot.bottom() - 30, 120, 14),
                         Qt::AlignLeft | Qt::AlignTop, "risen by here");
         }

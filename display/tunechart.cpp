@@ -191,13 +191,8 @@ QString FigureTitle(std::string_view key)
         return unit.empty() ? text
                             : text + ", " + QString::fromUtf8(unit.data(), qsizetype(unit.size()));
     };
-    if (const MetricField* field = FindMetric(key)) {
-        return title(field->name, field->unit);
-    }
-    for (const MarginField& field : MarginFields()) {
-        if (field.key == key) {
-            return title(field.name, field.unit);
-        }
+    if (const Figure* figure = FindFigure(key)) {
+        return title(figure->name, figure->unit);
     }
     return QString::fromUtf8(key.data(), qsizetype(key.size()));
 }

@@ -212,9 +212,9 @@ QString StepSection(const LabReport& report)
                 : QString("<p>The step ran under the setup above, unchanged.</p>\n");
     html += "<table>\n<tr><th>Figure</th><th>Value</th><th>What it is</th></tr>\n";
     for (const MetricField& field : MetricFields()) {
-        html += "<tr><th>" + Text(field.name) + "</th>" +
-                FigureCell(field.key, field.read(*report.step), field.unit) +
-                "<td class=\"definition\">" + Definition(field.name) + "</td></tr>\n";
+        html += "<tr><th>" + Text(field.name()) + "</th>" +
+                FigureCell(field.key, field.read(*report.step), field.unit()) +
+                "<td class=\"definition\">" + Definition(field.name()) + "</td></tr>\n";
     }
     const char* growing = report.step->growing ? "true" : "false";
     html += QString(
@@ -241,9 +241,9 @@ QString DisturbanceSection(const LabReport& report)
             "rest.</p>\n<table>\n<tr><th>Figure</th><th>Value</th><th>What it is</th></tr>\n")
             .arg(Number(d.at), Number(d.rest));
     for (const DisturbanceField& field : DisturbanceFields()) {
-        html += "<tr><th>" + Text(field.name) + "</th>" +
-                FigureCell(field.key, field.read(d), field.unit) + "<td class=\"definition\">" +
-                Definition(field.name) + "</td></tr>\n";
+        html += "<tr><th>" + Text(field.name()) + "</th>" +
+                FigureCell(field.key, field.read(d), field.unit()) + "<td class=\"definition\">" +
+                Definition(field.name()) + "</td></tr>\n";
     }
     return html + "</table>\n";
 }
@@ -282,8 +282,8 @@ QString LoopSection(const Simulation& simulation)
     }
     html += "<table>\n";
     for (const MarginField& field : MarginFields()) {
-        html += "<tr><th>" + Text(field.name) + "</th>" +
-                FigureCell(field.key, field.read(*margins), field.unit) + "</tr>\n";
+        html += "<tr><th>" + Text(field.name()) + "</th>" +
+                FigureCell(field.key, field.read(*margins), field.unit()) + "</tr>\n";
     }
     return html + "</table>\n";
 }
@@ -340,8 +340,8 @@ QString ChallengeSection(const LabReport& report)
     int met = 0;
     for (const GoalResult& goal : report.goals) {
         const MetricField* field = FindMetric(goal.goal.key);
-        const std::string_view unit = field != nullptr ? field->unit : std::string_view();
-        QString name = field != nullptr ? Text(field->name) : Text(goal.goal.key);
+        const std::string_view unit = field != nullptr ? field->unit() : std::string_view();
+        QString name = field != nullptr ? Text(field->name()) : Text(goal.goal.key);
         if (goal.goal.implied) {
             name = "Reaches the target (implied by the task): |" + name + "|";
         }

@@ -435,15 +435,7 @@ void AsBuilt(Scenario& scenario)
 
 const std::vector<std::string>& ChallengeGoalKeys()
 {
-    static const std::vector<std::string> keys = [] {
-        std::vector<std::string> goals;
-        for (const MetricField& field : MetricFields()) {
-            if (field.goal) {
-                goals.emplace_back(field.key);
-            }
-        }
-        return goals;
-    }();
+    static const std::vector<std::string> keys = FigureKeys(&Figure::goal);
     return keys;
 }
 

@@ -11,11 +11,7 @@ namespace pidmodel {
 
 bool IsRunFigure(const std::string& key)
 {
-    return FindMetric(key) != nullptr || key == kGrowingKey ||
-           FindDisturbanceField(key) != nullptr || key == kTorqueToAnglePeakKey ||
-           key == kNoiseToVoltagePeakKey ||
-           std::any_of(MarginFields().begin(), MarginFields().end(),
-                       [&](const MarginField& field) { return field.key == key; });
+    return FindFigure(key) != nullptr || key == kGrowingKey;
 }
 
 bool IsSearchFigure(const std::string& key)

@@ -9,8 +9,8 @@
 #include "core/change.h"
 #include "core/disturbance.h"
 #include "core/session.h"
-#include "teaching/challengesearch.h"
 #include "scenario/run.h"
+#include "teaching/challengesearch.h"
 
 namespace pidmodel {
 
@@ -260,22 +260,8 @@ FigureLabel LabelOf(const std::string& key)
     if (key == kGrowingKey) {
         return {"Growing swing (1 yes, 0 no)", ""};
     }
-    if (const MetricField* field = FindMetric(key)) {
-        return {std::string(field->name), std::string(field->unit)};
-    }
-    if (const DisturbanceField* field = FindDisturbanceField(key)) {
-        return {std::string(field->name), std::string(field->unit)};
-    }
-    for (const MarginField& field : MarginFields()) {
-        if (field.key == key) {
-            return {std::string(field.name), std::string(field.unit)};
-        }
-    }
-    if (key == kTorqueToAnglePeakKey) {
-        return {"Peak of |PS|/Km, torque to angle", "rad/(N\u00B7m)"};
-    }
-    if (key == kNoiseToVoltagePeakKey) {
-        return {"Peak of |CS|, noise to voltage", "V/rad"};
+    if (const Figure* figure = FindFigure(key)) {
+        return {std::string(figure->name), std::string(figure->unit)};
     }
     return {key, ""};
 }

@@ -132,7 +132,7 @@ namespace {
 // " %", " s" or nothing: what follows a figure of `field`.
 QString UnitAfter(const MetricField& field)
 {
-    return field.unit.empty() ? QString() : " " + ToQString(field.unit);
+    return field.unit().empty() ? QString() : " " + ToQString(field.unit());
 }
 
 // A goal and its measure as a person reads them: "Overshoot \u2264 10 %: 77.97 %",
@@ -141,7 +141,7 @@ QString GoalLine(const Goal& goal, const std::optional<double>& value)
 {
     const MetricField* field = FindMetric(goal.key);
     const QString unit = field ? UnitAfter(*field) : QString();
-    QString name = field ? ToQString(field->name) : QString::fromStdString(goal.key);
+    QString name = field ? ToQString(field->name()) : QString::fromStdString(goal.key);
     if (goal.key == kImpliedTargetKey) {
         name = "|" + name + "|";
     }

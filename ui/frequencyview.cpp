@@ -20,12 +20,12 @@ namespace {
 // The rows the plots draw.
 constexpr int kPlotPoints = 600;
 
-QString Figure(const MarginField& field, const LoopMargins& margins)
+QString FieldText(const MarginField& field, const LoopMargins& margins)
 {
     const auto value = field.read(margins);
-    const QString unit = field.unit.empty()       ? QString()
-                         : field.unit == "\u00B0" ? ToQString(field.unit)
-                                                  : " " + ToQString(field.unit);
+    const QString unit = field.unit().empty()       ? QString()
+                         : field.unit() == "\u00B0" ? ToQString(field.unit())
+                                                    : " " + ToQString(field.unit());
     return value ? QString::number(*value, 'g', 4) + unit : QString("\u2014");
 }
 
@@ -43,7 +43,7 @@ const MarginField& FieldOf(std::string_view key)
 
 QString MarginsText(const LoopMargins& m)
 {
-    const auto f = [&](std::string_view key) { return Figure(FieldOf(key), m); };
+    const auto f = [&](std::string_view key) { return FieldText(FieldOf(key), m); };
     if (!m.closedLoopStable) {
         return QString(
                    "The closed loop is unstable: no margin to instability and no peak to read, "

@@ -193,8 +193,8 @@ TuneView::TuneView(QWidget* parent) : QWidget(parent)
             });
     layout->addWidget(chart_, 1);
     layout->addWidget(CreateSlider());
-    AddGoal({"overshoot_pct", 10.0, false});
-    AddGoal({"settlingTime_s", 2.5, false});
+    AddGoal({std::string(figure::kOvershoot), 10.0, false});
+    AddGoal({std::string(figure::kSettlingTime), 2.5, false});
 }
 
 QWidget* TuneView::CreateGoals()
@@ -394,10 +394,10 @@ namespace {
 // or the least of the figure.
 QString EndWord(const std::string& key)
 {
-    if (key == "settlingTime_s" || key == "riseTime_s") {
+    if (key == figure::kSettlingTime || key == figure::kRiseTime) {
         return "faster";
     }
-    if (key == "sensitivityPeak" || IsMarginKey(key)) {
+    if (key == figure::kSensitivityPeak || IsMarginKey(key)) {
         return "more robust";
     }
     return LargerIsBetter(key) ? "most " + FigureTitle(key) : "least " + FigureTitle(key);
