@@ -443,40 +443,6 @@ Robustness RobustnessOf(const Simulation& simulation, int gridPoints)
     return r;
 }
 
-namespace {
-
-template <std::optional<double> LoopMargins::*field>
-std::optional<double> Field(const LoopMargins& m)
-{
-    return m.*field;
-}
-
-std::optional<double> GainMarginDbOf(const LoopMargins& m)
-{
-    return m.GainMarginDb();
-}
-
-constexpr MarginField kMarginFields[] = {
-    {{figure::kGainMargin}, Field<&LoopMargins::gainMargin>},
-    {{"gainMargin_dB"}, GainMarginDbOf},
-    {{"phaseCrossover_rad_per_s"}, Field<&LoopMargins::phaseCrossover>},
-    {{figure::kPhaseMargin}, Field<&LoopMargins::phaseMargin>},
-    {{"gainCrossover_rad_per_s"}, Field<&LoopMargins::gainCrossover>},
-    {{"delayMargin_s"}, Field<&LoopMargins::delayMargin>},
-    {{"delayMargin_ticks"}, Field<&LoopMargins::delayMarginTicks>},
-    {{figure::kSensitivityPeak}, Field<&LoopMargins::sensitivityPeak>},
-    {{"sensitivityPeakFrequency_rad_per_s"}, Field<&LoopMargins::sensitivityPeakFrequency>},
-    {{"complementaryPeak"}, Field<&LoopMargins::complementaryPeak>},
-    {{"bandwidth_rad_per_s"}, Field<&LoopMargins::bandwidth>},
-};
-
-}  // namespace
-
-std::span<const MarginField> MarginFields()
-{
-    return kMarginFields;
-}
-
 DisturbancePeaks PeaksOf(const ClosedLoop& closed, const LoopGain& loop, bool stable,
                          int gridPoints)
 {

@@ -1,4 +1,5 @@
 #include "display/glossary.h"
+#include "display/qtext.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -109,10 +110,9 @@ std::span<const GlossaryEntry> Glossary()
 
 QString ExplainedIfKnown(std::string_view term)
 {
-    const QString wanted = QString::fromUtf8(term.data(), qsizetype(term.size()));
+    const QString wanted = ToQString(term);
     for (const GlossaryEntry& entry : kGlossary) {
-        if (QString::fromUtf8(entry.term.data(), qsizetype(entry.term.size()))
-                .compare(wanted, Qt::CaseInsensitive) == 0) {
+        if (ToQString(entry.term).compare(wanted, Qt::CaseInsensitive) == 0) {
             return Explained({entry.term});
         }
     }
@@ -128,10 +128,9 @@ QString Explained(std::initializer_list<std::string_view> terms)
         if (entry == std::end(kGlossary)) {
             throw std::logic_error("no glossary entry for " + std::string(term));
         }
-        QString name = QString::fromUtf8(term.data(), qsizetype(term.size()));
+        QString name = ToQString(term);
         name[0] = name[0].toUpper();  // it opens a paragraph
-        const QString meaning =
-            QString::fromUtf8(entry->meaning.data(), qsizetype(entry->meaning.size()));
+        const QString meaning = ToQString(entry->meaning);
         tip += "<p><b>" + name.toHtmlEscaped() + "</b>: " + meaning.toHtmlEscaped() + "</p>";
     }
     return tip;

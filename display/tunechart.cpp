@@ -1,4 +1,5 @@
 #include "display/tunechart.h"
+#include "display/qtext.h"
 
 #include <QPainter>
 
@@ -187,14 +188,13 @@ void PaintLegend(QPainter& painter, const QRectF& plot, const TuneChart& chart)
 QString FigureTitle(std::string_view key)
 {
     const auto title = [](std::string_view name, std::string_view unit) {
-        const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
-        return unit.empty() ? text
-                            : text + ", " + QString::fromUtf8(unit.data(), qsizetype(unit.size()));
+        const QString text = ToQString(name);
+        return unit.empty() ? text : text + ", " + ToQString(unit);
     };
     if (const Figure* figure = FindFigure(key)) {
         return title(figure->name, figure->unit);
     }
-    return QString::fromUtf8(key.data(), qsizetype(key.size()));
+    return ToQString(key);
 }
 
 void TuneChart::Paint(QPainter& painter, const QRect& area) const

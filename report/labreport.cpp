@@ -175,7 +175,7 @@ QString Definition(std::string_view name)
 {
     QString lower = Text(name).toLower();
     for (const GlossaryEntry& entry : Glossary()) {
-        if (QString::fromUtf8(entry.term.data(), qsizetype(entry.term.size())).toLower() == lower) {
+        if (ToQString(entry.term).toLower() == lower) {
             return Text(entry.meaning);
         }
     }

@@ -21,18 +21,6 @@
 #include "ui/savedialog.h"
 
 namespace pidmodel {
-namespace {
-
-constexpr int kDontKnow = 100;  // the "I don't know" button's id among the choices
-constexpr char kDontKnowText[] = "I don't know";
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-}  // namespace
-
 LessonPanel::LessonPanel(const LiveSession& live, QWidget* parent) : ToolWindow(parent), live_(live)
 {
     setObjectName("LessonPanel");
@@ -141,7 +129,8 @@ void LessonPanel::BuildPage(QWidget* parent)
         "with your gains to see each goal graded");
     connect(run_, &QPushButton::clicked, this, &LessonPanel::Run);
     connect(tryIt_, &QPushButton::clicked, this, [this] {
-        emit playRequested(TryItChallenge(Page()), Q(lesson_->title), Page().tryIt->seconds);
+        emit playRequested(TryItChallenge(Page()), ToQString(lesson_->title),
+                           Page().tryIt->seconds);
     });
     result_ = new QLabel(parent);
     result_->setObjectName("LessonResult");
@@ -190,12 +179,12 @@ void LessonPanel::FillList()
         }
         const std::size_t done = LessonProgress::Pages(path).size();
         auto* item = new QListWidgetItem(QString("%1\n%2 of %3 pages done")
-                                             .arg(Q(read.lesson->title))
+                                             .arg(ToQString(read.lesson->title))
                                              .arg(std::min(done, read.lesson->pages.size()))
                                              .arg(read.lesson->pages.size()),
                                          list_);
         item->setData(Qt::UserRole, path);
-        item->setToolTip(PlainToolTip(Q(read.lesson->summary)));
+        item->setToolTip(PlainToolTip(ToQString(read.lesson->summary)));
         if (path == path_) {
             list_->setCurrentItem(item);
         }
@@ -248,7 +237,7 @@ bool LessonPanel::OpenLesson(const QString& path)
 
 QString LessonPanel::Quoted(const LessonText& text)
 {
-    return Q(QuotedText(text, *figures_));
+    return ToQString(QuotedText(text, *figures_));
 }
 
 void LessonPanel::ShowPage(std::size_t page)
@@ -260,10 +249,10 @@ void LessonPanel::ShowPage(std::size_t page)
     page_ = page;
     stage_ = Stage::Predicting;
     heading_->setText(QString("%1 \u2014 page %2 of %3: %4")
-                          .arg(Q(lesson_->title))
+                          .arg(ToQString(lesson_->title))
                           .arg(page + 1)
                           .arg(lesson_->pages.size())
-                          .arg(Q(Page().title)));
+                          .arg(ToQString(Page().title)));
     text_->ShowMarkdown(Quoted(Page().text));
     result_->clear();
     result_->setStyleSheet({});
@@ -285,91 +274,6 @@ void LessonPanel::ShowPage(std::size_t page)
     } else if (next_->isEnabled()) {
         next_->setFocus();
     }
-}
-
-void LessonPanel::BuildPrediction()
-{
-    while (QLayoutItem* item = choicesLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    delete group_;
-    group_ = nullptr;
-    number_ = nullptr;
-    dontKnow_ = nullptr;
-    const std::optional<Prediction>& prediction = Page().prediction;
-    question_->setVisible(prediction.has_value());
-    choices_->setVisible(prediction.has_value());
-    if (!prediction) {
-        return;
-    }
-    question_->setText(Q(prediction->question) + ":");
-    if (prediction->kind == Prediction::Kind::Number) {
-        auto* row = new QWidget(choices_);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        number_ = new QLineEdit(row);
-        number_->setObjectName("LessonNumber");
-        number_->setToolTip(PlainToolTip(
-            QString("Your prediction, a number in %1; right within %2 % of what the run measures")
-                .arg(prediction->unit.empty() ? QString("the figure's unit") : Q(prediction->unit))
-                .arg(prediction->tolerance * 100.0)));
-        dontKnow_ = new QCheckBox(kDontKnowText, row);
-        dontKnow_->setObjectName("LessonDontKnow");
-        dontKnow_->setToolTip("Run without a prediction: the page shows the answer");
-        layout->addWidget(number_);
-        auto* unit = new QLabel(Q(prediction->unit), row);
-        unit->setTextFormat(Qt::PlainText);
-        layout->addWidget(unit);
-        layout->addWidget(dontKnow_);
-        layout->addStretch(1);
-        choicesLayout_->addWidget(row);
-        connect(number_, &QLineEdit::textChanged, this, &LessonPanel::UpdateControls);
-        connect(dontKnow_, &QCheckBox::toggled, this, &LessonPanel::UpdateControls);
-        return;
-    }
-    group_ = new QButtonGroup(this);
-    const std::vector<std::string> labels = ChoiceLabels(*prediction);
-    for (std::size_t i = 0; i <= labels.size(); ++i) {
-        const bool last = i == labels.size();
-        auto* button =
-            new QRadioButton(last ? QString(kDontKnowText) : PlainCaption(Q(labels[i])), choices_);
-        button->setObjectName(last ? QString("LessonDontKnow") : QString("LessonChoice%1").arg(i));
-        button->setToolTip(last ? "Run without a prediction: the page shows the answer"
-                                : "Your prediction");
-        group_->addButton(button, last ? kDontKnow : int(i));
-        choicesLayout_->addWidget(button);
-    }
-    connect(group_, &QButtonGroup::idToggled, this, &LessonPanel::UpdateControls);
-}
-
-bool LessonPanel::Predicted() const
-{
-    if (!Page().prediction) {
-        return true;
-    }
-    if (group_ != nullptr) {
-        return group_->checkedId() != -1;
-    }
-    if (dontKnow_->isChecked()) {
-        return true;
-    }
-    bool ok = false;
-    const double value = QLocale::c().toDouble(number_->text().trimmed(), &ok);
-    return ok && std::isfinite(value);
-}
-
-QString LessonPanel::PredictionText() const
-{
-    const Prediction& prediction = *Page().prediction;
-    if (group_ != nullptr) {
-        const int id = group_->checkedId();
-        return id == kDontKnow ? QString(kDontKnowText) : Q(ChoiceLabels(prediction)[id]);
-    }
-    if (dontKnow_->isChecked()) {
-        return kDontKnowText;
-    }
-    return number_->text().trimmed() + (prediction.unit.empty() ? "" : " " + Q(prediction.unit));
 }
 
 void LessonPanel::UpdateControls()
@@ -402,7 +306,7 @@ void LessonPanel::Run()
     result_->setText(page.search ? QString("Searching every design\u2026")
                                  : QString("Running for %1 s of model time, on the trend\u2026")
                                        .arg(QLocale::c().toString(page.seconds, 'g', 6)));
-    emit playRequested(page.scenario, Q(lesson_->title), page.seconds);
+    emit playRequested(page.scenario, ToQString(lesson_->title), page.seconds);
     stage_ = Stage::Running;  // after the opening, whose restart is the page's own
     UpdateControls();
     if (page.search) {
@@ -425,26 +329,6 @@ void LessonPanel::OnTicked()
     }
 }
 
-PageProgress LessonPanel::Judge(const PredictionAnswer& answer) const
-{
-    const Prediction& prediction = *Page().prediction;
-    PageProgress progress;
-    progress.prediction = PredictionText();
-    progress.measured = Q(FigureWithUnit(prediction.figure.key, answer.value));
-    const bool dontKnow = progress.prediction == kDontKnowText;
-    if (dontKnow || !answer.unsound.empty()) {
-        return progress;
-    }
-    bool right = false;
-    if (group_ != nullptr) {
-        right = ChoiceRight(answer, std::size_t(group_->checkedId()));
-    } else {
-        right = NumberRight(prediction, answer, QLocale::c().toDouble(number_->text().trimmed()));
-    }
-    progress.verdict = right ? PredictionVerdict::Right : PredictionVerdict::NotRight;
-    return progress;
-}
-
 void LessonPanel::Finish()
 {
     stage_ = Stage::Done;
@@ -457,8 +341,8 @@ void LessonPanel::Finish()
     LessonProgress::Record(path_, page_, progress);
     ShowDone(progress);
     if (!figures.failure.empty()) {
-        result_->setText(result_->text() + "\n" +
-                         "The run did not go as the page meant: " + Q(figures.failure) + ".");
+        result_->setText(result_->text() + "\n" + "The run did not go as the page meant: " +
+                         ToQString(figures.failure) + ".");
     } else if (figures.end && *figures.end != SetupOf(live_.simulation())) {
         result_->setText(result_->text() + "\n" +
                          "You changed the setup during the run: the figures are those of the "
@@ -469,43 +353,6 @@ void LessonPanel::Finish()
     if (next_->isEnabled()) {
         next_->setFocus();
     }
-}
-
-void LessonPanel::ShowDone(const PageProgress& progress)
-{
-    stage_ = Stage::Done;
-    const std::optional<Prediction>& prediction = Page().prediction;
-    QString text;
-    if (prediction) {
-        const FigureLabel label = LabelOf(prediction->figure.key);
-        text = QString("%1: %2.").arg(Q(label.name), progress.measured);
-        const PredictionAnswer answer = AnswerTo(*prediction, *figures_);
-        if (prediction->kind == Prediction::Kind::Compare && answer.than) {
-            text = QString("%1: %2, against %3 on \u201c%4\u201d.")
-                       .arg(Q(label.name), progress.measured,
-                            Q(FigureWithUnit(prediction->figure.key, answer.than)),
-                            Q(lesson_->pages[prediction->than->page].title));
-        }
-        const QString answerText =
-            !answer.right ? progress.measured : Q(ChoiceLabels(*prediction)[*answer.right]);
-        if (progress.verdict == PredictionVerdict::None) {
-            text += QString(" The answer: %1.").arg(answerText);
-        } else if (progress.verdict == PredictionVerdict::Right) {
-            text += QString(" Your prediction, %1, was right.").arg(progress.prediction);
-        } else {
-            text += QString(" Your prediction, %1, was not right: the answer is %2.")
-                        .arg(progress.prediction, answerText);
-        }
-    } else {
-        text = "The page has run.";
-    }
-    result_->setText(text);
-    const bool wrong = progress.verdict == PredictionVerdict::NotRight;
-    result_->setStyleSheet(progress.verdict == PredictionVerdict::None ? QString()
-                           : wrong ? QString("color: #a03000; font-weight: bold")
-                                   : QString("color: #106010; font-weight: bold"));
-    explanation_->ShowMarkdown(Quoted(Page().explanation));
-    explanation_->setVisible(!Page().explanation.pieces.empty());
 }
 
 std::optional<LessonRecord> LessonPanel::Record() const

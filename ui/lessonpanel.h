@@ -63,6 +63,8 @@ signals:
 
 private:
     enum class Stage { Predicting, Running, Done };
+    static constexpr int kDontKnow = 100;  // the "I don't know" button's id among the choices
+    static constexpr const char* kDontKnowText = "I don't know";
 
     void BuildList(QWidget* parent);
     void BuildPage(QWidget* parent);
