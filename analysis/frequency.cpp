@@ -386,14 +386,6 @@ void FindPeaks(const LoopGain& loop, const std::vector<Sample>& samples, LoopMar
 
 }  // namespace
 
-std::optional<double> LoopMargins::GainMarginDb() const
-{
-    if (!gainMargin) {
-        return std::nullopt;
-    }
-    return 20.0 * std::log10(*gainMargin);
-}
-
 LoopMargins MarginsOf(const LoopGain& loop, bool stable, int gridPoints)
 {
     LoopMargins m;

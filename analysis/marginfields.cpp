@@ -1,8 +1,18 @@
 // The margins' figures as `--margins`, the report and a search read them,
 // each from its member of the margins.
+#include <cmath>
+
 #include "analysis/frequency.h"
 
 namespace pidmodel {
+
+std::optional<double> LoopMargins::GainMarginDb() const
+{
+    if (!gainMargin) {
+        return std::nullopt;
+    }
+    return 20.0 * std::log10(*gainMargin);
+}
 
 namespace {
 
