@@ -71,17 +71,15 @@ struct Sample {
 
 Sample SampleAt(const Simulation& simulation, const LocusParameter& parameter, double value)
 {
-    Simulation copy = simulation;
-    ApplyChange(copy, parameter.change(value));
     Sample sample;
-    const auto poles = LoopPoles(copy);
-    if (!poles || poles->empty()) {
+    const std::vector<Pole> poles = PolesAt(simulation, parameter, value);
+    if (poles.empty()) {
         return sample;
     }
-    for (const Pole& pole : *poles) {
+    for (const Pole& pole : poles) {
         sample.poles.push_back(pole.z);
     }
-    sample.beyond = poles->front().magnitude - 1.0;
+    sample.beyond = poles.front().magnitude - 1.0;
     return sample;
 }
 
@@ -184,6 +182,43 @@ Locus LocusOf(const Simulation& simulation, const LocusParameter& parameter, dou
         last = i;
     }
     return locus;
+}
+
+std::vector<Pole> PolesAt(const Simulation& simulation, const LocusParameter& parameter,
+                          double value)
+{
+    Simulation copy = simulation;
+    ApplyChange(copy, parameter.change(value));
+    return LoopPoles(copy).value_or(std::vector<Pole>{});
+}
+
+std::vector<StableStretch> StableStretches(const Locus& locus, double from, double to)
+{
+    bool stable = false;
+    for (const LocusPoint& point : locus.points) {
+        if (!point.poles.empty() && std::abs(point.poles.front()) < 1.0 - kMarginalMagnitude) {
+            stable = locus.crossings.empty() || point.value < locus.crossings.front().value;
+            break;
+        }
+        if (!point.poles.empty() && std::abs(point.poles.front()) > 1.0 + kMarginalMagnitude) {
+            break;
+        }
+    }
+    std::vector<StableStretch> stretches;
+    double start = from;
+    for (const LocusCrossing& crossing : locus.crossings) {
+        if (crossing.becomesStable) {
+            start = crossing.value;
+            stable = true;
+        } else if (stable) {
+            stretches.push_back({start, crossing.value});
+            stable = false;
+        }
+    }
+    if (stable) {
+        stretches.push_back({start, to});
+    }
+    return stretches;
 }
 
 }  // namespace pidmodel

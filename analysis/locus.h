@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/poles.h"
 #include "core/change.h"
 #include "core/simulation.h"
 
@@ -74,5 +75,21 @@ inline constexpr double kCrossingTolerance = 1e-12;
 /// threshold, where the integrator's pole appears.
 Locus LocusOf(const Simulation& simulation, const LocusParameter& parameter, double from, double to,
               int points);
+
+/// The poles of the loop of `simulation` with `parameter` set to `value`
+/// (through `ApplyChange`, on a copy), largest |z| first; none where the
+/// loop has none.
+std::vector<Pole> PolesAt(const Simulation& simulation, const LocusParameter& parameter,
+                          double value);
+
+/// A stretch of the parameter's range where the loop is stable.
+struct StableStretch {
+    double from = 0.0;
+    double to = 0.0;
+};
+
+/// The stretches of `from` to `to` where `locus`'s loop is stable: between
+/// its crossings, and from an end where it is stable already.
+std::vector<StableStretch> StableStretches(const Locus& locus, double from, double to);
 
 }  // namespace pidmodel

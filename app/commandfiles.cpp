@@ -56,10 +56,7 @@ std::optional<Simulation> StartingSetup(const std::string& path, std::ostream& e
     if (!scenario) {
         return std::nullopt;
     }
-    Simulation simulation;
-    ApplyStart(simulation, scenario->start);
-    ApplyChange(simulation, scenario->setup);
-    return simulation;
+    return StartOf(*scenario);
 }
 
 // Whether `simulation` is in on/off control, where the motor switch drives

@@ -168,9 +168,7 @@ int PrintTune(const Request& options, std::ostream& out, std::ostream& err)
         return kExitUsage;
     }
     settings.goals = *goals;
-    Simulation live;
-    ApplyStart(live, scenario->start);
-    ApplyChange(live, scenario->setup);
+    const Simulation live = StartOf(*scenario);
     if (RefusedWithoutLoop(live, "--tune", err)) {
         return kExitUsage;
     }

@@ -15,43 +15,19 @@ namespace {
 
 JsonValue PolesJson(const Simulation& setup, const LocusParameter& parameter, double value)
 {
-    Simulation copy = setup;
-    ApplyChange(copy, parameter.change(value));
     JsonValue::List poles;
-    for (const Pole& pole : LoopPoles(copy).value_or(std::vector<Pole>{})) {
+    for (const Pole& pole : PolesAt(setup, parameter, value)) {
         poles.push_back(JsonValue::Object{
             {"re", pole.z.real()}, {"im", pole.z.imag()}, {"magnitude", pole.magnitude}});
     }
     return poles;
 }
 
-// The stretches of the range where the loop is stable: between crossings,
-// and from an end where it is stable already.
 JsonValue StableJson(const Locus& locus, double from, double to)
 {
-    bool stable = false;
-    for (const LocusPoint& point : locus.points) {
-        if (!point.poles.empty() && std::abs(point.poles.front()) < 1.0 - kMarginalMagnitude) {
-            stable = locus.crossings.empty() || point.value < locus.crossings.front().value;
-            break;
-        }
-        if (!point.poles.empty() && std::abs(point.poles.front()) > 1.0 + kMarginalMagnitude) {
-            break;
-        }
-    }
     JsonValue::List stretches;
-    double start = from;
-    for (const LocusCrossing& crossing : locus.crossings) {
-        if (crossing.becomesStable) {
-            start = crossing.value;
-            stable = true;
-        } else if (stable) {
-            stretches.push_back(JsonValue::Object{{"from", start}, {"to", crossing.value}});
-            stable = false;
-        }
-    }
-    if (stable) {
-        stretches.push_back(JsonValue::Object{{"from", start}, {"to", to}});
+    for (const StableStretch& stretch : StableStretches(locus, from, to)) {
+        stretches.push_back(JsonValue::Object{{"from", stretch.from}, {"to", stretch.to}});
     }
     return stretches;
 }

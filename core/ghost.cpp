@@ -46,7 +46,7 @@ GhostTrace FutureAfter(const TrendRecorder& recorder, std::size_t index)
     return ghost;
 }
 
-GhostTrace StepTrace(const TrendRecorder& recorder, const StepMetrics& step)
+GhostTrace TraceOfStep(const TrendRecorder& recorder, const StepMetrics& step)
 {
     GhostTrace ghost;
     ghost.stepFrom = step.initial;

@@ -67,7 +67,7 @@ GhostTrace FutureAfter(const TrendRecorder& recorder, std::size_t index);
 
 /// The response to `step` from its step on, as long as the mode it started
 /// in lasts, at times from the step.
-GhostTrace StepTrace(const TrendRecorder& recorder, const StepMetrics& step);
+GhostTrace TraceOfStep(const TrendRecorder& recorder, const StepMetrics& step);
 
 /// An experiment's angle after each tick of `integrationTime` s, at times
 /// from its start, for its step from `stepFrom` to `stepTo` (rad).

@@ -148,7 +148,7 @@ bool Session::KeepGhost(const std::optional<StepMetrics>& step)
     if (!step) {
         return false;
     }
-    ghosts_.Add({StepTrace(recorder_, *step),
+    ghosts_.Add({TraceOfStep(recorder_, *step),
                  KeptLabel(simulation_.State(), !simulation_.Options().Classic(), *step),
                  GhostKind::Kept, 0, SetupOf(simulation_), step});
     return true;

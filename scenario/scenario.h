@@ -112,6 +112,10 @@ struct GoalsRead {
 /// goals come in the order of `keys`.
 GoalsRead ReadGoalsFile(const QString& path, const std::vector<std::string>& keys);
 
+/// The simulation `scenario` starts in: the start-up setup, then its start
+/// and its setup, as `--run` and the window open it (its events not played).
+Simulation StartOf(const Scenario& scenario);
+
 /// The setup `simulation` is in, as a scenario with no events: the motor
 /// characteristics, loads, gains, setpoint, mode and motor switch.
 Scenario ScenarioOf(const Simulation& simulation);

@@ -119,6 +119,14 @@ QJsonObject ChangeJson(const Change& change)
 
 }  // namespace
 
+Simulation StartOf(const Scenario& scenario)
+{
+    Simulation simulation;
+    ApplyStart(simulation, scenario.start);
+    ApplyChange(simulation, scenario.setup);
+    return simulation;
+}
+
 Scenario ScenarioOf(const Simulation& simulation)
 {
     return {{}, SetupChange(simulation), {}, std::nullopt, std::nullopt};

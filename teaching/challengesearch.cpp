@@ -46,10 +46,8 @@ TuneResult SearchChallenge(const Scenario& challenge, int threads, const std::at
     if (challenge.challenge) {
         settings.goals = challenge.challenge->goals;
     }
-    Simulation live;
-    ApplyStart(live, challenge.start);
-    ApplyChange(live, challenge.setup);
-    return Search(live, settings, ChallengeDesigns(challenge, settings), threads, cancel);
+    return Search(StartOf(challenge), settings, ChallengeDesigns(challenge, settings), threads,
+                  cancel);
 }
 
 }  // namespace pidmodel

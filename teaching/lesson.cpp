@@ -319,9 +319,7 @@ TuneSettings ReadSearch(const QJsonValue& value, const QString& path, const Scen
     }
     // The search runs the map's step experiment on the page's setup, within
     // the budget --tune holds it to.
-    Simulation live;
-    ApplyStart(live, scenario.start);
-    ApplyChange(live, scenario.setup);
+    const Simulation live = StartOf(scenario);
     if (const auto beyond = HorizonBeyondBudget(live, settings.horizon)) {
         Fail(path, QString::fromStdString("cannot run, as --tune could not: " + *beyond));
     }

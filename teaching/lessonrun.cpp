@@ -63,10 +63,7 @@ PageFigures MeasureSearchPage(const LessonPage& page, const std::atomic<bool>* c
     // A search is a task's: about the motor as built.
     Scenario searched = page.scenario;
     AsBuilt(searched);
-    Simulation live;
-    ApplyStart(live, searched.start);
-    ApplyChange(live, searched.setup);
-    const TuneResult result = Tune(live, *page.search, 0, cancel);
+    const TuneResult result = Tune(StartOf(searched), *page.search, 0, cancel);
     PageFigures figures;
     if (result.cancelled) {
         figures.failure = "the search was cancelled";

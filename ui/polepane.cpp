@@ -249,10 +249,8 @@ LocusFigures ComputeLocusFigures(const Simulation& simulation, const LocusParame
     }
     QStringList crossings;
     for (const LocusCrossing& crossing : locus.crossings) {
-        Simulation at = simulation;
-        ApplyChange(at, parameter.change(crossing.value));
         const QString value = QString::number(crossing.value, 'g', parameter.whole ? 3 : 4);
-        const std::vector<Pole> poles = LoopPoles(at).value_or(std::vector<Pole>{});
+        const std::vector<Pole> poles = PolesAt(simulation, parameter, crossing.value);
         for (const Pole& pole : poles) {
             // On the circle; for a whole parameter, the first value past it,
             // its largest pole.
