@@ -30,7 +30,7 @@
 #include "activity/livesession.h"
 #include "ui/mainwindow.h"
 #include "ui/objectnames.h"
-#include "ui/tuninglab.h"
+#include "ui/lab/tuninglab.h"
 
 namespace {
 

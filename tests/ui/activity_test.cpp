@@ -14,10 +14,10 @@
 #include "display/stepoverlay.h"
 #include "teaching/lessonprogress.h"
 #include "tests/ui/uifixture.h"
-#include "ui/lessonpanel.h"
+#include "ui/teaching/lessonpanel.h"
 #include "ui/trendwindow.h"
-#include "ui/tuneview.h"
-#include "ui/tuninglab.h"
+#include "ui/lab/tuneview.h"
+#include "ui/lab/tuninglab.h"
 
 namespace pidmodel {
 namespace {

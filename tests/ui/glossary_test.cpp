@@ -12,7 +12,7 @@
 #include "tests/ui/uifixture.h"
 #include "ui/loopoptionswindow.h"
 #include "ui/trendwindow.h"
-#include "ui/tuninglab.h"
+#include "ui/lab/tuninglab.h"
 
 namespace pidmodel {
 namespace {

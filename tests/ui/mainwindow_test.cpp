@@ -26,7 +26,7 @@
 #include "ui/steadylabel.h"
 #include "ui/trendplot.h"
 #include "ui/trendwindow.h"
-#include "ui/tuninglab.h"
+#include "ui/lab/tuninglab.h"
 
 namespace pidmodel {
 namespace {

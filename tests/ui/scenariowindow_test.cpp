@@ -24,7 +24,7 @@
 #include "scenario/run.h"
 #include "scenario/scenario.h"
 #include "tests/ui/uifixture.h"
-#include "ui/challengepanel.h"
+#include "ui/teaching/challengepanel.h"
 #include "ui/gainscrollbar.h"
 #include "ui/loopoptionswindow.h"
 #include "ui/mainwindow.h"
@@ -32,7 +32,7 @@
 #include "ui/recentfiles.h"
 #include "ui/trendplot.h"
 #include "ui/trendwindow.h"
-#include "ui/tuninglab.h"
+#include "ui/lab/tuninglab.h"
 
 namespace pidmodel {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/zplane.h"
+#include "ui/lab/zplane.h"
 
 #include <QMouseEvent>
 

@@ -10,7 +10,7 @@
 #include "teaching/lessonprogress.h"
 #include "teaching/lessonrun.h"
 #include "ui/backgroundjob.h"
-#include "ui/lessontextview.h"
+#include "ui/teaching/lessontextview.h"
 #include "ui/toolwindow.h"
 
 class QButtonGroup;

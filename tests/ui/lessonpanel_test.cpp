@@ -22,8 +22,8 @@
 #include "core/scenarioplayer.h"
 #include "teaching/lessonrun.h"
 #include "tests/ui/uifixture.h"
-#include "ui/challengepanel.h"
-#include "ui/lessonpanel.h"
+#include "ui/teaching/challengepanel.h"
+#include "ui/teaching/lessonpanel.h"
 #include "ui/savedialog.h"
 #include "ui/trendwindow.h"
 

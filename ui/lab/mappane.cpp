@@ -1,4 +1,4 @@
-#include "ui/mappane.h"
+#include "ui/lab/mappane.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -8,7 +8,7 @@
 
 #include "display/glossary.h"
 #include "display/qtext.h"
-#include "ui/gainmapview.h"
+#include "ui/lab/gainmapview.h"
 
 namespace pidmodel {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/gainmapview.h"
+#include "ui/lab/gainmapview.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ui/lessontextview.h"
+#include "ui/teaching/lessontextview.h"
 
 #include <QBuffer>
 #include <QImage>

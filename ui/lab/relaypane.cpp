@@ -1,4 +1,4 @@
-#include "ui/relaypane.h"
+#include "ui/lab/relaypane.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "ui/challengepanel.h"
+#include "ui/teaching/challengepanel.h"
 
 #include <QCoreApplication>
 #include <QLabel>

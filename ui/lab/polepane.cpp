@@ -1,4 +1,4 @@
-#include "ui/polepane.h"
+#include "ui/lab/polepane.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -19,7 +19,7 @@
 #include "display/glossary.h"
 #include "display/qtext.h"
 #include "ui/steadylabel.h"
-#include "ui/zplane.h"
+#include "ui/lab/zplane.h"
 
 namespace pidmodel {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/lessonpanel.h"
+#include "ui/teaching/lessonpanel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "ui/frequencyview.h"
+#include "ui/lab/frequencyview.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "ui/tuninglab.h"
+#include "ui/lab/tuninglab.h"
 
 #include <QHBoxLayout>
 #include <QTabWidget>
@@ -7,11 +7,11 @@
 #include "activity/livesession.h"
 #include "core/change.h"
 #include "core/ghost.h"
-#include "ui/frequencyview.h"
-#include "ui/mappane.h"
-#include "ui/polepane.h"
-#include "ui/relaypane.h"
-#include "ui/tuneview.h"
+#include "ui/lab/frequencyview.h"
+#include "ui/lab/mappane.h"
+#include "ui/lab/polepane.h"
+#include "ui/lab/relaypane.h"
+#include "ui/lab/tuneview.h"
 
 namespace pidmodel {
 namespace {

@@ -1,6 +1,6 @@
 // The lesson panel's prediction: the question's choices or number, what the
 // student predicted, and the verdict on it once the page has run.
-#include "ui/lessonpanel.h"
+#include "ui/teaching/lessonpanel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

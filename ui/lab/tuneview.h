@@ -15,7 +15,7 @@
 #include "core/simulation.h"
 #include "display/tunechart.h"
 #include "ui/backgroundjob.h"
-#include "ui/tunechartview.h"
+#include "ui/lab/tunechartview.h"
 
 class QCheckBox;
 class QComboBox;

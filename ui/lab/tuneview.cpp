@@ -1,4 +1,4 @@
-#include "ui/tuneview.h"
+#include "ui/lab/tuneview.h"
 
 #include <QCheckBox>
 #include <QComboBox>

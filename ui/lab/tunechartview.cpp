@@ -1,4 +1,4 @@
-#include "ui/tunechartview.h"
+#include "ui/lab/tunechartview.h"
 
 #include <QMouseEvent>
 #include <QPainter>
