@@ -232,7 +232,13 @@ int PrintReport(const Request& options, std::ostream&, std::ostream& err)
         activity.gainsNote = "the gains are the file's own, neither --gains nor --answer given";
     }
     if (scenario->challenge) {
-        activity.check = CheckChallenge(*scenario, *answer);
+        // Graded from the run the report shows: the experiment runs once.
+        const auto unreached = UnreachedLength(experiment, ChallengeSeconds(*scenario));
+        if (unreached) {
+            activity.check.emplace().notGraded = *unreached;
+        } else {
+            activity.check = GradeRun(*scenario, *answer, session, run);
+        }
     }
     LabReport report = ActivityReport(session, activity, run.metrics, run.disturbance);
     // The chart's text needs fonts: the offscreen platform gives them, no display.

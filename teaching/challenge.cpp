@@ -110,13 +110,10 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
                                bool stopWhenMissed)
 {
     const Scenario experiment = ChallengeExperiment(challenge, answer);
-    const double seconds = challenge.challenge ? challenge.challenge->seconds : 10.0;
-    ChallengeReport report;
-    if (const auto reach = Reach(experiment); reach && *reach < seconds) {
-        report.notGraded = "at its integration time, the " + std::to_string(kMostRunTicks) +
-                           " ticks a run takes at most reach only " + ReadableTime(*reach) +
-                           " of the " + ReadableTime(seconds) +
-                           " the challenge runs: the experiment cannot be measured in full";
+    const double seconds = ChallengeSeconds(challenge);
+    if (auto unreached = UnreachedLength(experiment, seconds)) {
+        ChallengeReport report;
+        report.notGraded = std::move(*unreached);
         return report;
     }
     Session session(Session::Keeping::Bare);
@@ -129,6 +126,32 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
     const RestCheck rest = stopWhenMissed ? RestCheck::Assumed : RestCheck::Continued;
     RunResult run = RunScenarioIn(session, experiment, {std::nullopt, seconds}, nullptr, true,
                                   watch ? &*watch : nullptr, rest);
+    return GradeRun(challenge, answer, session, std::move(run), worthJudging, rest);
+}
+
+double ChallengeSeconds(const Scenario& challenge)
+{
+    return challenge.challenge ? challenge.challenge->seconds : 10.0;
+}
+
+std::optional<std::string> UnreachedLength(const Scenario& experiment, double seconds)
+{
+    if (const auto reach = Reach(experiment); reach && *reach < seconds) {
+        return "at its integration time, the " + std::to_string(kMostRunTicks) +
+               " ticks a run takes at most reach only " + ReadableTime(*reach) + " of the " +
+               ReadableTime(seconds) +
+               " the challenge runs: the experiment cannot be measured in full";
+    }
+    return std::nullopt;
+}
+
+ChallengeReport GradeRun(const Scenario& challenge, const ChallengeAnswer& answer,
+                         const Session& session, RunResult run,
+                         const std::function<bool(const ChallengeReport&)>& worthJudging,
+                         RestCheck rest)
+{
+    const double seconds = ChallengeSeconds(challenge);
+    ChallengeReport report;
     report.missed = run.missed;
     if (report.missed) {
         return report;

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/session.h"
 #include "core/stepmetrics.h"
+#include "scenario/run.h"
 #include "scenario/scenario.h"
 
 namespace pidmodel {
@@ -89,6 +91,23 @@ ChallengeReport CheckChallenge(
     const Scenario& challenge, const ChallengeAnswer& answer,
     const std::function<bool(const ChallengeReport&)>& worthJudging = nullptr,
     bool stopWhenMissed = false);
+
+/// How long a challenge's experiment runs (s).
+double ChallengeSeconds(const Scenario& challenge);
+
+/// Why `experiment` cannot be graded over `seconds` (s): at its integration
+/// time the ticks a run takes at most end before. Nothing when it can.
+std::optional<std::string> UnreachedLength(const Scenario& experiment, double seconds);
+
+/// The verdict on `run`, the challenge's experiment run with `answer` for
+/// `ChallengeSeconds` in `session` (as `CheckChallenge` runs it): each goal
+/// graded, the loop's stability at the run's end, and the remarks. A run
+/// made with `RestCheck::Assumed` whose rest does not hold is graded again
+/// in full.
+ChallengeReport GradeRun(const Scenario& challenge, const ChallengeAnswer& answer,
+                         const Session& session, RunResult run,
+                         const std::function<bool(const ChallengeReport&)>& worthJudging = nullptr,
+                         RestCheck rest = RestCheck::Continued);
 
 /// The implied goal's line: "reaches the target: error 0.375 rad, limit
 /// 0.03 rad (implied by the task) — not met".
