@@ -19,19 +19,23 @@
 #include "display/polylineclip.h"
 #include "display/slidingpicture.h"
 #include "display/trendchartparts.h"
+#include "display/trendlayer.h"
 
 namespace pidmodel {
 
 using namespace trendchart;
 
-TrendChart::TrendChart(const TrendRecorder& recorder) : recorder_(recorder) {}
+TrendChart::TrendChart(const TrendRecorder& recorder)
+    : recorder_(recorder), layer_(std::make_unique<TrendLayer>(*this))
+{
+}
 
 TrendChart::~TrendChart() = default;
 
 void TrendChart::ForgetLabels()
 {
     labels_.Clear();
-    layer_.reset();
+    layer_->Forget();
 }
 
 void TrendChart::SetCursor(std::optional<std::size_t> index)
@@ -294,6 +298,27 @@ QString TrendChart::PlotNote(const ValueRange& range)
         return QString("Values that are not finite are left out.");
     }
     return {};
+}
+
+void TrendChart::PaintIncremental(QPainter& painter, const QRect& area) const
+{
+    layer_->PaintIncremental(painter, area);
+}
+
+TrendFrame TrendChart::PrepareFrame(const QPaintDevice& device, const QFont& font,
+                                    const QRect& area) const
+{
+    return layer_->PrepareFrame(device, font, area);
+}
+
+void TrendChart::PaintPrepared(QPainter& painter, const QRect& area, const QRegion& within) const
+{
+    layer_->PaintPrepared(painter, area, within);
+}
+
+std::uint64_t TrendChart::WholePictures() const
+{
+    return layer_->WholePictures();
 }
 
 }  // namespace pidmodel

@@ -36,6 +36,8 @@ class QPainter;
 
 namespace pidmodel {
 
+class TrendLayer;
+
 /// What of a chart's picture changed since the frame prepared before it,
 /// in logical pixels of the device it is painted on.
 struct TrendFrame {
@@ -117,7 +119,7 @@ public:
     /// pixels (logical pixels): a curve's pen and its joins lie within it.
     static constexpr int kStripOverlap = 3;
     /// How many times `PaintIncremental` has drawn its picture whole.
-    [[nodiscard]] std::uint64_t WholePictures() const { return wholePictures_; }
+    [[nodiscard]] std::uint64_t WholePictures() const;
     /// The view of the recording the chart shows now.
     [[nodiscard]] TrendView View() const { return ViewOf(recorder_, span_); }
     /// Samples [first, last) of the recorder that lie in view.
@@ -139,12 +141,10 @@ private:
     using SeriesList = std::vector<const Series*>;
     struct Plot;
     struct Layout;
-    struct LayerKey;
-    struct Layer;
+    friend class TrendLayer;
 
     [[nodiscard]] Layout LayoutOf(const QRect& area, double pixelRatio) const;
     [[nodiscard]] TrendView PlotView(const QRect& plot, double pixelRatio) const;
-    [[nodiscard]] LayerKey KeyOf(const QRect& area, double pixelRatio, const Layout& layout) const;
     // The plots' insides: grid, limit, ghosts, curves and markers, inside
     // `strip` (x, logical pixels) when given.
     void PaintInteriors(QPainter& painter, const Layout& layout,
@@ -158,33 +158,9 @@ private:
     // The surround within `clip`, which is `part` alone when given.
     void PaintSurroundWithin(QPainter& painter, const QRect& area, const Layout& layout,
                              const QRegion& clip, const QRect* part) const;
-    [[nodiscard]] static QRect TimeBand(const QRect& area, const Layout& layout);
-    // What moves as the view scrolls: the plots' insides and the time band
-    // right of their left edge.
-    [[nodiscard]] static std::array<QRect, 3> MovingParts(const QRect& area, const Layout& layout);
-    // The part of the time band `band` that moves with the view.
-    [[nodiscard]] static QRect SlidingBand(const QRect& band, const Layout& layout);
-    [[nodiscard]] QRegion MovingBands(const QRect& area, const Layout& layout,
-                                      std::optional<int> moved) const;
-    // What changes in the time labels' band when the view moves `moved`
-    // pixels left.
-    [[nodiscard]] QRegion MovedLabels(const Layout& layout, int moved, const QRect& band) const;
     // Over the rest: the step's figures, the goals' regions, the limit's
     // label, the markers' labels, notes and the cursor.
     void PaintOverlays(QPainter& painter, const Layout& layout) const;
-    // Whether the layer can scroll to `layout`, and by how many device pixels.
-    [[nodiscard]] std::optional<int> ScrollTo(const Layout& layout, const LayerKey& key) const;
-    // Scrolls the layer `pixels` (device) to `layout` and draws what that
-    // brings into view in `font`; says what changed but the overlays.
-    [[nodiscard]] TrendFrame ScrollLayer(const QFont& font, const QRect& area, const Layout& layout,
-                                         int pixels) const;
-    // The columns (logical pixels, from and to) of the plots' insides that a
-    // scroll of `pixels` (device) paints afresh, if any.
-    [[nodiscard]] std::optional<std::pair<double, double>> NewStrip(const Layout& layout,
-                                                                    int pixels) const;
-    // Where the overlays of the layer's layout are painted on `device` in `font`.
-    [[nodiscard]] QRegion OverlayExtents(const QPaintDevice& device, const QFont& font) const;
-
     [[nodiscard]] SeriesList SeriesOf(bool anglePlot) const;
     [[nodiscard]] ValueRange RangeOf(const TrendView& view, const SeriesList& series,
                                      bool anglePlot) const;
@@ -253,10 +229,9 @@ private:
     std::optional<float> voltageLimit_;
     bool limitUnnamed_ = false;
     mutable LabelCache labels_;
-    std::uint64_t ghostsSet_ = 0;                                 ///< counts `SetGhosts`
+    std::uint64_t ghostsSet_ = 0;                     ///< counts `SetGhosts`
     mutable std::array<CountedRange, 2> keptRanges_;  ///< the angle's, the voltage's
-    mutable std::unique_ptr<Layer> layer_;
-    mutable std::uint64_t wholePictures_ = 0;
+    std::unique_ptr<TrendLayer> layer_;               ///< the kept picture
 };
 
 }  // namespace pidmodel

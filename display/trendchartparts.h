@@ -9,9 +9,6 @@
 #include <QRect>
 #include <QRegion>
 
-#include <memory>
-
-#include "display/slidingpicture.h"
 #include "display/trendchart.h"
 
 namespace pidmodel::trendchart {
@@ -94,39 +91,6 @@ struct TrendChart::Layout {
             std::round(top.rect.left() * pixelRatio) + (std::round(at / perPixel) - edge);
         return (device + 0.25) / pixelRatio;
     }
-};
-
-// What the kept picture was drawn for: when any of it differs, it is drawn whole.
-struct TrendChart::LayerKey {
-    QSize size;
-    double pixelRatio = 1.0;
-    double span = 0.0;
-    bool byTick = false;
-    std::array<std::optional<std::array<double, 4>>, 2> axes;  ///< low, high, tick, digits
-    std::array<SeriesList, 2> series;
-    std::array<bool, 2> thin{};
-    std::optional<float> voltageLimit;
-    bool limitUnnamed = false;
-    std::uint64_t ghostsSet = 0;
-    std::vector<double> ghostPlaces;     ///< each ghost's placement
-    std::vector<std::uint64_t> markers;  ///< ticks of the markers in view
-    std::size_t markerText = 0;          ///< their labels, hashed
-    QString ghostLegend;                 ///< the legend's entry for the ghosts
-    bool operator==(const LayerKey&) const = default;
-};
-
-// The picture kept between frames, and the newest sample in it.
-struct TrendChart::Layer {
-    QImage image;                            ///< all of the picture but its moving parts
-    std::unique_ptr<SlidingPicture> moving;  ///< the plots' insides and the time labels' band
-    LayerKey key;
-    QRect area;        ///< where it goes, logical pixels
-    Layout layout;     ///< the frame it was brought up to
-    QRegion overlays;  ///< where that frame's overlays go
-    double low = 0.0;  ///< s, the view's left edge it was drawn for
-    std::uint64_t lastTick = 0;
-    double lastTime = 0.0;
-    float lastAngle = 0.0f;
 };
 
 }  // namespace pidmodel

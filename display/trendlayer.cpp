@@ -1,5 +1,6 @@
-#include "display/trendchart.h"
+#include "display/trendlayer.h"
 
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
@@ -10,25 +11,65 @@
 #include "display/slidingpicture.h"
 #include "display/trendchartparts.h"
 
-// The trend chart's kept picture: scrolled as the view moves on, with only
-// its new strip drawn.
 namespace pidmodel {
 
 using namespace trendchart;
 
-std::array<QRect, 3> TrendChart::MovingParts(const QRect& area, const Layout& layout)
+// What the kept picture was drawn for: when any of it differs, it is drawn whole.
+struct TrendLayer::Key {
+    QSize size;
+    double pixelRatio = 1.0;
+    double span = 0.0;
+    bool byTick = false;
+    std::array<std::optional<std::array<double, 4>>, 2> axes;  ///< low, high, tick, digits
+    std::array<TrendChart::SeriesList, 2> series;
+    std::array<bool, 2> thin{};
+    std::optional<float> voltageLimit;
+    bool limitUnnamed = false;
+    std::uint64_t ghostsSet = 0;
+    std::vector<double> ghostPlaces;     ///< each ghost's placement
+    std::vector<std::uint64_t> markers;  ///< ticks of the markers in view
+    std::size_t markerText = 0;          ///< their labels, hashed
+    QString ghostLegend;                 ///< the legend's entry for the ghosts
+    bool operator==(const Key&) const = default;
+};
+
+// The picture kept between frames, and the newest sample in it.
+struct TrendLayer::Picture {
+    QImage image;                            ///< all of the picture but its moving parts
+    std::unique_ptr<SlidingPicture> moving;  ///< the plots' insides and the time labels' band
+    Key key;
+    QRect area;        ///< where it goes, logical pixels
+    Layout layout;     ///< the frame it was brought up to
+    QRegion overlays;  ///< where that frame's overlays go
+    double low = 0.0;  ///< s, the view's left edge it was drawn for
+    std::uint64_t lastTick = 0;
+    double lastTime = 0.0;
+    float lastAngle = 0.0f;
+};
+
+TrendLayer::TrendLayer(const TrendChart& scene) : scene_(scene) {}
+
+TrendLayer::~TrendLayer() = default;
+
+void TrendLayer::Forget()
+{
+    picture_.reset();
+}
+
+std::array<QRect, 3> TrendLayer::MovingParts(const QRect& area, const Layout& layout)
 {
     return {layout.top.Interior(), layout.bottom.Interior(),
             SlidingBand(TimeBand(area, layout), layout)};
 }
 
-QRect TrendChart::SlidingBand(const QRect& band, const Layout& layout)
+QRect TrendLayer::SlidingBand(const QRect& band, const Layout& layout)
 {
     return QRect(QPoint(layout.bottom.Interior().left(), band.top()), band.bottomRight());
 }
 
 // The band of the time labels, below the plots.
-QRect TrendChart::TimeBand(const QRect& area, const Layout& layout)
+QRect TrendLayer::TimeBand(const QRect& area, const Layout& layout)
 {
     return QRect(QPoint(area.left(), layout.bottom.rect.bottom() + 1), area.bottomRight());
 }
@@ -39,14 +80,14 @@ QRect TrendChart::TimeBand(const QRect& area, const Layout& layout)
 // labels beside them), and of the time labels
 // those that come and go at the ends when the rest moved with the view, or
 // all of them.
-QRegion TrendChart::MovingBands(const QRect& area, const Layout& layout,
+QRegion TrendLayer::MovingBands(const QRect& area, const Layout& layout,
                                 std::optional<int> moved) const
 {
     const QRect& top = layout.top.rect;
     const QRect& bottom = layout.bottom.rect;
     const QRect band = TimeBand(area, layout);
     QRegion bands = moved ? MovedLabels(layout, *moved, band) : QRegion(band);
-    if (!layer_->key.markers.empty()) {
+    if (!picture_->key.markers.empty()) {
         bands +=
             QRect(QPoint(area.left(), top.bottom() + 1), QPoint(area.right(), bottom.top() - 1));
         // The markers' lines cross the plots' frames too.
@@ -57,7 +98,7 @@ QRegion TrendChart::MovingBands(const QRect& area, const Layout& layout,
     return bands;
 }
 
-QRegion TrendChart::MovedLabels(const Layout& layout, int moved, const QRect& band) const
+QRegion TrendLayer::MovedLabels(const Layout& layout, int moved, const QRect& band) const
 {
     // Right of the plots' left edge the labels move with the view: those
     // that stay are where the scroll took them, those that come or go
@@ -68,14 +109,14 @@ QRegion TrendChart::MovedLabels(const Layout& layout, int moved, const QRect& ba
     const QRegion still = QRegion(band) - sliding;
     std::vector<std::pair<double, QRect>> before;
     QRegion changed;
-    for (const TimeLine& line : TimeGrid(layer_->layout)) {
-        const QRect box = TimeLabelBox(layer_->layout.bottom.rect, line.column);
+    for (const TrendChart::TimeLine& line : scene_.TimeGrid(picture_->layout)) {
+        const QRect box = TrendChart::TimeLabelBox(picture_->layout.bottom.rect, line.column);
         changed += still & box;
         before.emplace_back(line.value, box.translated(-moved, 0));
     }
     std::vector<std::pair<double, QRect>> after;
-    for (const TimeLine& line : TimeGrid(layout)) {
-        const QRect box = TimeLabelBox(layout.bottom.rect, line.column);
+    for (const TrendChart::TimeLine& line : scene_.TimeGrid(layout)) {
+        const QRect box = TrendChart::TimeLabelBox(layout.bottom.rect, line.column);
         changed += still & box;
         after.emplace_back(line.value, box);
     }
@@ -92,16 +133,15 @@ QRegion TrendChart::MovedLabels(const Layout& layout, int moved, const QRect& ba
     return (changed + (reach & left)) & band;
 }
 
-TrendChart::LayerKey TrendChart::KeyOf(const QRect& area, double pixelRatio,
-                                       const Layout& layout) const
+TrendLayer::Key TrendLayer::KeyOf(const QRect& area, double pixelRatio, const Layout& layout) const
 {
     const TrendView& view = layout.view;
-    LayerKey key;
+    Key key;
     key.size = area.size();
     key.pixelRatio = pixelRatio;
-    key.span = span_;
+    key.span = scene_.span_;
     key.byTick = view.byTick;
-    const std::array<const Plot*, 2> plots{&layout.top, &layout.bottom};
+    const std::array<const TrendChart::Plot*, 2> plots{&layout.top, &layout.bottom};
     for (std::size_t i = 0; i < plots.size(); ++i) {
         if (const auto& axis = plots[i]->axis) {
             key.axes[i] = {axis->low, axis->high, axis->tick, double(axis->labelDigits)};
@@ -109,15 +149,15 @@ TrendChart::LayerKey TrendChart::KeyOf(const QRect& area, double pixelRatio,
         key.series[i] = plots[i]->series;
         key.thin[i] = plots[i]->thin;
     }
-    key.voltageLimit = voltageLimit_;
-    key.limitUnnamed = limitUnnamed_;
-    key.ghostLegend = view.byTick ? QString() : GhostLegend(view);
-    key.ghostsSet = ghostsSet_;
-    for (const GhostRun& ghost : ghosts_) {
-        const GhostPlacement place = PlaceGhost(ghost, metrics_, view.low);
+    key.voltageLimit = scene_.voltageLimit_;
+    key.limitUnnamed = scene_.limitUnnamed_;
+    key.ghostLegend = view.byTick ? QString() : scene_.GhostLegend(view);
+    key.ghostsSet = scene_.ghostsSet_;
+    for (const GhostRun& ghost : scene_.ghosts_) {
+        const GhostPlacement place = PlaceGhost(ghost, scene_.metrics_, view.low);
         key.ghostPlaces.insert(key.ghostPlaces.end(), {place.at, place.scale, place.offset});
     }
-    for (const TrendMarker& marker : recorder_.markers()) {
+    for (const TrendMarker& marker : scene_.recorder_.markers()) {
         const double at = view.byTick ? double(marker.tick) : marker.time;
         if (at >= view.low && (view.byTick || marker.tick >= view.markersFrom)) {
             key.markers.push_back(marker.tick);
@@ -127,23 +167,24 @@ TrendChart::LayerKey TrendChart::KeyOf(const QRect& area, double pixelRatio,
     return key;
 }
 
-std::optional<int> TrendChart::ScrollTo(const Layout& layout, const LayerKey& key) const
+std::optional<int> TrendLayer::ScrollTo(const Layout& layout, const Key& key) const
 {
-    const std::size_t size = recorder_.size();
-    if (!layer_ || !(layer_->key == key) || layout.view.byTick || size == 0) {
+    const std::size_t size = scene_.recorder_.size();
+    if (!picture_ || !(picture_->key == key) || layout.view.byTick || size == 0) {
         return std::nullopt;
     }
     // The newest sample drawn is still there as it was: the recording grew.
-    const std::uint64_t latest = recorder_[size - 1].tick;
-    if (latest < layer_->lastTick || latest - layer_->lastTick >= size) {
+    const std::uint64_t latest = scene_.recorder_[size - 1].tick;
+    if (latest < picture_->lastTick || latest - picture_->lastTick >= size) {
         return std::nullopt;
     }
-    const TrendSample& drawn = recorder_[size - 1 - std::size_t(latest - layer_->lastTick)];
-    if (drawn.tick != layer_->lastTick || drawn.time != layer_->lastTime ||
-        drawn.Angle != layer_->lastAngle) {
+    const TrendSample& drawn =
+        scene_.recorder_[size - 1 - std::size_t(latest - picture_->lastTick)];
+    if (drawn.tick != picture_->lastTick || drawn.time != picture_->lastTime ||
+        drawn.Angle != picture_->lastAngle) {
         return std::nullopt;
     }
-    const double pixels = (layout.view.low - layer_->low) / layout.perPixel;
+    const double pixels = (layout.view.low - picture_->low) / layout.perPixel;
     const double whole = std::round(pixels);
     const double width = layout.top.Interior().width() * layout.pixelRatio;
     if (!(whole >= 0.0) || std::abs(pixels - whole) > 1e-6 || whole >= width) {
@@ -152,69 +193,69 @@ std::optional<int> TrendChart::ScrollTo(const Layout& layout, const LayerKey& ke
     return static_cast<int>(whole);
 }
 
-void TrendChart::PaintIncremental(QPainter& painter, const QRect& area) const
+void TrendLayer::PaintIncremental(QPainter& painter, const QRect& area)
 {
     static_cast<void>(PrepareFrame(*painter.device(), painter.font(), area));
     PaintPrepared(painter, area, area);
 }
 
-TrendFrame TrendChart::PrepareFrame(const QPaintDevice& device, const QFont& font,
-                                    const QRect& area) const
+TrendFrame TrendLayer::PrepareFrame(const QPaintDevice& device, const QFont& font,
+                                    const QRect& area)
 {
     const double ratio = device.devicePixelRatioF();
-    Layout layout = LayoutOf(area, ratio);
-    LayerKey key = KeyOf(area, ratio, layout);
+    Layout layout = scene_.LayoutOf(area, ratio);
+    Key key = KeyOf(area, ratio, layout);
     const std::optional<int> scroll = ScrollTo(layout, key);
     TrendFrame frame;
     if (scroll) {
         frame = ScrollLayer(font, area, layout, *scroll);
     } else {
         ++wholePictures_;
-        layer_ = std::make_unique<Layer>();
-        layer_->key = std::move(key);
+        picture_ = std::make_unique<Picture>();
+        picture_->key = std::move(key);
         // Opaque, as the chart is: it goes to the screen as a plain copy.
-        layer_->image = QImage(DeviceRect(QRect(QPoint(0, 0), area.size()), ratio).size(),
-                               QImage::Format_RGB32);
-        layer_->image.setDevicePixelRatio(ratio);
-        QPainter layer(&layer_->image);
+        picture_->image = QImage(DeviceRect(QRect(QPoint(0, 0), area.size()), ratio).size(),
+                                 QImage::Format_RGB32);
+        picture_->image.setDevicePixelRatio(ratio);
+        QPainter layer(&picture_->image);
         layer.setFont(font);
         layer.translate(-area.topLeft());
-        PaintSurround(layer, area, layout);
-        PaintInteriors(layer, layout, std::nullopt);
+        scene_.PaintSurround(layer, area, layout);
+        scene_.PaintInteriors(layer, layout, std::nullopt);
         layer.end();
         std::vector<QRect> parts;
         for (const QRect& part : MovingParts(area, layout)) {
             parts.push_back(DeviceRect(part.translated(-area.topLeft()), ratio));
         }
-        layer_->moving =
-            std::make_unique<SlidingPicture>(layer_->image.size(), ratio, std::move(parts));
-        layer_->moving->Take(layer_->image, layer_->moving->Parts());
+        picture_->moving =
+            std::make_unique<SlidingPicture>(picture_->image.size(), ratio, std::move(parts));
+        picture_->moving->Take(picture_->image, picture_->moving->Parts());
         frame.changed = area;
     }
-    layer_->low = layout.view.low;
-    if (recorder_.size() > 0) {
-        const TrendSample& newest = recorder_[recorder_.size() - 1];
-        layer_->lastTick = newest.tick;
-        layer_->lastTime = newest.time;
-        layer_->lastAngle = newest.Angle;
+    picture_->low = layout.view.low;
+    if (scene_.recorder_.size() > 0) {
+        const TrendSample& newest = scene_.recorder_[scene_.recorder_.size() - 1];
+        picture_->lastTick = newest.tick;
+        picture_->lastTime = newest.time;
+        picture_->lastAngle = newest.Angle;
     }
-    layer_->layout = std::move(layout);
-    layer_->area = area;
+    picture_->layout = std::move(layout);
+    picture_->area = area;
     // The overlays painted before go, where the scroll took them too.
     const QRegion overlays = OverlayExtents(device, font);
     if (scroll) {
-        frame.changed += layer_->overlays;
+        frame.changed += picture_->overlays;
         for (const QRect& inside : frame.scrolled) {
-            frame.changed += (layer_->overlays & inside).translated(-frame.scroll, 0);
+            frame.changed += (picture_->overlays & inside).translated(-frame.scroll, 0);
         }
         frame.changed += overlays;
     }
-    layer_->overlays = overlays;
+    picture_->overlays = overlays;
     return frame;
 }
 
-TrendFrame TrendChart::ScrollLayer(const QFont& font, const QRect& area, const Layout& layout,
-                                   int pixels) const
+TrendFrame TrendLayer::ScrollLayer(const QFont& font, const QRect& area, const Layout& layout,
+                                   int pixels)
 {
     const double ratio = layout.pixelRatio;
     const std::array<QRect, 3> moving = MovingParts(area, layout);
@@ -228,7 +269,7 @@ TrendFrame TrendChart::ScrollLayer(const QFont& font, const QRect& area, const L
         frame.scroll = pixels / step;
         frame.scrolled.assign(moving.begin(), moving.end());
     }
-    layer_->moving->Slide(pixels);
+    picture_->moving->Slide(pixels);
     const QRegion bands =
         pixels > 0 ? MovingBands(area, layout, movable ? std::optional(frame.scroll) : std::nullopt)
                    : QRegion();
@@ -249,35 +290,36 @@ TrendFrame TrendChart::ScrollLayer(const QFont& font, const QRect& area, const L
     for (const QRect& part : painted) {
         pixelsPainted += DeviceRect(part.translated(-area.topLeft()), ratio);
     }
-    layer_->moving->Give(layer_->image, pixelsPainted);
-    QPainter layer(&layer_->image);
+    picture_->moving->Give(picture_->image, pixelsPainted);
+    QPainter layer(&picture_->image);
     layer.setFont(font);
     layer.translate(-area.topLeft());
     if (pixels > 0) {
-        PaintSurround(layer, area, layout, &bands);
+        scene_.PaintSurround(layer, area, layout, &bands);
     }
     if (strip) {
-        PaintInteriors(layer, layout, *strip);
+        scene_.PaintInteriors(layer, layout, *strip);
     }
     layer.end();
-    layer_->moving->Take(layer_->image, pixelsPainted);
+    picture_->moving->Take(picture_->image, pixelsPainted);
     return frame;
 }
 
-std::optional<std::pair<double, double>> TrendChart::NewStrip(const Layout& layout,
+std::optional<std::pair<double, double>> TrendLayer::NewStrip(const Layout& layout,
                                                               int pixels) const
 {
     // The new pixels, and the curves' last stretch before them; with no
     // scroll, nothing changed beyond the newest sample's pen.
     const double ratio = layout.pixelRatio;
     const double right = layout.top.Interior().right() + 1;
-    const double drawn = layout.top.x.Raw(layer_->lastTime);
+    const double drawn = layout.top.x.Raw(picture_->lastTime);
     const double from =
-        std::floor((std::min(drawn, right - pixels / ratio) - kStripOverlap) * ratio) / ratio;
+        std::floor((std::min(drawn, right - pixels / ratio) - TrendChart::kStripOverlap) * ratio) /
+        ratio;
     double to = right;
-    if (pixels == 0 && recorder_.size() > 0) {
-        const double newest = layout.top.x.Raw(recorder_[recorder_.size() - 1].time);
-        to = std::min(right, std::ceil((newest + kStripOverlap) * ratio) / ratio);
+    if (pixels == 0 && scene_.recorder_.size() > 0) {
+        const double newest = layout.top.x.Raw(scene_.recorder_[scene_.recorder_.size() - 1].time);
+        to = std::min(right, std::ceil((newest + TrendChart::kStripOverlap) * ratio) / ratio);
     }
     if (to <= from) {
         return std::nullopt;
@@ -285,26 +327,26 @@ std::optional<std::pair<double, double>> TrendChart::NewStrip(const Layout& layo
     return std::pair{from, to};
 }
 
-QRegion TrendChart::OverlayExtents(const QPaintDevice& device, const QFont& font) const
+QRegion TrendLayer::OverlayExtents(const QPaintDevice& device, const QFont& font) const
 {
     PaintExtents extents(device);
     QPainter painter(&extents);
     painter.setFont(font);
-    PaintOverlays(painter, layer_->layout);
+    scene_.PaintOverlays(painter, picture_->layout);
     painter.end();
-    return extents.Region() & layer_->area;
+    return extents.Region() & picture_->area;
 }
 
-void TrendChart::PaintPrepared(QPainter& painter, const QRect& area, const QRegion& within) const
+void TrendLayer::PaintPrepared(QPainter& painter, const QRect& area, const QRegion& within)
 {
     const double ratio = painter.device()->devicePixelRatioF();
-    if (!layer_ || layer_->area != area || layer_->key.pixelRatio != ratio) {
+    if (!picture_ || picture_->area != area || picture_->key.pixelRatio != ratio) {
         static_cast<void>(PrepareFrame(*painter.device(), painter.font(), area));
     }
     painter.save();
     // Rectangle by rectangle, each clipped to itself: a plain copy, where
     // a clip of many rectangles would blend the picture span by span.
-    const SlidingPicture& moving = *layer_->moving;
+    const SlidingPicture& moving = *picture_->moving;
     for (const QRect& part : within& area) {
         const QRect source = DeviceRect(part.translated(-area.topLeft()), ratio);
         painter.setClipRect(part);
@@ -315,13 +357,13 @@ void TrendChart::PaintPrepared(QPainter& painter, const QRect& area, const QRegi
             painter.drawImage(at(piece), moving.Buffer(), moving.InBuffer(piece));
         }
         for (const QRect& piece : QRegion(source) - moving.Parts()) {
-            painter.drawImage(at(piece), layer_->image, piece);
+            painter.drawImage(at(piece), picture_->image, piece);
         }
     }
     painter.setClipping(false);
     // Within the places kept for them, which the next frame paints again.
-    painter.setClipRegion(layer_->overlays & within, Qt::IntersectClip);
-    PaintOverlays(painter, layer_->layout);
+    painter.setClipRegion(picture_->overlays & within, Qt::IntersectClip);
+    scene_.PaintOverlays(painter, picture_->layout);
     painter.restore();
 }
 
