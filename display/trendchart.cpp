@@ -229,10 +229,10 @@ ValueRange TrendChart::RangeOf(const TrendView& view, const SeriesList& series,
         // The ghosts in view choose the axis too: none is drawn off it.
         for (const GhostRun& ghost : ghosts_) {
             const GhostPlacement place = PlaceGhost(ghost, metrics_, view.low);
-            for (std::size_t i = 0; i < ghost.times.size(); ++i) {
-                const double x = place.at + ghost.times[i];
+            for (std::size_t i = 0; i < ghost.trace.times.size(); ++i) {
+                const double x = place.at + ghost.trace.times[i];
                 if (x >= view.low && x <= view.high) {
-                    range.Add(place.Angle(ghost.angles[i]));
+                    range.Add(place.Angle(ghost.trace.angles[i]));
                 }
             }
         }

@@ -36,9 +36,7 @@ std::vector<GhostRun> GhostRuns(const GhostShelf& shelf)
 {
     std::vector<GhostRun> runs;
     for (const Ghost& ghost : shelf.All()) {
-        runs.push_back({ghost.trace.times, ghost.trace.angles, QString::fromStdString(ghost.label),
-                        GhostColour(ghost), ghost.trace.atModelTime, ghost.trace.stepFrom,
-                        ghost.trace.stepTo});
+        runs.push_back({ghost.trace, QString::fromStdString(ghost.label), GhostColour(ghost)});
     }
     return runs;
 }
@@ -46,18 +44,18 @@ std::vector<GhostRun> GhostRuns(const GhostShelf& shelf)
 GhostPlacement PlaceGhost(const GhostRun& ghost, const std::optional<StepMetrics>& latest,
                           double leftEdge)
 {
-    if (ghost.atModelTime) {
+    if (ghost.trace.atModelTime) {
         return {};
     }
     if (!latest) {
         return {leftEdge};
     }
-    const double own = ghost.stepTo - ghost.stepFrom;
+    const double own = ghost.trace.stepTo - ghost.trace.stepFrom;
     if (own == 0.0) {
         return {latest->stepTime};
     }
     const double scale = (latest->target - latest->initial) / own;
-    return {latest->stepTime, scale, latest->initial - scale * ghost.stepFrom};
+    return {latest->stepTime, scale, latest->initial - scale * ghost.trace.stepFrom};
 }
 
 QString TrendChart::GhostLegend(const TrendView& view) const
@@ -82,8 +80,9 @@ void TrendChart::PaintGhosts(QPainter& painter, const QRect& plot, const ChartSc
     for (const GhostRun& ghost : ghosts_) {
         std::vector<PlotPoint> line;
         const GhostPlacement place = PlaceGhost(ghost, metrics_, x.low);
-        for (std::size_t i = 0; i < ghost.times.size(); ++i) {
-            line.push_back({x.Raw(place.at + ghost.times[i]), y.Raw(place.Angle(ghost.angles[i]))});
+        for (std::size_t i = 0; i < ghost.trace.times.size(); ++i) {
+            line.push_back({x.Raw(place.at + ghost.trace.times[i]),
+                            y.Raw(place.Angle(ghost.trace.angles[i]))});
         }
         QColor colour = ghost.colour;
         colour.setAlpha(0x90);

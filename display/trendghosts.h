@@ -17,13 +17,9 @@ namespace pidmodel {
 /// A step response kept to compare with: the angle from its step on, drawn
 /// under the live curves aligned at the latest step.
 struct GhostRun {
-    std::vector<double> times;  ///< s from its step
-    std::vector<float> angles;  ///< rad
-    QString label;              ///< its gains, options and metrics
+    GhostTrace trace;  ///< the response kept, as the shelf holds it
+    QString label;     ///< its gains, options and metrics
     QColor colour;
-    bool atModelTime = false;  ///< the times are model times (a branch's old future)
-    double stepFrom = 0.0;     ///< rad: the step it answers, from...
-    double stepTo = 0.0;       ///< ...to
 };
 
 /// Where a ghost is drawn: its time t at `at + t` on the axis, its angle a

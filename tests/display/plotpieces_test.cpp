@@ -161,18 +161,18 @@ TEST(GhostPlacement, AGhostIsDrawnScaledToTheLatestStep)
         std::pair<double, double> ends;  // where its step's start and end are drawn
     };
     const Case cases[] = {
-        {"upward over downward", {{}, {}, {}, {}, false, 0.0, 1.5}, down, 40.0, true, {1.5, 0.0}},
+        {"upward over downward", {{{}, {}, false, 0.0, 1.5}, {}, {}}, down, 40.0, true, {1.5, 0.0}},
         {"half the way, elsewhere",
-         {{}, {}, {}, {}, false, 2.0, 2.75},
+         {{{}, {}, false, 2.0, 2.75}, {}, {}},
          down,
          40.0,
          true,
          {1.5, 0.0}},
-        {"the same step", {{}, {}, {}, {}, false, 1.5, 0.0}, down, 40.0, false, {1.5, 0.0}},
-        {"no step of its own", {{}, {}, {}, {}, false, 1.0, 1.0}, down, 40.0, false, {1.0, 1.0}},
-        {"a branch's old future", {{}, {}, {}, {}, true, 0.0, 0.0}, down, 0.0, false, {0.0, 0.0}},
+        {"the same step", {{{}, {}, false, 1.5, 0.0}, {}, {}}, down, 40.0, false, {1.5, 0.0}},
+        {"no step of its own", {{{}, {}, false, 1.0, 1.0}, {}, {}}, down, 40.0, false, {1.0, 1.0}},
+        {"a branch's old future", {{{}, {}, true, 0.0, 0.0}, {}, {}}, down, 0.0, false, {0.0, 0.0}},
         {"before any step",
-         {{}, {}, {}, {}, false, 0.0, 1.5},
+         {{{}, {}, false, 0.0, 1.5}, {}, {}},
          std::nullopt,
          12.0,
          false,
@@ -182,8 +182,8 @@ TEST(GhostPlacement, AGhostIsDrawnScaledToTheLatestStep)
         const GhostPlacement place = PlaceGhost(c.ghost, c.latest, 12.0);
         EXPECT_EQ(place.at, c.at) << c.name;
         EXPECT_EQ(place.Scaled(), c.scaled) << c.name;
-        EXPECT_DOUBLE_EQ(place.Angle(c.ghost.stepFrom), c.ends.first) << c.name;
-        EXPECT_DOUBLE_EQ(place.Angle(c.ghost.stepTo), c.ends.second) << c.name;
+        EXPECT_DOUBLE_EQ(place.Angle(c.ghost.trace.stepFrom), c.ends.first) << c.name;
+        EXPECT_DOUBLE_EQ(place.Angle(c.ghost.trace.stepTo), c.ends.second) << c.name;
     }
 }
 

@@ -32,7 +32,7 @@ TEST(TrendPaint, PaintsAnEmptyRecording)
 {
     TrendRecorder recorder;
     TrendPlot plot(recorder);
-    plot.SetGhosts({{{0.0, 1.0}, {0.5f, 1.0f}, "ghost", Qt::gray, false}});
+    plot.SetGhosts({{{{0.0, 1.0}, {0.5f, 1.0f}}, "ghost", Qt::gray}});
     EXPECT_FALSE(PaintOf(plot).isNull());
     EXPECT_EQ(plot.SamplesInView(), (std::pair<std::size_t, std::size_t>{0, 0}));
 }
@@ -52,10 +52,10 @@ TEST(TrendPaint, GhostsFarFromTheLiveCurveStayOnTheAxisAndPaintFast)
     TrendPlot plot(recorder);
     std::vector<GhostRun> ghosts;
     for (int g = 0; g < 5; ++g) {
-        GhostRun ghost{{}, {}, "predicted", Qt::blue, false};
+        GhostRun ghost{{}, "predicted", Qt::blue};
         for (int i = 0; i < 2500; ++i) {
-            ghost.times.push_back(i * 0.004);
-            ghost.angles.push_back(static_cast<float>(g % 2 ? 1.5 : -0.5) * (i % 7));
+            ghost.trace.times.push_back(i * 0.004);
+            ghost.trace.angles.push_back(static_cast<float>(g % 2 ? 1.5 : -0.5) * (i % 7));
         }
         ghosts.push_back(std::move(ghost));
     }

@@ -272,9 +272,9 @@ TEST_F(TrendTest, KeptStepsBecomeGhostsUpToFiveEachRemovable)
     QTest::mouseClick(trend->findChild<QPushButton*>("KeepGhost"), Qt::LeftButton);
     ASSERT_EQ(trend->plot().Ghosts().size(), 1u);
     const GhostRun& ghost = trend->plot().Ghosts().front();
-    EXPECT_EQ(ghost.times.front(), 0.0);  // from its step on
-    EXPECT_EQ(ghost.angles.size(), 100u);
-    EXPECT_EQ(ghost.angles.back(), state.Angle);
+    EXPECT_EQ(ghost.trace.times.front(), 0.0);  // from its step on
+    EXPECT_EQ(ghost.trace.angles.size(), 100u);
+    EXPECT_EQ(ghost.trace.angles.back(), state.Angle);
     EXPECT_TRUE(ghost.label.startsWith("Kp 20 Ki 0 Kd 0: overshoot")) << ghost.label.toStdString();
     for (int i = 0; i < 6; ++i) {
         trend->KeepLatestStep();
@@ -422,8 +422,8 @@ TEST_F(TrendTest, BranchingGoesBackExactlyAndTheOldFutureBecomesAGhost)
     EXPECT_EQ(form->recorder().size(), 48u);
     EXPECT_EQ(simulation.Ticks(), 48u);
     ASSERT_EQ(plot.Ghosts().size(), 1u);
-    EXPECT_TRUE(plot.Ghosts().front().atModelTime);
-    EXPECT_EQ(plot.Ghosts().front().angles.size(), 52u);
+    EXPECT_TRUE(plot.Ghosts().front().trace.atModelTime);
+    EXPECT_EQ(plot.Ghosts().front().trace.angles.size(), 52u);
     for (int i = 0; i < 52; ++i) {
         form->live().Tick();
     }

@@ -334,7 +334,7 @@ TEST_F(TuningLabTest, ClickOnACellAppliesItsOwnGainsThroughTheScrollBars)
     const auto& ghosts = form->trendWindow()->plot().Ghosts();
     ASSERT_EQ(ghosts.size(), 1u);
     EXPECT_TRUE(ghosts.back().label.startsWith("Predicted for the map cell"));
-    EXPECT_EQ(ghosts.back().angles.size(), 250u);  // 10 s of 0.04 s
+    EXPECT_EQ(ghosts.back().trace.angles.size(), 250u);  // 10 s of 0.04 s
 }
 
 // The Tune view searches with the goals its rows set; a click on the best
