@@ -38,13 +38,16 @@ void Activity::Open(const Scenario& scenario, const QString& source)
     Play(scenario);
 }
 
-void Activity::PlayLessonPage(const Scenario& scenario, const QString& key, const QString& title)
+void Activity::PlayLessonPage(const Scenario& scenario, const QString& key, const QString& title,
+                              double seconds)
 {
     if (record_.kind != ActivityKind::Lesson || record_.lessonKey != key) {
         Begin(ActivityKind::Lesson, title);
         record_.lessonKey = key;
     }
     Play(scenario);
+    live_.SetPaused(false);
+    emit pagePlaying(seconds);
 }
 
 bool Activity::Restart()

@@ -63,8 +63,10 @@ public:
     /// sets none, and is graded.
     void Open(const Scenario& scenario, const QString& source);
     /// A lesson page's setup, within the lesson known by `key` and titled
-    /// `title`: a new activity unless that lesson is the one open.
-    void PlayLessonPage(const Scenario& scenario, const QString& key, const QString& title);
+    /// `title`: a new activity unless that lesson is the one open. The clock
+    /// runs, for `seconds` of model time (`pagePlaying`).
+    void PlayLessonPage(const Scenario& scenario, const QString& key, const QString& title,
+                        double seconds);
     /// Plays what was opened last again from its start, within the same
     /// activity; false when nothing is open.
     bool Restart();
@@ -84,6 +86,8 @@ signals:
     void playing();
     /// The goals in force, or the verdict, changed.
     void goalsChanged();
+    /// A lesson's page plays, for `seconds` of model time (s).
+    void pagePlaying(double seconds);
 
 private:
     // Clears what the last activity left: its kept runs and its goals.

@@ -40,6 +40,7 @@ void LiveSession::Run()
 void LiveSession::SetPaused(bool paused)
 {
     paused_ = paused;
+    emit pausedChanged(paused);
     if (paused) {
         StopClock();
     } else {

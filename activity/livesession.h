@@ -78,6 +78,8 @@ signals:
     void faulted(const pidmodel::ArithmeticFault& fault);
     /// The clock started or stopped: a pause, a freeze, a fault or a run.
     void clockChanged(bool running);
+    /// The user's pause was set or lifted (see `SetPaused`).
+    void pausedChanged(bool paused);
     /// An opening or a branch: anything may differ, the recording included.
     void restarted();
     /// A ghost came or went.

@@ -22,13 +22,12 @@
 #include "scenario/savefile.h"
 #include "teaching/challenge.h"
 #include "teaching/lessonprogress.h"
-#include "ui/teaching/challengepanel.h"
 #include "ui/faultadvice.h"
 #include "ui/fonts.h"
 #include "ui/icon.h"
+#include "ui/lab/tuninglab.h"
 #include "ui/lamp.h"
 #include "ui/layout.h"
-#include "ui/teaching/lessonpanel.h"
 #include "ui/loopoptionswindow.h"
 #include "ui/maincontrols.h"
 #include "ui/mainmenu.h"
@@ -39,8 +38,9 @@
 #include "ui/setpointtext.h"
 #include "ui/statusline.h"
 #include "ui/steadylabel.h"
+#include "ui/teaching/challengepanel.h"
+#include "ui/teaching/lessonpanel.h"
 #include "ui/trendwindow.h"
-#include "ui/lab/tuninglab.h"
 #include "ui/twips.h"
 
 namespace pidmodel {
@@ -86,6 +86,8 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     });
     connect(&live_, &LiveSession::restarted, this, &MainWindow::Restarted);
     connect(&activity_, &Activity::playing, this, &MainWindow::ShowChallenge);
+    connect(&activity_, &Activity::pagePlaying, this, &MainWindow::ShowLessonPage);
+    connect(&live_, &LiveSession::pausedChanged, this, &MainWindow::ShowPaused);
     connect(&activity_, &Activity::goalsChanged, this, [this] {
         ShowCheck();
         ShowChallengeOnTrend();
@@ -141,6 +143,10 @@ bool MainWindow::Paused() const
 void MainWindow::SetPaused(bool paused)
 {
     live_.SetPaused(paused);
+}
+
+void MainWindow::ShowPaused(bool paused)
+{
     setWindowTitle(paused ? "PID Controller Model (paused)" : "PID Controller Model");
     if (auto* action = findChild<QAction*>("PauseResume")) {
         action->setText(paused ? "Resume" : "Pause");
@@ -298,9 +304,7 @@ void MainWindow::OnLoopOptionsClicked()
 void MainWindow::ShowLessons()
 {
     if (lessonPanel_ == nullptr) {
-        lessonPanel_ = new LessonPanel(live_, this);
-        connect(lessonPanel_, &LessonPanel::playRequested, this, &MainWindow::PlayLessonPage);
-        connect(lessonPanel_, &LessonPanel::pauseRequested, this, [this] { SetPaused(true); });
+        lessonPanel_ = new LessonPanel(activity_, live_, this);
         // Beside the window, where the screen has room for it.
         const QRect screen = this->screen()->availableGeometry();
         QPoint place = frameGeometry().topRight() + QPoint(8, 0);
@@ -318,10 +322,8 @@ bool MainWindow::OpenLesson(const QString& path)
     return lessonPanel_->OpenLesson(path);
 }
 
-void MainWindow::PlayLessonPage(const Scenario& scenario, const QString& lesson, double seconds)
+void MainWindow::ShowLessonPage(double seconds)
 {
-    activity_.PlayLessonPage(scenario, lessonPanel_->Key(), lesson);
-    SetPaused(false);
     OnTrendClicked();
     trendWindow_->ShowAtLeast(seconds);
     lessonPanel_->raise();

@@ -156,8 +156,10 @@ private:
     void OnTrendClicked();
     void OnTuningLabClicked();
     void OnLoopOptionsClicked();
-    // A lesson's page: its setup played as an opened scenario is, on the trend.
-    void PlayLessonPage(const Scenario& scenario, const QString& lesson, double seconds);
+    // A lesson's page plays: the trend shows it for `seconds` of model time.
+    void ShowLessonPage(double seconds);
+    // The title, the pause action and the status line say whether it is paused.
+    void ShowPaused(bool paused);
     [[nodiscard]] bool MotorHidden() const { return activity_.record().MotorHidden(); }
     void OnOpenScenario();
     void OnSaveScenario();

@@ -15,13 +15,15 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "activity/activity.h"
 #include "activity/livesession.h"
 #include "core/scenarioplayer.h"
 #include "display/qtext.h"
 #include "ui/savedialog.h"
 
 namespace pidmodel {
-LessonPanel::LessonPanel(const LiveSession& live, QWidget* parent) : ToolWindow(parent), live_(live)
+LessonPanel::LessonPanel(Activity& activity, LiveSession& live, QWidget* parent)
+    : ToolWindow(parent), activity_(activity), live_(live)
 {
     setObjectName("LessonPanel");
     setWindowTitle("Lessons \u2013 PID Controller Model");
@@ -128,10 +130,8 @@ void LessonPanel::BuildPage(QWidget* parent)
         "Opens this page's task as a challenge: change what it allows, then run the challenge "
         "with your gains to see each goal graded");
     connect(run_, &QPushButton::clicked, this, &LessonPanel::Run);
-    connect(tryIt_, &QPushButton::clicked, this, [this] {
-        emit playRequested(TryItChallenge(Page()), ToQString(lesson_->title),
-                           Page().tryIt->seconds);
-    });
+    connect(tryIt_, &QPushButton::clicked, this,
+            [this] { Play(TryItChallenge(Page()), Page().tryIt->seconds); });
     result_ = new QLabel(parent);
     result_->setObjectName("LessonResult");
     result_->setTextFormat(Qt::PlainText);
@@ -306,13 +306,18 @@ void LessonPanel::Run()
     result_->setText(page.search ? QString("Searching every design\u2026")
                                  : QString("Running for %1 s of model time, on the trend\u2026")
                                        .arg(QLocale::c().toString(page.seconds, 'g', 6)));
-    emit playRequested(page.scenario, ToQString(lesson_->title), page.seconds);
+    Play(page.scenario, page.seconds);
     stage_ = Stage::Running;  // after the opening, whose restart is the page's own
     UpdateControls();
     if (page.search) {
         search_.Start(
             [copy = page](const std::atomic<bool>& stop) { return MeasurePage(copy, &stop); });
     }
+}
+
+void LessonPanel::Play(const Scenario& scenario, double seconds)
+{
+    activity_.PlayLessonPage(scenario, path_, ToQString(lesson_->title), seconds);
 }
 
 void LessonPanel::WaitForSearch()
@@ -324,7 +329,7 @@ void LessonPanel::OnTicked()
 {
     if (lesson_ && stage_ == Stage::Running && !Page().search &&
         Reached(live_.simulation(), Page().seconds)) {
-        emit pauseRequested();
+        live_.SetPaused(true);
         Finish();
     }
 }

@@ -24,14 +24,16 @@ class QVBoxLayout;
 
 namespace pidmodel {
 
+class Activity;
 class LiveSession;
 
 class LessonPanel : public ToolWindow {
     Q_OBJECT
 
 public:
-    /// A window of its own beside the window that runs `live`.
-    explicit LessonPanel(const LiveSession& live, QWidget* parent = nullptr);
+    /// A window of its own beside the window that runs `live`, whose pages
+    /// `activity` plays.
+    LessonPanel(Activity& activity, LiveSession& live, QWidget* parent = nullptr);
     /// Stops a search under way and waits for it.
     ~LessonPanel() override;
 
@@ -43,8 +45,6 @@ public:
     /// The lesson open, if any.
     [[nodiscard]] const Lesson* lesson() const { return lesson_ ? &*lesson_ : nullptr; }
     [[nodiscard]] std::size_t PageIndex() const { return page_; }
-    /// The key the open lesson's progress is kept under.
-    [[nodiscard]] const QString& Key() const { return path_; }
     /// Shows page `page` of the open lesson.
     void ShowPage(std::size_t page);
     /// The open lesson with the pages done, for a report.
@@ -53,13 +53,6 @@ public:
     void WaitForSearch();
     /// The message shown where a lesson could not be opened, for tests.
     [[nodiscard]] const QString& LastError() const { return lastError_; }
-
-signals:
-    /// The page's setup is to be played from its start, as a scenario
-    /// opens, for `seconds` of model time.
-    void playRequested(const Scenario& scenario, const QString& name, double seconds);
-    /// The page's run has reached its length.
-    void pauseRequested();
 
 private:
     enum class Stage { Predicting, Running, Done };
@@ -83,7 +76,11 @@ private:
     [[nodiscard]] const LessonPage& Page() const { return lesson_->pages[page_]; }
     [[nodiscard]] QString Quoted(const LessonText& text);
 
-    const LiveSession& live_;
+    // Plays `scenario`, the page's or its try-it's, for `seconds` of model time.
+    void Play(const Scenario& scenario, double seconds);
+
+    Activity& activity_;
+    LiveSession& live_;
     QString path_;  // the lesson's file, which its progress is kept under
     std::optional<Lesson> lesson_;
     std::unique_ptr<LessonFigures> figures_;
