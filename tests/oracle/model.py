@@ -104,6 +104,11 @@ class Model:
     def apply(self, change):
         s = self
         before = (s.kp, s.ki, s.kd, s.spring_checked, s.g, s.j, s.b, s.ks_constant, s.dc, s.dt, s.km)
+        start = change.get("start", {})
+        if "Angle" in start:
+            s.angle = single(start["Angle"])
+        if "AngularVelocity" in start:
+            s.velocity = single(start["AngularVelocity"])
         motor = change.get("motor")
         if motor is not None:
             names = {"InertialMoment": "j", "FrictionConstant": "b", "SpringConstant": "ks_constant",
