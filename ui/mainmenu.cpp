@@ -33,7 +33,7 @@ const MenuLayout kMenus[] = {
     {"&Simulation",
      "SimulationMenu",
      {"PauseResume", "RestartScenario", "RunChallenge", "", "KickForward", "KickBackward",
-      "SetSetpoint"}},
+      "SetSetpoint", "SetGains"}},
     {"&Help", "HelpMenu", {"ShowGlossary", "ShowShortcuts", "", "ShowAbout"}},
 };
 

@@ -24,6 +24,8 @@
 #include "teaching/lessonprogress.h"
 #include "ui/faultadvice.h"
 #include "ui/fonts.h"
+#include "ui/gainscrollbar.h"
+#include "ui/gainstext.h"
 #include "ui/icon.h"
 #include "ui/lab/tuninglab.h"
 #include "ui/lamp.h"
@@ -164,6 +166,20 @@ bool MainWindow::SetSetpointFromText(const QString& text)
     Change change;
     change.setpointMilliradians = *read.milliradians;
     live_.Apply(change);
+    return true;
+}
+
+bool MainWindow::SetGainsFromText(const QString& text)
+{
+    const GainsRead read = ReadGainsText(text);
+    if (!read.gains) {
+        ShowScenarioMessage(read.error);
+        return false;
+    }
+    for (const Gain gain : {Gain::Proportional, Gain::Integral, Gain::Derivative}) {
+        GainScrollBar& bar = controls_->gainBar(gain);
+        bar.setValue(GainScrollBar::kTopValue - (*read.gains)[std::size_t(gain)]);
+    }
     return true;
 }
 

@@ -114,6 +114,10 @@ public:
     /// that is not a number or lies outside the bar's range is refused in a
     /// message naming the range, and nothing changes.
     bool SetSetpointFromText(const QString& text);
+    /// Puts typed gains ("30, 2, 6": Kp, Ki, Kd) through the gain bars, as a
+    /// drag of each moves it; text that is not three whole numbers from 0 to
+    /// 50 is refused in a message naming the range, and nothing changes.
+    bool SetGainsFromText(const QString& text);
     /// Writes the lab report of the run so far (see `ReportHtml`) to `path`;
     /// failures as for `SaveScenario`.
     bool SaveReport(const QString& path);

@@ -69,6 +69,22 @@ void MainWindow::CreateActions()
                       SetSetpointFromText(text);
                   }
               });
+    AddAction("SetGains", "Set Gains\u2026", Qt::CTRL | Qt::SHIFT | Qt::Key_G, Qt::WindowShortcut,
+              [this] {
+                  const ModelState& s = simulation().State();
+                  bool ok = false;
+                  const QString text = QInputDialog::getText(
+                      this, windowTitle(),
+                      "Kp, Ki and Kd, whole numbers from 0 to 50:", QLineEdit::Normal,
+                      QString("%1, %2, %3")
+                          .arg(s.ProportionalGain)
+                          .arg(s.IntegralGain)
+                          .arg(s.DerivativeGain),
+                      &ok);
+                  if (ok) {
+                      SetGainsFromText(text);
+                  }
+              });
     AddAction("Quit", "&Quit", QKeySequence::Quit, Qt::ApplicationShortcut, [this] { close(); });
 }
 
@@ -178,7 +194,8 @@ void MainWindow::OnCanvasMenu(const QPoint& position)
     menu.addAction(saveScenario_);
     menu.addAction(saveReport_);
     menu.addSeparator();
-    for (const char* name : {"PauseResume", "SetSetpoint", "KickForward", "KickBackward"}) {
+    for (const char* name :
+         {"PauseResume", "SetSetpoint", "SetGains", "KickForward", "KickBackward"}) {
         menu.addAction(findChild<QAction*>(name));
     }
     menu.exec(canvas_->mapToGlobal(position));

@@ -14,10 +14,10 @@
 #include "display/stepoverlay.h"
 #include "teaching/lessonprogress.h"
 #include "tests/ui/uifixture.h"
-#include "ui/teaching/lessonpanel.h"
-#include "ui/trendwindow.h"
 #include "ui/lab/tuneview.h"
 #include "ui/lab/tuninglab.h"
+#include "ui/teaching/lessonpanel.h"
+#include "ui/trendwindow.h"
 
 namespace pidmodel {
 namespace {

@@ -10,9 +10,9 @@
 #include "display/glossary.h"
 #include "display/qtext.h"
 #include "tests/ui/uifixture.h"
+#include "ui/lab/tuninglab.h"
 #include "ui/loopoptionswindow.h"
 #include "ui/trendwindow.h"
-#include "ui/lab/tuninglab.h"
 
 namespace pidmodel {
 namespace {

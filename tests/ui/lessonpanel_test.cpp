@@ -22,9 +22,9 @@
 #include "core/scenarioplayer.h"
 #include "teaching/lessonrun.h"
 #include "tests/ui/uifixture.h"
+#include "ui/savedialog.h"
 #include "ui/teaching/challengepanel.h"
 #include "ui/teaching/lessonpanel.h"
-#include "ui/savedialog.h"
 #include "ui/trendwindow.h"
 
 namespace pidmodel {

@@ -19,6 +19,7 @@
 #include "tests/ui/uifixture.h"
 #include "ui/gainscrollbar.h"
 #include "ui/icon.h"
+#include "ui/lab/tuninglab.h"
 #include "ui/lamp.h"
 #include "ui/loopoptionswindow.h"
 #include "ui/runcomparisonwindow.h"
@@ -26,7 +27,6 @@
 #include "ui/steadylabel.h"
 #include "ui/trendplot.h"
 #include "ui/trendwindow.h"
-#include "ui/lab/tuninglab.h"
 
 namespace pidmodel {
 namespace {
@@ -120,7 +120,7 @@ TEST_F(MainWindowTest, MenuBarHoldsEveryActionWithItsKey)
          {"OpenTrend", "OpenTuningLab", "OpenLoopOptions", "OpenRunComparison", "", "OpenLessons"}},
         {"SimulationMenu",
          {"PauseResume", "RestartScenario", "RunChallenge", "", "KickForward", "KickBackward",
-          "SetSetpoint"}},
+          "SetSetpoint", "SetGains"}},
         {"HelpMenu", {"ShowGlossary", "ShowShortcuts", "", "ShowAbout"}},
     };
     for (const Menu& menu : menus) {
@@ -145,6 +145,7 @@ TEST_F(MainWindowTest, MenuBarHoldsEveryActionWithItsKey)
         {"KickForward", Qt::Key_K},
         {"KickBackward", Qt::SHIFT | Qt::Key_K},
         {"SetSetpoint", Qt::CTRL | Qt::Key_G},
+        {"SetGains", Qt::CTRL | Qt::SHIFT | Qt::Key_G},
         {"ShowGlossary", Qt::Key_F1},
         {"OpenLessons", Qt::Key_F2},
     };

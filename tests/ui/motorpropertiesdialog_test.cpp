@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <array>
 #include <string_view>
 
 #include "core/motorfields.h"
@@ -85,6 +86,44 @@ TEST_F(MotorPropertiesDialogTest, ATypedSetpointGoesThroughTheBar)
             auto* message = form->findChild<QMessageBox*>("ScenarioMessage");
             ASSERT_NE(message, nullptr);
             EXPECT_TRUE(message->text().contains("0 to 10 rad")) << message->text().toStdString();
+            message->accept();
+        }
+    }
+}
+
+// Typed gains go through the three bars, as a drag of each would, and the
+// trend marks each gain that moved; text that is not three whole numbers
+// from 0 to 50 is refused with the range named, and no gain moves.
+TEST_F(MotorPropertiesDialogTest, TypedGainsGoThroughTheBars)
+{
+    const struct {
+        const char* text;
+        std::array<int, 3> gains;  ///< {-1, -1, -1}: refused
+    } cases[] = {
+        {"30, 2, 6", {30, 2, 6}},      {"30 2 6", {30, 2, 6}},       {" 0;0;50 ", {0, 0, 50}},
+        {"20,0,0", {20, 0, 0}},        {"51, 2, 6", {-1, -1, -1}},   {"30, 2", {-1, -1, -1}},
+        {"30, 2, 6, 1", {-1, -1, -1}}, {"30.5, 2, 6", {-1, -1, -1}}, {"-1, 2, 6", {-1, -1, -1}},
+        {"a, b, c", {-1, -1, -1}},     {"", {-1, -1, -1}},
+    };
+    const char* const bars[] = {kKpBarName, kKiBarName, kKdBarName};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(form->SetGainsFromText("10, 1, 1"));
+        const std::size_t markers = form->recorder().markers().size();
+        const bool applied = form->SetGainsFromText(QString::fromUtf8(c.text));
+        EXPECT_EQ(applied, c.gains[0] >= 0) << c.text;
+        const std::array<int, 3> expected = applied ? c.gains : std::array<int, 3>{10, 1, 1};
+        const float gains[] = {state.ProportionalGain, state.IntegralGain, state.DerivativeGain};
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(gains[i], float(expected[i])) << c.text;
+            EXPECT_EQ(Find<QScrollBar>(bars[i])->value(), 50 - expected[i]) << c.text;
+        }
+        const std::size_t moved = std::size_t(expected[0] != 10) + std::size_t(expected[1] != 1) +
+                                  std::size_t(expected[2] != 1);
+        EXPECT_EQ(form->recorder().markers().size(), markers + moved) << c.text;
+        if (!applied) {
+            auto* message = form->findChild<QMessageBox*>("ScenarioMessage");
+            ASSERT_NE(message, nullptr);
+            EXPECT_TRUE(message->text().contains("from 0 to 50")) << message->text().toStdString();
             message->accept();
         }
     }

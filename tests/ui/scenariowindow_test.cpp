@@ -19,20 +19,20 @@
 #include "analysis/poles.h"
 #include "core/numbertext.h"
 #include "core/stepmetrics.h"
-#include "teaching/challenge.h"
-#include "teaching/challengesearch.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
+#include "teaching/challenge.h"
+#include "teaching/challengesearch.h"
 #include "tests/ui/uifixture.h"
-#include "ui/teaching/challengepanel.h"
 #include "ui/gainscrollbar.h"
+#include "ui/lab/tuninglab.h"
 #include "ui/loopoptionswindow.h"
 #include "ui/mainwindow.h"
 #include "ui/numberfield.h"
 #include "ui/recentfiles.h"
+#include "ui/teaching/challengepanel.h"
 #include "ui/trendplot.h"
 #include "ui/trendwindow.h"
-#include "ui/lab/tuninglab.h"
 
 namespace pidmodel {
 namespace {
@@ -450,7 +450,7 @@ TEST_F(ScenarioWindow, KeysAndTheMenuOutsideTheArenaOpenAndSave)
                                                 : action->objectName());
         }
         menu = names == QStringList({"OpenScenario", "OpenRecent", "SaveScenario", "SaveReport", "",
-                                     "PauseResume", "SetSetpoint", "KickForward",
+                                     "PauseResume", "SetSetpoint", "SetGains", "KickForward",
                                      "KickBackward"});  // "" is the separator
         if (popup != nullptr) {
             popup->close();

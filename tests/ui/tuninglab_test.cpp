@@ -18,14 +18,14 @@
 #include "analysis/locus.h"
 #include "analysis/poles.h"
 #include "tests/ui/uifixture.h"
+#include "ui/gainscrollbar.h"
 #include "ui/lab/frequencyview.h"
 #include "ui/lab/gainmapview.h"
-#include "ui/gainscrollbar.h"
 #include "ui/lab/polepane.h"
-#include "ui/trendwindow.h"
 #include "ui/lab/tuneview.h"
 #include "ui/lab/tuninglab.h"
 #include "ui/lab/zplane.h"
+#include "ui/trendwindow.h"
 
 namespace pidmodel {
 namespace {
