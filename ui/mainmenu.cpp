@@ -1,6 +1,7 @@
 #include "ui/mainmenu.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +14,8 @@
 
 #include "display/glossary.h"
 #include "display/qtext.h"
+#include "ui/mainwindow.h"
+#include "ui/shippedfiles.h"
 
 namespace pidmodel {
 namespace {
@@ -26,7 +29,10 @@ struct MenuLayout {
 };
 
 const MenuLayout kMenus[] = {
-    {"&File", "FileMenu", {"OpenScenario", "OpenRecent", "SaveScenario", "SaveReport", "", "Quit"}},
+    {"&File",
+     "FileMenu",
+     {"OpenScenario", "OpenRecent", "ExamplesMenu", "LessonsMenu", "", "SaveScenario", "SaveReport",
+      "", "Quit"}},
     {"&View",
      "ViewMenu",
      {"OpenTrend", "OpenTuningLab", "OpenLoopOptions", "OpenRunComparison", "", "OpenLessons"}},
@@ -45,9 +51,28 @@ QString PlainActionText(const QAction& action)
     return text.replace("&&", "\x01").remove('&').replace("\x01", "&");
 }
 
+// A submenu of the files that ship, each titled, its file name as its tooltip.
+void AddShippedMenu(QMenu& menu, const char* name, const QString& title,
+                    const QList<ShippedFile>& files,
+                    const std::function<void(const QString&)>& open)
+{
+    QMenu* shipped = menu.addMenu(title);
+    shipped->setObjectName(name);
+    shipped->setToolTipsVisible(true);
+    for (const ShippedFile& file : files) {
+        QAction* item = shipped->addAction(MenuText(file.title));
+        item->setToolTip(QFileInfo(file.path).fileName());
+        item->setData(file.path);
+        QObject::connect(item, &QAction::triggered, shipped,
+                         [open, path = file.path] { open(path); });
+    }
+    shipped->setEnabled(!files.isEmpty());
+}
+
 }  // namespace
 
-void FillMenuBar(QMainWindow& window, std::function<void(QMenu&)> fillRecent)
+void FillMenuBar(QMainWindow& window, std::function<void(QMenu&)> fillRecent,
+                 std::function<void(const QString& path, bool lesson)> open)
 {
     for (const MenuLayout& layout : kMenus) {
         QMenu* menu = window.menuBar()->addMenu(layout.title);
@@ -62,6 +87,12 @@ void FillMenuBar(QMainWindow& window, std::function<void(QMenu&)> fillRecent)
                 QObject::connect(menu, &QMenu::aboutToShow, recent,
                                  [recent, fillRecent] { fillRecent(*recent); });
                 fillRecent(*recent);
+            } else if (std::string_view(item) == "ExamplesMenu") {
+                AddShippedMenu(*menu, item, "&Examples", ShippedExamples(),
+                               [open](const QString& path) { open(path, false); });
+            } else if (std::string_view(item) == "LessonsMenu") {
+                AddShippedMenu(*menu, item, "Lesso&ns", ShippedLessonFiles(),
+                               [open](const QString& path) { open(path, true); });
             } else if (auto* action = window.findChild<QAction*>(item)) {
                 menu->addAction(action);
             }

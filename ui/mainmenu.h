@@ -18,8 +18,11 @@ namespace pidmodel {
 
 /// Fills `window`'s menu bar with the actions it holds, found by their
 /// object names: File, View, Simulation and Help. `fillRecent` fills the
-/// "Open Recent" submenu each time the File menu opens.
-void FillMenuBar(QMainWindow& window, std::function<void(QMenu&)> fillRecent);
+/// "Open Recent" submenu each time the File menu opens; the "Examples" and
+/// "Lessons" submenus list what `examples` and `lessons` give, each item
+/// opened by `open` (the file, and whether it is a lesson).
+void FillMenuBar(QMainWindow& window, std::function<void(QMenu&)> fillRecent,
+                 std::function<void(const QString& path, bool lesson)> open);
 
 /// Every glossary entry as rich text: the term in bold, its meaning as text.
 QString GlossaryHtml();

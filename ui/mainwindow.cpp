@@ -104,7 +104,15 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     CreateActions();
     CreateViewActions();
     CreateHelpActions();
-    FillMenuBar(*this, [this](QMenu& recent) { FillRecentMenu(recent); });
+    FillMenuBar(
+        *this, [this](QMenu& recent) { FillRecentMenu(recent); },
+        [this](const QString& path, bool lesson) {
+            if (lesson) {
+                OpenLesson(path);
+            } else {
+                OpenScenario(path);
+            }
+        });
     CreateStatusLine();
     canvas_->SetLogicalWindow(kLogicalWindow.left, kLogicalWindow.top, kLogicalWindow.right,
                               kLogicalWindow.bottom);

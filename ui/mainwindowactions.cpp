@@ -18,6 +18,7 @@
 #include "ui/recentfiles.h"
 #include "ui/runcomparisonwindow.h"
 #include "ui/savedialog.h"
+#include "ui/shippedfiles.h"
 #include "ui/trendwindow.h"
 
 namespace pidmodel {
@@ -166,8 +167,10 @@ void MainWindow::CreateScenarioActions()
 
 void MainWindow::OnOpenScenario()
 {
-    const QString path =
-        AskPath(this, PathUse::Open, "Open Scenario", RecentFiles::LatestFolder(), kScenarioFilter);
+    // The first time, the examples that ship are where the dialog starts.
+    const QString latest = RecentFiles::LatestFolder();
+    const QString path = AskPath(this, PathUse::Open, "Open Scenario",
+                                 latest.isEmpty() ? ExamplesFolder() : latest, kScenarioFilter);
     if (!path.isEmpty()) {
         OpenScenario(path);
     }

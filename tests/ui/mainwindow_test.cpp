@@ -1,4 +1,6 @@
+#include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFocusFrame>
 #include <QLabel>
 #include <QMessageBox>
@@ -25,6 +27,8 @@
 #include "ui/runcomparisonwindow.h"
 #include "ui/statusline.h"
 #include "ui/steadylabel.h"
+#include "ui/teaching/challengepanel.h"
+#include "ui/teaching/lessonpanel.h"
 #include "ui/trendplot.h"
 #include "ui/trendwindow.h"
 
@@ -106,6 +110,45 @@ TEST_F(MainWindowTest, ControlsLieInsideTheWindowAndNoneCoversAnother)
     }
 }
 
+// File › Examples and File › Lessons list what ships, each by its title with
+// its file name as a tooltip, and open it as Open does.
+TEST_F(MainWindowTest, TheExamplesAndLessonsThatShipAreAtHand)
+{
+    auto* examples = form->menuBar()->findChild<QMenu*>("ExamplesMenu");
+    auto* lessons = form->menuBar()->findChild<QMenu*>("LessonsMenu");
+    ASSERT_NE(examples, nullptr);
+    ASSERT_NE(lessons, nullptr);
+    const QDir folder(QString(PIDMODEL_SOURCE_DIR) + "/examples");
+    const QStringList files = folder.entryList({"*.json"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(examples->actions().size(), files.size());
+    QStringList titles;
+    for (const QAction* item : examples->actions()) {
+        titles << item->text();
+        EXPECT_TRUE(files.contains(item->toolTip())) << item->toolTip().toStdString();
+    }
+    EXPECT_TRUE(titles.contains("Step response"));
+    EXPECT_TRUE(titles.contains("Fast and calm")) << "a challenge by its own title";
+    QAction* quick = nullptr;
+    for (QAction* item : examples->actions()) {
+        if (item->toolTip() == "challenge-quick-step.json") {
+            quick = item;
+        }
+    }
+    ASSERT_NE(quick, nullptr);
+    quick->trigger();
+    EXPECT_EQ(form->activity().record().source, "challenge-quick-step.json");
+    ASSERT_NE(form->challengePanel(), nullptr);
+    EXPECT_TRUE(form->challengePanel()->isVisible());
+
+    ASSERT_EQ(lessons->actions().size(), 8);
+    EXPECT_EQ(lessons->actions().front()->text(), "1. Proportional control");
+    EXPECT_EQ(lessons->actions().front()->toolTip(), "01-proportional.pidlesson.json");
+    lessons->actions().front()->trigger();
+    ASSERT_NE(form->lessonPanel(), nullptr);
+    ASSERT_NE(form->lessonPanel()->lesson(), nullptr);
+    EXPECT_EQ(form->lessonPanel()->lesson()->title, "1. Proportional control");
+}
+
 // Everything can be found: each menu holds its actions in order, and each
 // action that has a key shows it; no two share one.
 TEST_F(MainWindowTest, MenuBarHoldsEveryActionWithItsKey)
@@ -115,7 +158,9 @@ TEST_F(MainWindowTest, MenuBarHoldsEveryActionWithItsKey)
         QStringList items;  // "" is a separator
     };
     const Menu menus[] = {
-        {"FileMenu", {"OpenScenario", "OpenRecent", "SaveScenario", "SaveReport", "", "Quit"}},
+        {"FileMenu",
+         {"OpenScenario", "OpenRecent", "ExamplesMenu", "LessonsMenu", "", "SaveScenario",
+          "SaveReport", "", "Quit"}},
         {"ViewMenu",
          {"OpenTrend", "OpenTuningLab", "OpenLoopOptions", "OpenRunComparison", "", "OpenLessons"}},
         {"SimulationMenu",
