@@ -329,11 +329,6 @@ void MainWindow::ShowLessons()
 {
     if (lessonPanel_ == nullptr) {
         lessonPanel_ = new LessonPanel(activity_, live_, this);
-        // Beside the window, where the screen has room for it.
-        const QRect screen = this->screen()->availableGeometry();
-        QPoint place = frameGeometry().topRight() + QPoint(8, 0);
-        place.setX(std::min(place.x(), screen.right() - lessonPanel_->width()));
-        lessonPanel_->move(std::max(place.x(), screen.left()), place.y());
     }
     lessonPanel_->show();
     lessonPanel_->raise();

@@ -113,13 +113,13 @@ void RunComparisonWindow::showEvent(QShowEvent* event)
 {
     Refresh();
     follow_.start();
-    QWidget::showEvent(event);
+    ToolWindow::showEvent(event);
 }
 
 void RunComparisonWindow::hideEvent(QHideEvent* event)
 {
     follow_.stop();
-    QWidget::hideEvent(event);
+    ToolWindow::hideEvent(event);
 }
 
 }  // namespace pidmodel

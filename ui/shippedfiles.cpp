@@ -47,8 +47,9 @@ QList<ShippedFile> ShippedExamples()
         const ScenarioRead read = ReadScenarioFile(path);
         const bool titled =
             read.scenario && read.scenario->challenge && !read.scenario->challenge->title.empty();
-        files.push_back({path, titled ? QString::fromStdString(read.scenario->challenge->title)
-                                      : TitleFromName(name)});
+        files.push_back(
+            {path, titled ? "Challenge: " + QString::fromStdString(read.scenario->challenge->title)
+                          : TitleFromName(name)});
     }
     return files;
 }

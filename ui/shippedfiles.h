@@ -11,7 +11,7 @@ namespace pidmodel {
 /// A file that ships, with the title a menu shows for it.
 struct ShippedFile {
     QString path;
-    QString title;  ///< a lesson's or challenge's own title, else its name in words
+    QString title;  ///< a lesson's title, "Challenge: " and a challenge's, else its name in words
 };
 
 /// The examples' folder: the installed data folder's, else the source

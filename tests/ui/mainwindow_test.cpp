@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, TheExamplesAndLessonsThatShipAreAtHand)
         EXPECT_TRUE(files.contains(item->toolTip())) << item->toolTip().toStdString();
     }
     EXPECT_TRUE(titles.contains("Step response"));
-    EXPECT_TRUE(titles.contains("Fast and calm")) << "a challenge by its own title";
+    EXPECT_TRUE(titles.contains("Challenge: Fast and calm")) << "a challenge by its own title";
     QAction* quick = nullptr;
     for (QAction* item : examples->actions()) {
         if (item->toolTip() == "challenge-quick-step.json") {

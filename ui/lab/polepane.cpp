@@ -18,8 +18,8 @@
 #include "core/loop.h"
 #include "display/glossary.h"
 #include "display/qtext.h"
-#include "ui/steadylabel.h"
 #include "ui/lab/zplane.h"
+#include "ui/steadylabel.h"
 
 namespace pidmodel {
 namespace {

@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -165,6 +166,7 @@ void RelayPane::CreateRules()
                                        "Ms, phase margin", ""});
     rules_->horizontalHeaderItem(5)->setToolTip(Explained({"sensitivity peak Ms", "phase margin"}));
     rules_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    rules_->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Fixed);
     rules_->verticalHeader()->hide();
     rules_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout()->addWidget(rules_);
@@ -264,6 +266,14 @@ void RelayPane::FillRules(const RelayResult& relay)
                 [this, gains, rule] { emit ruleChosen(gains, rule); });
         rules_->setCellWidget(i, 6, apply);
     }
+    // A cell's button is not measured with the column: its column takes the widest button.
+    int widest = 0;
+    for (int i = 0; i < rules_->rowCount(); ++i) {
+        if (const QWidget* apply = rules_->cellWidget(i, 6)) {
+            widest = std::max(widest, apply->sizeHint().width());
+        }
+    }
+    rules_->setColumnWidth(6, widest);
 }
 
 void RelayPane::ShowLive(double amplitude, double period, double relayAmplitude)

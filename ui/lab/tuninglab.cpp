@@ -1,6 +1,7 @@
 #include "ui/lab/tuninglab.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -44,7 +45,18 @@ TuningLab::TuningLab(LiveSession& live, QWidget* parent)
 
 void TuningLab::CreateControls()
 {
-    auto* layout = new QVBoxLayout(this);
+    // The panes scroll where the window is smaller than they need, and a
+    // pane that grows (a longer readout) grows within it, not the window.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("LabScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto* layout = new QVBoxLayout(content);
     auto* panes = new QHBoxLayout;
     layout->addLayout(panes, 1);
     poles_ = new PolePane(this);
@@ -189,7 +201,7 @@ void TuningLab::hideEvent(QHideEvent* event)
     burstEnds_.stop();
     CancelMap();
     shown_.reset();
-    QWidget::hideEvent(event);
+    ToolWindow::hideEvent(event);
 }
 
 void TuningLab::WaitForMap()

@@ -15,8 +15,7 @@
 
 namespace pidmodel {
 
-ChallengePanel::ChallengePanel(LiveSession& live, QWidget* parent)
-    : QWidget(parent, Qt::Window), live_(live)
+ChallengePanel::ChallengePanel(LiveSession& live, QWidget* parent) : ToolWindow(parent), live_(live)
 {
     connect(&live, &LiveSession::changed, this, &ChallengePanel::ShowStale);
     setObjectName("ChallengePanel");

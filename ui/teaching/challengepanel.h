@@ -2,7 +2,6 @@
 // own experiment: the run `--check` makes, with the gains it was run with.
 #pragma once
 
-#include <QWidget>
 
 #include <optional>
 
@@ -12,6 +11,7 @@
 #include "scenario/scenario.h"
 #include "teaching/challenge.h"
 #include "ui/backgroundjob.h"
+#include "ui/toolwindow.h"
 
 class QLabel;
 class QPushButton;
@@ -20,7 +20,7 @@ namespace pidmodel {
 
 class LiveSession;
 
-class ChallengePanel : public QWidget {
+class ChallengePanel : public ToolWindow {
     Q_OBJECT
 
 public:
