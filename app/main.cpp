@@ -11,9 +11,10 @@
 
 #include "app/commandline.h"
 #include "core/session.h"
-#include "teaching/lesson.h"
 #include "scenario/savefile.h"
+#include "teaching/lesson.h"
 #include "ui/mainwindow.h"
+#include "ui/settingsorigin.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
     starting = false;
     qInstallMessageHandler(previous);
     std::cerr << startMessages;
-    QApplication::setApplicationName("PID Controller Model");
+    pidmodel::AdoptEarlierSettings("PID Controller Model");
     QApplication::setDesktopFileName("pid-controller-model");
     pidmodel::Session session;
     pidmodel::MainWindow window(session);

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 
 #include <cmath>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "ui/lamp.h"
 #include "ui/loopoptionswindow.h"
 #include "ui/runcomparisonwindow.h"
+#include "ui/settingsorigin.h"
 #include "ui/statusline.h"
 #include "ui/steadylabel.h"
 #include "ui/teaching/challengepanel.h"
@@ -108,6 +110,29 @@ TEST_F(MainWindowTest, ControlsLieInsideTheWindowAndNoneCoversAnother)
         EXPECT_GE(Find<QWidget>(readout)->geometry().top(), Find<QWidget>(bar)->geometry().bottom())
             << readout;
     }
+}
+
+// The settings are the program's own organization's; what a version before
+// kept under Qt's "Unknown Organization" is carried over, once.
+TEST(Settings, WhatAnEarlierVersionKeptIsCarriedOverOnce)
+{
+    const QString organization = QCoreApplication::organizationName();
+    const QString application = QCoreApplication::applicationName();
+    const QString name = "carried over " + QString::number(QCoreApplication::applicationPid());
+    QSettings earlier(QSettings::NativeFormat, QSettings::UserScope, kEarlierOrganizationName,
+                      name);
+    earlier.setValue("lessons/progress/page", 3);
+    earlier.sync();
+    EXPECT_EQ(AdoptEarlierSettings(name), 1);
+    EXPECT_EQ(QCoreApplication::organizationName(), kOrganizationName);
+    EXPECT_EQ(QSettings().value("lessons/progress/page").toInt(), 3);
+    QSettings().setValue("lessons/progress/page", 4);
+    EXPECT_EQ(AdoptEarlierSettings(name), 0) << "carried over once, not over what is kept now";
+    EXPECT_EQ(QSettings().value("lessons/progress/page").toInt(), 4);
+    QSettings().clear();
+    earlier.clear();
+    QCoreApplication::setOrganizationName(organization);
+    QCoreApplication::setApplicationName(application);
 }
 
 // File › Examples and File › Lessons list what ships, each by its title with

@@ -21,6 +21,7 @@
 #include "core/change.h"
 #include "core/numbertext.h"
 #include "display/glossary.h"
+#include "display/qtext.h"
 
 namespace pidmodel {
 namespace {
@@ -286,8 +287,7 @@ void TuneView::ShowResult(const TuneResult& result)
     QString text =
         QString("%1 of %2 designs meet the goals (%3 %).")
             .arg(Grouped(result.feasible), Grouped(result.total))
-            .arg(100.0 * double(result.feasible) / double(std::max<std::size_t>(1, result.total)),
-                 0, 'f', 1);
+            .arg(SharePercent(result.feasible, result.total));
     if (result.best) {
         const auto value = FigureOf(result.bestFigures, settings.minimize);
         text += QString(" Best by the least %1: Kp %2, Ki %3, Kd %4 (%5).")

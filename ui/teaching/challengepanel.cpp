@@ -82,8 +82,7 @@ void ChallengePanel::ShowCount(const TuneResult& result)
         QString("%1 of %2 designs pass this challenge (%3 %).")
             .arg(result.feasible)
             .arg(result.total)
-            .arg(100.0 * double(result.feasible) / double(std::max<std::size_t>(1, result.total)),
-                 0, 'f', 1));
+            .arg(SharePercent(result.feasible, result.total)));
 }
 
 void ChallengePanel::StopCount()
