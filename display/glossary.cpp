@@ -35,7 +35,9 @@ constexpr GlossaryEntry kGlossary[] = {
      "\u03B6 = 0.6 overshoots 9.5 %."},
     {"natural frequency",
      "\u03C9n of a pair of poles, rad/s: how fast the pair would swing with no damping; it dies "
-     "away as e^(\u2212\u03B6\u00B7\u03C9n\u00B7t)."},
+     "away as e^(\u2212\u03B6\u00B7\u03C9n\u00B7t). A pole at z = 0 has none (shown "
+     "\u201C\u2014\u201D): its mode is "
+     "gone after one tick, faster than any frequency the ticks can show."},
     {"ultimate gain",
      "Ku, V/rad: the proportional gain, with Ki and Kd at zero, at which the loop swings "
      "steadily, neither growing nor dying away."},

@@ -266,11 +266,13 @@ QString LoopSection(const Simulation& simulation)
         "<table>\n<tr><th>z</th><th>|z|</th><th>damping ratio</th><th>natural frequency"
         "</th></tr>\n";
     for (const Pole& pole : *poles) {
-        html += QString("<tr><td>%1 %2 %3j</td><td>%4</td><td>%5</td><td>%6&nbsp;rad/s</td></tr>\n")
+        html += QString("<tr><td>%1 %2 %3j</td><td>%4</td><td>%5</td><td>%6</td></tr>\n")
                     .arg(Number(pole.z.real()), pole.z.imag() < 0 ? "\u2212" : "+",
                          Number(std::abs(pole.z.imag())), Number(pole.magnitude),
                          std::isnan(pole.damping) ? QString("\u2014") : Number(pole.damping),
-                         Number(pole.naturalFrequency));
+                         std::isfinite(pole.naturalFrequency)
+                             ? Number(pole.naturalFrequency) + "&nbsp;rad/s"
+                             : QString("\u2014"));
     }
     html += "</table>\n";
     const auto margins = LoopMarginsOf(simulation);

@@ -79,8 +79,14 @@ QString DescribeResponse(const StepMetrics& m, int decimals)
     return text;
 }
 
-QString Describe(const std::optional<StepMetrics>& m, int decimals)
+QString Describe(const std::optional<StepMetrics>& m, int decimals, const TrendRecorder& recorder)
 {
+    if (!m && recorder.Ticks() > recorder.size()) {
+        return QString(
+                   "No setpoint step within the recording, which keeps the last %1 samples: an "
+                   "older step has left it. Move the setpoint to measure the response.")
+            .arg(QLocale::system().toString(qulonglong(recorder.size())));
+    }
     if (!m) {
         return QStringLiteral(
             "No setpoint step in feedback control yet: move the setpoint to "
@@ -271,7 +277,8 @@ void TrendWindow::Refresh()
     const LoopOptions& options = simulation_.Options();
     plot_->chart().SetLoopView(options.MeasuresOtherThanTheAngle(), options.voltageLimit,
                                motorHidden_ && LimitIsDcVoltage(simulation_));
-    metrics_->SetText(Describe(metrics, TickDecimals(simulation_.State().IntegrationTime)));
+    metrics_->SetText(
+        Describe(metrics, TickDecimals(simulation_.State().IntegrationTime), recorder_));
     ShowVoltageNote();
     plot_->Advance();
 }

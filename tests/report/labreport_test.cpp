@@ -86,5 +86,24 @@ TEST(ActivityReport, AScenarioHasNoChallengeAndALessonItsPages)
     EXPECT_FALSE(html.contains("Challenge:"));
 }
 
+// A pole at z = 0 (a delay line's) has no finite natural frequency: the
+// report says none, never "inf".
+TEST(ActivityReport, APoleAtTheOriginHasNoNaturalFrequency)
+{
+    int argc = 1;
+    char name[] = "labreport_test";
+    char* argv[] = {name, nullptr};
+    const QGuiApplication fonts(argc, argv);
+    Session session;
+    Change delayed;
+    delayed.loop = LoopChange{};
+    delayed.loop->sensorDelay = 2;
+    session.Apply(delayed);
+    const QString html = ReportHtml(ActivityReport(session, ActivityRecord{}, std::nullopt));
+    EXPECT_FALSE(html.contains("inf")) << "no infinite frequency";
+    EXPECT_TRUE(html.contains("<td>0</td><td>1</td><td>\u2014</td>"))
+        << "|z| 0, damping 1, no natural frequency";
+}
+
 }  // namespace
 }  // namespace pidmodel

@@ -257,6 +257,24 @@ TEST_F(TrendTest, AKickDuringAStepEndsItsMeasurementAndTheTextSaysWhere)
         << trend->MetricsText().toStdString();
 }
 
+// Once the step has left the ten minutes the recording keeps, the trend
+// says so, not that there was never one.
+TEST_F(TrendTest, AStepOlderThanTheRecordingIsSaidToBe)
+{
+    QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);
+    TrendWindow* trend = form->trendWindow();
+    for (int i = 0; i < 10; ++i) {
+        form->live().Tick();
+    }
+    Find<QScrollBar>(kSetpointBarName)->setValue(1000);
+    for (std::size_t i = 0; i < TrendRecorder::kDefaultCapacity + 10; ++i) {
+        form->live().Tick();
+    }
+    trend->Refresh();
+    EXPECT_TRUE(trend->MetricsText().contains("an older step has left it"))
+        << trend->MetricsText().toStdString();
+}
+
 TEST_F(TrendTest, KeptStepsBecomeGhostsUpToFiveEachRemovable)
 {
     QTest::mouseClick(Find<QPushButton>(kTrendButtonName), Qt::LeftButton);

@@ -102,6 +102,22 @@ TEST_F(TuningLabTest, LocusRunsOverTheChosenParameterAndNamesItsCrossings)
     EXPECT_EQ(parameter->currentData().toString(), "delay");
 }
 
+// The spring constant moves nothing while the spring's load is off, and the
+// locus says so instead of an empty plot; checked, k moves the poles.
+TEST_F(TuningLabTest, TheLocusOverKSaysTheSpringIsOff)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    auto* parameter = lab->findChild<QComboBox*>("LocusParameter");
+    parameter->setCurrentIndex(parameter->findData("k"));
+    EXPECT_TRUE(lab->poles().LocusText().contains("Spring Load is off"))
+        << lab->poles().LocusText().toStdString();
+    QTest::mouseClick(Find<QCheckBox>(kSpringLoadName), Qt::LeftButton);
+    QTest::qWait(200);  // the locus follows once a burst of changes ends
+    EXPECT_FALSE(lab->poles().LocusText().contains("Spring Load is off"))
+        << lab->poles().LocusText().toStdString();
+}
+
 // A change of the locus's own parameter moves the poles along the locus
 // shown; once any other change has ended, or at once for a locus over
 // another parameter, the locus is the setup's own: always the one a fresh

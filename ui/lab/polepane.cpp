@@ -267,6 +267,14 @@ LocusFigures ComputeLocusFigures(const Simulation& simulation, const LocusParame
     figures.label = QString("poles as %1 runs %2 to %3")
                         .arg(name)
                         .arg(QString::number(from, 'g', 4), QString::number(to, 'g', 4));
+    if (parameter.key == "k" && !simulation.SpringLoadChecked()) {
+        // The spring acts only while its load is checked: every k gives one setup.
+        figures.label = "k changes nothing while Spring Load is off";
+        figures.text =
+            " Spring Load is off, so the spring constant k changes nothing: every value of k "
+            "gives the poles shown now. Check Spring Load to see k move them.";
+        return figures;
+    }
     figures.text =
         crossings.isEmpty()
             ? QString(" Over that range of %1 no branch crosses the unit circle.").arg(name)
