@@ -22,6 +22,7 @@
 #include "scenario/savefile.h"
 #include "teaching/challenge.h"
 #include "teaching/lessonprogress.h"
+#include "ui/captionfit.h"
 #include "ui/faultadvice.h"
 #include "ui/fonts.h"
 #include "ui/gainscrollbar.h"
@@ -114,6 +115,9 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
             }
         });
     CreateStatusLine();
+    // The captions keep their classic places and widths; their font is the
+    // largest in which each fits.
+    FitCaptions(*area_, font());
     canvas_->SetLogicalWindow(kLogicalWindow.left, kLogicalWindow.top, kLogicalWindow.right,
                               kLogicalWindow.bottom);
 }

@@ -20,6 +20,7 @@
 #include "core/controller.h"
 #include "display/glossary.h"
 #include "tests/ui/uifixture.h"
+#include "ui/captionfit.h"
 #include "ui/gainscrollbar.h"
 #include "ui/icon.h"
 #include "ui/lab/tuninglab.h"
@@ -109,6 +110,34 @@ TEST_F(MainWindowTest, ControlsLieInsideTheWindowAndNoneCoversAnother)
           std::pair{kKdBarName, kKdReadoutName}}) {
         EXPECT_GE(Find<QWidget>(readout)->geometry().top(), Find<QWidget>(bar)->geometry().bottom())
             << readout;
+    }
+}
+
+// Every caption of the main window fits its control, in the font chosen for
+// it (run again at 1.5 times the scale: the at_144_dpi tests).
+TEST_F(MainWindowTest, EveryCaptionFitsItsControl)
+{
+    for (const CaptionOverflow& c : CaptionsCutShort(form->clientArea())) {
+        ADD_FAILURE() << c.control.toStdString() << " \"" << c.caption.toStdString() << "\" needs "
+                      << c.needed << " px of " << c.width;
+    }
+    const QStringList captions = {"Proportional",  "Integral",     "Derivative",
+                                  "Spring Load",   "Gravity Load", "Feedback Control",
+                                  "On/Off Control"};
+    QStringList shown;
+    for (const QWidget* control : form->clientArea().findChildren<QWidget*>()) {
+        if (const auto* label = qobject_cast<const QLabel*>(control)) {
+            shown << label->text();
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+            shown << button->text();
+        }
+        if (!control->inherits("pidmodel::Canvas")) {
+            EXPECT_GE(control->font().pointSizeF(), 6.0)
+                << control->objectName().toStdString() << ": still readable";
+        }
+    }
+    for (const QString& caption : captions) {
+        EXPECT_TRUE(shown.contains(caption)) << caption.toStdString();
     }
 }
 
