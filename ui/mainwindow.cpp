@@ -138,6 +138,23 @@ void MainWindow::CreateStatusLine()
         "The arm's angle, the setpoint and the voltage the motor is given now; angles in rad "
         "and in degrees, never wrapped");
     statusBar()->addWidget(line, 1);
+    readingNote_ = new QLabel(this);
+    readingNote_->setObjectName("ReadingNote");
+    readingNote_->setTextFormat(Qt::PlainText);
+    readingNote_->setStyleSheet("color: #a03000");
+    readingNote_->setToolTip(
+        "How \u201CAccept\u201D read a field whose text is not a number as a whole: each field "
+        "is read by its leading number");
+    readingNote_->hide();
+    statusBar()->addPermanentWidget(readingNote_);
+    // Said until the next change.
+    const auto forget = [this] {
+        if (!accepting_) {
+            readingNote_->hide();
+        }
+    };
+    connect(&live_, &LiveSession::changed, readingNote_, forget);
+    connect(&live_, &LiveSession::restarted, readingNote_, forget);
     connect(&live_, &LiveSession::ticked, this, &MainWindow::ShowStatus);
     connect(&live_, &LiveSession::changed, this, &MainWindow::ShowStatus);
     connect(&live_, &LiveSession::restarted, this, &MainWindow::ShowStatus);
@@ -264,6 +281,9 @@ void MainWindow::OnChangeMotorPropertiesClicked()
         accepting_ = true;
         live_.Apply(change);
         accepting_ = false;
+        // What a field's text was read as, where it was not a number as a whole.
+        readingNote_->setText(dialog_->Readings().join("; "));
+        readingNote_->setVisible(!dialog_->Readings().isEmpty());
     }
     activateWindow();
     ActivateScene();

@@ -173,6 +173,7 @@ private:
     Activity activity_;
     QWidget* area_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* readingNote_ = nullptr;  // how "Accept" read a field, until the next change
     Canvas* canvas_ = nullptr;
     ArenaView* arena_ = nullptr;
     MainControls* controls_ = nullptr;

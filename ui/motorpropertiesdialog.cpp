@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 
@@ -229,10 +230,19 @@ void MotorPropertiesDialog::Accept()
         return;
     }
     change_ = {};
+    readings_.clear();
     for (const int i : kAcceptOrder) {
         accepted_.*Motor(i).property = static_cast<float>(values[i]);
         if (fields_[i]->text() != shownTexts_[i]) {
             change_.*Motor(i).change = accepted_.*Motor(i).property;
+            bool whole = false;
+            static_cast<void>(QLocale::c().toDouble(fields_[i]->text().trimmed(), &whole));
+            if (!whole) {
+                readings_ << QString("%1: \u201C%2\u201D was read as %3")
+                                 .arg(ToQString(Motor(i).label), fields_[i]->text(),
+                                      QString::fromStdString(
+                                          FormatNumber(accepted_.*Motor(i).property)));
+            }
         }
         // Shown as the user left it, and standing for what it gave.
         shownTexts_[i] = fields_[i]->text();

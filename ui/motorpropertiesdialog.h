@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 #include "core/change.h"
 #include "core/simulation.h"
@@ -36,6 +37,10 @@ public:
     /// edited. A field left as it was shown keeps the value it stands for,
     /// which its text (7 significant digits) may not give back exactly.
     [[nodiscard]] const MotorChange& AcceptedChange() const { return change_; }
+    /// How the latest "Accept" read each edited field whose text is not a
+    /// number as a whole, blanks aside: 'Friction Constant: "abc" was read
+    /// as 0'. Each field is read by its leading number, as specified.
+    [[nodiscard]] const QStringList& Readings() const { return readings_; }
 
 private:
     void CreateFields();
@@ -51,6 +56,7 @@ private:
     QLabel* error_ = nullptr;
     MotorProperties accepted_;
     MotorChange change_;
+    QStringList readings_;  // the fields read other than as written
     // What each field showed, and the value that text stands for.
     QString shownTexts_[kFieldCount];
     float shownValues_[kFieldCount] = {};

@@ -218,6 +218,34 @@ TEST_F(MotorPropertiesDialogTest, FieldsKeepWhatTheUserTypedAcrossOpenings)
     });
 }
 
+// Typed text is read by its leading number, as specified, never refused;
+// where it is not a number as a whole, the main window says what it was read
+// as, without a box, until the next change.
+TEST_F(MotorPropertiesDialogTest, ATextReadOtherThanWrittenIsSaid)
+{
+    WithDialog([&](MotorPropertiesDialog& dialog) {
+        Type(dialog, kFrictionConstantFieldName, "abc");
+        Type(dialog, kInertialMomentFieldName, "2.5 kg");
+        Type(dialog, kDcVoltageFieldName, " 12 ");
+        ClickAccept(dialog);
+    });
+    EXPECT_EQ(state.FrictionConstant, 0.0f);
+    EXPECT_EQ(state.InertialMoment, 2.5f);
+    EXPECT_EQ(state.DcVoltage, 12.0f);
+    auto* note = form->findChild<QLabel*>("ReadingNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    const QString text = note->text();
+    EXPECT_TRUE(text.contains("Friction Constant: \u201Cabc\u201D was read as 0"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Inertial Moment: \u201C2.5 kg\u201D was read as 2.5"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("DC Voltage")) << "a number as a whole, blanks aside";
+    EXPECT_EQ(form->findChild<QMessageBox*>("FaultMessage"), nullptr) << "no box";
+    QTest::mouseClick(Find<QCheckBox>(kGravityLoadName), Qt::LeftButton);  // the next change
+    EXPECT_FALSE(note->isVisible());
+}
+
 TEST_F(MotorPropertiesDialogTest, CloseBoxDiscardsTheEditAndTheNextOpeningStartsAfresh)
 {
     WithDialog([&](MotorPropertiesDialog& dialog) {
