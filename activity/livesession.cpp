@@ -1,5 +1,7 @@
 #include "activity/livesession.h"
 
+#include <algorithm>
+
 #include "analysis/poles.h"
 
 namespace pidmodel {
@@ -9,7 +11,20 @@ LiveSession::LiveSession(Session& session, QObject* parent) : QObject(parent), s
     timer_.setObjectName("Timer1");
     timer_.setInterval(kIntervalMs);
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &LiveSession::Tick);
+    connect(&timer_, &QTimer::timeout, this, &LiveSession::OnInterval);
+}
+
+void LiveSession::SetPace(int ticksPerInterval)
+{
+    pace_ = std::max(1, ticksPerInterval);
+}
+
+void LiveSession::OnInterval()
+{
+    // A tick may stop the clock: a fault, or a pause a listener asks for.
+    for (int i = 0; i < pace_ && timer_.isActive(); ++i) {
+        Tick();
+    }
 }
 
 void LiveSession::Tick()

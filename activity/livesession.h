@@ -64,6 +64,11 @@ public:
     void RemoveGhost(std::size_t index);
     void ClearGhosts();
 
+    /// Ticks at `ticksPerInterval` times real time (1 and up): the clock's
+    /// every 40 ms runs that many ticks, the same ticks a slower pace runs.
+    void SetPace(int ticksPerInterval);
+    [[nodiscard]] int Pace() const { return pace_; }
+
     /// The periodic timer that runs `Tick`.
     [[nodiscard]] QTimer& Timer1() { return timer_; }
 
@@ -88,10 +93,13 @@ signals:
 private:
     void PlayDue();
     void StopClock();
+    // The clock's interval: `pace_` ticks, while the clock runs.
+    void OnInterval();
 
     Session& session_;
     QTimer timer_;
     bool paused_ = false;
+    int pace_ = 1;
 };
 
 }  // namespace pidmodel

@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -342,6 +343,40 @@ TEST_F(Lessons, TextsBesideTheMarkdownShowAsWritten)
 // Progress is kept under the lesson's canonical path: a relative name, a
 // link and the list all find one record, and what an older version kept
 // under the name as given is carried over.
+// A page runs at the student's pace: at once, the whole run is drawn and
+// judged straight away, the same run, figures and verdict as in real time.
+TEST_F(Lessons, APageRunsAtOnceAsItRunsInRealTime)
+{
+    const QString path = Shipped("01-");
+    const auto runPage = [&](const char* pace) {
+        LessonProgress::Reset(LessonProgress::KeyOf(path));
+        EXPECT_TRUE(panel->OpenLesson(path));
+        auto* choice = Find<QComboBox>("LessonPace");
+        choice->setCurrentIndex(choice->findText(QString::fromUtf8(pace)));
+        QTest::keyClick(Find<QRadioButton>("LessonDontKnow"), Qt::Key_Space);
+        QTest::keyClick(Find<QPushButton>("LessonRun"), Qt::Key_Space);
+    };
+    runPage("Real time");
+    EXPECT_FALSE(form->Paused());
+    TickUntilPaused();
+    const QString realTime = Find<QLabel>("LessonResult")->text();
+    const std::size_t samples = form->recorder().size();
+    runPage("At once");
+    EXPECT_TRUE(form->Paused()) << "the page ran to its end at once";
+    EXPECT_EQ(Find<QLabel>("LessonResult")->text(), realTime);
+    EXPECT_EQ(form->recorder().size(), samples);
+    EXPECT_EQ(form->live().Pace(), 1) << "after the page, the arm runs at its own pace";
+    runPage("16\u00D7 faster");
+    EXPECT_EQ(form->live().Pace(), 16);
+    form->live().Timer1().setInterval(LiveSession::kIntervalMs);  // the clock's own pace
+    form->live().Timer1().start();
+    for (int i = 0; i < 1000 && !form->Paused(); ++i) {
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(form->Paused());
+    EXPECT_EQ(Find<QLabel>("LessonResult")->text(), realTime);
+}
+
 TEST_F(Lessons, ProgressBelongsToTheFileWhateverItsName)
 {
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -41,6 +42,7 @@ LessonPanel::LessonPanel(Activity& activity, LiveSession& live, QWidget* parent)
     connect(&live, &LiveSession::restarted, this, [this] {
         if (stage_ == Stage::Running && !Page().search) {
             stage_ = Stage::Predicting;  // another scenario was opened: the run is off
+            live_.SetPace(1);
             result_->setText("The run was interrupted: another setup was opened. Run it again.");
             UpdateControls();
         }
@@ -147,8 +149,18 @@ void LessonPanel::BuildPage(QWidget* parent)
     next_->setToolTip("The page after this one");
     connect(back_, &QPushButton::clicked, this, [this] { ShowPage(page_ - 1); });
     connect(next_, &QPushButton::clicked, this, [this] { ShowPage(page_ + 1); });
+    pace_ = new QComboBox(parent);
+    pace_->setObjectName("LessonPace");
+    pace_->addItem("Real time", 1);
+    pace_->addItem("4\u00D7 faster", 4);
+    pace_->addItem("16\u00D7 faster", 16);
+    pace_->addItem("At once", 0);
+    pace_->setToolTip(
+        "How fast a page runs: the same run at any pace, so the same figures and verdict; at "
+        "once, the whole run is drawn on the trend straight away");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(run_);
+    buttons->addWidget(pace_);
     buttons->addWidget(tryIt_);
     buttons->addStretch(1);
     buttons->addWidget(back_);
@@ -309,10 +321,25 @@ void LessonPanel::Run()
     Play(page.scenario, page.seconds);
     stage_ = Stage::Running;  // after the opening, whose restart is the page's own
     UpdateControls();
+    const std::optional<int> pace = ChosenPace();
+    live_.SetPace(pace.value_or(1));
+    if (!pace && !page.search) {
+        // At once: every tick of the page now, as the clock would run them.
+        const auto most = static_cast<std::uint64_t>(kMostRunTicks);
+        for (std::uint64_t i = 0; i < most && stage_ == Stage::Running && !live_.Paused(); ++i) {
+            live_.Tick();
+        }
+    }
     if (page.search) {
         search_.Start(
             [copy = page](const std::atomic<bool>& stop) { return MeasurePage(copy, &stop); });
     }
+}
+
+std::optional<int> LessonPanel::ChosenPace() const
+{
+    const int pace = pace_->currentData().toInt();
+    return pace > 0 ? std::optional(pace) : std::nullopt;
 }
 
 void LessonPanel::Play(const Scenario& scenario, double seconds)
@@ -330,6 +357,7 @@ void LessonPanel::OnTicked()
     if (lesson_ && stage_ == Stage::Running && !Page().search &&
         Reached(live_.simulation(), Page().seconds)) {
         live_.SetPaused(true);
+        live_.SetPace(1);  // the arm goes on at its own pace after the page
         Finish();
     }
 }

@@ -15,6 +15,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -76,6 +77,8 @@ private:
     [[nodiscard]] const LessonPage& Page() const { return lesson_->pages[page_]; }
     [[nodiscard]] QString Quoted(const LessonText& text);
 
+    // The pace a page runs at: ticks an interval, or none for at once.
+    [[nodiscard]] std::optional<int> ChosenPace() const;
     // Plays `scenario`, the page's or its try-it's, for `seconds` of model time.
     void Play(const Scenario& scenario, double seconds);
 
@@ -98,6 +101,7 @@ private:
     QLineEdit* number_ = nullptr;
     QCheckBox* dontKnow_ = nullptr;
     QPushButton* run_ = nullptr;
+    QComboBox* pace_ = nullptr;
     QPushButton* tryIt_ = nullptr;
     QLabel* result_ = nullptr;
     LessonTextView* explanation_ = nullptr;
