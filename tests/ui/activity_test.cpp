@@ -11,6 +11,8 @@
 #include <QSlider>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include "display/stepoverlay.h"
 #include "teaching/lessonprogress.h"
 #include "tests/ui/uifixture.h"
@@ -146,9 +148,13 @@ TEST_F(OneActivity, TheLessonsPagesShareTheirKeptRuns)
     ASSERT_TRUE(form->trendWindow()->isVisible());
     QTest::mouseClick(form->trendWindow()->findChild<QPushButton*>("KeepGhost"), Qt::LeftButton);
     ASSERT_EQ(Trend().Ghosts().size(), 1u);
+    const QString kept = Trend().Ghosts().front().label;
     RunLessonPage(1);
     EXPECT_EQ(form->activity().record().kind, ActivityKind::Lesson);
-    EXPECT_EQ(Trend().Ghosts().size(), 1u);
+    const auto& ghosts = Trend().Ghosts();
+    EXPECT_TRUE(std::any_of(ghosts.begin(), ghosts.end(),
+                            [&](const GhostRun& ghost) { return ghost.label == kept; }))
+        << "the Keep of page 1 stays beside page 2's run";
 }
 
 }  // namespace

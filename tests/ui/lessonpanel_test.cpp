@@ -377,6 +377,37 @@ TEST_F(Lessons, APageRunsAtOnceAsItRunsInRealTime)
     EXPECT_EQ(Find<QLabel>("LessonResult")->text(), realTime);
 }
 
+// A page that compares its run with an earlier page's shows that run, as a
+// ghost labelled with its page; "Reset Progress" forgets the pages done once
+// the student says yes.
+TEST_F(Lessons, AComparedRunIsShownAndProgressCanBeReset)
+{
+    const QString path = Shipped("01-");
+    ASSERT_TRUE(panel->OpenLesson(path));
+    auto* pace = Find<QComboBox>("LessonPace");
+    pace->setCurrentIndex(pace->findText("At once"));
+    QTest::keyClick(Find<QRadioButton>("LessonDontKnow"), Qt::Key_Space);
+    QTest::keyClick(Find<QPushButton>("LessonRun"), Qt::Key_Space);
+    ASSERT_TRUE(form->Paused());
+    ASSERT_NE(form->trendWindow(), nullptr);
+    EXPECT_TRUE(form->trendWindow()->plot().Ghosts().empty());
+    panel->ShowPage(1);  // compares its rise time with page 1's
+    QTest::keyClick(Find<QRadioButton>("LessonDontKnow"), Qt::Key_Space);
+    QTest::keyClick(Find<QPushButton>("LessonRun"), Qt::Key_Space);
+    const auto& ghosts = form->trendWindow()->plot().Ghosts();
+    ASSERT_EQ(ghosts.size(), 1u);
+    EXPECT_EQ(ghosts.front().label, "Page 1, A gentle gain");
+    EXPECT_EQ(LessonProgress::Pages(LessonProgress::KeyOf(path)).size(), 2u);
+    QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    QTest::mouseClick(Find<QPushButton>("LessonResetProgress"), Qt::LeftButton);
+    EXPECT_TRUE(LessonProgress::Pages(LessonProgress::KeyOf(path)).empty());
+    EXPECT_EQ(panel->PageIndex(), 0u);
+}
+
 TEST_F(Lessons, ProgressBelongsToTheFileWhateverItsName)
 {
     QTemporaryDir dir;

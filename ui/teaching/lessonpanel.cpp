@@ -16,8 +16,11 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "activity/activity.h"
 #include "activity/livesession.h"
+#include "analysis/poles.h"
 #include "core/scenarioplayer.h"
 #include "display/qtext.h"
 #include "ui/savedialog.h"
@@ -158,11 +161,16 @@ void LessonPanel::BuildPage(QWidget* parent)
     pace_->setToolTip(
         "How fast a page runs: the same run at any pace, so the same figures and verdict; at "
         "once, the whole run is drawn on the trend straight away");
+    reset_ = new QPushButton("Reset Progress\u2026", parent);
+    reset_->setObjectName("LessonResetProgress");
+    reset_->setToolTip("Forgets the pages you have done in this lesson, after asking once");
+    connect(reset_, &QPushButton::clicked, this, &LessonPanel::ResetProgress);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(run_);
     buttons->addWidget(pace_);
     buttons->addWidget(tryIt_);
     buttons->addStretch(1);
+    buttons->addWidget(reset_);
     buttons->addWidget(back_);
     buttons->addWidget(next_);
     layout->addWidget(heading_);
@@ -228,6 +236,7 @@ bool LessonPanel::OpenLesson(const QString& path)
         return false;
     }
     search_.Drop();  // a search page's search is of the lesson before
+    pageRuns_.clear();
     path_ = LessonProgress::KeyOf(path);
     LessonProgress::Adopt(path);
     if (!path_.startsWith(":/")) {
@@ -306,6 +315,7 @@ void LessonPanel::UpdateControls()
     tryIt_->setVisible(open && Page().tryIt.has_value());
     tryIt_->setEnabled(open && stage_ == Stage::Done);
     back_->setEnabled(open && page_ > 0);
+    reset_->setEnabled(open);
     next_->setEnabled(open && page_ + 1 < lesson_->pages.size());
 }
 
@@ -320,6 +330,7 @@ void LessonPanel::Run()
                                        .arg(QLocale::c().toString(page.seconds, 'g', 6)));
     Play(page.scenario, page.seconds);
     stage_ = Stage::Running;  // after the opening, whose restart is the page's own
+    ShowComparedRun();
     UpdateControls();
     const std::optional<int> pace = ChosenPace();
     live_.SetPace(pace.value_or(1));
@@ -340,6 +351,56 @@ std::optional<int> LessonPanel::ChosenPace() const
 {
     const int pace = pace_->currentData().toInt();
     return pace > 0 ? std::optional(pace) : std::nullopt;
+}
+
+void LessonPanel::ShowComparedRun()
+{
+    const std::optional<Prediction>& prediction = Page().prediction;
+    if (!prediction || !prediction->than) {
+        return;
+    }
+    const auto kept = pageRuns_.find(prediction->than->page);
+    if (kept == pageRuns_.end()) {
+        return;
+    }
+    const bool shown =
+        std::any_of(live_.ghosts().All().begin(), live_.ghosts().All().end(),
+                    [&](const Ghost& ghost) { return ghost.label == kept->second.label; });
+    if (!shown) {
+        live_.AddGhost(kept->second);
+    }
+}
+
+void LessonPanel::KeepPageRun()
+{
+    const std::optional<StepMetrics> step = LatestStep(live_.recorder(), live_.simulation());
+    if (!step) {
+        return;
+    }
+    Ghost run;
+    run.trace = TraceOfStep(live_.recorder(), *step);
+    run.label = "Page " + std::to_string(page_ + 1) + ", " + Page().title;
+    run.kind = GhostKind::Kept;
+    run.setup = SetupOf(live_.simulation());
+    run.step = step;
+    pageRuns_[page_] = std::move(run);
+}
+
+void LessonPanel::ResetProgress()
+{
+    if (!lesson_) {
+        return;
+    }
+    const auto answer =
+        QMessageBox::question(this, windowTitle(),
+                              QString("Forget the pages you have done in \u201C%1\u201D?")
+                                  .arg(ToQString(lesson_->title)));
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    LessonProgress::Reset(path_);
+    FillList();
+    ShowPage(0);
 }
 
 void LessonPanel::Play(const Scenario& scenario, double seconds)
@@ -365,6 +426,9 @@ void LessonPanel::OnTicked()
 void LessonPanel::Finish()
 {
     stage_ = Stage::Done;
+    if (!Page().search) {
+        KeepPageRun();
+    }
     const LessonPage& page = Page();
     const PageFigures& figures = figures_->Of(page_);
     PageProgress progress;

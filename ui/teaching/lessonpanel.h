@@ -4,9 +4,11 @@
 // the explanation.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 
+#include "core/ghost.h"
 #include "teaching/lessonprogress.h"
 #include "teaching/lessonrun.h"
 #include "ui/backgroundjob.h"
@@ -77,6 +79,13 @@ private:
     [[nodiscard]] const LessonPage& Page() const { return lesson_->pages[page_]; }
     [[nodiscard]] QString Quoted(const LessonText& text);
 
+    // The run a page compares with, an earlier page's kept run, as a
+    // labelled ghost beside its own.
+    void ShowComparedRun();
+    // The page's run, kept to be shown beside a later page that compares with it.
+    void KeepPageRun();
+    // "Reset Progress", once the student has said yes.
+    void ResetProgress();
     // The pace a page runs at: ticks an interval, or none for at once.
     [[nodiscard]] std::optional<int> ChosenPace() const;
     // Plays `scenario`, the page's or its try-it's, for `seconds` of model time.
@@ -102,6 +111,8 @@ private:
     QCheckBox* dontKnow_ = nullptr;
     QPushButton* run_ = nullptr;
     QComboBox* pace_ = nullptr;
+    QPushButton* reset_ = nullptr;
+    std::map<std::size_t, Ghost> pageRuns_;  // each page's latest run, by page
     QPushButton* tryIt_ = nullptr;
     QLabel* result_ = nullptr;
     LessonTextView* explanation_ = nullptr;
