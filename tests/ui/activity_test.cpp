@@ -152,9 +152,9 @@ TEST_F(OneActivity, TheLessonsPagesShareTheirKeptRuns)
     RunLessonPage(1);
     EXPECT_EQ(form->activity().record().kind, ActivityKind::Lesson);
     const auto& ghosts = Trend().Ghosts();
-    EXPECT_TRUE(std::any_of(ghosts.begin(), ghosts.end(),
-                            [&](const GhostRun& ghost) { return ghost.label == kept; }))
-        << "the Keep of page 1 stays beside page 2's run";
+    EXPECT_TRUE(std::any_of(ghosts.begin(), ghosts.end(), [&](const GhostRun& ghost) {
+        return ghost.label == kept;
+    })) << "the Keep of page 1 stays beside page 2's run";
 }
 
 }  // namespace

@@ -377,6 +377,8 @@ TEST_F(ScenarioWindow, AHiddenMotorsDcVoltageIsNamedNowhere)
     const auto* limit = form->loopOptionsWindow()->findChild<NumberField*>("VoltageLimit");
     ASSERT_NE(limit, nullptr);
     EXPECT_EQ(limit->text(), "DC voltage");
+    form->tuningLab()->Refresh();
+    EXPECT_EQ(offer->text(), "The loop limits the voltage already");
 
     const QString json =
         Saved("answer.json", [&](const QString& path) { return form->SaveScenario(path); });

@@ -441,6 +441,11 @@ TEST_F(TuningLabTest, TuneFindsTheDesignsOfItsGoalsAndAClickAppliesOne)
     EXPECT_EQ(applied, *chosen);
     EXPECT_EQ(simulation.Options().voltageLimit, std::optional<float>(9.0f));  // what it ran
     EXPECT_FALSE(tune.ResultText().contains("search again")) << tune.ResultText().toStdString();
+    // The Drive row stays, and says the loop limits the voltage already.
+    lab->Refresh();
+    EXPECT_TRUE(limit->isVisibleTo(&tune));
+    EXPECT_FALSE(limit->isEnabled());
+    EXPECT_EQ(limit->text(), "The loop limits the voltage already (9 V)");
     const auto& ghosts = form->trendWindow()->plot().Ghosts();
     ASSERT_FALSE(ghosts.empty());
     EXPECT_TRUE(ghosts.back().label.startsWith("Predicted for the tuned design"));

@@ -237,12 +237,20 @@ std::optional<float> OfferedLimit(const Simulation& live)
 
 void TuneView::ShowSetup(const Simulation& live)
 {
+    // The row stays: where it has nothing to offer, it says why.
     const auto limit = OfferedLimit(live);
-    limitToDc_->setVisible(limit.has_value());
+    const std::optional<float>& set = live.Options().voltageLimit;
+    limitToDc_->setEnabled(limit.has_value());
     if (limit) {
         limitToDc_->setText(motorHidden_ ? QString("Limit the voltage to the motor's DC voltage")
                                          : QString("Limit the voltage to the DC voltage (%1 V)")
                                                .arg(QString::fromStdString(FormatNumber(*limit))));
+    } else if (set) {
+        limitToDc_->setText(motorHidden_ ? QString("The loop limits the voltage already")
+                                         : QString("The loop limits the voltage already (%1 V)")
+                                               .arg(QString::fromStdString(FormatNumber(*set))));
+    } else {
+        limitToDc_->setText("No DC voltage to limit the voltage to");
     }
 }
 
@@ -284,10 +292,9 @@ void TuneView::ShowResult(const TuneResult& result)
     chart.best = result.best;
     chart.keys = settings.front;
     chart.objective = settings.minimize;
-    QString text =
-        QString("%1 of %2 designs meet the goals (%3 %).")
-            .arg(Grouped(result.feasible), Grouped(result.total))
-            .arg(SharePercent(result.feasible, result.total));
+    QString text = QString("%1 of %2 designs meet the goals (%3 %).")
+                       .arg(Grouped(result.feasible), Grouped(result.total))
+                       .arg(SharePercent(result.feasible, result.total));
     if (result.best) {
         const auto value = FigureOf(result.bestFigures, settings.minimize);
         text += QString(" Best by the least %1: Kp %2, Ki %3, Kd %4 (%5).")
