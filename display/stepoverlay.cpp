@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -180,12 +181,20 @@ void PaintGoalEnvelope(QPainter& painter, const QRect& plot, const ChartScale& x
         return QRectF(QPointF(x.Map(r.from), top), QPointF(x.Map(r.to), bottom)).normalized() &
                area;
     };
+    // The regions' union is tinted once, however many overlap, so that the
+    // curve and the grid under them stay readable.
+    QPainterPath forbidden;
+    for (const GoalRegion& region : regions) {
+        if (const QRectF box = pixels(region); !box.isEmpty()) {
+            forbidden.addRect(box);
+        }
+    }
+    painter.fillPath(forbidden.simplified(), QColor(0xD0, 0x30, 0x20, 0x16));
     for (const GoalRegion& region : regions) {
         const QRectF box = pixels(region);
         if (box.isEmpty()) {
             continue;
         }
-        painter.fillRect(box, QColor(0xD0, 0x30, 0x20, 0x12));
         painter.setPen(QPen(QColor(0xC0, 0x50, 0x30), 1, Qt::DashLine));
         // The limit's own edge: the side that faces the allowed values.
         const double edge = std::isfinite(region.low) ? box.bottom() : box.top();

@@ -262,7 +262,9 @@ std::optional<PlotAxis> TrendChart::ValueAxis(const ValueRange& range)
         // invalid show none.
         return range.nonFinite == 0 ? FitAxis(0.0, 1.0, kValueIntervals) : std::nullopt;
     }
-    return FitAxis(range.low, range.high, kValueIntervals);
+    // A margin above and below: a curve at rest lies inside the plot, not on its edge.
+    const double margin = kValueMargin * (range.high - range.low);
+    return FitAxis(range.low - margin, range.high + margin, kValueIntervals);
 }
 
 QString TrendChart::Notes() const

@@ -19,6 +19,7 @@ constexpr int kTopMargin = 22;
 constexpr int kGap = 26;
 constexpr int kBottomMargin = 24;
 constexpr int kValueIntervals = 5;
+constexpr double kValueMargin = 0.05;  ///< of the values' span, above and below them
 constexpr int kTimeIntervals = 6;
 constexpr int kMostTimeDecimals = 6;
 constexpr int kTimeLabelWidth = 80;  ///< a time label's box, centred on its time
