@@ -139,10 +139,11 @@ TEST_F(Lessons, AStudentGoesThroughAPageFromTheKeyboard)
     EXPECT_EQ(LessonProgress::Pages(path).size(), 1u);
     EXPECT_TRUE(list->currentItem()->text().contains("1 of 5 pages done"));
 
-    // Back shows the page done, as it was left.
+    // Back shows the page done, as it was left, and offers to run it again.
     QTest::keyClick(Find<QPushButton>("LessonBack"), Qt::Key_Space);
     EXPECT_TRUE(Find<QLabel>("LessonResult")->text().contains("was right"));
-    EXPECT_FALSE(run->isEnabled());
+    EXPECT_TRUE(run->isEnabled());
+    EXPECT_EQ(run->text(), "Run &Again");
 
     // The report of the window includes the lesson, page by page.
     QTemporaryDir dir;
@@ -398,6 +399,18 @@ TEST_F(Lessons, AComparedRunIsShownAndProgressCanBeReset)
     ASSERT_EQ(ghosts.size(), 1u);
     EXPECT_EQ(ghosts.front().label, "Page 1, A gentle gain");
     EXPECT_EQ(LessonProgress::Pages(LessonProgress::KeyOf(path)).size(), 2u);
+    // Back shows page 1's run again beside its text, and Run Again replays it.
+    form->live().ClearGhosts();
+    QTest::mouseClick(Find<QPushButton>("LessonBack"), Qt::LeftButton);
+    ASSERT_EQ(ghosts.size(), 1u);
+    EXPECT_EQ(ghosts.front().label, "Page 1, A gentle gain");
+    auto* run = Find<QPushButton>("LessonRun");
+    EXPECT_TRUE(run->isEnabled());
+    EXPECT_EQ(run->text(), "Run &Again");
+    QTest::keyClick(run, Qt::Key_Space);
+    EXPECT_TRUE(form->Paused()) << "run again, at once";
+    ASSERT_EQ(ghosts.size(), 1u) << "the run before, beside the one again";
+    EXPECT_EQ(ghosts.front().label, "Page 1, A gentle gain");
     QTimer::singleShot(0, [] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             box->button(QMessageBox::Yes)->click();

@@ -280,6 +280,7 @@ void LessonPanel::ShowPage(std::size_t page)
     explanation_->clear();
     explanation_->hide();
     BuildPrediction();
+    ShowKeptRun(page);  // a page done before shows its run beside its text
     const auto done = LessonProgress::Pages(path_);
     if (const auto found = done.find(page); found != done.end()) {
         ShowDone(found->second);
@@ -302,16 +303,19 @@ void LessonPanel::UpdateControls()
     const bool open = lesson_.has_value();
     const bool predicting = open && stage_ == Stage::Predicting;
     choices_->setEnabled(predicting);
-    run_->setEnabled(predicting && Predicted());
     const bool search = open && Page().search.has_value();
-    run_->setText(search ? "&Search" : "&Run");
+    const bool again = open && stage_ == Stage::Done && !search;
+    run_->setEnabled((predicting && Predicted()) || again);
+    run_->setText(search ? "&Search" : again ? "Run &Again" : "&Run");
     run_->setToolTip(!open    ? "Open a lesson first"
                      : search ? "Runs the tuner's search over this page's setup and goals"
+                     : again  ? "Plays the page's setup again from its start; its run so far "
+                                "stays on the trend as a ghost"
                      : predicting
                          ? (Predicted() ? "Plays the page's setup for its length on the trend"
                                         : "Make your prediction first, or choose \u201cI don't "
                                           "know\u201d")
-                         : "The page has run");
+                         : "The page is running");
     tryIt_->setVisible(open && Page().tryIt.has_value());
     tryIt_->setEnabled(open && stage_ == Stage::Done);
     back_->setEnabled(open && page_ > 0);
@@ -321,6 +325,10 @@ void LessonPanel::UpdateControls()
 
 void LessonPanel::Run()
 {
+    if (lesson_ && stage_ == Stage::Done && !Page().search) {
+        ShowKeptRun(page_);  // the run before, beside the one again
+        stage_ = Stage::Predicting;
+    }
     if (!lesson_ || stage_ != Stage::Predicting || !Predicted()) {
         return;
     }
@@ -356,10 +364,14 @@ std::optional<int> LessonPanel::ChosenPace() const
 void LessonPanel::ShowComparedRun()
 {
     const std::optional<Prediction>& prediction = Page().prediction;
-    if (!prediction || !prediction->than) {
-        return;
+    if (prediction && prediction->than) {
+        ShowKeptRun(prediction->than->page);
     }
-    const auto kept = pageRuns_.find(prediction->than->page);
+}
+
+void LessonPanel::ShowKeptRun(std::size_t page)
+{
+    const auto kept = pageRuns_.find(page);
     if (kept == pageRuns_.end()) {
         return;
     }

@@ -82,6 +82,8 @@ private:
     // The run a page compares with, an earlier page's kept run, as a
     // labelled ghost beside its own.
     void ShowComparedRun();
+    // Page `page`'s kept run, as a ghost labelled with its page, if it ran.
+    void ShowKeptRun(std::size_t page);
     // The page's run, kept to be shown beside a later page that compares with it.
     void KeepPageRun();
     // "Reset Progress", once the student has said yes.
