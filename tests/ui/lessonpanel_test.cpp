@@ -166,7 +166,8 @@ TEST_F(Lessons, IDontKnowRunsAndShowsTheAnswer)
     EXPECT_TRUE(result.contains("The answer: 10 % to 40 %")) << result.toStdString();
 }
 
-// A search page runs the tuner's search in the background and quotes its count.
+// A search page runs the tuner's search in the background, quotes its count
+// and draws its best design's step.
 TEST_F(Lessons, ASearchPageQuotesTheSearchsCount)
 {
     ASSERT_TRUE(panel->OpenLesson(Shipped("08-")));
@@ -179,6 +180,16 @@ TEST_F(Lessons, ASearchPageQuotesTheSearchsCount)
     EXPECT_TRUE(Find<QLabel>("LessonResult")->text().contains("Feasible designs: " + count))
         << Find<QLabel>("LessonResult")->text().toStdString();
     EXPECT_TRUE(Find<LessonTextView>("LessonExplanation")->toPlainText().contains(count));
+    // The best design's step in the search's experiment is drawn on the trend.
+    ASSERT_NE(form->trendWindow(), nullptr);
+    const auto& ghosts = form->trendWindow()->plot().Ghosts();
+    const QString best = QString("The search's best design, Kp %1 Ki %2 Kd %3")
+                             .arg(*figures.At("best.Kp"))
+                             .arg(*figures.At("best.Ki"))
+                             .arg(*figures.At("best.Kd"));
+    ASSERT_EQ(ghosts.size(), 1u);
+    EXPECT_TRUE(ghosts.front().label.startsWith(best)) << ghosts.front().label.toStdString();
+    EXPECT_GT(ghosts.front().trace.angles.size(), 10u);
 }
 
 // A try-it task opens as a challenge, graded as the challenge panel grades one.

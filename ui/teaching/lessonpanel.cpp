@@ -20,6 +20,7 @@
 
 #include "activity/activity.h"
 #include "activity/livesession.h"
+#include "analysis/gainmap.h"
 #include "analysis/poles.h"
 #include "core/scenarioplayer.h"
 #include "display/qtext.h"
@@ -66,6 +67,7 @@ LessonPanel::~LessonPanel() = default;
 void LessonPanel::OnSearched(PageFigures figures)
 {
     if (lesson_ && stage_ == Stage::Running) {
+        ShowBestStep(figures);
         figures_->Set(page_, std::move(figures));
         Finish();
     }
@@ -359,43 +361,6 @@ std::optional<int> LessonPanel::ChosenPace() const
 {
     const int pace = pace_->currentData().toInt();
     return pace > 0 ? std::optional(pace) : std::nullopt;
-}
-
-void LessonPanel::ShowComparedRun()
-{
-    const std::optional<Prediction>& prediction = Page().prediction;
-    if (prediction && prediction->than) {
-        ShowKeptRun(prediction->than->page);
-    }
-}
-
-void LessonPanel::ShowKeptRun(std::size_t page)
-{
-    const auto kept = pageRuns_.find(page);
-    if (kept == pageRuns_.end()) {
-        return;
-    }
-    const bool shown =
-        std::any_of(live_.ghosts().All().begin(), live_.ghosts().All().end(),
-                    [&](const Ghost& ghost) { return ghost.label == kept->second.label; });
-    if (!shown) {
-        live_.AddGhost(kept->second);
-    }
-}
-
-void LessonPanel::KeepPageRun()
-{
-    const std::optional<StepMetrics> step = LatestStep(live_.recorder(), live_.simulation());
-    if (!step) {
-        return;
-    }
-    Ghost run;
-    run.trace = TraceOfStep(live_.recorder(), *step);
-    run.label = "Page " + std::to_string(page_ + 1) + ", " + Page().title;
-    run.kind = GhostKind::Kept;
-    run.setup = SetupOf(live_.simulation());
-    run.step = step;
-    pageRuns_[page_] = std::move(run);
 }
 
 void LessonPanel::ResetProgress()

@@ -82,6 +82,8 @@ private:
     // The run a page compares with, an earlier page's kept run, as a
     // labelled ghost beside its own.
     void ShowComparedRun();
+    // A search page's best design, its step in the search's experiment, as a ghost.
+    void ShowBestStep(const PageFigures& figures);
     // Page `page`'s kept run, as a ghost labelled with its page, if it ran.
     void ShowKeptRun(std::size_t page);
     // The page's run, kept to be shown beside a later page that compares with it.
