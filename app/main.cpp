@@ -64,6 +64,18 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext&, const QString& 
     startMessages += message.toStdString() + '\n';
 }
 
+// The toolkit's messages during a headless command, kept until it ends.
+std::string headlessMessages;
+
+void OnHeadlessMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    headlessMessages += message.toStdString() + '\n';
+    if (type == QtFatalMsg) {
+        std::cerr << headlessMessages;
+        std::abort();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -79,8 +91,15 @@ int main(int argc, char** argv)
         return pidmodel::kExitUsage;
     }
     if (pidmodel::WantsCommandLine(arguments)) {
-        // No application object: the command line needs no display.
-        return CloseOutput(pidmodel::RunCommandLine(arguments, std::cout, std::cerr));
+        // No application object: the command line needs no display. What the
+        // toolkit says on the way (a report's fonts, say) is said only where
+        // the command fails.
+        qInstallMessageHandler(OnHeadlessMessage);
+        const int status = CloseOutput(pidmodel::RunCommandLine(arguments, std::cout, std::cerr));
+        if (status != pidmodel::kExitDone) {
+            std::cerr << headlessMessages;
+        }
+        return status;
     }
     if (!DisplayNamed()) {
         std::cerr << kNoDisplay;
