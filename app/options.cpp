@@ -136,8 +136,10 @@ constexpr CommandLineOption kOptions[] = {
      "it says \"unlimitedVoltage\": true"},
     {"gains", nullptr, "P,I,D", "the gains to grade, three whole numbers 0 to 50", "check report"},
     {"answer", nullptr, "FILE",
-     "a saved setup (Ctrl+S) to grade: its gains, and its loop options where the challenge "
-     "allows them",
+     "an answer (\"Save Answer...\") or a saved setup to grade: its gains, and its loop options "
+     "where the challenge allows them. An answer to another challenge (its digest differs), a "
+     "challenge file and a file with no gains are refused (exit status 2); an answer that names "
+     "no challenge is graded with a note",
      "check report"},
     {"report", nullptr, "FILE",
      "write the lab report of a run of FILE with the given gains (--gains or --answer; with "

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
@@ -38,6 +39,16 @@ struct Challenge {
     /// any voltage, and not about the motor as built (see `AsBuilt`).
     bool unlimitedVoltage = false;
     double seconds = 10.0;  ///< how long the experiment runs, s of model time
+    /// Of the file's experiment (see `ChallengeDigest`): what an answer to
+    /// it names, to be told apart from an answer to another experiment.
+    std::string digest;
+};
+
+/// Who handed an answer in, and which challenge it answers.
+struct AnswerTag {
+    std::string student;
+    std::string challenge;  ///< the challenge's title, as the student saw it
+    std::string digest;     ///< its experiment's `ChallengeDigest`
 };
 
 /// The goal keys a challenge may limit: the `--metrics` figures.
@@ -50,7 +61,15 @@ struct Scenario {
     std::optional<Challenge> challenge;
     /// `"experiment": "disturbance"`: the run is disturbed, and measured for it too.
     std::optional<Disturbance> disturbance;
+    /// An answer's tag (`"answer"`): nothing for the run, what grading checks.
+    std::optional<AnswerTag> answer;
 };
+
+/// The digest of a challenge file's experiment: the SHA-256, in hex, of its
+/// JSON in a canonical form (compact, keys sorted) without the challenge's
+/// "title" and "task", so that a changed experiment is told apart from the
+/// one handed out and a corrected typo in the task is not.
+std::string ChallengeDigest(QJsonObject root);
 
 /// The motor as built: `scenario`'s setup with a voltage limit at its DC
 /// voltage (the file's, or the start-up 9 V), exactly the limit the Tune

@@ -329,8 +329,9 @@ std::optional<Disturbance> ReadExperiment(const QJsonObject& root, const QString
 Scenario ReadScenarioAt(const QJsonValue& value, const QString& path)
 {
     const QJsonObject root = ObjectAt(value, path);
-    CheckKeys(root, path,
-              ChangeKeysAnd({"events", "start", "challenge", "experiment", "disturbance"}));
+    CheckKeys(
+        root, path,
+        ChangeKeysAnd({"events", "start", "challenge", "experiment", "disturbance", "answer"}));
     Scenario scenario;
     if (root.contains("start")) {
         const QString at = Join(path, "start");
@@ -352,6 +353,20 @@ Scenario ReadScenarioAt(const QJsonValue& value, const QString& path)
         }
     }
     scenario.disturbance = ReadExperiment(root, path);
+    if (root.contains("answer")) {
+        const QString at = Join(path, "answer");
+        const QJsonObject answer = ObjectAt(root["answer"], at);
+        CheckKeys(answer, at, {"student", "challenge", "digest"});
+        AnswerTag tag;
+        for (const auto& [key, into] :
+             {std::pair{"student", &tag.student}, std::pair{"challenge", &tag.challenge},
+              std::pair{"digest", &tag.digest}}) {
+            if (answer.contains(key)) {
+                *into = ReadText(answer[key], Join(at, key)).toStdString();
+            }
+        }
+        scenario.answer = std::move(tag);
+    }
     if (root.contains("events")) {
         const QString at = Join(path, "events");
         if (!root["events"].isArray()) {
@@ -373,7 +388,11 @@ ScenarioRead ReadScenario(const QByteArray& json, const QString& fileName)
         return {std::nullopt, error};
     }
     try {
-        return {ReadScenarioAt(*root, {}), {}};
+        Scenario scenario = ReadScenarioAt(*root, {});
+        if (scenario.challenge) {
+            scenario.challenge->digest = ChallengeDigest(*root);
+        }
+        return {std::move(scenario), {}};
     } catch (const ReadError& error) {
         return {std::nullopt, fileName + ": " + error.message};  // with two files, which one
     }

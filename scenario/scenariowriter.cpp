@@ -1,5 +1,6 @@
 #include "scenario/scenario.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -129,7 +130,7 @@ Simulation StartOf(const Scenario& scenario)
 
 Scenario ScenarioOf(const Simulation& simulation)
 {
-    return {{}, SetupChange(simulation), {}, std::nullopt, std::nullopt};
+    return {{}, SetupChange(simulation), {}, std::nullopt, std::nullopt, std::nullopt};
 }
 
 QByteArray ScenarioJson(const Scenario& scenario)
@@ -158,7 +159,25 @@ QByteArray ScenarioJson(const Scenario& scenario)
         }
         root["events"] = events;
     }
+    if (scenario.answer) {
+        root["answer"] =
+            QJsonObject{{"student", QString::fromStdString(scenario.answer->student)},
+                        {"challenge", QString::fromStdString(scenario.answer->challenge)},
+                        {"digest", QString::fromStdString(scenario.answer->digest)}};
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+std::string ChallengeDigest(QJsonObject root)
+{
+    if (root.contains("challenge") && root["challenge"].isObject()) {
+        QJsonObject challenge = root["challenge"].toObject();
+        challenge.remove("title");
+        challenge.remove("task");
+        root["challenge"] = challenge;
+    }
+    const QByteArray canonical = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    return QCryptographicHash::hash(canonical, QCryptographicHash::Sha256).toHex().toStdString();
 }
 
 }  // namespace pidmodel

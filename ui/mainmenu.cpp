@@ -31,7 +31,7 @@ struct MenuLayout {
 const MenuLayout kMenus[] = {
     {"&File",
      "FileMenu",
-     {"OpenScenario", "OpenRecent", "ExamplesMenu", "LessonsMenu", "", "SaveScenario", "SaveReport",
+     {"OpenScenario", "OpenRecent", "ExamplesMenu", "LessonsMenu", "", "SaveScenario", "SaveAnswer", "SaveReport",
       "", "Quit"}},
     {"&View",
      "ViewMenu",

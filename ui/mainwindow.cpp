@@ -38,6 +38,7 @@
 #include "ui/objectnames.h"
 #include "ui/pointersetpoint.h"
 #include "ui/recentfiles.h"
+#include "ui/savedsetup.h"
 #include "ui/setpointtext.h"
 #include "ui/statusline.h"
 #include "ui/steadylabel.h"
@@ -402,13 +403,11 @@ bool MainWindow::RunChallengeWithMyGains()
 
 bool MainWindow::SaveScenario(const QString& path)
 {
-    Scenario saved = ScenarioOf(simulation());
-    if (MotorHidden()) {
-        saved.setup.motor.reset();  // hidden means never written; grading reads only the gains
-        if (saved.setup.loop && LimitIsDcVoltage(simulation())) {
-            saved.setup.loop->voltageLimit.reset();  // the DC voltage, which the file never names
-        }
-    }
+    return SaveSetup(path, SavedSetupOf(simulation(), MotorHidden()));
+}
+
+bool MainWindow::SaveSetup(const QString& path, const Scenario& saved)
+{
     const QByteArray json = ScenarioJson(saved);
     const auto failure =
         SaveWhole(path, [&](QIODevice& file) { return file.write(json) == json.size(); });
@@ -447,6 +446,7 @@ void MainWindow::ShowChallenge()
     findChild<QAction*>("RestartScenario")->setEnabled(true);
     const Challenge* challenge = activity_.record().challenge();
     findChild<QAction*>("RunChallenge")->setEnabled(challenge != nullptr);
+    saveAnswer_->setEnabled(challenge != nullptr);
     if (dialog_ && !dialog_->isVisible()) {
         dialog_.reset();  // built afresh, hidden or not
     }

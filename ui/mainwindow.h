@@ -106,6 +106,11 @@ public:
     /// Writes the current setup (not the events) as a scenario to `path`;
     /// a failure is reported in one message. Returns whether it was written.
     bool SaveScenario(const QString& path);
+    /// Writes the open challenge's answer to `path`: the setup as "Save
+    /// Scenario…" writes it, with `student`'s name and the challenge it
+    /// answers, its title and its experiment's digest. False, with nothing
+    /// written, where no challenge is open; failures as for `SaveScenario`.
+    bool SaveAnswer(const QString& path, const QString& student);
     /// The user's pause: the timer stops, across the motor dialog's freeze
     /// too, and the title says so.
     void SetPaused(bool paused);
@@ -167,6 +172,9 @@ private:
     [[nodiscard]] bool MotorHidden() const { return activity_.record().MotorHidden(); }
     void OnOpenScenario();
     void OnSaveScenario();
+    void OnSaveAnswer();
+    // Writes `saved` to `path` whole; a failure is reported in one message.
+    bool SaveSetup(const QString& path, const Scenario& saved);
     void OnCanvasMenu(const QPoint& position);
 
     LiveSession live_;
@@ -183,6 +191,7 @@ private:
     QAction* openScenario_ = nullptr;
     QAction* saveScenario_ = nullptr;
     QAction* saveReport_ = nullptr;
+    QAction* saveAnswer_ = nullptr;
     TextWindow* glossaryWindow_ = nullptr;
     TextWindow* shortcutsWindow_ = nullptr;
     std::unique_ptr<MotorPropertiesDialog> dialog_;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSettings>
 
 #include <cmath>
 
@@ -18,6 +19,8 @@
 #include "ui/recentfiles.h"
 #include "ui/runcomparisonwindow.h"
 #include "ui/savedialog.h"
+#include "ui/savedsetup.h"
+#include "ui/settingsorigin.h"
 #include "ui/shippedfiles.h"
 #include "ui/trendwindow.h"
 
@@ -154,6 +157,11 @@ void MainWindow::CreateScenarioActions()
             SaveReport(path);
         }
     });
+    saveAnswer_ = new QAction("Save Answer\u2026", this);
+    saveAnswer_->setObjectName("SaveAnswer");
+    saveAnswer_->setEnabled(false);  // while a challenge is open
+    connect(saveAnswer_, &QAction::triggered, this, &MainWindow::OnSaveAnswer);
+    addAction(saveAnswer_);
     // The keys work from the trend window too.
     for (QAction* action : {openScenario_, saveScenario_, saveReport_}) {
         action->setShortcutContext(Qt::ApplicationShortcut);
@@ -174,6 +182,40 @@ void MainWindow::OnOpenScenario()
     if (!path.isEmpty()) {
         OpenScenario(path);
     }
+}
+
+void MainWindow::OnSaveAnswer()
+{
+    // The student's name, asked the first time and remembered.
+    QSettings settings;
+    QString student = settings.value(kStudentNameKey).toString();
+    if (student.isEmpty()) {
+        bool ok = false;
+        student = QInputDialog::getText(this, windowTitle(),
+                                        "Your name, as your teacher knows it:", QLineEdit::Normal,
+                                        {}, &ok)
+                      .trimmed();
+        if (!ok || student.isEmpty()) {
+            return;
+        }
+        settings.setValue(kStudentNameKey, student);
+    }
+    const QString path = AskPath(this, PathUse::Save, "Save Answer",
+                                 QString("answer") + kScenarioSuffix, kScenarioFilter);
+    if (!path.isEmpty()) {
+        SaveAnswer(path, student);
+    }
+}
+
+bool MainWindow::SaveAnswer(const QString& path, const QString& student)
+{
+    const Challenge* challenge = activity_.record().challenge();
+    if (challenge == nullptr) {
+        return false;
+    }
+    Scenario answer = SavedSetupOf(simulation(), MotorHidden());
+    answer.answer = AnswerTag{student.toStdString(), challenge->title, challenge->digest};
+    return SaveSetup(path, answer);
 }
 
 void MainWindow::OnSaveScenario()

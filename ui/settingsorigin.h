@@ -9,6 +9,8 @@ namespace pidmodel {
 
 /// The organization the settings are kept under.
 inline constexpr char kOrganizationName[] = "PID Controller Model";
+/// The student's name, as "Save Answer…" asked it the first time.
+inline constexpr char kStudentNameKey[] = "student/name";
 /// Where versions before kept them, Qt's name for no organization.
 inline constexpr char kEarlierOrganizationName[] = "Unknown Organization";
 

@@ -19,9 +19,9 @@
 
 #include "analysis/gainmap.h"
 #include "app/commandline.h"
-#include "teaching/challenge.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
+#include "teaching/challenge.h"
 #include "tests/support/commandlinefixture.h"
 #include "tests/support/csvrows.h"
 
@@ -868,6 +868,88 @@ TEST_F(CommandLine, CheckTakesTheGainsOfASavedAnswer)
     EXPECT_EQ(Run({"--check", Example("challenge-quick-step.json"), "--answer", answer}), kExitDone)
         << out.str();
     EXPECT_EQ(out.str().rfind("Kp 46, Ki 0, Kd 14\n", 0), 0u);
+}
+
+// An answer says which challenge it answers: --check refuses a file that is
+// no answer, a challenge handed in by mistake and an answer to another
+// experiment, and grades an answer saved before answers named one, with a note.
+TEST_F(CommandLine, CheckRefusesWhatIsNotAnAnswerToThisChallenge)
+{
+    const std::string challenge = Example("challenge-quick-step.json");
+    const ScenarioRead read = ReadScenarioFile(QString::fromStdString(challenge));
+    ASSERT_TRUE(read.scenario && read.scenario->challenge);
+    const std::string digest = read.scenario->challenge->digest;
+    ASSERT_EQ(digest.size(), 64u) << "a SHA-256 in hex";
+    const std::string gains = R"("gains": {"Proportional": 46, "Derivative": 14})";
+    const struct {
+        std::string json;
+        int status;
+        const char* said;  ///< on standard error
+    } cases[] = {
+        {"{}", kExitUsage, "is not an answer: it sets no gains"},
+        {R"({"challenge": {"goals": {"overshoot_pct": 5}}, )" + gains + "}", kExitUsage,
+         "is a challenge, not an answer"},
+        {"{" + gains + R"(, "answer": {"student": "Ada", "challenge": "Other", "digest": "00"}})",
+         kExitUsage, "answers another challenge (\u201COther\u201D)"},
+        {"{" + gains +
+             R"(, "answer": {"student": "Ada", "challenge": "Fast and calm", "digest": ")" +
+             digest + R"("}})",
+         kExitDone, ""},
+        {"{" + gains + "}", kExitDone, "could not be matched to this one"},
+    };
+    for (const auto& c : cases) {
+        err.str({});
+        EXPECT_EQ(Run({"--check", challenge, "--answer", File(c.json, "answer.json")}), c.status)
+            << c.json << "\n"
+            << err.str();
+        if (*c.said != '\0') {
+            EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
+        } else {
+            EXPECT_EQ(err.str(), "") << c.json;
+        }
+    }
+}
+
+// The digest is of the experiment: the title and task may be mended, any
+// other change (a limit, a key's layout aside) makes another experiment.
+TEST(ChallengeDigest, NamesTheExperimentNotItsWording)
+{
+    const auto digest = [](const char* json) {
+        const ScenarioRead read = ReadScenario(QByteArray(json), "c.json");
+        EXPECT_TRUE(read.scenario && read.scenario->challenge) << read.error.toStdString();
+        return read.scenario && read.scenario->challenge ? read.scenario->challenge->digest
+                                                         : std::string();
+    };
+    const std::string handedOut = digest(
+        R"({"challenge": {"title": "Fast", "task": "Trun it.", "goals": {"overshoot_pct": 10}},
+                   "setpoint": 0})");
+    EXPECT_EQ(digest(R"({"setpoint": 0, "challenge": {"goals": {"overshoot_pct": 10},
+                         "task": "Turn it.", "title": "Fast and calm"}})"),
+              handedOut);
+    EXPECT_NE(
+        digest(
+            R"({"challenge": {"title": "Fast", "task": "Trun it.", "goals": {"overshoot_pct": 12}},
+                         "setpoint": 0})"),
+        handedOut);
+    EXPECT_NE(
+        digest(
+            R"({"challenge": {"title": "Fast", "task": "Trun it.", "goals": {"overshoot_pct": 10}},
+                         "setpoint": 1})"),
+        handedOut);
+}
+
+// An answer's tag is written and read back as it was.
+TEST(AnswerTag, RoundTripsThroughTheFile)
+{
+    Scenario answer;
+    answer.setup.gains[0] = 30;
+    answer.answer = AnswerTag{"Zo\u00EB \"Z\" O'Neil", "Fast and calm", std::string(64, 'a')};
+    const ScenarioRead read = ReadScenario(ScenarioJson(answer), "answer.json");
+    ASSERT_TRUE(read.scenario && read.scenario->answer) << read.error.toStdString();
+    EXPECT_EQ(read.scenario->answer->student, answer.answer->student);
+    EXPECT_EQ(read.scenario->answer->challenge, answer.answer->challenge);
+    EXPECT_EQ(read.scenario->answer->digest, answer.answer->digest);
+    EXPECT_EQ(read.scenario->setup.gains[0], std::optional<float>(30.0f));
 }
 
 TEST_F(CommandLine, CheckRefusesBadFilesWithTwo)

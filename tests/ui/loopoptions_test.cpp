@@ -95,7 +95,7 @@ TEST_F(LoopOptionsTest, AScenarioSetsTheOptionsTheWindowShows)
     const QString path = dir.filePath("loop.json");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(ScenarioJson({{}, change, {}, std::nullopt, std::nullopt}));
+    file.write(ScenarioJson({{}, change, {}, std::nullopt, std::nullopt, std::nullopt}));
     file.close();
     ASSERT_TRUE(form->OpenScenario(path));
     EXPECT_TRUE(window->findChild<QCheckBox*>("Noisy")->isChecked());

@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, MenuBarHoldsEveryActionWithItsKey)
     const Menu menus[] = {
         {"FileMenu",
          {"OpenScenario", "OpenRecent", "ExamplesMenu", "LessonsMenu", "", "SaveScenario",
-          "SaveReport", "", "Quit"}},
+          "SaveAnswer", "SaveReport", "", "Quit"}},
         {"ViewMenu",
          {"OpenTrend", "OpenTuningLab", "OpenLoopOptions", "OpenRunComparison", "", "OpenLessons"}},
         {"SimulationMenu",

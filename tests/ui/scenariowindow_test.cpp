@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "analysis/poles.h"
+#include "app/commandline.h"
 #include "core/numbertext.h"
 #include "core/stepmetrics.h"
 #include "scenario/run.h"
@@ -462,6 +463,33 @@ TEST_F(ScenarioWindow, KeysAndTheMenuOutsideTheArenaOpenAndSave)
     QContextMenuEvent event(QContextMenuEvent::Mouse, outside, form->canvas().mapToGlobal(outside));
     QApplication::sendEvent(&form->canvas(), &event);
     EXPECT_TRUE(menu);
+}
+
+// "Save Answer…" hands in what --check grades, with the student's name and
+// the challenge it answers; a hidden motor is never written.
+TEST_F(ScenarioWindow, AnAnswerSaysWhoAndWhat)
+{
+    EXPECT_FALSE(form->findChild<QAction*>("SaveAnswer")->isEnabled()) << "no challenge open";
+    const QString challenge =
+        QString(PIDMODEL_SOURCE_DIR) + "/examples/challenge-hidden-motor.json";
+    ASSERT_TRUE(form->OpenScenario(challenge));
+    EXPECT_TRUE(form->findChild<QAction*>("SaveAnswer")->isEnabled());
+    const QString path = dir.filePath("answer.json");
+    ASSERT_TRUE(form->SaveAnswer(path, "Ada"));
+    const ScenarioRead read = ReadScenarioFile(path);
+    ASSERT_TRUE(read.scenario && read.scenario->answer) << read.error.toStdString();
+    const Challenge* opened = form->activity().record().challenge();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(read.scenario->answer->student, "Ada");
+    EXPECT_EQ(read.scenario->answer->challenge, opened->title);
+    EXPECT_EQ(read.scenario->answer->digest, opened->digest);
+    EXPECT_FALSE(read.scenario->setup.motor.has_value()) << "a hidden motor is never written";
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunCommandLine(
+        {"--check", challenge.toStdString(), "--answer", path.toStdString()}, out, err);
+    EXPECT_NE(status, kExitUsage) << err.str();
+    EXPECT_EQ(err.str(), "") << "matched to the challenge it answers";
 }
 
 TEST_F(ScenarioWindow, ChallengeShowsItsTaskHidesTheMotorAndGradesItsOwnExperiment)
