@@ -49,6 +49,16 @@ std::optional<Scenario> ReadFile(const std::string& path, std::ostream& err)
     return std::move(read.scenario);
 }
 
+std::optional<Scenario> ReadChallengeFile(const std::string& path, std::ostream& err)
+{
+    auto challenge = ReadFile(path, err);
+    if (challenge && !challenge->challenge) {
+        err << kProgram << ": " << path << " holds no \"challenge\"\n";
+        return std::nullopt;
+    }
+    return challenge;
+}
+
 // The live setup a scenario file starts from, or the message why not.
 std::optional<Simulation> StartingSetup(const std::string& path, std::ostream& err)
 {

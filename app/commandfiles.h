@@ -17,6 +17,10 @@ namespace pidmodel {
 /// The program's name, at the head of each message.
 inline constexpr const char* kProgram = "pid-controller-model";
 
+/// The challenge file at `path`; nothing, with the message on `err`, where
+/// it cannot be read or holds no "challenge".
+std::optional<Scenario> ReadChallengeFile(const std::string& path, std::ostream& err);
+
 /// Whether `a` and `b` name one file: the same device and inode.
 bool SameFile(const std::string& a, const std::string& b);
 /// Writes `bytes` to `path` whole or not at all (see `SaveWhole`); a failure is said on `err`.

@@ -68,6 +68,7 @@ constexpr Command kCommands[] = {
     {"tune", &Request::tune, PrintTune},
     {"check", &Request::check, PrintCheck},
     {"report", &Request::report, PrintReport},
+    {"grade", &Request::grade, PrintGrade},
     {"lesson", &Request::lesson,
      [](const Request& o, std::ostream& out, std::ostream& err) {
          return PrintLesson(*o.lesson, out, err);
@@ -178,12 +179,15 @@ Request Parse(const std::vector<std::string>& arguments)
     if (!parser.parse(list)) {
         throw ParserError(parser);
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    if (!parser.positionalArguments().isEmpty() && !parser.isSet("grade")) {
         throw UsageError{"unexpected \"" + parser.positionalArguments().front().toStdString() +
                          "\": every value follows its option"};
     }
     CheckOptionsApply(parser);
     Request options;
+    for (const QString& answer : parser.positionalArguments()) {
+        options.gradeAnswers.push_back(answer.toStdString());
+    }
     options.help = parser.isSet("help");
     options.version = parser.isSet("version");
     options.metrics = parser.isSet("metrics");

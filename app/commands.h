@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "analysis/frequency.h"
 #include "analysis/gainmap.h"
@@ -13,6 +14,7 @@
 #include "analysis/relay.h"
 #include "analysis/tune.h"
 #include "scenario/run.h"
+#include "scenario/scenario.h"
 
 namespace pidmodel {
 
@@ -47,6 +49,8 @@ struct Request {
     bool experimentSet = false;            ///< --step or --horizon was given
     std::optional<std::string> report;
     std::optional<std::string> lesson;
+    std::optional<std::string> grade;       ///< --grade: the challenge a class answers
+    std::vector<std::string> gradeAnswers;  ///< its answers: files and folders of them
     std::optional<std::string> locus;
     LocusRequest locusRequest;
     std::optional<std::string> out;
@@ -75,6 +79,16 @@ int PrintReport(const Request& request, std::ostream& out, std::ostream& err);
 /// page's run shows it unsound, 0 otherwise; the JSON of every page's figures.
 int PrintLesson(const std::string& path, std::ostream& out, std::ostream& err);
 int PrintLocus(const Request& request, std::ostream& out, std::ostream& err);
+/// --grade: every answer, as --check grades it, in one CSV; 0 when every
+/// file was graded, 1 when some were refused (their rows say why), 2 when
+/// the challenge cannot be read or the table written.
+int PrintGrade(const Request& request, std::ostream& out, std::ostream& err);
+
+/// Why `saved`, read from `path`, is not an answer to `challenge`: a
+/// challenge handed in by mistake, a file that sets no gains (such as {}),
+/// or an answer to another challenge's experiment. Nothing when it is one.
+std::optional<std::string> RefusedAnswer(const std::string& path, const Scenario& saved,
+                                         const Scenario& challenge);
 int Run(const Request& request, std::ostream& out, std::ostream& err);
 
 }  // namespace pidmodel

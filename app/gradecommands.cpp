@@ -21,29 +21,6 @@
 namespace pidmodel {
 namespace {
 
-// Why `saved`, read from `path`, is not an answer to `challenge`: a
-// challenge handed in by mistake, a file that sets no gains (such as {}),
-// or an answer to another challenge's experiment. Nothing when it is one.
-std::optional<std::string> RefusedAnswer(const std::string& path, const Scenario& saved,
-                                         const Scenario& challenge)
-{
-    if (saved.challenge) {
-        return path +
-               " is a challenge, not an answer: hand in the file \"Save Answer\u2026\" writes";
-    }
-    const auto& gains = saved.setup.gains;
-    if (std::none_of(gains.begin(), gains.end(),
-                     [](const auto& gain) { return gain.has_value(); })) {
-        return path + " is not an answer: it sets no gains";
-    }
-    if (challenge.challenge && saved.answer && !saved.answer->digest.empty() &&
-        saved.answer->digest != challenge.challenge->digest) {
-        return path + " answers another challenge (\u201C" + saved.answer->challenge +
-               "\u201D): its experiment is not this one's";
-    }
-    return std::nullopt;
-}
-
 // The gains (and loop options) to run `scenario` with: --gains, or those of
 // the saved setup --answer names; nothing (and the message) when it cannot be read.
 std::optional<ChallengeAnswer> AnswerFor(const Request& options, const Scenario& scenario,
@@ -153,14 +130,33 @@ JsonValue FrontJson(const TuneResult& result, const TuneSettings& settings)
 
 }  // namespace
 
+// Why `saved`, read from `path`, is not an answer to `challenge`: a
+// challenge handed in by mistake, a file that sets no gains (such as {}),
+// or an answer to another challenge's experiment. Nothing when it is one.
+std::optional<std::string> RefusedAnswer(const std::string& path, const Scenario& saved,
+                                         const Scenario& challenge)
+{
+    if (saved.challenge) {
+        return path +
+               " is a challenge, not an answer: hand in the file \"Save Answer\u2026\" writes";
+    }
+    const auto& gains = saved.setup.gains;
+    if (std::none_of(gains.begin(), gains.end(),
+                     [](const auto& gain) { return gain.has_value(); })) {
+        return path + " is not an answer: it sets no gains";
+    }
+    if (challenge.challenge && saved.answer && !saved.answer->digest.empty() &&
+        saved.answer->digest != challenge.challenge->digest) {
+        return path + " answers another challenge (\u201C" + saved.answer->challenge +
+               "\u201D): its experiment is not this one's";
+    }
+    return std::nullopt;
+}
+
 int PrintCheck(const Request& options, std::ostream& out, std::ostream& err)
 {
-    const auto challenge = ReadFile(*options.check, err);
+    const auto challenge = ReadChallengeFile(*options.check, err);
     if (!challenge) {
-        return kExitUsage;
-    }
-    if (!challenge->challenge) {
-        err << kProgram << ": " << *options.check << " holds no \"challenge\"\n";
         return kExitUsage;
     }
     const auto answer = AnswerFor(options, *challenge, err);

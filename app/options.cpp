@@ -18,7 +18,7 @@ constexpr CommandLineOption kOptions[] = {
     {"csv", nullptr, "OUT",
      "write the CSV to the file OUT instead of standard output; OUT may not be the scenario "
      "file itself",
-     "run"},
+     "run grade"},
     {"metrics", nullptr, nullptr,
      "print the latest setpoint step's figures as JSON on standard output, after the CSV (or "
      "alone with --csv OUT); a run whose setpoint never changes is a step from the starting "
@@ -149,6 +149,17 @@ constexpr CommandLineOption kOptions[] = {
      "verdict. A challenge runs its own length, another scenario as --run runs it; no "
      "display is needed"},
     {"out", nullptr, "OUT", "where --report writes its HTML; OUT may not be an input file"},
+    {"grade", nullptr, "CHALLENGE",
+     "grade a class: every ANSWER given after it (files, or folders of *.json answers) as "
+     "--check grades it, in parallel, into one CSV (RFC 4180, UTF-8) on standard output or in "
+     "--csv OUT: a row an answer, by student then file, with the columns student, file, "
+     "passed, graded, refused (why a file was not graded, or why its run was not), then for "
+     "each goal its figure and whether it was met (KEY and KEY_met; the implied target as "
+     "reachesTarget_steadyStateError_rad). A file that is no answer to the challenge has a row "
+     "that says why. A cell beginning with =, +, - or @ is quoted with a leading ' so that a "
+     "spreadsheet does not run it. Exit status 0 when every file was graded, whatever its "
+     "verdict; 1 when some were refused; 2 when the challenge cannot be read or the table "
+     "cannot be written"},
     {"lesson", nullptr, "FILE",
      "check a lesson (*.pidlesson.json) without a display: run every page's setup for its "
      "length (a search page: the search) and print JSON with, for each page, the figures its "
@@ -178,6 +189,7 @@ constexpr const char* kUsage[] = {
     "pid-controller-model --check CHALLENGE (--gains Kp,Ki,Kd | --answer ANSWER.json)",
     "pid-controller-model --report FILE [--gains Kp,Ki,Kd | --answer ANSWER.json] "
     "[--ticks N | --seconds S] --out report.html",
+    "pid-controller-model --grade CHALLENGE ANSWER... [--csv OUT]",
     "pid-controller-model --lesson FILE",
     "pid-controller-model --help | --version",
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +21,7 @@
 
 #include "analysis/gainmap.h"
 #include "app/commandline.h"
+#include "core/numbertext.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
 #include "teaching/challenge.h"
@@ -908,6 +911,72 @@ TEST_F(CommandLine, CheckRefusesWhatIsNotAnAnswerToThisChallenge)
             EXPECT_EQ(err.str(), "") << c.json;
         }
     }
+}
+
+// A class in one command: a row an answer, by student then file, each row's
+// verdict and figures those --check gives the same answer; a file that is
+// no answer has a row that says why, and the exit status says some were.
+TEST_F(CommandLine, GradeTablesAClassAsCheckGradesEachAnswer)
+{
+    const std::string challenge = Example("challenge-quick-step.json");
+    QDir(dir.path()).mkdir("class");
+    const auto answer = [&](const char* name, const char* student, const char* gains) {
+        const QStringList k = QString(gains).split(',');
+        std::ostringstream json;  // streamed: GCC 12 warns falsely on sums of strings at -O3
+        json << R"({"gains": {"Proportional": )" << k[0].toStdString() << R"(, "Integral": )"
+             << k[1].toStdString() << R"(, "Derivative": )" << k[2].toStdString()
+             << R"(}, "answer": {"student": ")" << student << R"("}})";
+        std::ostringstream path;
+        path << "class/" << name;
+        return File(json.str(), path.str().c_str());
+    };
+    const std::string ada = answer("ada.json", "Ada", "46,0,14");
+    const std::string bob = answer("bob.json", "Bob", "20,0,0");
+    const std::string eve = answer("eve.json", "=1+1", "30,2,6");
+    const std::string none = File("{}", "class/none.json");
+    ASSERT_EQ(Run({"--grade", challenge, dir.filePath("class").toStdString()}), kExitFault)
+        << err.str();
+    std::istringstream table(out.str());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(table, line);) {
+        ASSERT_FALSE(line.empty());
+        ASSERT_EQ(line.back(), '\r') << "RFC 4180 ends a record with CRLF";
+        line.pop_back();
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].rfind("student,file,passed,graded,refused,overshoot_pct,overshoot_pct_met,"
+                             "settlingTime_s,settlingTime_s_met,",
+                             0),
+              0u);
+    // By student, the refused file (no student) first; a formula stays text.
+    EXPECT_EQ(lines[1].rfind(",", 0), 0u);
+    EXPECT_NE(lines[1].find("is not an answer: it sets no gains"), std::string::npos);
+    EXPECT_EQ(lines[2].rfind("\"'=1+1\",", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("Ada,", 0), 0u);
+    EXPECT_EQ(lines[4].rfind("Bob,", 0), 0u);
+    for (const auto& [line, file] :
+         {std::pair{lines[2], eve}, std::pair{lines[3], ada}, std::pair{lines[4], bob}}) {
+        const int status = Run({"--check", challenge, "--answer", file});
+        EXPECT_NE(line.find(status == kExitDone ? ",yes,yes," : ",no,yes,"), std::string::npos)
+            << line;
+        const ScenarioRead read = ReadScenarioFile(QString::fromStdString(challenge));
+        const ScenarioRead saved = ReadScenarioFile(QString::fromStdString(file));
+        const ChallengeReport report =
+            CheckChallenge(*read.scenario, AnswerOf(*read.scenario, *saved.scenario));
+        for (const GoalResult& goal : report.goals) {
+            if (goal.value) {
+                std::string cell = ExactText(*goal.value);
+                cell.insert(0, 1, ',');
+                cell.push_back(',');
+                EXPECT_NE(line.find(cell), std::string::npos) << goal.goal.key << " in " << line;
+            }
+        }
+    }
+    // Every answer graded: 0, whatever the verdicts.
+    QFile::remove(QString::fromStdString(none));
+    EXPECT_EQ(Run({"--grade", challenge, ada, bob}), kExitDone) << err.str();
+    EXPECT_EQ(Run({"--grade", File(R"({"setpoint": 1})", "plain.json"), ada}), kExitUsage);
 }
 
 // The digest is of the experiment: the title and task may be mended, any
