@@ -116,9 +116,11 @@ void CheckCommands(const Request& options)
     if (options.report && options.gains && options.answer) {
         throw UsageError{"--report takes --gains Kp,Ki,Kd or --answer FILE, not both"};
     }
-    if (bool(options.report) != bool(options.out)) {
-        throw UsageError{options.report ? "--report needs --out OUT, where it writes the HTML"
-                                        : "--out goes with --report"};
+    if (options.report && !options.out) {
+        throw UsageError{"--report needs --out OUT, where it writes the HTML"};
+    }
+    if (options.out && !options.report && !options.grade) {
+        throw UsageError{"--out goes with --report or --grade"};
     }
     if (!options.help && !options.version && commands == 0) {
         throw UsageError{CommandList("or") + " is missing"};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,6 +16,8 @@
 #include "analysis/tune.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
+
+class QGuiApplication;
 
 namespace pidmodel {
 
@@ -83,6 +86,10 @@ int PrintLocus(const Request& request, std::ostream& out, std::ostream& err);
 /// file was graded, 1 when some were refused (their rows say why), 2 when
 /// the challenge cannot be read or the table written.
 int PrintGrade(const Request& request, std::ostream& out, std::ostream& err);
+
+/// The toolkit a report's chart needs for its text, on the offscreen
+/// platform (no display); nothing where an application runs already.
+std::unique_ptr<QGuiApplication> FontsForReports();
 
 /// Why `saved`, read from `path`, is not an answer to `challenge`: a
 /// challenge handed in by mistake, a file that sets no gains (such as {}),

@@ -12,12 +12,20 @@
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
+
+#include <set>
+
+#include "activity/activity.h"
 #include "app/commandfiles.h"
 #include "app/commandline.h"
 #include "app/commands.h"
 #include "app/exitstatus.h"
 #include "core/figures.h"
 #include "core/numbertext.h"
+#include "core/session.h"
+#include "report/labreport.h"
+#include "scenario/run.h"
 #include "teaching/challenge.h"
 
 namespace pidmodel {
@@ -28,7 +36,8 @@ struct ClassRow {
     std::string student;
     std::string file;
     std::optional<ChallengeReport> report;
-    std::string refused;  ///< why the file was not graded; empty when it was
+    ChallengeAnswer answer;  ///< what was graded
+    std::string refused;     ///< why the file was not graded; empty when it was
 };
 
 // The answer files `paths` name: each file, and each *.json of each folder, sorted.
@@ -65,7 +74,8 @@ ClassRow GradeOne(const Scenario& challenge, const std::string& file)
         row.refused = *refused;
     } else {
         row.student = saved->answer ? saved->answer->student : std::string();
-        row.report = CheckChallenge(challenge, AnswerOf(challenge, *saved));
+        row.answer = AnswerOf(challenge, *saved);
+        row.report = CheckChallenge(challenge, row.answer);
     }
     while (!row.refused.empty() && row.refused.back() == '\n') {
         row.refused.pop_back();
@@ -142,6 +152,59 @@ std::string ClassCsv(const Challenge& challenge, std::vector<ClassRow> rows)
     return csv.str();
 }
 
+// `name` as a file name: letters, digits, blanks, '-' and '_' kept, the rest
+// '_'; "answer" where nothing is left.
+QString SafeName(const std::string& name)
+{
+    QString safe;
+    for (const QChar c : QString::fromStdString(name).trimmed()) {
+        safe += c.isLetterOrNumber() || c == ' ' || c == '-' || c == '_' ? c : QChar('_');
+    }
+    return safe.isEmpty() || safe.startsWith('-') ? "answer" + safe : safe;
+}
+
+// Each graded answer's lab report, its run made again as --report makes it,
+// in `folder`: named by the student, made unique where two share a name.
+bool WriteFeedback(const Scenario& challenge, const std::vector<ClassRow>& rows,
+                   const std::string& folder, std::ostream& err)
+{
+    if (!QDir().mkpath(QString::fromStdString(folder))) {
+        err << kProgram << ": --out " << folder << ": cannot make the folder\n";
+        return false;
+    }
+    const auto fonts = FontsForReports();
+    std::set<QString> taken;
+    for (const ClassRow& row : rows) {
+        if (!row.report) {
+            continue;
+        }
+        Session session;
+        const RunResult run = RunScenarioIn(session, ChallengeExperiment(challenge, row.answer),
+                                            {std::nullopt, ChallengeSeconds(challenge)}, nullptr);
+        ActivityRecord activity;
+        activity.source = QFileInfo(QString::fromStdString(row.file)).fileName();
+        activity.scenario = challenge;
+        activity.answer = row.answer;
+        activity.check = GradeRun(challenge, row.answer, session, run);
+        LabReport report = ActivityReport(session, activity, run.metrics, run.disturbance);
+        report.font = QGuiApplication::font();
+        const QString base =
+            SafeName(row.student.empty() ? QFileInfo(activity.source).baseName().toStdString()
+                                         : row.student);
+        QString name = base;
+        for (int n = 2; taken.contains(name); ++n) {
+            name = QString("%1 (%2)").arg(base).arg(n);
+        }
+        taken.insert(name);
+        const std::string path =
+            QDir(QString::fromStdString(folder)).filePath(name + ".html").toStdString();
+        if (!WriteFile(path, ReportHtml(report).toUtf8().toStdString(), err)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int PrintGrade(const Request& options, std::ostream& out, std::ostream& err)
@@ -156,6 +219,12 @@ int PrintGrade(const Request& options, std::ostream& out, std::ostream& err)
                       [&](std::size_t i) { rows[i] = GradeOne(*challenge, files[i]); });
     const bool refused = std::any_of(rows.begin(), rows.end(),
                                      [](const ClassRow& row) { return !row.refused.empty(); });
+    std::sort(rows.begin(), rows.end(), [](const ClassRow& a, const ClassRow& b) {
+        return std::tie(a.student, a.file) < std::tie(b.student, b.file);
+    });
+    if (options.out && !WriteFeedback(*challenge, rows, *options.out, err)) {
+        return kExitUsage;
+    }
     const std::string csv = ClassCsv(*challenge->challenge, std::move(rows));
     if (options.csv) {
         if (!WriteFile(*options.csv, csv, err)) {

@@ -153,6 +153,18 @@ std::optional<std::string> RefusedAnswer(const std::string& path, const Scenario
     return std::nullopt;
 }
 
+std::unique_ptr<QGuiApplication> FontsForReports()
+{
+    if (QGuiApplication::instance() != nullptr) {
+        return nullptr;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "pid-controller-model";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 int PrintCheck(const Request& options, std::ostream& out, std::ostream& err)
 {
     const auto challenge = ReadChallengeFile(*options.check, err);
@@ -269,15 +281,7 @@ int PrintReport(const Request& options, std::ostream&, std::ostream& err)
         }
     }
     LabReport report = ActivityReport(session, activity, run.metrics, run.disturbance);
-    // The chart's text needs fonts: the offscreen platform gives them, no display.
-    std::unique_ptr<QGuiApplication> fonts;
-    if (QGuiApplication::instance() == nullptr) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "pid-controller-model";
-        static char* argv[] = {name, nullptr};
-        fonts = std::make_unique<QGuiApplication>(argc, argv);
-    }
+    const auto fonts = FontsForReports();
     report.font = QGuiApplication::font();
     const QByteArray html = ReportHtml(report).toUtf8();
     if (!WriteFile(*options.out, html.toStdString(), err)) {

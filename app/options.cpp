@@ -148,7 +148,10 @@ constexpr CommandLineOption kOptions[] = {
      "their definitions, the poles and margins, and for a challenge each goal with its "
      "verdict. A challenge runs its own length, another scenario as --run runs it; no "
      "display is needed"},
-    {"out", nullptr, "OUT", "where --report writes its HTML; OUT may not be an input file"},
+    {"out", nullptr, "OUT",
+     "where --report writes its HTML (OUT may not be an input file); with --grade, the folder "
+     "where each graded answer's lab report goes, named by its student (made safe as a file "
+     "name, and unique)"},
     {"grade", nullptr, "CHALLENGE",
      "grade a class: every ANSWER given after it (files, or folders of *.json answers) as "
      "--check grades it, in parallel, into one CSV (RFC 4180, UTF-8) on standard output or in "
@@ -189,7 +192,7 @@ constexpr const char* kUsage[] = {
     "pid-controller-model --check CHALLENGE (--gains Kp,Ki,Kd | --answer ANSWER.json)",
     "pid-controller-model --report FILE [--gains Kp,Ki,Kd | --answer ANSWER.json] "
     "[--ticks N | --seconds S] --out report.html",
-    "pid-controller-model --grade CHALLENGE ANSWER... [--csv OUT]",
+    "pid-controller-model --grade CHALLENGE ANSWER... [--csv OUT] [--out FOLDER]",
     "pid-controller-model --lesson FILE",
     "pid-controller-model --help | --version",
 };

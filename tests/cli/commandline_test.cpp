@@ -979,6 +979,28 @@ TEST_F(CommandLine, GradeTablesAClassAsCheckGradesEachAnswer)
     EXPECT_EQ(Run({"--grade", File(R"({"setpoint": 1})", "plain.json"), ada}), kExitUsage);
 }
 
+// With --out, each graded answer's feedback: its lab report, named by its
+// student, unique where two share a name; a hidden motor is named in none.
+TEST_F(CommandLine, GradeWritesEachStudentsFeedback)
+{
+    const std::string challenge = Example("challenge-hidden-motor.json");
+    const std::string gains = R"("gains": {"Proportional": 30, "Integral": 2, "Derivative": 6})";
+    const std::string first =
+        File("{" + gains + R"(, "answer": {"student": "Ada/../x"}})", "a.json");
+    const std::string second =
+        File("{" + gains + R"(, "answer": {"student": "Ada/../x"}})", "b.json");
+    const std::string folder = dir.filePath("feedback").toStdString();
+    ASSERT_EQ(Run({"--grade", challenge, first, second, "--out", folder}), kExitDone) << err.str();
+    const QStringList written =
+        QDir(QString::fromStdString(folder)).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(written, QStringList({"Ada____x (2).html", "Ada____x.html"}));
+    QFile report(QDir(QString::fromStdString(folder)).filePath("Ada____x.html"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(report.readAll());
+    EXPECT_TRUE(html.contains("hidden by the challenge"));
+    EXPECT_FALSE(html.contains("Inertial Moment")) << "a hidden motor's characteristics";
+}
+
 // The digest is of the experiment: the title and task may be mended, any
 // other change (a limit, a key's layout aside) makes another experiment.
 TEST(ChallengeDigest, NamesTheExperimentNotItsWording)
