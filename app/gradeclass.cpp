@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +153,9 @@ std::string ClassCsv(const Challenge& challenge, std::vector<ClassRow> rows)
     return csv.str();
 }
 
+// The class summary's file in --out's folder, .html.
+const QString kSummaryName = "class-summary";
+
 // `name` as a file name: letters, digits, blanks, '-' and '_' kept, the rest
 // '_'; "answer" where nothing is left.
 QString SafeName(const std::string& name)
@@ -161,6 +165,81 @@ QString SafeName(const std::string& name)
         safe += c.isLetterOrNumber() || c == ' ' || c == '-' || c == '_' ? c : QChar('_');
     }
     return safe.isEmpty() || safe.startsWith('-') ? "answer" + safe : safe;
+}
+
+// The class summary as one HTML page: the pass count, then for each
+// goal's figure its spread over the class (minimum, median, maximum) and a
+// histogram as SVG with the limit marked, then the table.
+QString ClassSummaryHtml(const Challenge& challenge, const std::vector<ClassRow>& rows)
+{
+    const auto text = [](const std::string& s) {
+        return QString::fromStdString(s).toHtmlEscaped();
+    };
+    const auto passed = std::count_if(rows.begin(), rows.end(), [](const ClassRow& row) {
+        return row.report && row.report->Verdict() == ChallengeVerdict::Passed;
+    });
+    QString html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
+                   text(challenge.title) + ": the class</title></head><body>\n<h1>" +
+                   text(challenge.title) + "</h1>\n" +
+                   QString("<p>%1 of %2 answers pass.</p>\n").arg(passed).arg(rows.size());
+    const std::vector<Goal> goals = JudgedGoals(challenge.goals, std::nullopt);
+    for (std::size_t g = 0; g < goals.size(); ++g) {
+        std::vector<double> values;
+        for (const ClassRow& row : rows) {
+            if (row.report && g < row.report->goals.size() && row.report->goals[g].value) {
+                values.push_back(*row.report->goals[g].value);
+            }
+        }
+        html += "<h2>" + text(goals[g].key) + "</h2>\n";
+        if (values.empty()) {
+            html += "<p>No answer has this figure.</p>\n";
+            continue;
+        }
+        std::sort(values.begin(), values.end());
+        const double low = std::min(values.front(), goals[g].limit);
+        const double high = std::max(values.back(), goals[g].limit);
+        constexpr int kBins = 10;
+        constexpr int kWidth = 400;
+        constexpr int kHeight = 120;
+        std::array<int, kBins> counts{};
+        for (const double v : values) {
+            const double share = high > low ? (v - low) / (high - low) : 0.0;
+            ++counts[std::size_t(std::clamp(int(share * kBins), 0, kBins - 1))];
+        }
+        const int most = *std::max_element(counts.begin(), counts.end());
+        html += QString("<p>minimum %1, median %2, maximum %3 (limit %4)</p>\n")
+                    .arg(QString::fromStdString(ExactText(values.front())),
+                         QString::fromStdString(ExactText(values[values.size() / 2])),
+                         QString::fromStdString(ExactText(values.back())),
+                         QString::fromStdString(ExactText(goals[g].limit)));
+        html += QString("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">")
+                    .arg(kWidth)
+                    .arg(kHeight);
+        for (int b = 0; b < kBins; ++b) {
+            const int bar = most > 0 ? counts[std::size_t(b)] * (kHeight - 10) / most : 0;
+            html += QString("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"#4070c0\"/>")
+                        .arg(b * kWidth / kBins + 1)
+                        .arg(kHeight - bar)
+                        .arg(kWidth / kBins - 2)
+                        .arg(bar);
+        }
+        const double at = high > low ? (goals[g].limit - low) / (high - low) * kWidth : 0.0;
+        html += QString(
+                    "<line x1=\"%1\" y1=\"0\" x2=\"%1\" y2=\"%2\" stroke=\"#c03020\" "
+                    "stroke-width=\"2\"/></svg>\n")
+                    .arg(at, 0, 'f', 1)
+                    .arg(kHeight);
+    }
+    html +=
+        "<h2>The class</h2>\n<table border=\"1\"><tr><th>student</th><th>file</th>"
+        "<th>passed</th><th>refused</th></tr>\n";
+    for (const ClassRow& row : rows) {
+        const bool pass = row.report && row.report->Verdict() == ChallengeVerdict::Passed;
+        html += "<tr><td>" + text(row.student) + "</td><td>" + text(row.file) + "</td><td>" +
+                (pass ? "yes" : "no") + "</td><td>" +
+                text(row.report ? row.report->notGraded : row.refused) + "</td></tr>\n";
+    }
+    return html + "</table>\n</body></html>\n";
 }
 
 // Each graded answer's lab report, its run made again as --report makes it,
@@ -173,7 +252,7 @@ bool WriteFeedback(const Scenario& challenge, const std::vector<ClassRow>& rows,
         return false;
     }
     const auto fonts = FontsForReports();
-    std::set<QString> taken;
+    std::set<QString> taken = {kSummaryName};  // the class summary's own
     for (const ClassRow& row : rows) {
         if (!row.report) {
             continue;
@@ -222,8 +301,17 @@ int PrintGrade(const Request& options, std::ostream& out, std::ostream& err)
     std::sort(rows.begin(), rows.end(), [](const ClassRow& a, const ClassRow& b) {
         return std::tie(a.student, a.file) < std::tie(b.student, b.file);
     });
-    if (options.out && !WriteFeedback(*challenge, rows, *options.out, err)) {
-        return kExitUsage;
+    if (options.out) {
+        if (!WriteFeedback(*challenge, rows, *options.out, err)) {
+            return kExitUsage;
+        }
+        const std::string summary = QDir(QString::fromStdString(*options.out))
+                                        .filePath(kSummaryName + ".html")
+                                        .toStdString();
+        if (!WriteFile(summary,
+                       ClassSummaryHtml(*challenge->challenge, rows).toUtf8().toStdString(), err)) {
+            return kExitUsage;
+        }
     }
     const std::string csv = ClassCsv(*challenge->challenge, std::move(rows));
     if (options.csv) {

@@ -993,7 +993,12 @@ TEST_F(CommandLine, GradeWritesEachStudentsFeedback)
     ASSERT_EQ(Run({"--grade", challenge, first, second, "--out", folder}), kExitDone) << err.str();
     const QStringList written =
         QDir(QString::fromStdString(folder)).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(written, QStringList({"Ada____x (2).html", "Ada____x.html"}));
+    EXPECT_EQ(written, QStringList({"Ada____x (2).html", "Ada____x.html", "class-summary.html"}));
+    QFile summary(QDir(QString::fromStdString(folder)).filePath("class-summary.html"));
+    ASSERT_TRUE(summary.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(summary.readAll());
+    EXPECT_TRUE(page.contains("answers pass.")) << page.toStdString();
+    EXPECT_TRUE(page.contains("<svg")) << "each goal's spread as a histogram";
     QFile report(QDir(QString::fromStdString(folder)).filePath("Ada____x.html"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(report.readAll());
