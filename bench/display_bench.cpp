@@ -2,13 +2,13 @@
 // drawing into the image and the controller, with the arm in motion.
 #include <benchmark/benchmark.h>
 
+#include "activity/livesession.h"
 #include "core/change.h"
 #include "core/modelstate.h"
 #include "core/session.h"
 #include "core/trendrecorder.h"
 #include "display/arenaview.h"
 #include "display/canvas.h"
-#include "activity/livesession.h"
 #include "display/scene.h"
 
 namespace {

@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "core/session.h"
 #include "activity/livesession.h"
+#include "core/session.h"
+#include "ui/lab/tuninglab.h"
 #include "ui/mainwindow.h"
 #include "ui/objectnames.h"
-#include "ui/lab/tuninglab.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "core/numbertext.h"
 #include "core/simulation.h"
-#include "teaching/challengesearch.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
+#include "teaching/challengesearch.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
+#include "activity/livesession.h"
 #include "core/arithmeticfault.h"
 #include "display/canvas.h"
-#include "activity/livesession.h"
 #include "display/scene.h"
 
 namespace pidmodel {

@@ -31,8 +31,8 @@ struct MenuLayout {
 const MenuLayout kMenus[] = {
     {"&File",
      "FileMenu",
-     {"OpenScenario", "OpenRecent", "ExamplesMenu", "LessonsMenu", "", "SaveScenario", "SaveAnswer", "SaveReport",
-      "", "Quit"}},
+     {"OpenScenario", "OpenRecent", "ExamplesMenu", "LessonsMenu", "", "SaveScenario", "SaveAnswer",
+      "SaveReport", "", "Quit"}},
     {"&View",
      "ViewMenu",
      {"OpenTrend", "OpenTuningLab", "OpenLoopOptions", "OpenRunComparison", "", "OpenLessons"}},

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "teaching/challenge.h"
 #include "scenario/scenario.h"
+#include "teaching/challenge.h"
 #include "tests/support/commandlinefixture.h"
 
 namespace pidmodel {

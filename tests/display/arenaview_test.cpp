@@ -8,10 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#include "activity/livesession.h"
 #include "core/controller.h"
 #include "display/arenaview.h"
 #include "display/canvas.h"
-#include "activity/livesession.h"
 #include "display/scene.h"
 #include "tests/support/testaccess.h"
 

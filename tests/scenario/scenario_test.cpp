@@ -16,9 +16,9 @@
 #include "analysis/gainmap.h"
 #include "core/motorfields.h"
 #include "core/numbertext.h"
-#include "teaching/challenge.h"
 #include "scenario/run.h"
 #include "scenario/scenario.h"
+#include "teaching/challenge.h"
 #include "tests/support/csvrows.h"
 
 namespace pidmodel {

@@ -10,9 +10,9 @@
 
 #include "app/commands.h"
 #include "app/exitstatus.h"
+#include "scenario/run.h"
 #include "teaching/lesson.h"
 #include "teaching/lessonrun.h"
-#include "scenario/run.h"
 
 namespace pidmodel {
 namespace {

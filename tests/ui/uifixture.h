@@ -16,10 +16,10 @@
 
 #include <functional>
 
+#include "activity/livesession.h"
 #include "core/modelstate.h"
 #include "core/session.h"
 #include "display/canvas.h"
-#include "activity/livesession.h"
 #include "tests/support/testaccess.h"
 #include "ui/lamp.h"
 #include "ui/mainwindow.h"

@@ -78,11 +78,10 @@ void ChallengePanel::ShowCount(const TuneResult& result)
     if (result.cancelled) {
         return;
     }
-    countText_->setText(
-        QString("%1 of %2 designs pass this challenge (%3 %).")
-            .arg(result.feasible)
-            .arg(result.total)
-            .arg(SharePercent(result.feasible, result.total)));
+    countText_->setText(QString("%1 of %2 designs pass this challenge (%3 %).")
+                            .arg(result.feasible)
+                            .arg(result.total)
+                            .arg(SharePercent(result.feasible, result.total)));
 }
 
 void ChallengePanel::StopCount()

@@ -2,7 +2,6 @@
 // own experiment: the run `--check` makes, with the gains it was run with.
 #pragma once
 
-
 #include <optional>
 
 #include "analysis/tune.h"
