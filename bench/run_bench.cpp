@@ -3,7 +3,8 @@
 // with std::to_chars into one buffer. The run streams its rows to a sink that drops them, as a run
 // to /dev/null does, with its two passes of the model; with its figures too. Then the search of a
 // challenge's 51³ designs (examples/challenge-quick-step.json) beside its limit: as many designs of
-// 300 plain ticks each, on every core.
+// 300 plain ticks each, on every core; and a class's 300 answers graded by
+// --grade beside 300 runs of those plain ticks.
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/parallel_for.h>
 
@@ -16,6 +17,14 @@
 #include "scenario/run.h"
 #include "scenario/scenario.h"
 #include "teaching/challengesearch.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sstream>
+#include <vector>
+
+#include "app/commandline.h"
 
 namespace {
 
@@ -179,5 +188,59 @@ void BM_ChallengeSearch(benchmark::State& bench)
     bench.SetItemsProcessed(bench.iterations() * kDesigns);
 }
 BENCHMARK(BM_ChallengeSearch)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kClass = 300;  ///< answers a class hands in
+
+// The limit for a class: each answer's 300 ticks of the plain core, every core.
+void BM_PlainCoreClass(benchmark::State& bench)
+{
+    for (auto _ : bench) {
+        tbb::parallel_for(0, kClass, [](int answer) {
+            pidmodel::Simulation simulation;
+            simulation.SetGain(pidmodel::Gain::Proportional, answer % kGainValues);
+            simulation.SetGain(pidmodel::Gain::Derivative, answer / kGainValues);
+            simulation.SetSetpoint(1500);
+            for (int i = 0; i < kDesignTicks; ++i) {
+                simulation.Step();
+            }
+            benchmark::DoNotOptimize(simulation.State().Angle);
+        });
+    }
+    bench.SetItemsProcessed(bench.iterations() * kClass);
+}
+BENCHMARK(BM_PlainCoreClass)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// `--grade` of a class of 300 answers to the challenge, its table to a string
+// (argument 1: with every feedback report and the summary in a folder).
+void BM_GradeClass(benchmark::State& bench)
+{
+    QTemporaryDir dir;
+    for (int answer = 0; answer < kClass; ++answer) {
+        QFile file(dir.filePath(QString("a%1.json").arg(answer, 3, 10, QChar('0'))));
+        if (!file.open(QIODevice::WriteOnly)) {
+            bench.SkipWithError("cannot write the class");
+            return;
+        }
+        file.write(QString(R"({"gains": {"Proportional": %1, "Derivative": %2},
+                              "answer": {"student": "Student %3"}})")
+                       .arg(answer % kGainValues)
+                       .arg(answer / kGainValues)
+                       .arg(answer)
+                       .toUtf8());
+    }
+    std::vector<std::string> arguments = {"--grade",
+                                          PIDMODEL_SOURCE_DIR "/examples/challenge-quick-step.json",
+                                          dir.path().toStdString()};
+    if (bench.range(0) == 1) {
+        arguments.insert(arguments.end(), {"--out", dir.filePath("feedback").toStdString()});
+    }
+    for (auto _ : bench) {
+        std::ostringstream out;
+        std::ostringstream err;
+        benchmark::DoNotOptimize(pidmodel::RunCommandLine(arguments, out, err));
+    }
+    bench.SetItemsProcessed(bench.iterations() * kClass);
+}
+BENCHMARK(BM_GradeClass)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
