@@ -157,21 +157,28 @@ constexpr int kGainValues = 51;
 constexpr int kDesigns = kGainValues * kGainValues * kGainValues;
 constexpr int kDesignTicks = 300;  ///< the challenge's 12 s at 0.04 s
 
+// `count` designs' 300 plain-core ticks each, on every core: design i's gains
+// are Kp i % 51, Ki i / 51 % 51, Kd i / 51² (Ki and Kd 0 below 51 designs).
+void PlainDesigns(int count)
+{
+    tbb::parallel_for(0, count, [](int design) {
+        pidmodel::Simulation simulation;
+        simulation.SetGain(pidmodel::Gain::Proportional, design % kGainValues);
+        simulation.SetGain(pidmodel::Gain::Integral, design / kGainValues % kGainValues);
+        simulation.SetGain(pidmodel::Gain::Derivative, design / kGainValues / kGainValues);
+        simulation.SetSetpoint(1500);
+        for (int i = 0; i < kDesignTicks; ++i) {
+            simulation.Step();
+        }
+        benchmark::DoNotOptimize(simulation.State().Angle);
+    });
+}
+
 // The limit: every design's ticks on every core at the plain core's rate.
 void BM_PlainCoreDesigns(benchmark::State& bench)
 {
     for (auto _ : bench) {
-        tbb::parallel_for(0, kDesigns, [](int design) {
-            pidmodel::Simulation simulation;
-            simulation.SetGain(pidmodel::Gain::Proportional, design % kGainValues);
-            simulation.SetGain(pidmodel::Gain::Integral, design / kGainValues % kGainValues);
-            simulation.SetGain(pidmodel::Gain::Derivative, design / kGainValues / kGainValues);
-            simulation.SetSetpoint(1500);
-            for (int i = 0; i < kDesignTicks; ++i) {
-                simulation.Step();
-            }
-            benchmark::DoNotOptimize(simulation.State().Angle);
-        });
+        PlainDesigns(kDesigns);
     }
     bench.SetItemsProcessed(bench.iterations() * kDesigns);
 }
@@ -195,16 +202,7 @@ constexpr int kClass = 300;  ///< answers a class hands in
 void BM_PlainCoreClass(benchmark::State& bench)
 {
     for (auto _ : bench) {
-        tbb::parallel_for(0, kClass, [](int answer) {
-            pidmodel::Simulation simulation;
-            simulation.SetGain(pidmodel::Gain::Proportional, answer % kGainValues);
-            simulation.SetGain(pidmodel::Gain::Derivative, answer / kGainValues);
-            simulation.SetSetpoint(1500);
-            for (int i = 0; i < kDesignTicks; ++i) {
-                simulation.Step();
-            }
-            benchmark::DoNotOptimize(simulation.State().Angle);
-        });
+        PlainDesigns(kClass);
     }
     bench.SetItemsProcessed(bench.iterations() * kClass);
 }
