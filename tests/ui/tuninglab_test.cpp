@@ -453,6 +453,32 @@ TEST_F(TuningLabTest, TuneFindsTheDesignsOfItsGoalsAndAClickAppliesOne)
     EXPECT_TRUE(tune.ResultText().contains("search again")) << tune.ResultText().toStdString();
 }
 
+// Tab leaves the goals table: from its first editor, Tab reaches the
+// buttons beside it and the search, and no key traps it among the editors.
+TEST_F(TuningLabTest, TabLeavesTheGoalsTable)
+{
+    TuningLab* lab = Open();
+    ASSERT_NE(lab, nullptr);
+    lab->findChild<QTabWidget*>("LabViews")->setCurrentWidget(&lab->tune());
+    auto* table = lab->findChild<QTableWidget*>("TuneGoals");
+    ASSERT_NE(table, nullptr);
+    QWidget* first = table->cellWidget(0, 0);
+    ASSERT_NE(first, nullptr);
+    lab->activateWindow();
+    first->setFocus(Qt::TabFocusReason);
+    QStringList reached;
+    for (int i = 0; i < 40; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        reached << focus->objectName();
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    for (const char* name : {"AddTuneGoal", "RemoveTuneGoal", "TuneSearch"}) {
+        EXPECT_TRUE(reached.contains(name))
+            << name << " never reached: " << reached.join(", ").toStdString();
+    }
+}
+
 // The lab computes only the tab on screen: while the frequency view shows,
 // changes start no map; the map's tab, once shown, computes it for the
 // setup as it is then.

@@ -154,6 +154,8 @@ QWidget* TuneView::CreateGoals()
     goals_->horizontalHeader()->setSectionResizeMode(kFigureColumn, QHeaderView::Stretch);
     goals_->verticalHeader()->hide();
     goals_->setMaximumHeight(150);
+    // Tab goes from editor to editor and then on out of the table, not round it.
+    goals_->setTabKeyNavigation(false);
     goals_->setToolTip(TipParagraph(
         "A design is feasible when it meets every goal; an undefined figure (never settled, "
         "say) meets none. Margins are those of the experiment's linear loop."));
