@@ -97,7 +97,8 @@ MotorPropertiesDialog::MotorPropertiesDialog(const Simulation& simulation, QWidg
     : QDialog(parent), simulation_(simulation)
 {
     setObjectName(kMotorDialogName);
-    setWindowTitle(" ");
+    setWindowTitle(" ");  // blank, as specified; a screen reader reads its name instead
+    setAccessibleName("Motor Characteristics");
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setAutoFillBackground(true);

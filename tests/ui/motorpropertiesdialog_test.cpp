@@ -29,6 +29,8 @@ TEST_F(MotorPropertiesDialogTest, OpensFrozenWithTheCurrentValues)
         EXPECT_EQ(state.FreshFrame, 1);
         EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(0x800080));
         EXPECT_EQ(dialog.findChild<QLabel*>(kMotorTitleName)->text(), "MOTOR CHARACTERISTICS");
+        EXPECT_EQ(dialog.windowTitle(), " ") << "blank, as specified";
+        EXPECT_EQ(dialog.accessibleName(), "Motor Characteristics") << "what a screen reader reads";
         const char* expected[][2] = {
             {kInertialMomentFieldName, "2"},     {kFrictionConstantFieldName, "1"},
             {kSpringConstantFieldName, "2"},     {kDcVoltageFieldName, "9"},
