@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -111,6 +112,30 @@ TEST_F(MainWindowTest, ControlsLieInsideTheWindowAndNoneCoversAnother)
         EXPECT_GE(Find<QWidget>(readout)->geometry().top(), Find<QWidget>(bar)->geometry().bottom())
             << readout;
     }
+}
+
+// A screen reader reads each gain bar's value, 0 to 50 with up raising it,
+// not its thumb's place from the top; set through it, the gain follows.
+TEST_F(MainWindowTest, AGainBarReadsAsItsValue)
+{
+    ASSERT_TRUE(form->SetGainsFromText("30, 0, 6"));
+    const struct {
+        const char* bar;
+        int gain;
+    } bars[] = {{kKpBarName, 30}, {kKiBarName, 0}, {kKdBarName, 6}};
+    for (const auto& b : bars) {
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(Find<QWidget>(b.bar));
+        ASSERT_NE(bar, nullptr) << b.bar;
+        QAccessibleValueInterface* value = bar->valueInterface();
+        ASSERT_NE(value, nullptr) << b.bar;
+        EXPECT_EQ(value->currentValue().toInt(), b.gain) << b.bar;
+        EXPECT_EQ(bar->text(QAccessible::Value), QString::number(b.gain)) << b.bar;
+        EXPECT_EQ(value->minimumValue().toInt(), 0);
+        EXPECT_EQ(value->maximumValue().toInt(), 50);
+    }
+    QAccessibleInterface* kd = QAccessible::queryAccessibleInterface(Find<QWidget>(kKdBarName));
+    kd->valueInterface()->setCurrentValue(12);
+    EXPECT_EQ(state.DerivativeGain, 12.0f);
 }
 
 // Every caption of the main window fits its control, in the font chosen for
