@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "ui/accessiblefactory.h"
+
 namespace pidmodel {
 namespace {
 
@@ -41,21 +43,11 @@ private:
     [[nodiscard]] GainScrollBar& Bar() const { return *static_cast<GainScrollBar*>(widget()); }
 };
 
-QAccessibleInterface* GainBarInterface(const QString& className, QObject* object)
-{
-    if (className == QLatin1String(GainScrollBar::staticMetaObject.className()) &&
-        object != nullptr && object->isWidgetType()) {
-        return new GainBarAccessible(static_cast<QWidget*>(object));
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 GainScrollBar::GainScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent)
 {
-    static const bool readable = (QAccessible::installFactory(GainBarInterface), true);
-    static_cast<void>(readable);
+    InstallAccessible<GainScrollBar, GainBarAccessible>();
     // A plain bar whose position is mapped: an inverted appearance would make
     // the upper arrow lower the value.
     setRange(0, kTopValue);

@@ -16,6 +16,7 @@
 #include "core/numbertext.h"
 #include "display/canvas.h"
 #include "display/glossary.h"
+#include "ui/gainreadout.h"
 #include "ui/gainscrollbar.h"
 #include "ui/lamp.h"
 #include "ui/layout.h"
@@ -146,7 +147,7 @@ void MainControls::CreateGainColumns()
         gainBars_[i] = Create<GainScrollBar>(&window_, column.bar, QString("%1 gain").arg(gain.key),
                                              column.barAt);
         gainBars_[i]->SetGainValue(column.startPosition);
-        gainReadouts_[i] = CreateWithText<QLabel>(
+        gainReadouts_[i] = CreateWithText<GainReadout>(
             &window_, column.readout, QString::fromStdString(FormatNumber(s.*gain.field)),
             column.readoutAt);
         gainReadouts_[i]->setAccessibleName(QString("%1 gain readout").arg(gain.key));

@@ -115,7 +115,8 @@ TEST_F(MainWindowTest, ControlsLieInsideTheWindowAndNoneCoversAnother)
 }
 
 // A screen reader reads each gain bar's value, 0 to 50 with up raising it,
-// not its thumb's place from the top; set through it, the gain follows.
+// not its thumb's place from the top (set through it, the gain follows), and
+// each readout's gain beside its name.
 TEST_F(MainWindowTest, AGainBarReadsAsItsValue)
 {
     ASSERT_TRUE(form->SetGainsFromText("30, 0, 6"));
@@ -132,6 +133,16 @@ TEST_F(MainWindowTest, AGainBarReadsAsItsValue)
         EXPECT_EQ(bar->text(QAccessible::Value), QString::number(b.gain)) << b.bar;
         EXPECT_EQ(value->minimumValue().toInt(), 0);
         EXPECT_EQ(value->maximumValue().toInt(), 50);
+    }
+    // Each readout reads its name and the gain as its value.
+    for (const auto& [readout, gain] : {std::pair{kKpReadoutName, 30}, std::pair{kKiReadoutName, 0},
+                                        std::pair{kKdReadoutName, 6}}) {
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(Find<QWidget>(readout));
+        ASSERT_NE(shown, nullptr) << readout;
+        EXPECT_TRUE(shown->text(QAccessible::Name).endsWith("gain readout")) << readout;
+        EXPECT_EQ(shown->text(QAccessible::Value), QString::number(gain)) << readout;
+        ASSERT_NE(shown->valueInterface(), nullptr) << readout;
+        EXPECT_EQ(shown->valueInterface()->currentValue().toInt(), gain) << readout;
     }
     QAccessibleInterface* kd = QAccessible::queryAccessibleInterface(Find<QWidget>(kKdBarName));
     kd->valueInterface()->setCurrentValue(12);
