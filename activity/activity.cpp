@@ -29,7 +29,6 @@ void Activity::Begin(ActivityKind kind, const QString& source)
     if (!live_.ghosts().All().empty()) {
         live_.ClearGhosts();
     }
-    emit started();
 }
 
 void Activity::Open(const Scenario& scenario, const QString& source)

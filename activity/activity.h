@@ -79,8 +79,6 @@ public:
     void SetTunedGoals(std::vector<Goal> goals);
 
 signals:
-    /// A new activity began: nothing of the last one is left to show.
-    void started();
     /// The activity's scenario is about to play from its start: the record
     /// holds it, its challenge ungraded.
     void playing();

@@ -63,27 +63,19 @@ ClassRow GradeOne(const Scenario& challenge, const std::string& file)
 {
     ClassRow row;
     row.file = file;
-    std::ostringstream said;
     if (const auto bad = NonUtf8Argument({file})) {
         row.refused = *bad;
         return row;
     }
-    const auto saved = ReadFile(file, said);
-    if (!saved) {
-        row.refused = said.str();
-    } else if (const auto refused = RefusedAnswer(file, *saved, challenge)) {
+    const ScenarioRead saved = ReadScenarioFile(QString::fromStdString(file));
+    if (!saved.scenario) {
+        row.refused = saved.error.toStdString();
+    } else if (const auto refused = RefusedAnswer(file, *saved.scenario, challenge)) {
         row.refused = *refused;
     } else {
-        row.student = saved->answer ? saved->answer->student : std::string();
-        row.answer = AnswerOf(challenge, *saved);
+        row.student = saved.scenario->answer ? saved.scenario->answer->student : std::string();
+        row.answer = AnswerOf(challenge, *saved.scenario);
         row.report = CheckChallenge(challenge, row.answer);
-    }
-    while (!row.refused.empty() && row.refused.back() == '\n') {
-        row.refused.pop_back();
-    }
-    const std::string prefix = std::string(kProgram) + ": ";
-    if (row.refused.rfind(prefix, 0) == 0) {
-        row.refused.erase(0, prefix.size());
     }
     return row;
 }
@@ -119,12 +111,9 @@ std::string FigureCell(const std::optional<double>& value)
     return value ? ExactText(*value) : std::string();
 }
 
-// The table: a header, then a row an answer, by student, then file.
-std::string ClassCsv(const Challenge& challenge, std::vector<ClassRow> rows)
+// The table: a header, then a row an answer, in the order `rows` come.
+std::string ClassCsv(const Challenge& challenge, const std::vector<ClassRow>& rows)
 {
-    std::sort(rows.begin(), rows.end(), [](const ClassRow& a, const ClassRow& b) {
-        return std::tie(a.student, a.file) < std::tie(b.student, b.file);
-    });
     const std::vector<Goal> goals = JudgedGoals(challenge.goals, std::nullopt);
     std::ostringstream csv;
     csv << "student,file,passed,graded,refused";
@@ -165,6 +154,13 @@ QString SafeName(const std::string& name)
         safe += c.isLetterOrNumber() || c == ' ' || c == '-' || c == '_' ? c : QChar('_');
     }
     return safe.isEmpty() || safe.startsWith('-') ? "answer" + safe : safe;
+}
+
+// The median of `sorted` values: the middle one, or the mean of the middle two.
+double Median(const std::vector<double>& sorted)
+{
+    const std::size_t half = sorted.size() / 2;
+    return sorted.size() % 2 == 1 ? sorted[half] : 0.5 * (sorted[half - 1] + sorted[half]);
 }
 
 // The class summary as one HTML page: the pass count, then for each
@@ -209,7 +205,7 @@ QString ClassSummaryHtml(const Challenge& challenge, const std::vector<ClassRow>
         const int most = *std::max_element(counts.begin(), counts.end());
         html += QString("<p>minimum %1, median %2, maximum %3 (limit %4)</p>\n")
                     .arg(QString::fromStdString(ExactText(values.front())),
-                         QString::fromStdString(ExactText(values[values.size() / 2])),
+                         QString::fromStdString(ExactText(Median(values))),
                          QString::fromStdString(ExactText(values.back())),
                          QString::fromStdString(ExactText(goals[g].limit)));
         html += QString("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">")
@@ -313,7 +309,7 @@ int PrintGrade(const Request& options, std::ostream& out, std::ostream& err)
             return kExitUsage;
         }
     }
-    const std::string csv = ClassCsv(*challenge->challenge, std::move(rows));
+    const std::string csv = ClassCsv(*challenge->challenge, rows);
     if (options.csv) {
         if (!WriteFile(*options.csv, csv, err)) {
             return kExitUsage;

@@ -75,10 +75,4 @@ std::vector<std::string> FigureKeys(bool Figure::*where)
     return keys;
 }
 
-bool OfFamily(std::string_view key, FigureFamily family)
-{
-    const Figure* figure = FindFigure(key);
-    return figure != nullptr && figure->family == family;
-}
-
 }  // namespace pidmodel

@@ -81,7 +81,4 @@ const Figure* FindFigure(std::string_view key);
 /// The keys of the figures `where` allows, in the table's order.
 std::vector<std::string> FigureKeys(bool Figure::*where);
 
-/// Whether the figure under `key` is of `family`; false for an unknown key.
-bool OfFamily(std::string_view key, FigureFamily family);
-
 }  // namespace pidmodel

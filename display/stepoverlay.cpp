@@ -184,12 +184,13 @@ void PaintGoalEnvelope(QPainter& painter, const QRect& plot, const ChartScale& x
     // The regions' union is tinted once, however many overlap, so that the
     // curve and the grid under them stay readable.
     QPainterPath forbidden;
+    forbidden.setFillRule(Qt::WindingFill);  // their union, each pixel tinted once
     for (const GoalRegion& region : regions) {
         if (const QRectF box = pixels(region); !box.isEmpty()) {
             forbidden.addRect(box);
         }
     }
-    painter.fillPath(forbidden.simplified(), QColor(0xD0, 0x30, 0x20, 0x16));
+    painter.fillPath(forbidden, QColor(0xD0, 0x30, 0x20, 0x16));
     for (const GoalRegion& region : regions) {
         const QRectF box = pixels(region);
         if (box.isEmpty()) {

@@ -999,6 +999,29 @@ TEST_F(CommandLine, GradeWritesEachStudentsFeedback)
     const QString page = QString::fromUtf8(summary.readAll());
     EXPECT_TRUE(page.contains("answers pass.")) << page.toStdString();
     EXPECT_TRUE(page.contains("<svg")) << "each goal's spread as a histogram";
+    // Both answers ran the same design: the class's spread is that one figure.
+    const ScenarioRead read = ReadScenarioFile(QString::fromStdString(challenge));
+    const ChallengeReport same = CheckChallenge(
+        *read.scenario,
+        AnswerOf(*read.scenario, *ReadScenarioFile(QString::fromStdString(first)).scenario));
+    ASSERT_TRUE(same.goals.front().value);
+    const QString figure = QString::fromStdString(ExactText(*same.goals.front().value));
+    EXPECT_TRUE(page.contains(QString("minimum %1, median %1, maximum %1").arg(figure)))
+        << page.toStdString();
+    // Two designs: the median of an even count is the mean of its middle two.
+    const std::string other =
+        File(R"({"gains": {"Proportional": 20}, "answer": {"student": "Bo"}})", "c.json");
+    const std::string two = dir.filePath("two").toStdString();
+    ASSERT_EQ(Run({"--grade", challenge, first, other, "--out", two}), kExitDone) << err.str();
+    const ChallengeReport bo = CheckChallenge(
+        *read.scenario,
+        AnswerOf(*read.scenario, *ReadScenarioFile(QString::fromStdString(other)).scenario));
+    ASSERT_TRUE(bo.goals.front().value);
+    const double mean = 0.5 * (*same.goals.front().value + *bo.goals.front().value);
+    QFile pair(QDir(QString::fromStdString(two)).filePath("class-summary.html"));
+    ASSERT_TRUE(pair.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(pair.readAll())
+                    .contains(QString("median %1,").arg(QString::fromStdString(ExactText(mean)))));
     QFile report(QDir(QString::fromStdString(folder)).filePath("Ada____x.html"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(report.readAll());
