@@ -364,6 +364,7 @@ TEST_F(Lessons, APageRunsAtOnceAsItRunsInRealTime)
         LessonProgress::Reset(LessonProgress::KeyOf(path));
         EXPECT_TRUE(panel->OpenLesson(path));
         auto* choice = Find<QComboBox>("LessonPace");
+        EXPECT_EQ(choice->accessibleName(), "Pace of the page's run");
         choice->setCurrentIndex(choice->findText(QString::fromUtf8(pace)));
         QTest::keyClick(Find<QRadioButton>("LessonDontKnow"), Qt::Key_Space);
         QTest::keyClick(Find<QPushButton>("LessonRun"), Qt::Key_Space);

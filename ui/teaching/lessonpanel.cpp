@@ -156,6 +156,7 @@ void LessonPanel::BuildPage(QWidget* parent)
     connect(next_, &QPushButton::clicked, this, [this] { ShowPage(page_ + 1); });
     pace_ = new QComboBox(parent);
     pace_->setObjectName("LessonPace");
+    pace_->setAccessibleName("Pace of the page's run");
     pace_->addItem("Real time", 1);
     pace_->addItem("4\u00D7 faster", 4);
     pace_->addItem("16\u00D7 faster", 16);
