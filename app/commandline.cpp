@@ -25,6 +25,7 @@
 #include "app/optionreaders.h"
 #include "app/options.h"
 #include "core/numbertext.h"
+#include "scenario/filenametext.h"
 #include "scenario/jsonwriter.h"
 #include "scenario/run.h"
 #include "scenario/savefile.h"
@@ -69,6 +70,7 @@ constexpr Command kCommands[] = {
     {"check", &Request::check, PrintCheck},
     {"report", &Request::report, PrintReport},
     {"grade", &Request::grade, PrintGrade},
+    {"gradebook", &Request::gradebook, PrintGradebook},
     {"lesson", &Request::lesson,
      [](const Request& o, std::ostream& out, std::ostream& err) {
          return PrintLesson(*o.lesson, out, err);
@@ -122,10 +124,19 @@ void CheckCommands(const Request& options)
     if (options.out && !options.report && !options.grade) {
         throw UsageError{"--out goes with --report or --grade"};
     }
+    if (options.exportGradebook && (!options.gradebook || options.grade)) {
+        throw UsageError{"--export writes a gradebook: give it with --gradebook FILE alone"};
+    }
+    if (options.gradebook && !options.grade && !options.exportGradebook) {
+        throw UsageError{
+            "--gradebook FILE keeps a --grade CHALLENGE ANSWER... grading, or is written out "
+            "with --export"};
+    }
     if (!options.help && !options.version && commands == 0) {
         throw UsageError{CommandList("or") + " is missing"};
     }
-    if (commands > 1) {
+    // --gradebook beside --grade keeps that grading: one command.
+    if (commands - int(options.grade && options.gradebook) > 1) {
         throw UsageError{"give one of " + CommandList("and")};
     }
 }
@@ -193,6 +204,7 @@ Request Parse(const std::vector<std::string>& arguments)
     options.help = parser.isSet("help");
     options.version = parser.isSet("version");
     options.metrics = parser.isSet("metrics");
+    options.exportGradebook = parser.isSet("export");
     for (const Command& command : kCommands) {
         IfSet(parser, command.name,
               [&](const std::string& value) { options.*command.file = value; });
@@ -231,68 +243,6 @@ bool WantsCommandLine(const std::vector<std::string>& arguments)
         }
     }
     return false;
-}
-
-bool ValidUtf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80           ? 1
-                           : (lead >> 5) == 0x6  ? 2
-                           : (lead >> 4) == 0xE  ? 3
-                           : (lead >> 3) == 0x1E ? 4
-                                                 : 0;
-        if (length == 0 || i + length > text.size()) {
-            return false;
-        }
-        std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next >> 6) != 0x2) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        // No overlong form, no surrogate, nothing past U+10FFFF.
-        constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kLeast[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-std::string Escaped(std::string_view text)
-{
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 || byte < 0x20) {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-            shown += hex;
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
-std::optional<std::string> NonUtf8Argument(const std::vector<std::string>& arguments)
-{
-    for (const std::string& argument : arguments) {
-        if (!ValidUtf8(argument)) {
-            std::string why = "\"";
-            why += Escaped(argument);
-            why +=
-                "\" is not valid UTF-8: this program names files in UTF-8 only, and would "
-                "read or write another file than the one given; rename it";
-            return why;
-        }
-    }
-    return std::nullopt;
 }
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)

@@ -54,6 +54,8 @@ struct Request {
     std::optional<std::string> lesson;
     std::optional<std::string> grade;       ///< --grade: the challenge a class answers
     std::vector<std::string> gradeAnswers;  ///< its answers: files and folders of them
+    std::optional<std::string> gradebook;   ///< --gradebook: the SQLite file kept of gradings
+    bool exportGradebook = false;           ///< --export: write the gradebook as CSV
     std::optional<std::string> locus;
     LocusRequest locusRequest;
     std::optional<std::string> out;
@@ -86,16 +88,14 @@ int PrintLocus(const Request& request, std::ostream& out, std::ostream& err);
 /// file was graded, 1 when some were refused (their rows say why), 2 when
 /// the challenge cannot be read or the table written.
 int PrintGrade(const Request& request, std::ostream& out, std::ostream& err);
+/// --gradebook FILE --export: every student against every challenge the
+/// gradebook keeps, as CSV; 2 where it is not a gradebook or cannot be written.
+int PrintGradebook(const Request& request, std::ostream& out, std::ostream& err);
 
 /// The toolkit a report's chart needs for its text, on the offscreen
 /// platform (no display); nothing where an application runs already.
 std::unique_ptr<QGuiApplication> FontsForReports();
 
-/// Why `saved`, read from `path`, is not an answer to `challenge`: a
-/// challenge handed in by mistake, a file that sets no gains (such as {}),
-/// or an answer to another challenge's experiment. Nothing when it is one.
-std::optional<std::string> RefusedAnswer(const std::string& path, const Scenario& saved,
-                                         const Scenario& challenge);
 int Run(const Request& request, std::ostream& out, std::ostream& err);
 
 }  // namespace pidmodel

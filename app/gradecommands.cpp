@@ -17,6 +17,7 @@
 #include "scenario/scenario.h"
 #include "teaching/challenge.h"
 #include "teaching/challengesearch.h"
+#include "teaching/classgrading.h"
 
 namespace pidmodel {
 namespace {
@@ -129,29 +130,6 @@ JsonValue FrontJson(const TuneResult& result, const TuneSettings& settings)
 }
 
 }  // namespace
-
-// Why `saved`, read from `path`, is not an answer to `challenge`: a
-// challenge handed in by mistake, a file that sets no gains (such as {}),
-// or an answer to another challenge's experiment. Nothing when it is one.
-std::optional<std::string> RefusedAnswer(const std::string& path, const Scenario& saved,
-                                         const Scenario& challenge)
-{
-    if (saved.challenge) {
-        return path +
-               " is a challenge, not an answer: hand in the file \"Save Answer\u2026\" writes";
-    }
-    const auto& gains = saved.setup.gains;
-    if (std::none_of(gains.begin(), gains.end(),
-                     [](const auto& gain) { return gain.has_value(); })) {
-        return path + " is not an answer: it sets no gains";
-    }
-    if (challenge.challenge && saved.answer && !saved.answer->digest.empty() &&
-        saved.answer->digest != challenge.challenge->digest) {
-        return path + " answers another challenge (\u201C" + saved.answer->challenge +
-               "\u201D): its experiment is not this one's";
-    }
-    return std::nullopt;
-}
 
 std::unique_ptr<QGuiApplication> FontsForReports()
 {

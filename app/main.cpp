@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/commandline.h"
+#include "scenario/filenametext.h"
 #include "core/session.h"
 #include "scenario/savefile.h"
 #include "teaching/lesson.h"

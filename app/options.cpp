@@ -18,7 +18,7 @@ constexpr CommandLineOption kOptions[] = {
     {"csv", nullptr, "OUT",
      "write the CSV to the file OUT instead of standard output; OUT may not be the scenario "
      "file itself",
-     "run grade"},
+     "run grade gradebook"},
     {"metrics", nullptr, nullptr,
      "print the latest setpoint step's figures as JSON on standard output, after the CSV (or "
      "alone with --csv OUT); a run whose setpoint never changes is a step from the starting "
@@ -160,9 +160,22 @@ constexpr CommandLineOption kOptions[] = {
      "each goal its figure and whether it was met (KEY and KEY_met; the implied target as "
      "reachesTarget_steadyStateError_rad). A file that is no answer to the challenge has a row "
      "that says why. A cell beginning with =, +, - or @ is quoted with a leading ' so that a "
-     "spreadsheet does not run it. Exit status 0 when every file was graded, whatever its "
-     "verdict; 1 when some were refused; 2 when the challenge cannot be read or the table "
-     "cannot be written"},
+     "spreadsheet does not run it. The last columns are peakVoltage_V and notes (what --check "
+     "prints beside the goals). Exit status 0 when every file was graded, whatever its "
+     "verdict; 1 when some were refused; 2 when the challenge cannot be read or graded, or an "
+     "output cannot be written"},
+    {"gradebook", nullptr, "FILE",
+     "with --grade, keep the grading in the gradebook FILE (SQLite, made where it is missing): "
+     "the challenge, each answer (its student, file, the digest of its content and its time) "
+     "and each figure and verdict; grading again adds what is new and changes nothing there. "
+     "With --export, write every student against every challenge as CSV (to standard output "
+     "or --csv OUT): passed, and the best attempt's figures. A file that is not a gradebook is "
+     "refused with exit status 2"},
+    {"export", nullptr, nullptr,
+     "with --gradebook FILE: write it as CSV, a row a student, and for each challenge (by "
+     "title) \"TITLE: passed\" and \"TITLE: KEY\" for each goal's figure of the best attempt "
+     "(a passed attempt before one that did not pass, then more goals met, then the latest)",
+     "gradebook"},
     {"lesson", nullptr, "FILE",
      "check a lesson (*.pidlesson.json) without a display: run every page's setup for its "
      "length (a search page: the search) and print JSON with, for each page, the figures its "
@@ -192,7 +205,9 @@ constexpr const char* kUsage[] = {
     "pid-controller-model --check CHALLENGE (--gains Kp,Ki,Kd | --answer ANSWER.json)",
     "pid-controller-model --report FILE [--gains Kp,Ki,Kd | --answer ANSWER.json] "
     "[--ticks N | --seconds S] --out report.html",
-    "pid-controller-model --grade CHALLENGE ANSWER... [--csv OUT] [--out FOLDER]",
+    "pid-controller-model --grade CHALLENGE ANSWER... [--csv OUT] [--out FOLDER] "
+    "[--gradebook FILE]",
+    "pid-controller-model --gradebook FILE --export [--csv OUT]",
     "pid-controller-model --lesson FILE",
     "pid-controller-model --help | --version",
 };

@@ -13,6 +13,8 @@
 #include <algorithm>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -934,6 +936,10 @@ TEST_F(CommandLine, GradeTablesAClassAsCheckGradesEachAnswer)
     const std::string bob = answer("bob.json", "Bob", "20,0,0");
     const std::string eve = answer("eve.json", "=1+1", "30,2,6");
     const std::string none = File("{}", "class/none.json");
+    // A name that is not UTF-8, found in the folder: refused by name, its
+    // bytes written out so that the table stays UTF-8.
+    const std::string notUtf8 = dir.filePath("class").toStdString() + "/b\xff.json";
+    std::ofstream(notUtf8) << "{}";
     ASSERT_EQ(Run({"--grade", challenge, dir.filePath("class").toStdString()}), kExitFault)
         << err.str();
     std::istringstream table(out.str());
@@ -944,19 +950,22 @@ TEST_F(CommandLine, GradeTablesAClassAsCheckGradesEachAnswer)
         line.pop_back();
         lines.push_back(line);
     }
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0].rfind("student,file,passed,graded,refused,overshoot_pct,overshoot_pct_met,"
-                             "settlingTime_s,settlingTime_s_met,",
-                             0),
-              0u);
-    // By student, the refused file (no student) first; a formula stays text.
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0],
+              "student,file,passed,graded,refused,overshoot_pct,overshoot_pct_met,"
+              "settlingTime_s,settlingTime_s_met,reachesTarget_steadyStateError_rad,"
+              "reachesTarget_steadyStateError_rad_met,peakVoltage_V,notes");
+    // By student, the refused files (no student) first; a formula stays text.
     EXPECT_EQ(lines[1].rfind(",", 0), 0u);
-    EXPECT_NE(lines[1].find("is not an answer: it sets no gains"), std::string::npos);
-    EXPECT_EQ(lines[2].rfind("\"'=1+1\",", 0), 0u) << lines[2];
-    EXPECT_EQ(lines[3].rfind("Ada,", 0), 0u);
-    EXPECT_EQ(lines[4].rfind("Bob,", 0), 0u);
+    EXPECT_NE(lines[1].find("b\\xff.json\"\" is not valid UTF-8"), std::string::npos) << lines[1];
+    std::filesystem::remove(notUtf8);  // a name the temporary folder cannot remove
+    EXPECT_EQ(lines[2].rfind(",", 0), 0u);
+    EXPECT_NE(lines[2].find("is not an answer: it sets no gains"), std::string::npos);
+    EXPECT_EQ(lines[3].rfind("\"'=1+1\",", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4].rfind("Ada,", 0), 0u);
+    EXPECT_EQ(lines[5].rfind("Bob,", 0), 0u);
     for (const auto& [line, file] :
-         {std::pair{lines[2], eve}, std::pair{lines[3], ada}, std::pair{lines[4], bob}}) {
+         {std::pair{lines[3], eve}, std::pair{lines[4], ada}, std::pair{lines[5], bob}}) {
         const int status = Run({"--check", challenge, "--answer", file});
         EXPECT_NE(line.find(status == kExitDone ? ",yes,yes," : ",no,yes,"), std::string::npos)
             << line;
@@ -972,6 +981,11 @@ TEST_F(CommandLine, GradeTablesAClassAsCheckGradesEachAnswer)
                 EXPECT_NE(line.find(cell), std::string::npos) << goal.goal.key << " in " << line;
             }
         }
+        ASSERT_TRUE(report.metrics);
+        std::string peak = ExactText(report.metrics->peakVoltage);
+        peak.insert(0, 1, ',');
+        peak.push_back(',');
+        EXPECT_NE(line.find(peak), std::string::npos) << "the peak voltage in " << line;
     }
     // Every answer graded: 0, whatever the verdicts.
     QFile::remove(QString::fromStdString(none));
@@ -1088,6 +1102,43 @@ TEST_F(CommandLine, CheckRefusesBadFilesWithTwo)
     EXPECT_EQ(Run({"--check", Example("challenge-quick-step.json"), "--gains", "60,0,0"}),
               kExitUsage);
     EXPECT_EQ(Run({"--check", Example("challenge-quick-step.json")}), kExitUsage);
+}
+
+// --gradebook keeps a grading, keeps it once when graded again, and
+// --export writes it; a file that is no gradebook is refused with 2.
+TEST_F(CommandLine, GradebookKeepsGradingsAndExportsThem)
+{
+    const std::string challenge = Example("challenge-quick-step.json");
+    const std::string ada =
+        File(R"({"gains": {"Proportional": 46, "Derivative": 14}, "answer": {"student": "Ada"}})",
+             "ada.json");
+    const std::string book = dir.filePath("class.gradebook").toStdString();
+    ASSERT_EQ(Run({"--grade", challenge, ada, "--gradebook", book}), kExitDone) << err.str();
+    const std::string table = out.str();
+    ASSERT_EQ(Run({"--grade", challenge, ada, "--gradebook", book}), kExitDone) << err.str();
+    EXPECT_EQ(out.str(), table) << "the same table, graded again";
+    ASSERT_EQ(Run({"--gradebook", book, "--export"}), kExitDone) << err.str();
+    // Ada's figures as the class table gave them: overshoot, settling time, target.
+    std::istringstream rows(table);
+    std::string header;
+    std::string row;
+    std::getline(rows, header);
+    std::getline(rows, row);
+    const QStringList cells = QString::fromStdString(row).trimmed().split(',');
+    ASSERT_GE(cells.size(), 11);
+    const std::string expected = "Ada,yes," + cells[5].toStdString() + ',' +
+                                 cells[7].toStdString() + ',' + cells[9].toStdString() + "\r\n";
+    EXPECT_EQ(out.str(),
+              "student,Fast and calm: passed,Fast and calm: overshoot_pct,Fast and calm: "
+              "settlingTime_s,Fast and calm: reachesTarget_steadyStateError_rad\r\n" +
+                  expected)
+        << "one attempt kept, not two";
+    const std::string notes = File("grades: Ada A\n", "notes.txt");
+    EXPECT_EQ(Run({"--gradebook", notes, "--export"}), kExitUsage);
+    EXPECT_NE(err.str().find("not a gradebook"), std::string::npos) << err.str();
+    EXPECT_EQ(Run({"--grade", challenge, ada, "--gradebook", notes}), kExitUsage);
+    EXPECT_EQ(Run({"--export"}), kExitUsage);
+    EXPECT_EQ(Run({"--gradebook", book}), kExitUsage) << "neither --grade nor --export";
 }
 
 }  // namespace

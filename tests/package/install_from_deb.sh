@@ -13,7 +13,10 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.lo
   { cat "$work/cpack.log"; exit 1; }
 deb=$(ls "$work"/out/*.deb)
 echo "package $(basename "$deb")"
-dpkg-deb --field "$deb" Depends
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "$depends"
+# The gradebook's driver is a plugin the shared-library scan cannot see.
+grep -q 'libqt6sql6-sqlite' <<<"$depends" || { echo "Depends lacks libqt6sql6-sqlite"; exit 1; }
 dpkg -x "$deb" "$work/root"
 program="$work/root/usr/bin/pid-controller-model"
 icons=(share/icons/hicolor/scalable/apps/pid-controller-model.svg)
