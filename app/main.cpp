@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/commandline.h"
-#include "scenario/filenametext.h"
 #include "core/session.h"
+#include "scenario/filenametext.h"
 #include "scenario/savefile.h"
 #include "teaching/lesson.h"
 #include "ui/mainwindow.h"
@@ -94,10 +94,10 @@ int main(int argc, char** argv)
     if (pidmodel::WantsCommandLine(arguments)) {
         // No application object: the command line needs no display. What the
         // toolkit says on the way (a report's fonts, say) is said only where
-        // the command fails.
+        // the command fails (status 2); a verdict of 1 is no failure of it.
         qInstallMessageHandler(OnHeadlessMessage);
         const int status = CloseOutput(pidmodel::RunCommandLine(arguments, std::cout, std::cerr));
-        if (status != pidmodel::kExitDone) {
+        if (status == pidmodel::kExitUsage) {
             std::cerr << headlessMessages;
         }
         return status;

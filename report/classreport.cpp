@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -54,12 +55,17 @@ std::vector<double> ClassValues(const std::vector<ClassAnswer>& answers, std::si
 }
 
 // A histogram of sorted `values` in ten bins over the span of the values
-// and `limit`, as SVG, with the limit marked by a red line.
-QString HistogramSvg(const std::vector<double>& values, double limit)
+// and `limit`, as SVG: each bar with its count above it, the span's ends
+// below, and the limit marked by a red line with its value, each value as
+// `shown` writes it.
+QString HistogramSvg(const std::vector<double>& values, double limit,
+                     const std::function<std::string(double)>& shown)
 {
     constexpr int kBins = 10;
     constexpr int kWidth = 400;
-    constexpr int kHeight = 120;
+    constexpr int kBars = 120;  // the bars' height; the counts and the scale take the rest
+    constexpr int kTop = 16;
+    constexpr int kHeight = kTop + kBars + 20;
     const double low = std::min(values.front(), limit);
     const double high = std::max(values.back(), limit);
     const auto share = [&](double v) { return high > low ? (v - low) / (high - low) : 0.0; };
@@ -68,24 +74,54 @@ QString HistogramSvg(const std::vector<double>& values, double limit)
         ++counts[std::size_t(std::clamp(int(share(v) * kBins), 0, kBins - 1))];
     }
     const int most = *std::max_element(counts.begin(), counts.end());
+    const auto text = [&](double v) { return QString::fromStdString(shown(v)); };
     QString svg = QString(
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
-                      "role=\"img\">")
+                      "font-family=\"sans-serif\" font-size=\"11\" role=\"img\">")
                       .arg(kWidth)
                       .arg(kHeight);
     for (int b = 0; b < kBins; ++b) {
-        const int bar = most > 0 ? counts[std::size_t(b)] * (kHeight - 10) / most : 0;
+        const int count = counts[std::size_t(b)];
+        const int bar = most > 0 ? count * kBars / most : 0;
+        const int x = b * kWidth / kBins + 1;
         svg += QString("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"#4070c0\"/>")
-                   .arg(b * kWidth / kBins + 1)
-                   .arg(kHeight - bar)
+                   .arg(x)
+                   .arg(kTop + kBars - bar)
                    .arg(kWidth / kBins - 2)
                    .arg(bar);
+        if (count > 0) {
+            svg += QString("<text x=\"%1\" y=\"%2\" text-anchor=\"middle\">%3</text>")
+                       .arg(x + kWidth / kBins / 2 - 1)
+                       .arg(kTop + kBars - bar - 3)
+                       .arg(count);
+        }
     }
+    const double at = share(limit) * kWidth;
     return svg + QString(
                      "<line x1=\"%1\" y1=\"0\" x2=\"%1\" y2=\"%2\" stroke=\"#c03020\" "
-                     "stroke-width=\"2\"/></svg>\n")
-                     .arg(share(limit) * kWidth, 0, 'f', 1)
-                     .arg(kHeight);
+                     "stroke-width=\"2\"/><text x=\"%1\" y=\"%3\" fill=\"#c03020\" "
+                     "text-anchor=\"%4\">limit %5</text>"
+                     "<text x=\"0\" y=\"%3\">%6</text><text x=\"%7\" y=\"%3\" "
+                     "text-anchor=\"end\">%8</text></svg>\n")
+                     .arg(at, 0, 'f', 1)
+                     .arg(kTop + kBars)
+                     .arg(kHeight - 4)
+                     .arg(at > kWidth / 2 ? "end" : "start")
+                     .arg(text(limit), text(low))
+                     .arg(kWidth)
+                     .arg(text(high));
+}
+
+// Judged goal `g` as the answers were graded by it: the implied goal's limit
+// is the step's band, known once a run is measured; `unmeasured` where none was.
+Goal GradedGoal(const std::vector<ClassAnswer>& answers, std::size_t g, const Goal& unmeasured)
+{
+    for (const ClassAnswer& answer : answers) {
+        if (answer.report && answer.report->Graded() && g < answer.report->goals.size()) {
+            return answer.report->goals[g].goal;
+        }
+    }
+    return unmeasured;
 }
 
 // One goal's spread over the class: its heading, the figures and the histogram.
@@ -95,13 +131,16 @@ QString SpreadHtml(const Goal& goal, const std::vector<double>& values)
     if (values.empty()) {
         return html + "<p>No answer has this figure.</p>\n";
     }
-    const auto text = [](double v) { return QString::fromStdString(ExactText(v)); };
+    const auto text = [&](double v) {
+        return QString::fromStdString(ValueBesideLimit(v, goal.limit));
+    };
     return html +
            QString("<p>minimum %1, median %2, maximum %3 (limit %4, %5 answers)</p>\n")
                .arg(text(values.front()), text(Median(values)), text(values.back()),
                     text(goal.limit))
                .arg(values.size()) +
-           HistogramSvg(values, goal.limit);
+           HistogramSvg(values, goal.limit,
+                        [&](double v) { return ValueBesideLimit(v, goal.limit); });
 }
 
 QString ClassTableHtml(const std::vector<ClassAnswer>& answers)
@@ -201,7 +240,7 @@ QString ClassSummaryHtml(const Challenge& challenge, const std::vector<ClassAnsw
                    QString("<p>%1 of %2 answers pass.</p>\n").arg(passed).arg(answers.size());
     const std::vector<Goal> goals = JudgedGoals(challenge.goals, std::nullopt);
     for (std::size_t g = 0; g < goals.size(); ++g) {
-        html += SpreadHtml(goals[g], ClassValues(answers, g));
+        html += SpreadHtml(GradedGoal(answers, g, goals[g]), ClassValues(answers, g));
     }
     return html + ClassTableHtml(answers) + "</body></html>\n";
 }

@@ -32,7 +32,7 @@ const MenuLayout kMenus[] = {
     {"&File",
      "FileMenu",
      {"OpenScenario", "OpenRecent", "ExamplesMenu", "LessonsMenu", "", "SaveScenario", "SaveAnswer",
-      "SaveReport", "", "Quit"}},
+      "SaveReport", "", "GradeClass", "", "Quit"}},
     {"&View",
      "ViewMenu",
      {"OpenTrend", "OpenTuningLab", "OpenLoopOptions", "OpenRunComparison", "", "OpenLessons"}},

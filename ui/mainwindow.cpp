@@ -43,6 +43,7 @@
 #include "ui/statusline.h"
 #include "ui/steadylabel.h"
 #include "ui/teaching/challengepanel.h"
+#include "ui/teaching/classwindow.h"
 #include "ui/teaching/lessonpanel.h"
 #include "ui/trendwindow.h"
 #include "ui/twips.h"
@@ -358,6 +359,21 @@ void MainWindow::ShowLessons()
     lessonPanel_->show();
     lessonPanel_->raise();
     lessonPanel_->activateWindow();
+}
+
+void MainWindow::ShowClassGrading()
+{
+    if (classWindow_ == nullptr) {
+        classWindow_ = new ClassWindow(activity_, live_, this);
+        connect(classWindow_, &ClassWindow::trendWanted, this, [this] {
+            OnTrendClicked();
+            classWindow_->raise();
+            classWindow_->activateWindow();
+        });
+    }
+    classWindow_->show();
+    classWindow_->raise();
+    classWindow_->activateWindow();
 }
 
 bool MainWindow::OpenLesson(const QString& path)

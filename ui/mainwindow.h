@@ -27,6 +27,7 @@ class ArenaView;
 class Canvas;
 class ChallengePanel;
 struct ChallengeAnswer;
+class ClassWindow;
 class LessonPanel;
 class LoopOptionsWindow;
 class MainControls;
@@ -79,6 +80,10 @@ public:
     [[nodiscard]] LessonPanel* lessonPanel() const { return lessonPanel_; }
     /// Opens the lessons' panel beside the window.
     void ShowLessons();
+    /// Opens "Grade a Class" beside the window.
+    void ShowClassGrading();
+    /// "Grade a Class" once it has been opened, else null.
+    [[nodiscard]] ClassWindow* classWindow() const { return classWindow_; }
     /// Opens the lesson file at `path` in the panel, as its "Open Lesson…"
     /// does; a file that cannot be read is refused there in one message.
     bool OpenLesson(const QString& path);
@@ -199,6 +204,7 @@ private:
     LoopOptionsWindow* loopWindow_ = nullptr;
     TuningLab* tuningLab_ = nullptr;
     LessonPanel* lessonPanel_ = nullptr;
+    ClassWindow* classWindow_ = nullptr;
     ChallengePanel* challengePanel_ = nullptr;
     bool sceneActivated_ = false;
     bool accepting_ = false;  // the dialog's own "Accept" is being applied

@@ -162,6 +162,10 @@ void MainWindow::CreateScenarioActions()
     saveAnswer_->setEnabled(false);  // while a challenge is open
     connect(saveAnswer_, &QAction::triggered, this, &MainWindow::OnSaveAnswer);
     addAction(saveAnswer_);
+    auto* gradeClass = new QAction("&Grade a Class…", this);
+    gradeClass->setObjectName("GradeClass");
+    connect(gradeClass, &QAction::triggered, this, &MainWindow::ShowClassGrading);
+    addAction(gradeClass);
     // The keys work from the trend window too.
     for (QAction* action : {openScenario_, saveScenario_, saveReport_}) {
         action->setShortcutContext(Qt::ApplicationShortcut);

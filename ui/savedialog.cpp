@@ -25,9 +25,15 @@ QString AskPath(QWidget* parent, PathUse use, const QString& caption, const QStr
 {
     static NameOnlyIconProvider iconProvider;
     QFileDialog dialog(parent, caption, suggested, filter);
-    dialog.setObjectName(use == PathUse::Save ? "SaveDialog" : "OpenDialog");
-    dialog.setAcceptMode(use == PathUse::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(use == PathUse::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const bool save = use == PathUse::Save;
+    dialog.setObjectName(save                     ? "SaveDialog"
+                         : use == PathUse::Folder ? "FolderDialog"
+                                                  : "OpenDialog");
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save                     ? QFileDialog::AnyFile
+                       : use == PathUse::Folder ? QFileDialog::Directory
+                                                : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::ShowDirsOnly, use == PathUse::Folder);
     dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
     // A dialog that chooses a file changes none: no renaming, deleting,
     // moving by drag or new folders.

@@ -19,8 +19,8 @@ public:
     [[nodiscard]] QString type(const QFileInfo& info) const override;
 };
 
-/// Whether a path is asked for to read a file or to write one.
-enum class PathUse { Open, Save };
+/// Whether a path is asked for to read a file, to write one, or is a folder to read.
+enum class PathUse { Open, Save, Folder };
 
 /// Asks for a path, starting at `suggested`; empty if cancelled.
 QString AskPath(QWidget* parent, PathUse use, const QString& caption, const QString& suggested,

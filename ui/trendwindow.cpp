@@ -328,7 +328,9 @@ void TrendWindow::ShowGhosts()
     }
     const std::vector<GhostRun>& ghosts = plot_->Ghosts();
     for (std::size_t i = 0; i < ghosts.size(); ++i) {
-        auto* remove = new QPushButton("\u2715 " + ghosts[i].label, this);
+        // A name of the ghost, such as a student's, shows its "&" as it is.
+        auto* remove =
+            new QPushButton("\u2715 " + QString(ghosts[i].label).replace('&', "&&"), this);
         remove->setObjectName(QString("Ghost%1").arg(i));
         remove->setToolTip("Removes this ghost run");
         remove->setFlat(true);

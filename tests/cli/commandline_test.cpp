@@ -1019,7 +1019,8 @@ TEST_F(CommandLine, GradeWritesEachStudentsFeedback)
         *read.scenario,
         AnswerOf(*read.scenario, *ReadScenarioFile(QString::fromStdString(first)).scenario));
     ASSERT_TRUE(same.goals.front().value);
-    const QString figure = QString::fromStdString(ExactText(*same.goals.front().value));
+    const QString figure = QString::fromStdString(
+        ValueBesideLimit(*same.goals.front().value, same.goals.front().goal.limit));
     EXPECT_TRUE(page.contains(QString("minimum %1, median %1, maximum %1").arg(figure)))
         << page.toStdString();
     // Two designs: the median of an even count is the mean of its middle two.
@@ -1035,7 +1036,8 @@ TEST_F(CommandLine, GradeWritesEachStudentsFeedback)
     QFile pair(QDir(QString::fromStdString(two)).filePath("class-summary.html"));
     ASSERT_TRUE(pair.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(pair.readAll())
-                    .contains(QString("median %1,").arg(QString::fromStdString(ExactText(mean)))));
+                    .contains(QString("median %1,").arg(QString::fromStdString(
+                        ValueBesideLimit(mean, bo.goals.front().goal.limit)))));
     QFile report(QDir(QString::fromStdString(folder)).filePath("Ada____x.html"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(report.readAll());

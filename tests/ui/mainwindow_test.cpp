@@ -250,7 +250,7 @@ TEST_F(MainWindowTest, MenuBarHoldsEveryActionWithItsKey)
     const Menu menus[] = {
         {"FileMenu",
          {"OpenScenario", "OpenRecent", "ExamplesMenu", "LessonsMenu", "", "SaveScenario",
-          "SaveAnswer", "SaveReport", "", "Quit"}},
+          "SaveAnswer", "SaveReport", "", "GradeClass", "", "Quit"}},
         {"ViewMenu",
          {"OpenTrend", "OpenTuningLab", "OpenLoopOptions", "OpenRunComparison", "", "OpenLessons"}},
         {"SimulationMenu",
