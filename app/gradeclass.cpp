@@ -112,10 +112,27 @@ bool WriteTable(const Request& options, const std::string& csv, std::ostream& ou
     return WriteFile(*options.csv, csv, err);
 }
 
+// Whether --csv names an input of the command (the challenge or the
+// gradebook), which the table would overwrite; said on `err`.
+bool CsvOverwritesAnInput(const Request& options, std::ostream& err)
+{
+    for (const std::optional<std::string>& input : {options.grade, options.gradebook}) {
+        if (options.csv && input && SameFile(*options.csv, *input)) {
+            err << kProgram << ": --csv " << *options.csv
+                << " is an input file: the table would overwrite it\n";
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int PrintGrade(const Request& options, std::ostream& out, std::ostream& err)
 {
+    if (CsvOverwritesAnInput(options, err)) {
+        return kExitUsage;
+    }
     const auto challenge = ReadChallengeFile(*options.grade, err);
     if (!challenge) {
         return kExitUsage;
@@ -139,6 +156,9 @@ int PrintGrade(const Request& options, std::ostream& out, std::ostream& err)
 
 int PrintGradebook(const Request& options, std::ostream& out, std::ostream& err)
 {
+    if (CsvOverwritesAnInput(options, err)) {
+        return kExitUsage;
+    }
     const auto app = ForDrivers();
     const auto gradebook = OpenGradebook(*options.gradebook, err);
     if (!gradebook) {

@@ -1036,8 +1036,9 @@ TEST_F(CommandLine, GradeWritesEachStudentsFeedback)
     QFile pair(QDir(QString::fromStdString(two)).filePath("class-summary.html"));
     ASSERT_TRUE(pair.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(pair.readAll())
-                    .contains(QString("median %1,").arg(QString::fromStdString(
-                        ValueBesideLimit(mean, bo.goals.front().goal.limit)))));
+                    .contains(QString("median %1,")
+                                  .arg(QString::fromStdString(
+                                      ValueBesideLimit(mean, bo.goals.front().goal.limit)))));
     QFile report(QDir(QString::fromStdString(folder)).filePath("Ada____x.html"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(report.readAll());
@@ -1141,6 +1142,10 @@ TEST_F(CommandLine, GradebookKeepsGradingsAndExportsThem)
     EXPECT_EQ(Run({"--grade", challenge, ada, "--gradebook", notes}), kExitUsage);
     EXPECT_EQ(Run({"--export"}), kExitUsage);
     EXPECT_EQ(Run({"--gradebook", book}), kExitUsage) << "neither --grade nor --export";
+    // The table never overwrites the gradebook it comes from.
+    EXPECT_EQ(Run({"--gradebook", book, "--export", "--csv", book}), kExitUsage);
+    EXPECT_NE(err.str().find("is an input file"), std::string::npos) << err.str();
+    ASSERT_EQ(Run({"--gradebook", book, "--export"}), kExitDone) << "still a gradebook";
 }
 
 }  // namespace
