@@ -7,12 +7,14 @@ namespace pidmodel {
 Lamp::Lamp(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    ShowState();
 }
 
 void Lamp::SetFillColour(QColor colour)
 {
     if (colour != fillColour_) {
         fillColour_ = colour;
+        ShowState();
         update();
     }
 }
@@ -21,8 +23,23 @@ void Lamp::SetFillSolid(bool solid)
 {
     if (solid != fillSolid_) {
         fillSolid_ = solid;
+        ShowState();
         update();
     }
+}
+
+QString Lamp::StateText() const
+{
+    if (!fillSolid_) {
+        return "hollow: feedback control";
+    }
+    const QRgb rgb = fillColour_.rgb() & 0xFFFFFF;
+    return rgb == 0x00FF00 ? "on, green" : rgb == 0xFF0000 ? "off, red" : fillColour_.name();
+}
+
+void Lamp::ShowState()
+{
+    setAccessibleDescription(StateText());
 }
 
 void Lamp::paintEvent(QPaintEvent*)

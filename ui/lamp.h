@@ -15,6 +15,9 @@ public:
 
     [[nodiscard]] QColor FillColour() const { return fillColour_; }
     [[nodiscard]] bool FillSolid() const { return fillSolid_; }
+    /// What the lamp shows, in words: "on, green", "off, red", or "hollow:
+    /// feedback control"; a screen reader reads it as its description.
+    [[nodiscard]] QString StateText() const;
 
 public slots:
     void SetFillColour(QColor colour);
@@ -24,6 +27,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void ShowState();
+
     QColor fillColour_{Qt::black};
     bool fillSolid_ = true;
 };

@@ -16,6 +16,7 @@
 #include "core/numbertext.h"
 #include "display/glossary.h"
 #include "display/qtext.h"
+#include "ui/namedcombobox.h"
 #include "ui/numberfield.h"
 
 namespace pidmodel {
@@ -248,7 +249,7 @@ class ChoiceEditor : public EditorBase<Choice, std::optional<Choice>> {
 public:
     ChoiceEditor(QWidget* parent, auto&&... base) : Base(base...)
     {
-        combo_ = new QComboBox(parent);
+        combo_ = new NamedComboBox(parent);
         combo_->setObjectName(this->look_.name);
         for (const char* text : ChoiceTexts(Choice{})) {
             combo_->addItem(text);

@@ -1,8 +1,10 @@
 #include "ui/loopoptionswindow.h"
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -28,6 +30,38 @@ QDoubleSpinBox* Spin(QWidget* parent, const char* name, double low, double high,
     return spin;
 }
 
+// Each control of a form's row named by the row's label, as a screen reader
+// reads it: a switch by the label and its caption ("Voltage limit: on"), a
+// field after the first by the label and the text before it ("Sensor noise,
+// seed"). A button keeps its own caption.
+void NameRowControls(QWidget& row, const QString& label)
+{
+    if ((row.focusPolicy() & Qt::TabFocus) != 0 || row.layout() == nullptr) {
+        auto* box = qobject_cast<QCheckBox*>(&row);
+        row.setAccessibleName(box != nullptr ? label + ": " + box->text() : label);
+        return;
+    }
+    QString before;
+    bool first = true;
+    for (int i = 0; i < row.layout()->count(); ++i) {
+        QWidget* control = row.layout()->itemAt(i)->widget();
+        if (auto* text = qobject_cast<QLabel*>(control)) {
+            before = text->text();
+            continue;
+        }
+        if (control == nullptr || (control->focusPolicy() & Qt::TabFocus) == 0) {
+            continue;
+        }
+        if (auto* box = qobject_cast<QCheckBox*>(control)) {
+            control->setAccessibleName(label + ": " + box->text());
+        } else if (qobject_cast<QPushButton*>(control) == nullptr) {
+            control->setAccessibleName(first || before.isEmpty() ? label : label + ", " + before);
+            first = false;
+        }
+        before.clear();
+    }
+}
+
 }  // namespace
 
 LoopOptionsWindow::LoopOptionsWindow(LiveSession& live, QWidget* parent)
@@ -42,6 +76,7 @@ LoopOptionsWindow::LoopOptionsWindow(LiveSession& live, QWidget* parent)
     editors_ = MakeOptionEditors(this, [this](const auto& set) { Report(set); });
     for (const auto& editor : editors_) {
         form->addRow(editor->Label(), editor->Row());
+        NameRowControls(*editor->Row(), editor->Label());
     }
     CreateKickRow(*form);
     auto* reset = new QPushButton("Reset to classic", this);
@@ -73,6 +108,7 @@ void LoopOptionsWindow::CreateKickRow(QFormLayout& form)
     kickBackward_->setObjectName("KickBackward");
     SetTip(kKickTip, {kick_, kickForward_, kickBackward_});
     form.addRow("Kick", OptionRow(this, {kick_, kickForward_, kickBackward_}));
+    kick_->setAccessibleName("Kick size");
 }
 
 LoopOptions LoopOptionsWindow::Options() const

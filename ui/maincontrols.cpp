@@ -209,7 +209,8 @@ void MainControls::CreateModeControls()
     motorSwitch_ = CreateWithText<QPushButton>(
         &window_, kMotorSwitchName, QString::fromUtf8(live_.simulation().MotorSwitchCaption()),
         {120, 4800, 1335, 375});
-    motorSwitch_->setAccessibleName("Motor switch");
+    // Its caption (TURN OFF, TURN ON) is its name; what it is, its description.
+    motorSwitch_->setAccessibleDescription("Motor switch");
     motorSwitch_->setToolTip(
         TipParagraph("Connects the DC Voltage to the motor or disconnects it; it drives the arm in "
                      "on/off control only."));

@@ -12,6 +12,8 @@ namespace pidmodel {
 
 class NumberField : public QAbstractSpinBox {
     Q_OBJECT
+    // The value a screen reader reads of a spin box (Qt's interface asks for "value").
+    Q_PROPERTY(double value READ Value)
 
 public:
     /// A field over `range` whose arrows add or take `step`.

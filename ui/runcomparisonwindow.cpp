@@ -36,6 +36,8 @@ RunComparisonWindow::RunComparisonWindow(LiveSession& live, QWidget* parent)
     layout->addWidget(definitions);
     table_ = new QTableWidget(this);
     table_->setObjectName("RunComparison");
+    table_->setAccessibleName("Runs side by side");
+    table_->setTabKeyNavigation(false);  // Tab leaves the table; arrows move in it
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setToolTip(
         "Each kept run (Keep on the trend) and the live run: the step figures of its latest "

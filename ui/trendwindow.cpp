@@ -20,6 +20,7 @@
 #include "display/glossary.h"
 #include "display/svgimage.h"
 #include "scenario/savefile.h"
+#include "ui/namedcombobox.h"
 #include "ui/runcomparisonwindow.h"
 #include "ui/savedialog.h"
 #include "ui/steadylabel.h"
@@ -126,6 +127,7 @@ TrendWindow::TrendWindow(LiveSession& live, QWidget* parent)
     layout->addLayout(bar);
     plot_ = new TrendPlot(recorder_, this);
     plot_->setObjectName("TrendPlot");
+    plot_->setAccessibleName("Trend plot");
     layout->addWidget(plot_, 1);
     metrics_ = new SteadyLabel(this, SteadyLabel::Lines::Wrapped);
     metrics_->label()->setObjectName("Metrics");
@@ -197,8 +199,9 @@ TrendWindow::TrendWindow(LiveSession& live, QWidget* parent)
 void TrendWindow::CreateToolBar(QHBoxLayout& bar)
 {
     bar.addWidget(new QLabel("Span", this));
-    span_ = new QComboBox(this);
+    span_ = new NamedComboBox(this);
     span_->setObjectName("Span");
+    span_->setAccessibleName("Span");
     for (const double seconds : kSpans) {
         span_->addItem(
             seconds < 120.0 ? QString("%1 s").arg(seconds) : QString("%1 min").arg(seconds / 60.0),

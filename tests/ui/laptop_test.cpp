@@ -106,12 +106,12 @@ TEST_F(ToolWindows, TheRelaysApplyButtonsAreWhole)
     delayed.sensorDelay = 3;  // a relay that does not chatter: rules to apply
     simulation.SetLoopOptions(delayed);
     lab->RunRelayTest();
-    QTableWidget* rules = &lab->rules();
-    ASSERT_GT(rules->rowCount(), 0);
-    for (int i = 0; i < rules->rowCount(); ++i) {
-        const QWidget* apply = rules->cellWidget(i, 6);
+    ASSERT_GT(lab->RuleCount(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (int i = 0; i < lab->RuleCount(); ++i) {
+        const auto* apply = lab->findChild<QPushButton*>(QString("ApplyRule%1").arg(i));
         ASSERT_NE(apply, nullptr);
-        EXPECT_GE(rules->columnWidth(6), apply->sizeHint().width()) << i;
+        EXPECT_GE(apply->width(), apply->sizeHint().width()) << i;
     }
 }
 

@@ -460,9 +460,7 @@ TEST_F(TuningLabTest, TabLeavesTheGoalsTable)
     TuningLab* lab = Open();
     ASSERT_NE(lab, nullptr);
     lab->findChild<QTabWidget*>("LabViews")->setCurrentWidget(&lab->tune());
-    auto* table = lab->findChild<QTableWidget*>("TuneGoals");
-    ASSERT_NE(table, nullptr);
-    QWidget* first = table->cellWidget(0, 0);
+    auto* first = lab->findChild<QWidget*>("TuneGoalFigure0");
     ASSERT_NE(first, nullptr);
     lab->activateWindow();
     first->setFocus(Qt::TabFocusReason);
@@ -590,7 +588,7 @@ TEST_F(TuningLabTest, RelayProposesGainsOnlyWhereTheExperimentHoldsUp)
     ASSERT_NE(lab, nullptr);
     lab->RunRelayTest();
     EXPECT_TRUE(lab->RelayText().contains("sensor delay")) << lab->RelayText().toStdString();
-    EXPECT_EQ(lab->rules().rowCount(), 0);  // no gains from a chattering relay
+    EXPECT_EQ(lab->RuleCount(), 0);  // no gains from a chattering relay
 
     LoopOptions delayed;
     delayed.sensorDelay = 3;
@@ -599,12 +597,12 @@ TEST_F(TuningLabTest, RelayProposesGainsOnlyWhereTheExperimentHoldsUp)
     EXPECT_TRUE(lab->RelayText().contains("the poles give Ku")) << lab->RelayText().toStdString();
     EXPECT_TRUE(lab->RelayText().contains("the relay's point lies"))
         << lab->RelayText().toStdString();
-    ASSERT_EQ(lab->rules().rowCount(), 8);
+    ASSERT_EQ(lab->RuleCount(), 8);
     // A rule whose exact gains the poles call unstable, rounded to a design
     // with Ms above 2, says both in words (here Ziegler-Nichols PI).
     int barely = 0;
-    for (int row = 0; row < lab->rules().rowCount(); ++row) {
-        const QStringList exact = lab->rules().item(row, 1)->text().split(", ");
+    for (int row = 0; row < lab->RuleCount(); ++row) {
+        const QStringList exact = lab->RuleText(row, 1).split(", ");
         ASSERT_EQ(exact.size(), 3);
         Simulation rule = simulation;
         for (int g = 0; g < 3; ++g) {
@@ -612,9 +610,9 @@ TEST_F(TuningLabTest, RelayProposesGainsOnlyWhereTheExperimentHoldsUp)
         }
         const auto poles = LoopPoles(rule);
         const bool exactUnstable = !poles || !Stable(*poles);
-        const QString robustness = lab->rules().item(row, 5)->text();
+        const QString robustness = lab->RuleText(row, 5);
         const bool fragile = robustness.contains("Ms above 2");
-        const auto* button = lab->rules().findChild<QPushButton*>(QString("ApplyRule%1").arg(row));
+        const auto* button = lab->findChild<QPushButton*>(QString("ApplyRule%1").arg(row));
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(robustness.contains("the exact rule is unstable"), exactUnstable && fragile)
             << robustness.toStdString();
@@ -624,10 +622,10 @@ TEST_F(TuningLabTest, RelayProposesGainsOnlyWhereTheExperimentHoldsUp)
         }
     }
     EXPECT_GT(barely, 0);
-    auto* apply = lab->rules().findChild<QPushButton*>("ApplyRule2");  // Ziegler-Nichols PID
+    auto* apply = lab->findChild<QPushButton*>("ApplyRule2");  // Ziegler-Nichols PID
     ASSERT_NE(apply, nullptr);
     QTest::mouseClick(apply, Qt::LeftButton);
-    const QStringList rounded = lab->rules().item(2, 2)->text().split(", ");
+    const QStringList rounded = lab->RuleText(2, 2).split(", ");
     ASSERT_GE(rounded.size(), 3);
     EXPECT_EQ(state.ProportionalGain, rounded[0].toFloat());
     EXPECT_EQ(state.IntegralGain, rounded[1].toFloat());

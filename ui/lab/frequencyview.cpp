@@ -12,6 +12,7 @@
 #include "display/glossary.h"
 #include "display/qtext.h"
 #include "ui/chartwidget.h"
+#include "ui/namedcombobox.h"
 #include "ui/steadylabel.h"
 
 namespace pidmodel {
@@ -125,8 +126,9 @@ FrequencyView::FrequencyView(QWidget* parent) : QWidget(parent)
     plots->addWidget(bodePlot_, 1);
     auto* right = new QVBoxLayout;
     right->addWidget(nyquistPlot_, 1);
-    view_ = new QComboBox(this);
+    view_ = new NamedComboBox(this);
     view_->setObjectName("NyquistView");
+    view_->setAccessibleName("Nyquist view");
     view_->addItems({"Nyquist around \u22121", "Nyquist around the relay's point"});
     connect(view_, &QComboBox::currentIndexChanged, this, [this](int index) {
         nyquist_.aroundRelay = index == 1;

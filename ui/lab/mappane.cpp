@@ -9,6 +9,7 @@
 #include "display/glossary.h"
 #include "display/qtext.h"
 #include "ui/lab/gainmapview.h"
+#include "ui/namedcombobox.h"
 
 namespace pidmodel {
 namespace {
@@ -39,10 +40,10 @@ MapPane::MapPane(const Simulation& simulation, QWidget* parent)
 void MapPane::CreateSettings()
 {
     auto* form = new QFormLayout;
-    axes_ = new QComboBox(this);
+    axes_ = new NamedComboBox(this);
     axes_->setObjectName("MapAxes");
     axes_->addItems({"Kp \u00D7 Kd", "Kp \u00D7 Ki", "Ki \u00D7 Kd"});
-    metric_ = new QComboBox(this);
+    metric_ = new NamedComboBox(this);
     metric_->setObjectName("MapMetric");
     for (const MapMetricField& field : MapMetricFields()) {
         // Each figure's tooltip is its glossary entry; the effort has none.

@@ -19,6 +19,7 @@
 #include "display/glossary.h"
 #include "display/qtext.h"
 #include "ui/lab/zplane.h"
+#include "ui/namedcombobox.h"
 #include "ui/steadylabel.h"
 
 namespace pidmodel {
@@ -111,11 +112,13 @@ PolePane::PolePane(QWidget* parent) : QWidget(parent)
         "\u03C3 = 4/Ts, inside the line of the least \u03B6");
     damping_ = new QDoubleSpinBox(this);
     damping_->setObjectName("SpecDamping");
+    damping_->setAccessibleName("Damping ratio \u03B6 asked for");
     damping_->setRange(0.0, 0.99);
     damping_->setSingleStep(0.05);
     damping_->setValue(0.5);
     settling_ = new QDoubleSpinBox(this);
     settling_->setObjectName("SpecSettling");
+    settling_->setAccessibleName("Settling time asked for, s");
     settling_->setRange(0.1, 100.0);
     settling_->setValue(2.0);
     settling_->setPrefix("settling \u2264 ");
@@ -131,7 +134,7 @@ PolePane::PolePane(QWidget* parent) : QWidget(parent)
     left->addLayout(controls);
     auto* locus = new QHBoxLayout;
     auto* over = new QLabel("&Locus over", this);
-    parameter_ = new QComboBox(this);
+    parameter_ = new NamedComboBox(this);
     parameter_->setObjectName("LocusParameter");
     parameter_->setToolTip(
         TipParagraph("The parameter the locus runs over, the rest of the setup as it is; the "
@@ -140,8 +143,10 @@ PolePane::PolePane(QWidget* parent) : QWidget(parent)
     over->setBuddy(parameter_);
     from_ = new QDoubleSpinBox(this);
     from_->setObjectName("LocusFrom");
+    from_->setAccessibleName("Locus from");
     to_ = new QDoubleSpinBox(this);
     to_->setObjectName("LocusTo");
+    to_->setAccessibleName("Locus to");
     for (QDoubleSpinBox* end : {from_, to_}) {
         end->setRange(-1e6, 1e6);
         end->setDecimals(3);

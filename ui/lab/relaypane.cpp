@@ -1,10 +1,9 @@
 #include "ui/lab/relaypane.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -159,17 +158,29 @@ void RelayPane::CreateBar()
 
 void RelayPane::CreateRules()
 {
-    rules_ = new QTableWidget(0, 7, this);
-    rules_->setObjectName("TuningRules");
-    rules_->setHorizontalHeaderLabels({"Rule", "Kp, Ki, Kd", "Scroll bars",
-                                       "Predicted: overshoot, settling", "With the exact gains",
-                                       "Ms, phase margin", ""});
-    rules_->horizontalHeaderItem(5)->setToolTip(Explained({"sensitivity peak Ms", "phase margin"}));
-    rules_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    rules_->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Fixed);
-    rules_->verticalHeader()->hide();
-    rules_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout()->addWidget(rules_);
+    rulesBox_ = new QWidget(this);
+    rulesBox_->setObjectName("TuningRules");
+    rulesBox_->setAccessibleName("Tuning rules");
+    rulesGrid_ = new QGridLayout(rulesBox_);
+    rulesGrid_->setContentsMargins(0, 0, 0, 0);
+    rulesGrid_->setHorizontalSpacing(12);
+    int column = 0;
+    for (const char* heading :
+         {"Rule", "Kp, Ki, Kd", "Scroll bars", "Predicted: overshoot, settling",
+          "With the exact gains", "Ms, phase margin"}) {
+        auto* label = new QLabel(QString("<b>%1</b>").arg(heading), rulesBox_);
+        rulesGrid_->addWidget(label, 0, column++);
+    }
+    rulesGrid_->itemAtPosition(0, 5)->widget()->setToolTip(
+        Explained({"sensitivity peak Ms", "phase margin"}));
+    rulesGrid_->setColumnStretch(6, 1);
+    rulesBox_->hide();
+    layout()->addWidget(rulesBox_);
+}
+
+QString RelayPane::RuleText(int row, int column) const
+{
+    return rules_.at(std::size_t(row)).cells.at(std::size_t(column))->text();
 }
 
 void RelayPane::FollowSetup()
@@ -185,10 +196,8 @@ void RelayPane::MarkStale()
 {
     text_->setText(text_->text() +
                    " The setup has changed since: run the relay test again to follow it.");
-    for (int row = 0; row < rules_->rowCount(); ++row) {
-        if (QWidget* apply = rules_->cellWidget(row, 6)) {
-            apply->setEnabled(false);
-        }
+    for (const RuleRow& row : rules_) {
+        row.apply->setEnabled(false);
     }
 }
 
@@ -202,7 +211,14 @@ void RelayPane::Run()
                            ? std::optional(std::polar(1.0 / *relay.pointGain,
                                                       *relay.phase * std::numbers::pi / 180))
                            : std::nullopt);
-    rules_->setRowCount(0);
+    for (const RuleRow& row : rules_) {
+        for (QLabel* cell : row.cells) {
+            delete cell;
+        }
+        delete row.apply;
+    }
+    rules_.clear();
+    rulesBox_->setVisible(relay.ProposesRules());
     if (relay.ProposesRules()) {
         FillRules(relay);
     }  // else no rule from a cycle that is not the loop's own, or not at −180°
@@ -212,11 +228,15 @@ void RelayPane::FillRules(const RelayResult& relay)
 {
     const std::vector<TuningRow> rows =
         TuningRules(live_.simulation(), *relay.ultimateGain, *relay.period, settings_());
-    rules_->setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        const TuningRow& row = rows[i];
+        const TuningRow& row = rows[std::size_t(i)];
+        RuleRow& shown = rules_.emplace_back();
         const auto cell = [&](int column, const QString& text) {
-            rules_->setItem(i, column, new QTableWidgetItem(text));
+            auto* label = new QLabel(text, rulesBox_);
+            label->setTextFormat(Qt::PlainText);
+            rulesGrid_->addWidget(label, i + 1, column);
+            label->show();
+            shown.cells[std::size_t(column)] = label;
         };
         cell(0, QString::fromStdString(row.rule));
         cell(1, QString("%1, %2, %3")
@@ -240,11 +260,11 @@ void RelayPane::FillRules(const RelayResult& relay)
                      : row.Fragile() ? QString(" (fragile: Ms above 2)")
                                      : QString()));
         if (!row.caveat.empty()) {
-            rules_->item(i, 3)->setText(rules_->item(i, 3)->text() + " (the name cannot hold)");
-            rules_->item(i, 3)->setToolTip(QString::fromStdString(row.caveat));
+            shown.cells[3]->setText(shown.cells[3]->text() + " (the name cannot hold)");
+            shown.cells[3]->setToolTip(QString::fromStdString(row.caveat));
         }
         if (row.termsChanged) {
-            rules_->item(i, 2)->setToolTip(
+            shown.cells[2]->setToolTip(
                 "Rounding to whole gains drops or adds a term: the scroll bars' controller "
                 "is another kind than the rule's.");
         }
@@ -253,27 +273,26 @@ void RelayPane::FillRules(const RelayResult& relay)
                                       : barely        ? "Apply (barely stable)"
                                       : row.Fragile() ? "Apply (fragile)"
                                                       : "Apply",
-                                      rules_);
+                                      rulesBox_);
         if (barely) {
             apply->setToolTip(
                 "The rule's exact gains make the linear loop unstable; rounded to whole gains "
                 "it is stable, but with a sensitivity peak above 2: barely.");
         }
         apply->setObjectName(QString("ApplyRule%1").arg(i));
+        // Eight buttons read "Apply": each is named by its rule and gains.
+        apply->setAccessibleName(
+            QString("Apply %1: Kp, Ki, Kd %2")
+                .arg(QString::fromStdString(row.rule), shown.cells[2]->text()));
+        apply->setAccessibleDescription(apply->text());
         const std::array<int, 3> gains = row.rounded;
         const QString rule = QString::fromStdString(row.rule);
         connect(apply, &QPushButton::clicked, this,
                 [this, gains, rule] { emit ruleChosen(gains, rule); });
-        rules_->setCellWidget(i, 6, apply);
+        rulesGrid_->addWidget(apply, i + 1, 6, Qt::AlignLeft);
+        apply->show();
+        shown.apply = apply;
     }
-    // A cell's button is not measured with the column: its column takes the widest button.
-    int widest = 0;
-    for (int i = 0; i < rules_->rowCount(); ++i) {
-        if (const QWidget* apply = rules_->cellWidget(i, 6)) {
-            widest = std::max(widest, apply->sizeHint().width());
-        }
-    }
-    rules_->setColumnWidth(6, widest);
 }
 
 void RelayPane::ShowLive(double amplitude, double period, double relayAmplitude)

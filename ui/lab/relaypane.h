@@ -8,13 +8,15 @@
 #include <complex>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "analysis/gainmap.h"
 #include "analysis/relay.h"
 #include "core/setup.h"
 
+class QGridLayout;
 class QLabel;
-class QTableWidget;
+class QPushButton;
 
 namespace pidmodel {
 
@@ -35,7 +37,11 @@ public:
     /// stale, its rules disabled and its point taken off.
     void FollowSetup();
     [[nodiscard]] QString Text() const;
-    [[nodiscard]] QTableWidget& rules() { return *rules_; }
+    /// The rules proposed by the latest relay test.
+    [[nodiscard]] int RuleCount() const { return int(rules_.size()); }
+    /// The text of rule `row` in `column` (0 to 5: the rule, its gains, the
+    /// scroll bars', the predicted step, with the exact gains, robustness).
+    [[nodiscard]] QString RuleText(int row, int column) const;
 
 signals:
     /// The user applies the rule `rule`, rounded to the whole `gains`.
@@ -55,7 +61,16 @@ private:
     std::function<MapSettings()> settings_;
     QLabel* text_ = nullptr;
     QLabel* onArm_ = nullptr;
-    QTableWidget* rules_ = nullptr;
+    // One proposed rule: its cells and its "Apply" button, a row of the grid.
+    struct RuleRow {
+        std::array<QLabel*, 6> cells{};
+        QPushButton* apply = nullptr;
+    };
+    // The rules in a grid of labels and buttons, not a table's cells, so that
+    // Tab and a screen reader reach each "Apply" as a control of the window.
+    QWidget* rulesBox_ = nullptr;
+    QGridLayout* rulesGrid_ = nullptr;
+    std::vector<RuleRow> rules_;
     std::optional<Setup> plant_;  // the plant the relay's point was measured on
 };
 

@@ -6,14 +6,13 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -22,6 +21,7 @@
 #include "core/numbertext.h"
 #include "display/glossary.h"
 #include "display/qtext.h"
+#include "ui/namedcombobox.h"
 
 namespace pidmodel {
 namespace {
@@ -47,7 +47,7 @@ QString FigureTip(const std::string& key)
 
 QComboBox* FigureChoice(QWidget* parent, bool withMargins, const std::string& chosen)
 {
-    auto* box = new QComboBox(parent);
+    auto* box = new NamedComboBox(parent);
     for (const std::string& key : TuneKeys()) {
         if (withMargins || !LargerIsBetter(key)) {
             box->addItem(FigureTitle(key), QString::fromStdString(key));
@@ -77,13 +77,14 @@ TuneView::TuneView(QWidget* parent) : QWidget(parent)
     for (int i = 0; i < 2; ++i) {
         front_[i] = FigureChoice(this, true, std::string(kDefaultFront[i]));
         front_[i]->setObjectName(i == 0 ? "TuneFrontX" : "TuneFrontY");
+        front_[i]->setAccessibleName(i == 0 ? "Front of" : "Front against");
         axes->addWidget(front_[i], 1);
         if (i == 0) {
             axes->addWidget(new QLabel("against", this));
         }
     }
     form->addRow("Front of", axes);
-    free_ = new QComboBox(this);
+    free_ = new NamedComboBox(this);
     free_->setObjectName("TuneAxes");
     free_->addItems({"Kp, Ki and Kd (132\u2009651 designs)", "Kp and Kd (2\u2009601 designs)",
                      "Kp and Ki (2\u2009601 designs)", "Ki and Kd (2\u2009601 designs)"});
@@ -148,19 +149,28 @@ QWidget* TuneView::CreateGoals()
     auto* box = new QWidget(this);
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    goals_ = new QTableWidget(0, 3, box);
-    goals_->setObjectName("TuneGoals");
-    goals_->setHorizontalHeaderLabels({"Goal: the figure", "is", "the limit"});
-    goals_->horizontalHeader()->setSectionResizeMode(kFigureColumn, QHeaderView::Stretch);
-    goals_->verticalHeader()->hide();
-    goals_->setMaximumHeight(150);
-    // Tab goes from editor to editor and then on out of the table, not round it.
-    goals_->setTabKeyNavigation(false);
-    goals_->setToolTip(TipParagraph(
+    auto* grid = new QWidget;
+    grid->setObjectName("TuneGoals");
+    grid->setAccessibleName("Goals");
+    grid->setToolTip(TipParagraph(
         "A design is feasible when it meets every goal; an undefined figure (never settled, "
         "say) meets none. Margins are those of the experiment's linear loop."));
+    goalsGrid_ = new QGridLayout(grid);
+    goalsGrid_->setContentsMargins(2, 2, 2, 2);
+    int column = 0;
+    for (const char* heading : {"Goal: the figure", "is", "the limit"}) {
+        goalsGrid_->addWidget(new QLabel(heading, grid), 0, column++);
+    }
+    goalsGrid_->setColumnStretch(kFigureColumn, 1);
+    auto* scroll = new QScrollArea(box);
+    scroll->setObjectName("TuneGoalsScroll");
+    scroll->setAccessibleName("Goals");
+    scroll->setWidget(grid);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to the editors inside
+    scroll->setMaximumHeight(150);
     auto* table = new QVBoxLayout;
-    table->addWidget(goals_, 1);
+    table->addWidget(scroll, 1);
     implied_ = new QLabel(
         "Implied by the task: every design must also reach its target (|steady-state error| "
         "\u2264 2 % of the step, unless a goal limits it) and have an asymptotically stable "
@@ -177,12 +187,11 @@ QWidget* TuneView::CreateGoals()
     auto* add = new QPushButton("Add goal", box);
     add->setObjectName("AddTuneGoal");
     connect(add, &QPushButton::clicked, this, [this] { AddGoal({"phaseMargin_deg", 45.0, true}); });
+    addGoal_ = add;
     auto* remove = new QPushButton("Remove goal", box);
     remove->setObjectName("RemoveTuneGoal");
-    connect(remove, &QPushButton::clicked, this, [this] {
-        const int row = goals_->currentRow();
-        goals_->removeRow(row >= 0 ? row : goals_->rowCount() - 1);
-    });
+    remove->setToolTip("Removes the goal last edited, else the last goal");
+    connect(remove, &QPushButton::clicked, this, &TuneView::RemoveGoal);
     buttons->addWidget(add);
     buttons->addWidget(remove);
     buttons->addStretch(1);
@@ -192,28 +201,92 @@ QWidget* TuneView::CreateGoals()
 
 void TuneView::AddGoal(const Goal& goal)
 {
-    const int row = goals_->rowCount();
-    goals_->insertRow(row);
-    goals_->setCellWidget(row, kFigureColumn, FigureChoice(goals_, true, goal.key));
-    auto* relation = new QComboBox(goals_);
-    relation->addItems({"at most", "at least"});
-    relation->setCurrentIndex(goal.atLeast ? 1 : 0);
-    goals_->setCellWidget(row, kRelationColumn, relation);
-    auto* limit = new QDoubleSpinBox(goals_);
-    limit->setRange(-1e6, 1e6);
-    limit->setDecimals(3);
-    limit->setValue(goal.limit);
-    goals_->setCellWidget(row, kLimitColumn, limit);
+    QWidget* grid = goalsGrid_->parentWidget();
+    GoalRow row;
+    row.figure = FigureChoice(grid, true, goal.key);
+    row.relation = new NamedComboBox(grid);
+    row.relation->addItems({"at most", "at least"});
+    row.relation->setCurrentIndex(goal.atLeast ? 1 : 0);
+    row.limit = new QDoubleSpinBox(grid);
+    row.limit->setRange(-1e6, 1e6);
+    row.limit->setDecimals(3);
+    row.limit->setValue(goal.limit);
+    const int at = goalsGrid_->rowCount();
+    goalsGrid_->addWidget(row.figure, at, kFigureColumn);
+    goalsGrid_->addWidget(row.relation, at, kRelationColumn);
+    goalsGrid_->addWidget(row.limit, at, kLimitColumn);
+    for (QWidget* editor : {static_cast<QWidget*>(row.figure), static_cast<QWidget*>(row.relation),
+                            static_cast<QWidget*>(row.limit)}) {
+        editor->installEventFilter(this);
+        editor->show();
+    }
+    // Tab takes the new row after the row before it, as it is read, and the
+    // first row before "Add goal".
+    // (Qt orders only widgets that take focus: the first row follows the
+    // last such widget before "Add goal".)
+    QWidget* before = goals_.empty() ? addGoal_->previousInFocusChain() : goals_.back().limit;
+    while (before->focusPolicy() == Qt::NoFocus && before != addGoal_) {
+        before = before->previousInFocusChain();
+    }
+    QWidget::setTabOrder(before, row.figure);
+    QWidget::setTabOrder(row.figure, row.relation);
+    QWidget::setTabOrder(row.relation, row.limit);
+    connect(row.figure, &QComboBox::currentIndexChanged, this, &TuneView::NameGoalRows);
+    goals_.push_back(row);
+    NameGoalRows();
+}
+
+void TuneView::RemoveGoal()
+{
+    if (goals_.empty()) {
+        return;
+    }
+    const std::size_t index = std::min(focusedGoal_, goals_.size() - 1);
+    for (QWidget* editor : {static_cast<QWidget*>(goals_[index].figure),
+                            static_cast<QWidget*>(goals_[index].relation),
+                            static_cast<QWidget*>(goals_[index].limit)}) {
+        goalsGrid_->removeWidget(editor);
+        editor->deleteLater();
+    }
+    goals_.erase(goals_.begin() + std::ptrdiff_t(index));
+    focusedGoal_ = goals_.empty() ? 0 : goals_.size() - 1;
+    NameGoalRows();
+}
+
+// Each editor named by its goal's number and what it sets, "Goal 1: the
+// figure", and the row's figure in its limit's name: "Goal 1: limit on Overshoot, %".
+void TuneView::NameGoalRows()
+{
+    for (std::size_t i = 0; i < goals_.size(); ++i) {
+        const QString goal = QString("Goal %1: ").arg(i + 1);
+        goals_[i].figure->setObjectName(QString("TuneGoalFigure%1").arg(i));
+        goals_[i].relation->setObjectName(QString("TuneGoalRelation%1").arg(i));
+        goals_[i].limit->setObjectName(QString("TuneGoalLimit%1").arg(i));
+        goals_[i].figure->setAccessibleName(goal + "the figure");
+        goals_[i].relation->setAccessibleName(goal + "at most or at least");
+        goals_[i].limit->setAccessibleName(goal + "limit on " + goals_[i].figure->currentText());
+    }
+}
+
+bool TuneView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        for (std::size_t i = 0; i < goals_.size(); ++i) {
+            if (watched == goals_[i].figure || watched == goals_[i].relation ||
+                watched == goals_[i].limit) {
+                focusedGoal_ = i;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TuneSettings TuneView::Settings() const
 {
     TuneSettings settings;
-    for (int row = 0; row < goals_->rowCount(); ++row) {
-        const auto* figure = static_cast<QComboBox*>(goals_->cellWidget(row, kFigureColumn));
-        const auto* relation = static_cast<QComboBox*>(goals_->cellWidget(row, kRelationColumn));
-        const auto* limit = static_cast<QDoubleSpinBox*>(goals_->cellWidget(row, kLimitColumn));
-        settings.goals.push_back({KeyOf(*figure), limit->value(), relation->currentIndex() == 1});
+    for (const GoalRow& row : goals_) {
+        settings.goals.push_back(
+            {KeyOf(*row.figure), row.limit->value(), row.relation->currentIndex() == 1});
     }
     settings.minimize = KeyOf(*objective_);
     settings.front = {KeyOf(*front_[0]), KeyOf(*front_[1])};
@@ -319,6 +392,7 @@ QWidget* TuneView::CreateSlider()
     layout->setContentsMargins(0, 0, 0, 0);
     slider_ = new QSlider(Qt::Horizontal, box);
     slider_->setObjectName("FrontSlider");
+    slider_->setAccessibleName("Designs along the front");
     slider_->setToolTip(TipParagraph(
         "Runs along the Pareto front of the latest search, from one end to the other: each "
         "step applies the next design on the front at once, as a click on its dot does, and "

@@ -22,7 +22,8 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QSlider;
-class QTableWidget;
+class QDoubleSpinBox;
+class QGridLayout;
 
 namespace pidmodel {
 
@@ -76,8 +77,23 @@ private:
     // Rings `gains` on the plot and draws its experiment's step beside the front.
     void Select(std::optional<std::array<int, 3>> gains);
 
-    QTableWidget* goals_ = nullptr;
-    QLabel* implied_ = nullptr;  // the goals every design meets beside the table's
+    // One goal's editors, a row of the goals' grid.
+    struct GoalRow {
+        QComboBox* figure = nullptr;
+        QComboBox* relation = nullptr;
+        QDoubleSpinBox* limit = nullptr;
+    };
+    void RemoveGoal();
+    void NameGoalRows();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The goals' editors in a grid of their own, not in a table's cells, so
+    // that Tab and a screen reader reach each as a control of the window.
+    QGridLayout* goalsGrid_ = nullptr;
+    QWidget* addGoal_ = nullptr;  // "Add goal", which Tab reaches after the goals
+    std::vector<GoalRow> goals_;
+    std::size_t focusedGoal_ = 0;  // the row "Remove goal" removes: the one last in focus
+    QLabel* implied_ = nullptr;    // the goals every design meets beside the table's
     QCheckBox* limitToDc_ =
         nullptr;  // search the motor as it is driven: saturating at the DC voltage
     bool motorHidden_ = false;

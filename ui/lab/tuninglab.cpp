@@ -51,6 +51,7 @@ void TuningLab::CreateControls()
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName("LabScroll");
+    scroll->setAccessibleName("Tuning Lab views");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
@@ -246,9 +247,14 @@ GainMapView& TuningLab::map()
     return mapPane_->map();
 }
 
-QTableWidget& TuningLab::rules()
+int TuningLab::RuleCount() const
 {
-    return relay_->rules();
+    return relay_->RuleCount();
+}
+
+QString TuningLab::RuleText(int row, int column) const
+{
+    return relay_->RuleText(row, column);
 }
 
 ZPlane& TuningLab::plane()

@@ -21,7 +21,6 @@
 #include "ui/toolwindow.h"
 
 class QTabWidget;
-class QTableWidget;
 
 namespace pidmodel {
 
@@ -60,7 +59,9 @@ public:
     /// of tuning rules.
     void RunRelayTest();
     [[nodiscard]] QString RelayText() const;
-    [[nodiscard]] QTableWidget& rules();
+    /// The relay pane's rules: how many, and rule `row`'s text in `column`.
+    [[nodiscard]] int RuleCount() const;
+    [[nodiscard]] QString RuleText(int row, int column) const;
     [[nodiscard]] FrequencyView& frequency() { return *frequency_; }
     [[nodiscard]] ZPlane& plane();
     [[nodiscard]] PolePane& poles() { return *poles_; }

@@ -24,6 +24,7 @@
 #include "analysis/poles.h"
 #include "core/scenarioplayer.h"
 #include "display/qtext.h"
+#include "ui/namedcombobox.h"
 #include "ui/savedialog.h"
 
 namespace pidmodel {
@@ -91,6 +92,7 @@ void LessonPanel::BuildList(QWidget* parent)
     auto* caption = new QLabel("&Lessons", parent);
     list_ = new QListWidget(parent);
     list_->setObjectName("LessonList");
+    list_->setAccessibleName("Lessons");
     list_->setSpacing(2);
     list_->setToolTip(
         "The lessons that come with the program and those you opened, each with the pages "
@@ -121,6 +123,7 @@ void LessonPanel::BuildPage(QWidget* parent)
     heading_->setFont(bold);
     text_ = new LessonTextView(parent);
     text_->setObjectName("LessonText");
+    text_->setAccessibleName("The lesson's page");
     text_->setToolTip("The page's text");
     question_ = new QLabel(parent);
     question_->setObjectName("LessonQuestion");
@@ -154,7 +157,7 @@ void LessonPanel::BuildPage(QWidget* parent)
     next_->setToolTip("The page after this one");
     connect(back_, &QPushButton::clicked, this, [this] { ShowPage(page_ - 1); });
     connect(next_, &QPushButton::clicked, this, [this] { ShowPage(page_ + 1); });
-    pace_ = new QComboBox(parent);
+    pace_ = new NamedComboBox(parent);
     pace_->setObjectName("LessonPace");
     pace_->setAccessibleName("Pace of the page's run");
     pace_->addItem("Real time", 1);

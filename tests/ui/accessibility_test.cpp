@@ -1,0 +1,209 @@
+// Every window as a screen reader and the keyboard meet it: each control of
+// each window named, in the accessible tree, and reached by Tab in order.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAction>
+#include <QComboBox>
+#include <QTabWidget>
+
+#include <set>
+
+#include "tests/ui/uifixture.h"
+#include "ui/lab/tuninglab.h"
+#include "ui/loopoptionswindow.h"
+#include "ui/trendwindow.h"
+
+namespace pidmodel {
+namespace {
+
+// Whether `widget` is one a user tabs to and acts on.
+bool Interactive(const QWidget& widget, const QWidget& window)
+{
+    return widget.isVisibleTo(&window) && (widget.focusPolicy() & Qt::TabFocus) != 0 &&
+           widget.focusProxy() == nullptr && widget.window() == &window;
+}
+
+// What a screen reader misses of `widget`: no name, a name that is only its
+// value, or no place in the window's tree. Empty where it misses nothing.
+QString Missed(QWidget& widget)
+{
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(&widget);
+    const QString what = widget.metaObject()->className() + QString(" ") + widget.objectName();
+    if (shown == nullptr) {
+        return what + ": no interface";
+    }
+    for (QAccessibleInterface* child = shown; child->object() != widget.window();) {
+        QAccessibleInterface* parent = child->parent();
+        if (parent == nullptr || parent->indexOfChild(child) < 0) {
+            return what + ": not in the tree";
+        }
+        child = parent;
+    }
+    const QString name = shown->text(QAccessible::Name).trimmed();
+    if (name.isEmpty()) {
+        return what + ": no name";
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(&widget); combo && name == combo->currentText()) {
+        return what + ": named by its value \"" + name + "\"";
+    }
+    return {};
+}
+
+QStringList MissedIn(QWidget& window)
+{
+    QStringList missed;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (Interactive(*widget, window)) {
+            if (const QString why = Missed(*widget); !why.isEmpty()) {
+                missed << why;
+            }
+        }
+    }
+    return missed;
+}
+
+// The enabled controls of `window` that Tab, pressed from its first control
+// over and over, never reaches: those it skips, or those a control that
+// keeps Tab for itself cuts off.
+struct Walk {
+    QStringList order;      ///< the controls Tab reached, by their object names, the first time
+    QStringList unreached;  ///< those it never reached
+};
+
+Walk WalkByTab(QWidget& window)
+{
+    std::vector<QWidget*> controls;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        // An exclusive group's other choices are reached by the arrows, not by Tab.
+        auto* choice = qobject_cast<QRadioButton*>(widget);
+        const bool arrowed = choice != nullptr && choice->autoExclusive() && !choice->isChecked();
+        if (Interactive(*widget, window) && widget->isEnabled() && !arrowed) {
+            controls.push_back(widget);
+        }
+    }
+    if (controls.empty()) {
+        return {};
+    }
+    Walk walk;
+    window.raise();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window)) << window.objectName().toStdString();
+    controls.front()->setFocus(Qt::TabFocusReason);
+    std::set<QWidget*> reached;
+    for (std::size_t i = 0; i < 3 * controls.size() + 10; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr) {
+            break;
+        }
+        if (reached.insert(focus).second) {
+            walk.order << focus->objectName();
+        }
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    for (QWidget* control : controls) {
+        if (reached.count(control) == 0) {
+            walk.unreached << control->metaObject()->className() + QString(" ") +
+                                  control->objectName();
+        }
+    }
+    return walk;
+}
+
+class Accessibility : public UiTest {};
+
+// Every window (each tab of the lab, the relay's rules and a challenge
+// open): each control named for what it is for, in the tree, and reached by
+// Tab; the main window's order as it was specified.
+TEST_F(Accessibility, EveryControlIsNamedInTheTreeAndReachedByTab)
+{
+    ASSERT_TRUE(
+        form->OpenScenario(QString(PIDMODEL_SOURCE_DIR) + "/examples/challenge-quick-step.json"));
+    for (const char* action : {"OpenTrend", "OpenTuningLab", "OpenLoopOptions", "OpenRunComparison",
+                               "OpenLessons", "GradeClass"}) {
+        form->findChild<QAction*>(action)->trigger();
+    }
+    LoopOptions delayed;
+    delayed.sensorDelay = 3;  // a relay that proposes rules to apply
+    simulation.SetLoopOptions(delayed);
+    form->tuningLab()->RunRelayTest();
+    ASSERT_GT(form->tuningLab()->RuleCount(), 0);
+    std::vector<QWidget*> windows = {form.get()};
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top != form.get()) {
+            windows.push_back(top);
+        }
+    }
+    ASSERT_GE(windows.size(), 8u) << "the main window and seven tool windows";
+    for (QWidget* window : windows) {
+        auto* tabs = window->findChild<QTabWidget*>();
+        for (int page = 0; page < (tabs != nullptr ? tabs->count() : 1); ++page) {
+            if (tabs != nullptr) {
+                tabs->setCurrentIndex(page);
+            }
+            const std::string where =
+                window->objectName().toStdString() + " " + std::to_string(page);
+            for (const QString& why : MissedIn(*window)) {
+                ADD_FAILURE() << where << ": " << why.toStdString();
+            }
+            const Walk walk = WalkByTab(*window);
+            for (const QString& unreached : walk.unreached) {
+                ADD_FAILURE() << where << ": Tab never reaches " << unreached.toStdString();
+            }
+            if (window == form.get()) {
+                // Command1 is off in feedback control; Option2, a choice, takes the arrows.
+                const QStringList specified = {"VScroll1", "VScroll2", "VScroll3", "Option1",
+                                               "Check1",   "Check2",   "HScroll1", "Command2"};
+                EXPECT_EQ(walk.order.mid(0, specified.size()), specified);
+            }
+        }
+    }
+}
+
+// The motor dialog, modal, as the others: named, in the tree, reached by Tab.
+TEST_F(Accessibility, TheMotorDialogIsNamedAndReachedByTab)
+{
+    WithDialog([&](MotorPropertiesDialog& dialog) {
+        EXPECT_EQ(MissedIn(dialog), QStringList());
+        EXPECT_EQ(WalkByTab(dialog).unreached, QStringList());
+        dialog.close();
+    });
+}
+
+// What a screen reader reads of the switch, the lamp and Loop Options'
+// number fields: the caption, the lamp's state, the number shown.
+TEST_F(Accessibility, StatesAndValuesReadAsShown)
+{
+    const auto read = [](QWidget* widget, QAccessible::Text kind) {
+        return QAccessible::queryAccessibleInterface(widget)->text(kind);
+    };
+    auto* motorSwitch = Find<QPushButton>(kMotorSwitchName);
+    EXPECT_EQ(read(motorSwitch, QAccessible::Name), motorSwitch->text());
+    EXPECT_EQ(read(motorSwitch, QAccessible::Description), "Motor switch");
+    Lamp& lamp = *form->findChild<Lamp*>();
+    EXPECT_FALSE(read(&lamp, QAccessible::Name).isEmpty());
+    lamp.SetFillSolid(true);
+    lamp.SetFillColour(QColor(0x00FF00));
+    EXPECT_EQ(read(&lamp, QAccessible::Description), "on, green");
+    lamp.SetFillColour(QColor(0xFF0000));
+    EXPECT_EQ(read(&lamp, QAccessible::Description), "off, red");
+    lamp.SetFillSolid(false);
+    EXPECT_EQ(read(&lamp, QAccessible::Description), "hollow: feedback control");
+    form->findChild<QAction*>("OpenLoopOptions")->trigger();
+    LoopOptions options;
+    options.voltageLimit = 12.0f;
+    simulation.SetLoopOptions(options);
+    form->live().Apply({});
+    auto* limit = form->loopOptionsWindow()->findChild<QAbstractSpinBox*>("VoltageLimit");
+    ASSERT_NE(limit, nullptr);
+    QAccessibleValueInterface* value =
+        QAccessible::queryAccessibleInterface(limit)->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toDouble(), 12.0);
+    EXPECT_EQ(read(limit, QAccessible::Name), "Voltage limit");
+}
+
+}  // namespace
+}  // namespace pidmodel
