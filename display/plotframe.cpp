@@ -7,6 +7,7 @@
 
 #include "display/pixel.h"
 #include "display/plotaxis.h"
+#include "display/textcolours.h"
 
 namespace pidmodel {
 namespace {
@@ -132,6 +133,7 @@ void PlotFrame::PaintAxes(QPainter& painter) const
         painter.drawLine(QPointF(px, plot_.top()), QPointF(px, plot_.bottom()));
         painter.setPen(Qt::darkGray);
         painter.drawLine(QPointF(px, plot_.bottom()), QPointF(px, plot_.bottom() + 4));
+        painter.setPen(QColor(textcolour::kTick));
         const QString label = TickLabel(t);
         painter.drawText(QPointF(px - metrics.horizontalAdvance(label) / 2.0,
                                  plot_.bottom() + 5 + metrics.ascent()),
@@ -143,6 +145,7 @@ void PlotFrame::PaintAxes(QPainter& painter) const
         painter.drawLine(QPointF(plot_.left(), py), QPointF(plot_.right(), py));
         painter.setPen(Qt::darkGray);
         painter.drawLine(QPointF(plot_.left() - 4, py), QPointF(plot_.left(), py));
+        painter.setPen(QColor(textcolour::kTick));
         const QString label = TickLabel(t);
         painter.drawText(QPointF(plot_.left() - 6 - metrics.horizontalAdvance(label),
                                  py + metrics.ascent() / 2.0 - 1),

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "display/markerlayout.h"
+#include "display/textcolours.h"
 
 namespace pidmodel {
 namespace {
@@ -190,7 +191,7 @@ void PaintGoalEnvelope(QPainter& painter, const QRect& plot, const ChartScale& x
             forbidden.addRect(box);
         }
     }
-    painter.fillPath(forbidden, QColor(0xD0, 0x30, 0x20, 0x16));
+    painter.fillPath(forbidden, QColor::fromRgba(ground::kRegionTint));
     for (const GoalRegion& region : regions) {
         const QRectF box = pixels(region);
         if (box.isEmpty()) {
@@ -200,6 +201,7 @@ void PaintGoalEnvelope(QPainter& painter, const QRect& plot, const ChartScale& x
         // The limit's own edge: the side that faces the allowed values.
         const double edge = std::isfinite(region.low) ? box.bottom() : box.top();
         painter.drawLine(QPointF(box.left(), edge), QPointF(box.right(), edge));
+        painter.setPen(QColor(textcolour::kRegionNote));
         if (region.key == figure::kSettlingTime && std::isfinite(region.low)) {
             labels.Draw(painter, QRect(ToPixel(box.left()) + 3, plot.bottom() - 16, 120, 14),
                         Qt::AlignLeft | Qt::AlignTop, "settled by here");

@@ -8,6 +8,7 @@
 #include "display/markerlayout.h"
 #include "display/pixel.h"
 #include "display/polylineclip.h"
+#include "display/textcolours.h"
 #include "display/trendchartparts.h"
 
 // The trend chart's scene: each part of a frame painted.
@@ -153,7 +154,7 @@ void TrendChart::PaintValueGrid(QPainter& painter, const QRect& plot, const Plot
             painter.drawLine(plot.left(), row, plot.right(), row);
         } else if (const QRect box(plot.left() - kLeftMargin, row - 8, kLeftMargin - 6, 16);
                    !within || within->intersects(box)) {
-            painter.setPen(Qt::darkGray);
+            painter.setPen(QColor(textcolour::kTick));
             labels_.Draw(painter, box, Qt::AlignRight | Qt::AlignVCenter,
                          ValueLabel(value, axis.labelDigits));
         }
@@ -210,7 +211,7 @@ void TrendChart::PaintTimeGrid(QPainter& painter, const QRect& plot, const Layou
             }
         } else if (const QRect box = TimeLabelBox(plot, column);
                    !within || within->intersects(box)) {
-            painter.setPen(Qt::darkGray);
+            painter.setPen(QColor(textcolour::kTick));
             labels_.Draw(painter, box, Qt::AlignCenter,
                          QString::number(value, 'f', decimals) + (view.byTick ? "" : " s"));
         }
@@ -366,7 +367,7 @@ void TrendChart::PaintLimit(QPainter& painter, const QRect& plot, const ChartSca
 {
     const double limit = *voltageLimit_;
     const QRectF band(QPointF(plot.left(), y.Map(limit)), QPointF(plot.right(), y.Map(-limit)));
-    painter.fillRect(band.normalized() & QRectF(plot), QColor(0xE0, 0x60, 0x30, 0x18));
+    painter.fillRect(band.normalized() & QRectF(plot), QColor::fromRgba(ground::kLimitTint));
     // Its dashes counted from model time 0, as the curves' are: they keep
     // their place as the view scrolls.
     QPen dashes(QColor(0xC0, 0x50, 0x20), 1, Qt::DashLine);
@@ -381,7 +382,7 @@ void TrendChart::PaintLimit(QPainter& painter, const QRect& plot, const ChartSca
 void TrendChart::PaintLimitLabel(QPainter& painter, const QRect& plot, const ChartScale& y) const
 {
     const double limit = *voltageLimit_;
-    painter.setPen(QColor(0xC0, 0x50, 0x20));
+    painter.setPen(QColor(textcolour::kRegionNote));
     labels_.Draw(painter, QRect(plot.left() + 4, ToPixel(y.Map(limit)) + 1, 160, 14),
                  Qt::AlignLeft | Qt::AlignTop,
                  limitUnnamed_ ? QString("limit \u00B1 the motor's DC voltage")
@@ -396,8 +397,8 @@ void TrendChart::PaintNote(QPainter& painter, const QRect& plot, const QString& 
     const QRect box = plot.adjusted(8, 8, -8, -8);
     const QRect text = painter.fontMetrics().boundingRect(
         box, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, note);
-    painter.fillRect(text.adjusted(-4, -2, 4, 2), QColor(0xFF, 0xF4, 0xC0));
-    painter.setPen(QColor(0x60, 0x40, 0x00));
+    painter.fillRect(text.adjusted(-4, -2, 4, 2), QColor(ground::kNoteBox));
+    painter.setPen(QColor(textcolour::kNote));
     painter.drawText(box, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, note);
 }
 

@@ -9,6 +9,7 @@
 
 #include "display/plotaxis.h"
 #include "display/plotframe.h"
+#include "display/textcolours.h"
 
 namespace pidmodel {
 namespace {
@@ -74,7 +75,7 @@ void PaintDampingLines(QPainter& painter, const PlotFrame& frame, const ZPlaneCh
                             ? std::optional(std::polar(std::exp(-slope * kLabelAngle), kLabelAngle))
                             : LabelPoint(line, view);
         if (at) {
-            painter.setPen(QColor(0x70, 0x70, 0x90));
+            painter.setPen(QColor(textcolour::kSpecNote));
             painter.drawText(frame.Map(at->real(), at->imag()) + QPointF(2, -2),
                              QString("\u03B6 %1").arg(zeta, 0, 'f', 1));
         }
@@ -104,7 +105,7 @@ void PaintFrequencyLines(QPainter& painter, const PlotFrame& frame, const ZPlane
         PaintLine(painter, frame, line);
         const std::complex<double> top = line.front();
         if (top.real() >= view.left && top.real() <= view.right && top.imag() <= view.reach) {
-            painter.setPen(QColor(0x70, 0x70, 0x90));
+            painter.setPen(QColor(textcolour::kSpecNote));
             painter.drawText(frame.Map(top.real(), top.imag()) + QPointF(3, -3),
                              QString("\u03C9n %1").arg(TickLabel(wn)));
         }
