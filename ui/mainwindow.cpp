@@ -133,6 +133,7 @@ void MainWindow::CreateStatusLine()
     auto* line = new SteadyLabel(this);
     status_ = line->label();
     status_->setObjectName("StatusLine");
+    line->SetAccessibleName("Status line");
     // Opaque, so that its new text each tick paints the label alone, not the
     // status bar and the window under it.
     status_->setAutoFillBackground(true);
@@ -316,6 +317,21 @@ void MainWindow::Restarted()
     }
 }
 
+void MainWindow::BringTrendIntoView()
+{
+    if (trendWindow_ == nullptr) {
+        CreateTrendWindow();
+    }
+    trendWindow_->Refresh();
+    if (!trendWindow_->isVisible()) {
+        // Shown without taking focus: the student stays where they were.
+        trendWindow_->setAttribute(Qt::WA_ShowWithoutActivating);
+        trendWindow_->show();
+        trendWindow_->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+    trendWindow_->raise();
+}
+
 void MainWindow::OnTrendClicked()
 {
     if (trendWindow_ == nullptr) {
@@ -365,11 +381,7 @@ void MainWindow::ShowClassGrading()
 {
     if (classWindow_ == nullptr) {
         classWindow_ = new ClassWindow(activity_, live_, this);
-        connect(classWindow_, &ClassWindow::trendWanted, this, [this] {
-            OnTrendClicked();
-            classWindow_->raise();
-            classWindow_->activateWindow();
-        });
+        connect(classWindow_, &ClassWindow::trendWanted, this, &MainWindow::BringTrendIntoView);
     }
     classWindow_->show();
     classWindow_->raise();
@@ -384,10 +396,8 @@ bool MainWindow::OpenLesson(const QString& path)
 
 void MainWindow::ShowLessonPage(double seconds)
 {
-    OnTrendClicked();
+    BringTrendIntoView();
     trendWindow_->ShowAtLeast(seconds);
-    lessonPanel_->raise();
-    lessonPanel_->activateWindow();
 }
 
 bool MainWindow::OpenScenario(const QString& path)
@@ -413,7 +423,7 @@ bool MainWindow::RunChallengeWithMyGains()
     if (!activity_.RunChallengeWithCurrentGains()) {
         return false;
     }
-    OnTrendClicked();
+    BringTrendIntoView();
     return true;
 }
 

@@ -80,6 +80,9 @@ public:
     [[nodiscard]] LessonPanel* lessonPanel() const { return lessonPanel_; }
     /// Opens the lessons' panel beside the window.
     void ShowLessons();
+    /// Shows the trend window (made if need be) in front, its focus left
+    /// where it is: where a run the student started elsewhere is drawn.
+    void BringTrendIntoView();
     /// Opens "Grade a Class" beside the window.
     void ShowClassGrading();
     /// "Grade a Class" once it has been opened, else null.

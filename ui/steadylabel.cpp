@@ -1,11 +1,50 @@
 #include "ui/steadylabel.h"
 
-#include <QLabel>
+#include <QAccessibleWidget>
+#include <QTextDocument>
+
+#include "ui/accessiblefactory.h"
 
 namespace pidmodel {
+namespace {
+
+// The text shown, as plain text, is the value; the name stays the name.
+class SteadyTextAccessible : public QAccessibleWidget {
+public:
+    explicit SteadyTextAccessible(QWidget* label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+
+    [[nodiscard]] QString text(QAccessible::Text kind) const override
+    {
+        if (kind != QAccessible::Value) {
+            return QAccessibleWidget::text(kind);
+        }
+        const auto& label = *static_cast<const QLabel*>(widget());
+        if (!Qt::mightBeRichText(label.text())) {
+            return label.text();
+        }
+        QTextDocument document;
+        document.setHtml(label.text());
+        return document.toPlainText();
+    }
+};
+
+}  // namespace
+
+SteadyText::SteadyText(QWidget* parent) : QLabel(parent)
+{
+    InstallAccessible<SteadyText, SteadyTextAccessible>();
+}
+
+void SteadyLabel::SetAccessibleName(const QString& name)
+{
+    label_->setAccessibleName(name);
+}
 
 SteadyLabel::SteadyLabel(QWidget* parent, Lines lines)
-    : QWidget(parent), label_(new QLabel(this)), lines_(lines)
+    : QWidget(parent), label_(new SteadyText(this)), lines_(lines)
 {
     label_->setWordWrap(lines_ == Lines::Wrapped);
     setSizePolicy(lines_ == Lines::Wrapped

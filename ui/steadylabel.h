@@ -1,11 +1,20 @@
 // A label whose text changes often without moving anything around it.
 #pragma once
 
+#include <QLabel>
 #include <QWidget>
 
-class QLabel;
-
 namespace pidmodel {
+
+/// The text of a `SteadyLabel`, as a screen reader meets it: a fixed name
+/// (`setAccessibleName`, "Status line") whose new texts, many a second, are
+/// no renaming to announce, and the text shown as its value, read when asked.
+class SteadyText : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit SteadyText(QWidget* parent = nullptr);
+};
 
 /// A label whose text changes often (every frame, every change of a gain)
 /// without laying out the window around it again: the text lies in a child
@@ -16,6 +25,8 @@ namespace pidmodel {
 /// text needs another height at its width.
 class SteadyLabel : public QWidget {
 public:
+    /// Its text's fixed name, for a screen reader.
+    void SetAccessibleName(const QString& name);
     enum class Lines { One, Wrapped };
 
     explicit SteadyLabel(QWidget* parent = nullptr, Lines lines = Lines::One);

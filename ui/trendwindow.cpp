@@ -131,6 +131,7 @@ TrendWindow::TrendWindow(LiveSession& live, QWidget* parent)
     layout->addWidget(plot_, 1);
     metrics_ = new SteadyLabel(this, SteadyLabel::Lines::Wrapped);
     metrics_->label()->setObjectName("Metrics");
+    metrics_->SetAccessibleName("Step figures");
     metrics_->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
     metrics_->label()->setToolTip(
         TipParagraph(

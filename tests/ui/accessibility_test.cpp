@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QTabWidget>
 
 #include <set>
@@ -13,6 +14,8 @@
 #include "tests/ui/uifixture.h"
 #include "ui/lab/tuninglab.h"
 #include "ui/loopoptionswindow.h"
+#include "ui/announcer.h"
+#include "ui/teaching/challengepanel.h"
 #include "ui/trendwindow.h"
 
 namespace pidmodel {
@@ -203,6 +206,54 @@ TEST_F(Accessibility, StatesAndValuesReadAsShown)
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->currentValue().toDouble(), 12.0);
     EXPECT_EQ(read(limit, QAccessible::Name), "Voltage limit");
+}
+
+// F5 runs the challenge where the student is: the trend comes up beside,
+// the focus stays on the control it was on, and the verdict is announced.
+// Escape closes the challenge's panel, as every tool window.
+TEST_F(Accessibility, AVerdictIsAnnouncedWithoutTakingFocus)
+{
+    ASSERT_TRUE(form->OpenScenario(QString(PIDMODEL_SOURCE_DIR) +
+                                   "/examples/challenge-quick-step.json"));
+    QStringList said;
+    const auto heard = QObject::connect(&Announcer::Instance(), &Announcer::announced,
+                                        [&](QWidget*, const QString& text) { said << text; });
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    auto* kp = Find<QWidget>(kKpBarName);
+    kp->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), kp);
+    QTest::keyClick(kp, Qt::Key_F5);
+    ASSERT_NE(form->trendWindow(), nullptr);
+    EXPECT_TRUE(form->trendWindow()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), kp) << "F5 leaves the focus where it was";
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said.front().contains("passed.")) << said.front().toStdString();
+    QObject::disconnect(heard);
+
+    ChallengePanel* panel = form->challengePanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    panel->activateWindow();
+    QApplication::setActiveWindow(panel);
+    QWidget* inside = panel->focusWidget() != nullptr ? panel->focusWidget() : panel;
+    QTest::keyClick(inside, Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible()) << "Escape closes the challenge's panel";
+}
+
+// The status line keeps its name while its text changes each tick; its
+// text is read as its value.
+TEST_F(Accessibility, TheStatusLineKeepsItsNameAndReadsItsText)
+{
+    auto* line = form->findChild<QLabel*>("StatusLine");
+    ASSERT_NE(line, nullptr);
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(line);
+    for (int i = 0; i < 5; ++i) {
+        form->live().Tick();
+        EXPECT_EQ(shown->text(QAccessible::Name), "Status line");
+        EXPECT_EQ(shown->text(QAccessible::Value), line->text());
+    }
+    EXPECT_TRUE(shown->text(QAccessible::Value).startsWith("Angle ")) << "the text itself";
 }
 
 }  // namespace

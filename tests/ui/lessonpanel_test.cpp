@@ -23,6 +23,7 @@
 #include "core/scenarioplayer.h"
 #include "teaching/lessonrun.h"
 #include "tests/ui/uifixture.h"
+#include "ui/announcer.h"
 #include "ui/savedialog.h"
 #include "ui/teaching/challengepanel.h"
 #include "ui/teaching/lessonpanel.h"
@@ -116,12 +117,24 @@ TEST_F(Lessons, AStudentGoesThroughAPageFromTheKeyboard)
     ASSERT_TRUE(choice->isChecked());
     ASSERT_TRUE(run->isEnabled());
     const QString chosen = choice->text();  // each page makes its own buttons
+    panel->activateWindow();
+    QApplication::setActiveWindow(panel);
+    run->setFocus(Qt::TabFocusReason);
+    QStringList said;
+    const auto heard = QObject::connect(&Announcer::Instance(), &Announcer::announced,
+                                        [&](QWidget*, const QString& text) { said << text; });
     QTest::keyClick(run, Qt::Key_Space);
     EXPECT_FALSE(form->Paused());
     ASSERT_NE(form->trendWindow(), nullptr);
     EXPECT_TRUE(form->trendWindow()->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), panel) << "the trend comes up beside, unfocused";
     TickUntilPaused();
     ASSERT_TRUE(form->Paused());
+    QObject::disconnect(heard);
+    // The verdict is said, and the focus is back on the page's button.
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said.front().contains("was right")) << said.front().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), run);
     EXPECT_TRUE(Reached(form->simulation(), panel->lesson()->pages[0].seconds));
 
     const QString result = Find<QLabel>("LessonResult")->text();

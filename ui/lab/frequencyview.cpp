@@ -139,6 +139,7 @@ FrequencyView::FrequencyView(QWidget* parent) : QWidget(parent)
     layout->addLayout(plots, 1);
     readouts_ = new SteadyLabel(this, SteadyLabel::Lines::Wrapped);
     readouts_->label()->setObjectName("MarginReadouts");
+    readouts_->SetAccessibleName("Margins");
     readouts_->label()->setToolTip(Explained(
         {"gain margin", "phase margin", "delay margin", "sensitivity peak Ms",
          "complementary peak Mt", "bandwidth", "load sensitivity |PS|", "noise sensitivity |CS|"}));

@@ -168,6 +168,7 @@ PolePane::PolePane(QWidget* parent) : QWidget(parent)
     left->addWidget(plane_, 1);
     readouts_ = new SteadyLabel(this, SteadyLabel::Lines::Wrapped);
     readouts_->label()->setObjectName("PoleReadouts");
+    readouts_->SetAccessibleName("Poles and their figures");
     readouts_->label()->setToolTip(
         Explained({"z-plane", "damping ratio", "natural frequency", "overshoot", "settling time"}));
     left->addWidget(readouts_);

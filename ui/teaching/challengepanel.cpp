@@ -1,5 +1,6 @@
 #include "ui/teaching/challengepanel.h"
 
+#include <QTextDocument>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "scenario/run.h"
 #include "teaching/challenge.h"
 #include "teaching/challengesearch.h"
+#include "ui/announcer.h"
 
 namespace pidmodel {
 
@@ -185,6 +187,9 @@ void ChallengePanel::ShowCheck(const ChallengeReport& report, const ChallengeAns
     count_->setEnabled(verdict == ChallengeVerdict::Passed || !countText_->text().isEmpty());
     goals_->setText(text);
     ShowStale();
+    QTextDocument plain;
+    plain.setHtml(text);
+    Announcer::Instance().Announce(*goals_, plain.toPlainText());
 }
 
 bool ChallengePanel::Stale() const

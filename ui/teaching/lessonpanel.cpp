@@ -1,5 +1,6 @@
 #include "ui/teaching/lessonpanel.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +27,7 @@
 #include "display/qtext.h"
 #include "ui/namedcombobox.h"
 #include "ui/savedialog.h"
+#include "ui/announcer.h"
 
 namespace pidmodel {
 LessonPanel::LessonPanel(Activity& activity, LiveSession& live, QWidget* parent)
@@ -339,6 +341,7 @@ void LessonPanel::Run()
         return;
     }
     const LessonPage& page = Page();
+    focusBeforeRun_ = QApplication::focusWidget();
     result_->setText(page.search ? QString("Searching every design\u2026")
                                  : QString("Running for %1 s of model time, on the trend\u2026")
                                        .arg(QLocale::c().toString(page.seconds, 'g', 6)));
@@ -428,7 +431,13 @@ void LessonPanel::Finish()
     }
     FillList();
     UpdateControls();
-    if (next_->isEnabled()) {
+    // The verdict is said where the student is, and the focus goes back to
+    // the control the run started from (its button, off while it ran).
+    Announcer::Instance().Announce(*result_, result_->text());
+    if (focusBeforeRun_ != nullptr && focusBeforeRun_->isEnabled() &&
+        focusBeforeRun_->isVisible()) {
+        focusBeforeRun_->setFocus();
+    } else if (next_->isEnabled()) {
         next_->setFocus();
     }
 }

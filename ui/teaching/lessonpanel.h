@@ -4,6 +4,8 @@
 // the explanation.
 #pragma once
 
+#include <QPointer>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -114,6 +116,7 @@ private:
     QLineEdit* number_ = nullptr;
     QCheckBox* dontKnow_ = nullptr;
     QPushButton* run_ = nullptr;
+    QPointer<QWidget> focusBeforeRun_;  // where the student was when the page began to run
     QComboBox* pace_ = nullptr;
     QPushButton* reset_ = nullptr;
     std::map<std::size_t, Ghost> pageRuns_;  // each page's latest run, by page
