@@ -102,6 +102,7 @@ void GainMapChart::Paint(QPainter& painter, const QRect& whole, const QBrush& ba
     }
     PaintBoundary(painter, whole);
     PaintCurrent(painter, whole);
+    PaintCursor(painter, whole);
     PaintAxes(painter, whole);
     PaintLegend(painter, whole, low, high, colourOf);
 }
@@ -137,6 +138,19 @@ void GainMapChart::PaintCurrent(QPainter& painter, const QRect& whole) const
     painter.drawEllipse(ring);
     painter.setPen(QPen(Qt::white, 2));
     painter.drawEllipse(ring);
+}
+
+void GainMapChart::PaintCursor(QPainter& painter, const QRect& whole) const
+{
+    if (cursor < 0 || std::size_t(cursor) >= cells.size()) {
+        return;
+    }
+    const QRectF square = CellRect(cursor / kGainValues, cursor % kGainValues, whole);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 3));
+    painter.drawRect(square.adjusted(-2, -2, 2, 2));
+    painter.setPen(QPen(Qt::black, 1.5));
+    painter.drawRect(square.adjusted(-2, -2, 2, 2));
 }
 
 void GainMapChart::PaintAxes(QPainter& painter, const QRect& whole) const

@@ -25,6 +25,7 @@ struct GainMapChart {
     MapSettings settings;
     std::array<int, 3> current{};  ///< the gains in force, marked
     std::vector<bool> stable;      ///< which cells the poles call stable
+    int cursor = -1;               ///< the keyboard's cell, framed; −1 for none
     /// Why there are no cells, shown in their place; empty while computing.
     QString note;
 
@@ -41,6 +42,7 @@ struct GainMapChart {
 private:
     void PaintBoundary(QPainter& painter, const QRect& whole) const;
     void PaintCurrent(QPainter& painter, const QRect& whole) const;
+    void PaintCursor(QPainter& painter, const QRect& whole) const;
     void PaintAxes(QPainter& painter, const QRect& whole) const;
     // The colour bar with its title and unit, the colours without a figure,
     // the boundary and the gains in force.

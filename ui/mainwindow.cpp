@@ -23,6 +23,7 @@
 #include "teaching/challenge.h"
 #include "teaching/lessonprogress.h"
 #include "ui/captionfit.h"
+#include "ui/describedview.h"
 #include "ui/faultadvice.h"
 #include "ui/fonts.h"
 #include "ui/gainscrollbar.h"
@@ -68,6 +69,12 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
 
     canvas_ = new Canvas(area_);
     canvas_->setObjectName("Canvas");
+    DescribeView(*canvas_, "The arm", [this] {
+        const ModelState& s = simulation().State();
+        return QString("The arm at %1 rad, the setpoint at %2 rad.")
+            .arg(double(s.Angle), 0, 'f', 3)
+            .arg(double(s.Setpoint), 0, 'f', 3);
+    });
     canvas_->setGeometry(area_->rect());
     arena_ = new ArenaView(live_, *canvas_, this);
     connect(&live_, &LiveSession::faulted, this, [this](const ArithmeticFault& fault) {
@@ -224,6 +231,7 @@ void MainWindow::showEvent(QShowEvent* event)
         sceneActivated_ = true;
         ActivateScene();
         controls_->FocusFirst();
+        PlainTipDescriptions(*this);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "ui/describedview.h"
 #include "ui/objectnames.h"
 
 namespace pidmodel {
@@ -76,7 +77,10 @@ QRect BesideMain(const QSize& size, const QWidget& main, const QRect& screen)
 
 }  // namespace
 
-ToolWindow::ToolWindow(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
+ToolWindow::ToolWindow(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags)
+{
+    InstallToolWindowRole();
+}
 
 ToolWindow::~ToolWindow()
 {
@@ -100,6 +104,7 @@ void ToolWindow::showEvent(QShowEvent* event)
         placed_ = true;
         Place();
     }
+    PlainTipDescriptions(*this);
     QWidget::showEvent(event);
 }
 

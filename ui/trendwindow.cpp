@@ -20,6 +20,7 @@
 #include "display/glossary.h"
 #include "display/svgimage.h"
 #include "scenario/savefile.h"
+#include "ui/describedview.h"
 #include "ui/namedcombobox.h"
 #include "ui/runcomparisonwindow.h"
 #include "ui/savedialog.h"
@@ -127,7 +128,10 @@ TrendWindow::TrendWindow(LiveSession& live, QWidget* parent)
     layout->addLayout(bar);
     plot_ = new TrendPlot(recorder_, this);
     plot_->setObjectName("TrendPlot");
-    plot_->setAccessibleName("Trend plot");
+    DescribeView(*plot_, "Trend plot", [this] {
+        const QString cursor = CursorText();
+        return cursor.isEmpty() ? MetricsText() : cursor + " " + MetricsText();
+    });
     layout->addWidget(plot_, 1);
     metrics_ = new SteadyLabel(this, SteadyLabel::Lines::Wrapped);
     metrics_->label()->setObjectName("Metrics");

@@ -12,9 +12,9 @@
 #include <set>
 
 #include "tests/ui/uifixture.h"
+#include "ui/announcer.h"
 #include "ui/lab/tuninglab.h"
 #include "ui/loopoptionswindow.h"
-#include "ui/announcer.h"
 #include "ui/teaching/challengepanel.h"
 #include "ui/trendwindow.h"
 
@@ -115,6 +115,36 @@ Walk WalkByTab(QWidget& window)
     return walk;
 }
 
+// What a screen reader misses of `window` beyond its controls: a tool window
+// that is not a window named by its title, a drawn view with no name or no
+// description of what it shows, a description read as raw HTML.
+QStringList DrawnOrWindowMissed(QWidget& window)
+{
+    QStringList missed;
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(&window);
+    if (shown->role() != QAccessible::Window) {
+        missed << "not a window to a screen reader";
+    }
+    if (shown->text(QAccessible::Name) != window.windowTitle() && !window.windowTitle().isEmpty()) {
+        missed << "named " + shown->text(QAccessible::Name) + ", not by its title";
+    }
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&window)) {
+            continue;
+        }
+        QAccessibleInterface* child = QAccessible::queryAccessibleInterface(widget);
+        const QString description = child->text(QAccessible::Description);
+        if (Qt::mightBeRichText(description)) {
+            missed << widget->objectName() + ": its description is raw HTML";
+        }
+        if (child->role() == QAccessible::Chart &&
+            (child->text(QAccessible::Name).isEmpty() || description.isEmpty())) {
+            missed << widget->objectName() + ": a drawn view without words";
+        }
+    }
+    return missed;
+}
+
 class Accessibility : public UiTest {};
 
 // Every window (each tab of the lab, the relay's rules and a challenge
@@ -140,6 +170,17 @@ TEST_F(Accessibility, EveryControlIsNamedInTheTreeAndReachedByTab)
         }
     }
     ASSERT_GE(windows.size(), 8u) << "the main window and seven tool windows";
+    for (const char* drawn :
+         {"Canvas", "TrendPlot", "ZPlane", "BodePlot", "NyquistPlot", "GainMap"}) {
+        QWidget* view = nullptr;
+        for (QWidget* window : windows) {
+            view = view != nullptr ? view : window->findChild<QWidget*>(drawn);
+        }
+        ASSERT_NE(view, nullptr) << drawn;
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(view);
+        EXPECT_EQ(read->role(), QAccessible::Chart) << drawn;
+        EXPECT_FALSE(read->text(QAccessible::Description).isEmpty()) << drawn;
+    }
     for (QWidget* window : windows) {
         auto* tabs = window->findChild<QTabWidget*>();
         for (int page = 0; page < (tabs != nullptr ? tabs->count() : 1); ++page) {
@@ -149,6 +190,9 @@ TEST_F(Accessibility, EveryControlIsNamedInTheTreeAndReachedByTab)
             const std::string where =
                 window->objectName().toStdString() + " " + std::to_string(page);
             for (const QString& why : MissedIn(*window)) {
+                ADD_FAILURE() << where << ": " << why.toStdString();
+            }
+            for (const QString& why : DrawnOrWindowMissed(*window)) {
                 ADD_FAILURE() << where << ": " << why.toStdString();
             }
             const Walk walk = WalkByTab(*window);
@@ -213,8 +257,8 @@ TEST_F(Accessibility, StatesAndValuesReadAsShown)
 // Escape closes the challenge's panel, as every tool window.
 TEST_F(Accessibility, AVerdictIsAnnouncedWithoutTakingFocus)
 {
-    ASSERT_TRUE(form->OpenScenario(QString(PIDMODEL_SOURCE_DIR) +
-                                   "/examples/challenge-quick-step.json"));
+    ASSERT_TRUE(
+        form->OpenScenario(QString(PIDMODEL_SOURCE_DIR) + "/examples/challenge-quick-step.json"));
     QStringList said;
     const auto heard = QObject::connect(&Announcer::Instance(), &Announcer::announced,
                                         [&](QWidget*, const QString& text) { said << text; });

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -542,6 +543,36 @@ TEST_F(TuningLabTest, TheMapFollowsABurstOfChangesOnceItEnds)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !lab->MapRunning(); }, 20000));
     ASSERT_EQ(lab->map().Cells().size(), 51u * 51u);
     EXPECT_EQ(lab->map().Cells().front().gains[1], int(state.IntegralGain));
+}
+
+// The map by keyboard alone: the arrows move a cell cursor from the gains
+// in force, its cell read in words, and Enter applies its gains.
+TEST_F(TuningLabTest, TheMapIsReadAndAppliedByKeyboard)
+{
+    TuningLab* lab = OpenOnTheMap();
+    ASSERT_NE(lab, nullptr);
+    ASSERT_EQ(lab->map().Cells().size(), 51u * 51u);
+    GainMapView& map = lab->map();
+    EXPECT_EQ(map.Cursor(), -1);
+    QTest::keyClick(&map, Qt::Key_Right);  // the first key places it on the gains in force
+    ASSERT_GE(map.Cursor(), 0);
+    EXPECT_EQ(map.Cells()[std::size_t(map.Cursor())].gains,
+              (std::array<int, 3>{int(state.ProportionalGain), int(state.IntegralGain),
+                                  int(state.DerivativeGain)}));
+    QTest::keyClick(&map, Qt::Key_Right);
+    QTest::keyClick(&map, Qt::Key_Right);
+    QTest::keyClick(&map, Qt::Key_Up);
+    const std::array<int, 3> chosen = map.Cells()[std::size_t(map.Cursor())].gains;
+    EXPECT_EQ(chosen[0], int(state.ProportionalGain) + 2);
+    EXPECT_EQ(chosen[2], int(state.DerivativeGain) + 1);
+    const QString said =
+        QAccessible::queryAccessibleInterface(&map)->text(QAccessible::Description);
+    EXPECT_TRUE(said.startsWith(
+        QString("Kp %1, Ki %2, Kd %3: ").arg(chosen[0]).arg(chosen[1]).arg(chosen[2])))
+        << said.toStdString();
+    QTest::keyClick(&map, Qt::Key_Return);
+    EXPECT_EQ(state.ProportionalGain, float(chosen[0]));
+    EXPECT_EQ(state.DerivativeGain, float(chosen[2]));
 }
 
 // The map does not depend on the gains of its axes, only on the rest of the

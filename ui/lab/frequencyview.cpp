@@ -12,6 +12,7 @@
 #include "display/glossary.h"
 #include "display/qtext.h"
 #include "ui/chartwidget.h"
+#include "ui/describedview.h"
 #include "ui/namedcombobox.h"
 #include "ui/steadylabel.h"
 
@@ -117,6 +118,8 @@ FrequencyView::FrequencyView(QWidget* parent) : QWidget(parent)
     nyquistPlot_ = new ChartWidget([this](QPainter& p, const QRect& r) { nyquist_.Paint(p, r); },
                                    {340, 340}, this);
     nyquistPlot_->setObjectName("NyquistPlot");
+    DescribeView(*bodePlot_, "Bode plot", [this] { return Readouts(); });
+    DescribeView(*nyquistPlot_, "Nyquist plot", [this] { return Readouts(); });
     nyquistPlot_->setToolTip(
         TipParagraph("\u201CPlant (relay's view)\u201D is the loop with the controller taken "
                      "out (Kp 1), what the relay test measures; the relay's point \u22121/N(a) "

@@ -30,6 +30,10 @@ public:
     /// The centre of the cell of the two gains of the axes (first, second), in pixels.
     [[nodiscard]] QPoint CellCentre(int first, int second) const;
     [[nodiscard]] QSize sizeHint() const override { return {400, 400}; }
+    /// The cell under the keyboard's cursor, in words: its gains and figures.
+    [[nodiscard]] QString CursorText() const;
+    /// The index of that cell among `Cells()`, or −1 before a key placed it.
+    [[nodiscard]] int Cursor() const { return chart_.cursor; }
 
 signals:
     /// The user clicked a cell: its Kp, Ki and Kd.
@@ -39,8 +43,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    /// The arrows move the cell cursor (from the gains in force), Enter applies it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    [[nodiscard]] QString CellText(const MapCell& cell) const;
+    void MoveCursor(int byFirst, int bySecond);
+
     GainMapChart chart_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "display/glossary.h"
 #include "display/qtext.h"
+#include "ui/describedview.h"
 #include "ui/lab/gainmapview.h"
 #include "ui/namedcombobox.h"
 
@@ -32,6 +33,7 @@ MapPane::MapPane(const Simulation& simulation, QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     map_ = new GainMapView(this);
+    DescribeView(*map_, "Gain map", [this] { return map_->CursorText(); });
     layout->addWidget(map_, 1);
     CreateSettings();
     connect(map_, &GainMapView::cellChosen, this, &MapPane::cellChosen);

@@ -18,6 +18,7 @@
 #include "core/loop.h"
 #include "display/glossary.h"
 #include "display/qtext.h"
+#include "ui/describedview.h"
 #include "ui/lab/zplane.h"
 #include "ui/namedcombobox.h"
 #include "ui/steadylabel.h"
@@ -164,6 +165,7 @@ PolePane::PolePane(QWidget* parent) : QWidget(parent)
     FillParameters();
     connect(parameter_, &QComboBox::currentIndexChanged, this, &PolePane::OnParameterChosen);
     plane_ = new ZPlane(this);
+    DescribeView(*plane_, "The loop's poles on the z-plane", [this] { return Readouts(); });
     connect(plane_, &ZPlane::valueDragged, this, &PolePane::OnDragged);
     left->addWidget(plane_, 1);
     readouts_ = new SteadyLabel(this, SteadyLabel::Lines::Wrapped);

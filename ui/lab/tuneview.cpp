@@ -21,6 +21,7 @@
 #include "core/numbertext.h"
 #include "display/glossary.h"
 #include "display/qtext.h"
+#include "ui/describedview.h"
 #include "ui/namedcombobox.h"
 
 namespace pidmodel {
@@ -122,6 +123,9 @@ TuneView::TuneView(QWidget* parent) : QWidget(parent)
     bar->addWidget(result_, 1);
     layout->addLayout(bar);
     chart_ = new TuneChartView(this);
+    DescribeView(*chart_, "The search's designs and their front", [this] {
+        return summary_.isEmpty() ? QString("No search yet.") : summary_ + " " + FrontText();
+    });
     chart_->setToolTip(
         TipParagraph("Each dot is a feasible design, placed by the two figures of the front; a "
                      "larger margin counts as better. Click a dot to apply its gains and see "

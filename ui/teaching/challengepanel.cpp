@@ -1,9 +1,9 @@
 #include "ui/teaching/challengepanel.h"
 
-#include <QTextDocument>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <cmath>

@@ -25,9 +25,9 @@
 #include "analysis/poles.h"
 #include "core/scenarioplayer.h"
 #include "display/qtext.h"
+#include "ui/announcer.h"
 #include "ui/namedcombobox.h"
 #include "ui/savedialog.h"
-#include "ui/announcer.h"
 
 namespace pidmodel {
 LessonPanel::LessonPanel(Activity& activity, LiveSession& live, QWidget* parent)
