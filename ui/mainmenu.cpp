@@ -113,10 +113,11 @@ QString GlossaryHtml()
 
 QString ShortcutsHtml(const QList<QAction*>& actions)
 {
+    // A line a shortcut, not a table: a screen reader reads a table's text
+    // with the document's cell marks between its cells.
     QString rows;
     const auto row = [&rows](const QString& keys, const QString& what) {
-        rows += QString("<tr><td><b>%1</b></td><td>%2</td></tr>")
-                    .arg(keys.toHtmlEscaped(), what.toHtmlEscaped());
+        rows += QString("<p><b>%1</b>: %2</p>").arg(keys.toHtmlEscaped(), what.toHtmlEscaped());
     };
     for (const QAction* action : actions) {
         if (!action->shortcut().isEmpty()) {
@@ -131,7 +132,7 @@ QString ShortcutsHtml(const QList<QAction*>& actions)
          }) {
         row(keys, what);
     }
-    return "<table cellspacing='6'>" + rows + "</table>";
+    return rows;
 }
 
 TextWindow::TextWindow(const QString& title, const QString& html, QWidget* parent)
@@ -141,6 +142,7 @@ TextWindow::TextWindow(const QString& title, const QString& html, QWidget* paren
     auto* browser = new QTextBrowser(this);
     browser->setObjectName("Text");
     browser->setOpenLinks(false);
+    browser->setTabChangesFocus(true);  // Tab leaves the text, as it leaves any control
     browser->setHtml(html);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(browser);

@@ -148,6 +148,23 @@ void TrendPlot::paintEvent(QPaintEvent* event)
     } else {
         chart_.PaintPrepared(painter, rect(), event->region());
     }
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().highlight(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+}
+
+void TrendPlot::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TrendPlot::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TrendPlot::changeEvent(QEvent* event)

@@ -300,5 +300,23 @@ TEST_F(Accessibility, TheStatusLineKeepsItsNameAndReadsItsText)
     EXPECT_TRUE(shown->text(QAccessible::Value).startsWith("Angle ")) << "the text itself";
 }
 
+// The trend plot shows it has the keyboard: a ring, before any key placed
+// its cursor; none without the focus.
+TEST_F(Accessibility, TheTrendPlotShowsAFocusRing)
+{
+    form->findChild<QAction*>("OpenTrend")->trigger();
+    auto* plot = form->trendWindow()->findChild<QWidget*>("TrendPlot");
+    ASSERT_NE(plot, nullptr);
+    const QColor ring = plot->palette().highlight().color();
+    const auto corner = [&] { return plot->grab().toImage().pixelColor(1, plot->height() / 2); };
+    form->trendWindow()->activateWindow();
+    QApplication::setActiveWindow(form->trendWindow());
+    plot->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(plot->hasFocus());
+    EXPECT_EQ(corner(), ring);
+    plot->clearFocus();
+    EXPECT_NE(corner(), ring);
+}
+
 }  // namespace
 }  // namespace pidmodel

@@ -328,6 +328,9 @@ TEST_F(MainWindowTest, HelpShowsTheGlossaryAndEveryKey)
         }
     }
     EXPECT_TRUE(listed.contains("Kick Backward"));
+    // Plain lines, as a screen reader reads them: no table's cell marks.
+    EXPECT_FALSE(listed.contains(QChar(0xFDD0))) << listed.toStdString();
+    EXPECT_TRUE(listed.contains("F5: Run the Challenge with My Gains")) << listed.toStdString();
 }
 
 // The status line follows the arm, the setpoint and the voltage as the run

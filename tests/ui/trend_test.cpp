@@ -473,6 +473,9 @@ TEST(TrendPlotOnScreen, ShowsTheWholeChartFrameAfterFrame)
     events[1].change.gains = {30, 2, 3};
     session.Open({}, setup, events, std::nullopt);
     TrendPlot plot(session.recorder());
+    // The keyboard's ring is the screen's, not the chart's: the plot, a
+    // window of its own here, would take the focus and draw it.
+    plot.setFocusPolicy(Qt::NoFocus);
     plot.resize(720, 440);
     plot.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));

@@ -38,6 +38,9 @@ void LessonPanel::BuildPrediction()
         layout->setContentsMargins(0, 0, 0, 0);
         number_ = new QLineEdit(row);
         number_->setObjectName("LessonNumber");
+        // The question is the field's name: a screen reader reads it with the field.
+        number_->setAccessibleName(ToQString(prediction->question));
+        question_->setBuddy(number_);
         number_->setToolTip(PlainToolTip(
             QString("Your prediction, a number in %1; right within %2 % of what the run measures")
                 .arg(prediction->unit.empty() ? QString("the figure's unit")
@@ -66,6 +69,8 @@ void LessonPanel::BuildPrediction()
         button->setObjectName(last ? QString("LessonDontKnow") : QString("LessonChoice%1").arg(i));
         button->setToolTip(last ? "Run without a prediction: the page shows the answer"
                                 : "Your prediction");
+        // Each choice is read with the question it answers.
+        button->setAccessibleDescription(ToQString(prediction->question));
         group_->addButton(button, last ? kDontKnow : int(i));
         choicesLayout_->addWidget(button);
     }
