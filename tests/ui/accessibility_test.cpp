@@ -16,6 +16,7 @@
 #include "ui/lab/tuninglab.h"
 #include "ui/loopoptionswindow.h"
 #include "ui/teaching/challengepanel.h"
+#include "ui/teaching/lessonpanel.h"
 #include "ui/trendwindow.h"
 
 namespace pidmodel {
@@ -316,6 +317,23 @@ TEST_F(Accessibility, TheTrendPlotShowsAFocusRing)
     EXPECT_EQ(corner(), ring);
     plot->clearFocus();
     EXPECT_NE(corner(), ring);
+}
+
+// A lesson page's choices, made for the page, are reached by Tab after its
+// text and before "Run", as they are read.
+TEST_F(Accessibility, APagesChoicesComeBetweenItsTextAndRun)
+{
+    form->ShowLessons();
+    LessonPanel* panel = form->lessonPanel();
+    ASSERT_TRUE(panel->OpenLesson(LessonPanel::ShippedLessons().front()));
+    QCoreApplication::processEvents();  // the page's new choices are shown
+    const QStringList order = WalkByTab(*panel).order;
+    const auto at = [&](const char* name) { return order.indexOf(name); };
+    ASSERT_GE(at("LessonText"), 0) << order.join(", ").toStdString();
+    ASSERT_GE(at("LessonChoice0"), 0) << order.join(", ").toStdString();
+    EXPECT_LT(at("LessonText"), at("LessonChoice0")) << order.join(", ").toStdString();
+    EXPECT_LT(at("LessonChoice0"), at("LessonRun") < 0 ? order.size() : at("LessonRun"));
+    EXPECT_LT(at("LessonChoice0"), at("LessonNext")) << order.join(", ").toStdString();
 }
 
 }  // namespace

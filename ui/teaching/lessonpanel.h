@@ -116,7 +116,9 @@ private:
     QLineEdit* number_ = nullptr;
     QCheckBox* dontKnow_ = nullptr;
     QPushButton* run_ = nullptr;
-    QPointer<QWidget> focusBeforeRun_;  // where the student was when the page began to run
+    QPointer<QWidget> focusBeforeRun_;
+    void OrderChoices(
+        const std::vector<QWidget*>& choices);  // where the student was when the page began to run
     QComboBox* pace_ = nullptr;
     QPushButton* reset_ = nullptr;
     std::map<std::size_t, Ghost> pageRuns_;  // each page's latest run, by page

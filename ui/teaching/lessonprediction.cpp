@@ -58,6 +58,7 @@ void LessonPanel::BuildPrediction()
         choicesLayout_->addWidget(row);
         connect(number_, &QLineEdit::textChanged, this, &LessonPanel::UpdateControls);
         connect(dontKnow_, &QCheckBox::toggled, this, &LessonPanel::UpdateControls);
+        OrderChoices({number_, dontKnow_});
         return;
     }
     group_ = new QButtonGroup(this);
@@ -75,6 +76,22 @@ void LessonPanel::BuildPrediction()
         choicesLayout_->addWidget(button);
     }
     connect(group_, &QButtonGroup::idToggled, this, &LessonPanel::UpdateControls);
+    std::vector<QWidget*> buttons;
+    for (QAbstractButton* button : group_->buttons()) {
+        buttons.push_back(button);
+    }
+    OrderChoices(buttons);
+}
+
+// A page's choices, made for each page, come after its text and before
+// "Run" in the order of Tab, as they are read, not after the panel's buttons.
+void LessonPanel::OrderChoices(const std::vector<QWidget*>& choices)
+{
+    QWidget* before = text_;
+    for (QWidget* choice : choices) {
+        QWidget::setTabOrder(before, choice);
+        before = choice;
+    }
 }
 
 bool LessonPanel::Predicted() const
