@@ -45,28 +45,54 @@ std::pair<double, double> RangeOf(const std::vector<double>& values, double floo
     return axis ? std::pair{axis->low, axis->high} : std::pair{low, high};
 }
 
+// The legend in the plot's top right corner, in as many rows as it needs to
+// stay inside the plot (clear of the axis's numbers beside it).
 void Legend(QPainter& painter, const QRectF& plot,
             std::initializer_list<std::pair<QColor, const char*>> entries)
 {
-    double width = 8;
-    for (const auto& entry : entries) {
-        width += painter.fontMetrics().horizontalAdvance(QString::fromUtf8(entry.second)) + 24;
-    }
-    painter.fillRect(QRectF(plot.right() - width - 4, plot.top() + 2, width + 2, 18),
-                     QColor(255, 255, 255, 215));
-    double x = plot.right() - 8;
+    constexpr double kSample = 24;  // the pen's sample and the gaps about it
+    constexpr double kRow = 16;
+    const auto widthOf = [&](const char* text) {
+        return painter.fontMetrics().horizontalAdvance(QString::fromUtf8(text)) + kSample;
+    };
+    // Rows from the last entry back, each as wide as the plot allows.
+    std::vector<std::vector<std::pair<QColor, const char*>>> rows(1);
+    double used = 8;
     for (auto it = std::rbegin(entries); it != std::rend(entries); ++it) {
-        const QString text = QString::fromUtf8(it->second);
-        x -= painter.fontMetrics().horizontalAdvance(text) + 24;
-        painter.setPen(QPen(it->first, 2));
-        painter.drawLine(QPointF(x, plot.top() + 10), QPointF(x + 16, plot.top() + 10));
-        painter.setPen(Qt::black);
-        painter.drawText(QPointF(x + 19, plot.top() + 14), text);
+        if (used + widthOf(it->second) > plot.width() - 4 && !rows.back().empty()) {
+            rows.emplace_back();
+            used = 8;
+        }
+        rows.back().push_back(*it);
+        used += widthOf(it->second);
+    }
+    double widest = 0;
+    for (const auto& row : rows) {
+        double width = 8;
+        for (const auto& entry : row) {
+            width += widthOf(entry.second);
+        }
+        widest = std::max(widest, width);
+    }
+    painter.fillRect(QRectF(std::max(plot.left() + 1, plot.right() - widest - 4), plot.top() + 2,
+                            std::min(widest + 2, plot.width() - 2), kRow * double(rows.size()) + 2),
+                     QColor(255, 255, 255, 215));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const double y = plot.top() + 10 + kRow * double(rows.size() - 1 - r);
+        double x = plot.right() - 8;
+        for (const auto& [colour, name] : rows[r]) {
+            const QString text = QString::fromUtf8(name);
+            x -= widthOf(name);
+            painter.setPen(QPen(colour, 2));
+            painter.drawLine(QPointF(x, y), QPointF(x + 16, y));
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(x + 19, y + 4), text);
+        }
     }
 }
 
 // `text` beside the point `at` of `frame`: right of it, or left where it
-// would pass the plot's edge.
+// would pass the plot's edge; where no place beside it is clear of the curves.
 void Label(QPainter& painter, const PlotFrame& frame, QPointF at, const QString& text)
 {
     const double width = painter.fontMetrics().horizontalAdvance(text);
@@ -74,9 +100,11 @@ void Label(QPainter& painter, const PlotFrame& frame, QPointF at, const QString&
     painter.drawText(QPointF(x, at.y()), text);
 }
 
-// A peak of a disturbance response: a ring at it, and its value in dB.
+// A peak of a disturbance response: a ring at it, and its value in dB
+// beside it where no curve (pixels) crosses it.
 void PaintPeak(QPainter& painter, const PlotFrame& frame, const QColor& colour,
-               const std::optional<double>& omega, const std::optional<double>& value)
+               const std::optional<double>& omega, const std::optional<double>& value,
+               std::vector<std::vector<PlotPoint>>& curves)
 {
     if (!omega || !value || !(*value > 0.0)) {
         return;
@@ -88,7 +116,10 @@ void PaintPeak(QPainter& painter, const PlotFrame& frame, const QColor& colour,
     painter.setPen(QPen(colour, 1.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(at, 3.5, 3.5);
-    Label(painter, frame, at + QPointF(0, -5), QString("peak %1 dB").arg(Db(*value), 0, 'f', 1));
+    const QString text = QString("peak %1 dB").arg(Db(*value), 0, 'f', 1);
+    if (!DrawClearLabel(painter, frame, {at}, text, curves)) {
+        Label(painter, frame, at + QPointF(0, -5), text);
+    }
 }
 
 }  // namespace
@@ -128,6 +159,9 @@ void BodeChart::Paint(QPainter& painter, const QRect& area) const
     for (int k = 0; k < kMostTurnLines && first + 360.0 * k <= phaseHigh; ++k) {
         angle.PaintCurve(painter, {{low, first + 360.0 * k}, {high, first + 360.0 * k}});
     }
+    // The curves in pixels, which the labels keep off.
+    std::vector<std::vector<PlotPoint>> onMagnitude;
+    std::vector<std::vector<PlotPoint>> onAngle;
     const auto curve = [&](const PlotFrame& frame, const QColor& colour, Qt::PenStyle style,
                            auto value) {
         std::vector<PlotPoint> points;
@@ -136,6 +170,7 @@ void BodeChart::Paint(QPainter& painter, const QRect& area) const
         }
         painter.setPen(QPen(colour, 1.6, style));
         frame.PaintCurve(painter, points);
+        (&frame == &magnitude ? onMagnitude : onAngle).push_back(InPixels(frame, points));
     };
     curve(magnitude, kSensitivityColour, Qt::DashLine,
           [](const BodeRow& r) { return Db(r.sensitivity); });
@@ -159,9 +194,9 @@ void BodeChart::Paint(QPainter& painter, const QRect& area) const
                 {kLoadColour, "|PS|/Km"},
                 {kNoiseColour, "|CS|"}});
         PaintPeak(painter, magnitude, kLoadColour, peaks.torqueToAngleFrequency,
-                  peaks.torqueToAngle);
+                  peaks.torqueToAngle, onMagnitude);
         PaintPeak(painter, magnitude, kNoiseColour, peaks.noiseToVoltageFrequency,
-                  peaks.noiseToVoltage);
+                  peaks.noiseToVoltage, onMagnitude);
     } else {
         Legend(painter, magnitude.Plot(),
                {{kLoopColour, "|L|"}, {kSensitivityColour, "|S|"}, {kComplementaryColour, "|T|"}});
@@ -179,15 +214,22 @@ void BodeChart::Paint(QPainter& painter, const QRect& area) const
         const double at = Db(std::abs(rowAt(w).loop));
         magnitude.PaintCurve(painter, {{w, at}, {w, 0.0}});
         const QString text = QString("GM %1 dB").arg(*margins.GainMarginDb(), 0, 'f', 1);
-        Label(painter, magnitude, magnitude.Map(w, at / 2), text);
+        const QPointF beside = magnitude.Map(w, at / 2);
+        if (!DrawClearLabel(painter, magnitude, {beside, magnitude.Map(w, at)}, text,
+                            onMagnitude)) {
+            Label(painter, magnitude, beside, text);
+        }
     }
     if (margins.phaseMargin && margins.gainCrossover) {
         const double w = *margins.gainCrossover;
         const double at = rowAt(w).phase;
         const double limit = at - *margins.phaseMargin;
         angle.PaintCurve(painter, {{w, limit}, {w, at}});
-        Label(painter, angle, angle.Map(w, (at + limit) / 2),
-              QString("PM %1\u00B0").arg(*margins.phaseMargin, 0, 'f', 1));
+        const QPointF beside = angle.Map(w, (at + limit) / 2);
+        const QString text = QString("PM %1\u00B0").arg(*margins.phaseMargin, 0, 'f', 1);
+        if (!DrawClearLabel(painter, angle, {beside, angle.Map(w, limit)}, text, onAngle)) {
+            Label(painter, angle, beside, text);
+        }
     }
 }
 

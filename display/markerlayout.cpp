@@ -72,4 +72,20 @@ std::optional<PlotBox> ClearPlace(PlotPoint anchor, double width, double height,
     return std::nullopt;
 }
 
+std::optional<QRectF> ClearOfLabels(QPointF anchor, QSizeF size, const std::vector<QRectF>& taken)
+{
+    const QPointF offsets[] = {{3, -3 - size.height()},
+                               {3, 3},
+                               {-3 - size.width(), -3 - size.height()},
+                               {-3 - size.width(), 3}};
+    for (const QPointF& offset : offsets) {
+        const QRectF box(anchor + offset, size);
+        if (std::none_of(taken.begin(), taken.end(),
+                         [&](const QRectF& other) { return other.intersects(box); })) {
+            return box;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace pidmodel

@@ -2,6 +2,10 @@
 // few rows with room, never over another label nor past the plot's edges.
 #pragma once
 
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
 #include <optional>
 #include <vector>
 
@@ -32,5 +36,10 @@ std::vector<LabelPlace> PlaceLabels(const std::vector<int>& columns, const std::
 std::optional<PlotBox> ClearPlace(PlotPoint anchor, double width, double height,
                                   const std::vector<std::vector<PlotPoint>>& curves,
                                   const PlotBox& plot, double gap = 4.0);
+
+/// Where a label of `size` (pixels) goes beside `anchor` clear of the labels
+/// `taken`: above right of it, else below right, above left, below left (3
+/// pixels off); nothing where each of them meets a label taken.
+std::optional<QRectF> ClearOfLabels(QPointF anchor, QSizeF size, const std::vector<QRectF>& taken);
 
 }  // namespace pidmodel

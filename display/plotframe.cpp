@@ -1,5 +1,7 @@
 #include "display/plotframe.h"
 
+#include "display/markerlayout.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -184,6 +186,44 @@ void PlotFrame::PaintCurve(QPainter& painter, const std::vector<PlotPoint>& valu
         }
         painter.drawPath(path);
     }
+}
+
+// The curves in pixels, where the labels must not lie.
+std::vector<PlotPoint> InPixels(const PlotFrame& frame, const std::vector<PlotPoint>& values)
+{
+    std::vector<PlotPoint> pixels;
+    pixels.reserve(values.size());
+    for (const PlotPoint& value : values) {
+        const QPointF pixel = frame.Raw(value.x, value.y);
+        pixels.push_back({pixel.x(), pixel.y()});
+    }
+    return pixels;
+}
+
+// Draws `text` beside the first of `anchors` (pixels) where no curve
+// crosses it, or not at all; its outline joins `curves`, so that the next
+// label keeps off it.
+bool DrawClearLabel(QPainter& painter, const PlotFrame& frame,
+                    std::initializer_list<QPointF> anchors, const QString& text,
+                    std::vector<std::vector<PlotPoint>>& curves)
+{
+    const QFontMetricsF metrics = painter.fontMetrics();
+    for (const QPointF anchor : anchors) {
+        const auto box = ClearPlace({anchor.x(), anchor.y()}, metrics.horizontalAdvance(text) + 2,
+                                    metrics.height(), curves, frame.Box());
+        if (box) {
+            painter.drawText(
+                QRectF(box->left, box->top, box->right - box->left, box->bottom - box->top),
+                Qt::AlignCenter, text);
+            curves.push_back({{box->left, box->top},
+                              {box->right, box->top},
+                              {box->right, box->bottom},
+                              {box->left, box->bottom},
+                              {box->left, box->top}});
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace pidmodel

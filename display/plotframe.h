@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <initializer_list>
 #include <vector>
 
 #include "display/polylineclip.h"
@@ -60,5 +61,15 @@ private:
 /// A tick's label as a person writes it: as short as shows it, "0.001", "10",
 /// "10⁴", "2.5×10⁻⁵", with a true minus sign.
 QString TickLabel(double value);
+
+/// The points `values` of `frame` in pixels, where the labels must not lie.
+std::vector<PlotPoint> InPixels(const PlotFrame& frame, const std::vector<PlotPoint>& values);
+
+/// Draws `text` beside the first of `anchors` (pixels) where no curve of
+/// `curves` (pixels) crosses it, or not at all (false); its outline joins
+/// `curves`, so that the next label keeps off it.
+bool DrawClearLabel(QPainter& painter, const PlotFrame& frame,
+                    std::initializer_list<QPointF> anchors, const QString& text,
+                    std::vector<std::vector<PlotPoint>>& curves);
 
 }  // namespace pidmodel

@@ -1,5 +1,6 @@
 #include "display/zplanechart.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "display/markerlayout.h"
 #include "display/plotaxis.h"
 #include "display/plotframe.h"
 #include "display/textcolours.h"
@@ -58,8 +60,21 @@ std::optional<std::complex<double>> LabelPoint(const std::vector<std::complex<do
     return last;
 }
 
+// Writes `text` beside `anchor` (pixels) where it clears every label written
+// before it: above right, else below right, above left, below left; not at
+// all where none of them is clear, the line unlabelled then.
+void WriteClear(QPainter& painter, QPointF anchor, const QString& text, std::vector<QRectF>& taken)
+{
+    const QFontMetricsF metrics(painter.font());
+    if (const auto box = ClearOfLabels(
+            anchor, QSizeF(metrics.horizontalAdvance(text), metrics.height()), taken)) {
+        painter.drawText(*box, Qt::AlignLeft | Qt::AlignTop, text);
+        taken.push_back(*box);
+    }
+}
+
 void PaintDampingLines(QPainter& painter, const PlotFrame& frame, const ZPlaneChart::View& view,
-                       double dt)
+                       double dt, std::vector<QRectF>& taken)
 {
     for (int tenth = 1; tenth <= 9; tenth += 2) {
         const double zeta = tenth / 10.0;
@@ -76,14 +91,14 @@ void PaintDampingLines(QPainter& painter, const PlotFrame& frame, const ZPlaneCh
                             : LabelPoint(line, view);
         if (at) {
             painter.setPen(QColor(textcolour::kSpecNote));
-            painter.drawText(frame.Map(at->real(), at->imag()) + QPointF(2, -2),
-                             QString("\u03B6 %1").arg(zeta, 0, 'f', 1));
+            WriteClear(painter, frame.Map(at->real(), at->imag()),
+                       QString("\u03B6 %1").arg(zeta, 0, 'f', 1), taken);
         }
     }
 }
 
 void PaintFrequencyLines(QPainter& painter, const PlotFrame& frame, const ZPlaneChart::View& view,
-                         double dt)
+                         double dt, std::vector<QRectF>& taken)
 {
     // Round values of ωn up to the angle the view reaches.
     const double widest = std::min(std::numbers::pi, std::atan2(view.reach, view.left)) / dt;
@@ -106,8 +121,8 @@ void PaintFrequencyLines(QPainter& painter, const PlotFrame& frame, const ZPlane
         const std::complex<double> top = line.front();
         if (top.real() >= view.left && top.real() <= view.right && top.imag() <= view.reach) {
             painter.setPen(QColor(textcolour::kSpecNote));
-            painter.drawText(frame.Map(top.real(), top.imag()) + QPointF(3, -3),
-                             QString("\u03C9n %1").arg(TickLabel(wn)));
+            WriteClear(painter, frame.Map(top.real(), top.imag()),
+                       QString("\u03C9n %1").arg(TickLabel(wn)), taken);
         }
     }
 }
@@ -243,8 +258,10 @@ void ZPlaneChart::PaintPlane(QPainter& painter, const QRect& area) const
     if (allowed) {
         PaintAllowed(painter, frame, *allowed, dt);
     }
-    PaintDampingLines(painter, frame, view, dt);
-    PaintFrequencyLines(painter, frame, view, dt);
+    // The lines' numbers are written clear of each other, ζ's first.
+    std::vector<QRectF> taken;
+    PaintDampingLines(painter, frame, view, dt, taken);
+    PaintFrequencyLines(painter, frame, view, dt, taken);
     painter.setPen(QPen(Qt::black, 1.2));
     std::vector<PlotPoint> circle;
     for (int i = 0; i <= 720; ++i) {

@@ -146,6 +146,25 @@ TEST(ClearPlace, PutsALabelWhereNoCurveCrossesIt)
 // A ghost is drawn over the latest step from its start to its end: its
 // own step's way becomes the live step's, so an upward run never reads as
 // the answer to a downward step.
+// Labels at one point (ζ 0.1 and ωn 20 where their lines meet the circle)
+// go to its four sides in turn, never over one another; a fifth has no room.
+TEST(ClearOfLabels, TakesTheFirstCornerNoLabelMeets)
+{
+    const QSizeF size(40, 12);
+    std::vector<QRectF> taken;
+    const QRectF expected[] = {
+        {103, 85, 40, 12}, {103, 103, 40, 12}, {57, 85, 40, 12}, {57, 103, 40, 12}};
+    for (const QRectF& corner : expected) {
+        const auto box = ClearOfLabels(QPointF(100, 100), size, taken);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(*box, corner);
+        taken.push_back(*box);
+    }
+    EXPECT_FALSE(ClearOfLabels(QPointF(100, 100), size, taken));
+    // Far enough from the rest, a label takes its first place again.
+    EXPECT_EQ(ClearOfLabels(QPointF(300, 100), size, taken), QRectF(303, 85, 40, 12));
+}
+
 TEST(GhostPlacement, AGhostIsDrawnScaledToTheLatestStep)
 {
     StepMetrics down;
