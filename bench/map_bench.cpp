@@ -13,6 +13,8 @@
 #include "analysis/locus.h"
 #include "analysis/poles.h"
 #include "analysis/tune.h"
+#include "core/change.h"
+#include "core/session.h"
 
 namespace {
 
@@ -144,6 +146,30 @@ void BM_LabViews(benchmark::State& bench)
     }
 }
 BENCHMARK(BM_LabViews)->Arg(0)->Arg(10)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The trend's frame measures the latest step again: the step at 1 s, then
+// the arm at rest for argument 0 minutes (the recording's ten at most), a
+// frame's measure of it with the rest the live loop judges.
+void BM_TrendLatestStep(benchmark::State& bench)
+{
+    pidmodel::Session session;
+    pidmodel::Change setup;
+    setup.gains = {20, 0, 5};
+    std::vector<pidmodel::ScenarioEvent> events(1);
+    events[0].at = 1.0;
+    events[0].change.setpointMilliradians = 1500;
+    session.Open({}, setup, events, std::nullopt);
+    const auto ticks = static_cast<std::uint64_t>(bench.range(0) * 60 / 0.04);
+    for (std::uint64_t i = 0; i < ticks; ++i) {
+        session.Tick();
+    }
+    pidmodel::LiveRest rest;
+    for (auto _ : bench) {
+        session.Tick();  // a frame's tick: the recording grows as the trend's does
+        benchmark::DoNotOptimize(rest.LatestStep(session.recorder(), session.simulation()));
+    }
+}
+BENCHMARK(BM_TrendLatestStep)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

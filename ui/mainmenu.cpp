@@ -141,6 +141,7 @@ TextWindow::TextWindow(const QString& title, const QString& html, QWidget* paren
     setWindowTitle(title + " \u2013 PID Controller Model");
     auto* browser = new QTextBrowser(this);
     browser->setObjectName("Text");
+    browser->setAccessibleName(title);
     browser->setOpenLinks(false);
     browser->setTabChangesFocus(true);  // Tab leaves the text, as it leaves any control
     browser->setHtml(html);

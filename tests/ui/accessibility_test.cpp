@@ -156,7 +156,7 @@ TEST_F(Accessibility, EveryControlIsNamedInTheTreeAndReachedByTab)
     ASSERT_TRUE(
         form->OpenScenario(QString(PIDMODEL_SOURCE_DIR) + "/examples/challenge-quick-step.json"));
     for (const char* action : {"OpenTrend", "OpenTuningLab", "OpenLoopOptions", "OpenRunComparison",
-                               "OpenLessons", "GradeClass"}) {
+                               "OpenLessons", "GradeClass", "ShowGlossary", "ShowShortcuts"}) {
         form->findChild<QAction*>(action)->trigger();
     }
     LoopOptions delayed;
@@ -170,7 +170,7 @@ TEST_F(Accessibility, EveryControlIsNamedInTheTreeAndReachedByTab)
             windows.push_back(top);
         }
     }
-    ASSERT_GE(windows.size(), 8u) << "the main window and seven tool windows";
+    ASSERT_GE(windows.size(), 10u) << "the main window and nine tool windows";
     for (const char* drawn :
          {"Canvas", "TrendPlot", "ZPlane", "BodePlot", "NyquistPlot", "GainMap"}) {
         QWidget* view = nullptr;
