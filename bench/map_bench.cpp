@@ -147,6 +147,45 @@ void BM_LabViews(benchmark::State& bench)
 }
 BENCHMARK(BM_LabViews)->Arg(0)->Arg(10)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Each part of the lab's views alone, on the default setup with Kd 5 (the
+// Frequency response tab's work after a change of Kp): argument 0 the poles,
+// 1 the Kp locus, 2 the margins, 3 the 600 Bode rows with |PS| and |CS|,
+// 4 their peaks.
+void BM_LabViewPart(benchmark::State& bench)
+{
+    pidmodel::Simulation live;
+    pidmodel::Change change;
+    change.gains = {20.0, 0.0, 5.0};
+    pidmodel::ApplyChange(live, change);
+    const pidmodel::LocusParameter& kp = *pidmodel::FindLocusParameter("Kp");
+    const auto loop = pidmodel::LoopGain::Of(live);
+    const auto closed = pidmodel::ClosedLoop::Of(live);
+    const pidmodel::LoopMargins margins =
+        pidmodel::MarginsOf(*loop, pidmodel::Stable(pidmodel::LoopPoles(live)));
+    for (auto _ : bench) {
+        switch (bench.range(0)) {
+            case 0:
+                benchmark::DoNotOptimize(pidmodel::LoopPoles(live));
+                break;
+            case 1:
+                benchmark::DoNotOptimize(pidmodel::LocusOf(live, kp, 0.0, 50.0, 200));
+                break;
+            case 2:
+                benchmark::DoNotOptimize(
+                    pidmodel::MarginsOf(*loop, pidmodel::Stable(pidmodel::LoopPoles(live))));
+                break;
+            case 3:
+                benchmark::DoNotOptimize(
+                    pidmodel::BodeRows(*loop, 600, margins.crossovers, &*closed));
+                break;
+            default:
+                benchmark::DoNotOptimize(
+                    pidmodel::PeaksOf(*closed, *loop, margins.closedLoopStable));
+        }
+    }
+}
+BENCHMARK(BM_LabViewPart)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
 // The trend's frame measures the latest step again: the step at 1 s, then
 // the arm at rest for argument 0 minutes (the recording's ten at most), a
 // frame's measure of it with the rest the live loop judges.
