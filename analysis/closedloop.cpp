@@ -31,8 +31,29 @@ ClosedLoop::Response ClosedLoop::AtZ(std::complex<double> z) const
     return {x(tick_.angle, 0), x(tick_.voltage, 1)};
 }
 
+std::optional<ClosedLoop> ClosedLoop::FromFactors(const Simulation& simulation,
+                                                  const LoopGain& loop)
+{
+    if (!loop.PlantAt(0.0)) {
+        return std::nullopt;
+    }
+    auto closed = Of(simulation);
+    if (closed) {
+        closed->factors_ = loop;
+    }
+    return closed;
+}
+
 ClosedLoop::Response ClosedLoop::At(double omega) const
 {
+    if (factors_) {
+        // A torque τ acts on the arm as Km·V would: the angle is P·τ/Km, the
+        // loop closed around it; the noise enters as the measured angle does.
+        const std::complex<double> p = *factors_->PlantAt(omega);
+        const std::complex<double> c = *factors_->ControllerAt(omega);
+        const std::complex<double> closing = 1.0 + c * p;
+        return {p / motorConstant_ / closing, c / closing};
+    }
     return AtZ(std::polar(1.0, omega * dt_));
 }
 

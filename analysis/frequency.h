@@ -206,6 +206,14 @@ public:
     /// The closed loop of `simulation`'s setup, or nothing where it has no
     /// loop (see `LoopGainMissingReason`).
     static std::optional<ClosedLoop> Of(const Simulation& simulation);
+    /// The same closed loop answered on the unit circle from `loop`'s own
+    /// factors, P/(1 + L) and C·q^d/(1 + L), instead of a dense LU at each
+    /// frequency: the same responses to rounding, some thirty times sooner,
+    /// for the lab's view. Nothing where `loop` has no factors (it was not
+    /// made from a setup) or the setup has no loop. The command line keeps
+    /// the LU, whose digits it prints.
+    static std::optional<ClosedLoop> FromFactors(const Simulation& simulation,
+                                                 const LoopGain& loop);
 
     struct Response {
         std::complex<double> torqueToAngle;   ///< rad per N·m: |PS|/Km
@@ -226,6 +234,7 @@ private:
     double motorConstant_ = 0.0;
     mutable Eigen::MatrixXcd shifted_;  // zI − J, reused from call to call
     mutable Eigen::PartialPivLU<Eigen::MatrixXcd> lu_;
+    std::optional<LoopGain> factors_;  // where set, `At` answers from them
 };
 
 /// The peaks of the closed loop's two disturbance responses over the view's

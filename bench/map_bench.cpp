@@ -150,7 +150,8 @@ BENCHMARK(BM_LabViews)->Arg(0)->Arg(10)->Arg(50)->UseRealTime()->Unit(benchmark:
 // Each part of the lab's views alone, on the default setup with Kd 5 (the
 // Frequency response tab's work after a change of Kp): argument 0 the poles,
 // 1 the Kp locus, 2 the margins, 3 the 600 Bode rows with |PS| and |CS|,
-// 4 their peaks.
+// 4 their peaks; 5 and 6 those two with the closed loop from the loop's
+// factors, as the lab takes them.
 void BM_LabViewPart(benchmark::State& bench)
 {
     pidmodel::Simulation live;
@@ -160,6 +161,7 @@ void BM_LabViewPart(benchmark::State& bench)
     const pidmodel::LocusParameter& kp = *pidmodel::FindLocusParameter("Kp");
     const auto loop = pidmodel::LoopGain::Of(live);
     const auto closed = pidmodel::ClosedLoop::Of(live);
+    const auto factored = pidmodel::ClosedLoop::FromFactors(live, *loop);
     const pidmodel::LoopMargins margins =
         pidmodel::MarginsOf(*loop, pidmodel::Stable(pidmodel::LoopPoles(live)));
     for (auto _ : bench) {
@@ -178,13 +180,21 @@ void BM_LabViewPart(benchmark::State& bench)
                 benchmark::DoNotOptimize(
                     pidmodel::BodeRows(*loop, 600, margins.crossovers, &*closed));
                 break;
-            default:
+            case 4:
                 benchmark::DoNotOptimize(
                     pidmodel::PeaksOf(*closed, *loop, margins.closedLoopStable));
+                break;
+            case 5:
+                benchmark::DoNotOptimize(
+                    pidmodel::BodeRows(*loop, 600, margins.crossovers, &*factored));
+                break;
+            default:
+                benchmark::DoNotOptimize(
+                    pidmodel::PeaksOf(*factored, *loop, margins.closedLoopStable));
         }
     }
 }
-BENCHMARK(BM_LabViewPart)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LabViewPart)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 // The trend's frame measures the latest step again: the step at 1 s, then
 // the arm at rest for argument 0 minutes (the recording's ten at most), a

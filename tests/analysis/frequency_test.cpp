@@ -185,6 +185,35 @@ TEST_P(FrequencyOf, FourSensitivitiesObeyTheirIdentities)
     }
 }
 
+// The lab's closed loop from the loop's factors against the LU's, the
+// reference the command line prints: each response within 1e-9 at every
+// frequency of the view, and the peaks and their frequencies too.
+TEST_P(FrequencyOf, FactoredClosedLoopAnswersAsTheLu)
+{
+    const auto loop = LoopGain::Of(simulation);
+    const auto lu = ClosedLoop::Of(simulation);
+    ASSERT_TRUE(loop && lu);
+    const auto factored = ClosedLoop::FromFactors(simulation, *loop);
+    ASSERT_TRUE(factored) << "a loop made from a setup has its factors";
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::abs(b); };
+    for (double omega = kLowestFrequency; omega < loop->NyquistFrequency(); omega *= 1.13) {
+        const ClosedLoop::Response want = lu->At(omega);
+        const ClosedLoop::Response got = factored->At(omega);
+        EXPECT_PRED2(near, std::abs(got.torqueToAngle), std::abs(want.torqueToAngle)) << omega;
+        EXPECT_PRED2(near, std::abs(got.noiseToVoltage), std::abs(want.noiseToVoltage)) << omega;
+    }
+    const bool stable = Stable(LoopPoles(simulation));
+    const DisturbancePeaks want = PeaksOf(*lu, *loop, stable);
+    const DisturbancePeaks got = PeaksOf(*factored, *loop, stable);
+    ASSERT_EQ(got.torqueToAngle.has_value(), want.torqueToAngle.has_value());
+    if (want.torqueToAngle) {
+        EXPECT_PRED2(near, *got.torqueToAngle, *want.torqueToAngle);
+        EXPECT_NEAR(*got.torqueToAngleFrequency, *want.torqueToAngleFrequency,
+                    1e-6 * *want.torqueToAngleFrequency);
+        EXPECT_PRED2(near, *got.noiseToVoltage, *want.noiseToVoltage);
+    }
+}
+
 TEST_P(FrequencyOf, ResponseIsRealAtTheNyquistFrequency)
 {
     const auto loop = LoopGain::Of(simulation);

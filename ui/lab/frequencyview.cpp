@@ -161,7 +161,13 @@ FrequencyFigures ComputeFrequency(const Simulation& simulation)
     }
     BodeChart& bode = figures.bode;
     bode.margins = MarginsOf(*loop, Stable(LoopPoles(simulation)));
-    const auto closed = ClosedLoop::Of(simulation);
+    // The loop's own factors answer the closed loop's responses as the LU
+    // would, to rounding, in a fraction of its time: the view follows a gain
+    // that moves.
+    auto closed = ClosedLoop::FromFactors(simulation, *loop);
+    if (!closed) {
+        closed = ClosedLoop::Of(simulation);
+    }
     bode.rows = BodeRows(*loop, kPlotPoints, bode.margins.crossovers, &*closed);
     bode.peaks = PeaksOf(*closed, *loop, bode.margins.closedLoopStable);
     for (const BodeRow& row : bode.rows) {
