@@ -62,7 +62,7 @@ std::optional<PlotBox> ClearPlace(PlotPoint anchor, double width, double height,
             const bool inside = box.left >= plot.left && box.right <= plot.right &&
                                 box.top >= plot.top && box.bottom <= plot.bottom;
             const bool clear = std::all_of(curves.begin(), curves.end(), [&](const auto& curve) {
-                return ClipPolyline(curve, box).empty();
+                return !PolylineMeets(curve, box);
             });
             if (inside && clear) {
                 return box;

@@ -62,7 +62,38 @@ bool Inside(PlotPoint p, const PlotBox& box)
     return p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom;
 }
 
+// Whether the segment from `a` to `b` lies wholly beyond one edge of `box`,
+// by more than rounding could bridge: then it has no part inside.
+bool Beyond(PlotPoint a, PlotPoint b, const PlotBox& box)
+{
+    constexpr double kMargin = 1e-6;  // px, far above the rounding of a pixel's coordinate
+    return (a.x < box.left - kMargin && b.x < box.left - kMargin) ||
+           (a.x > box.right + kMargin && b.x > box.right + kMargin) ||
+           (a.y < box.top - kMargin && b.y < box.top - kMargin) ||
+           (a.y > box.bottom + kMargin && b.y > box.bottom + kMargin);
+}
+
 }  // namespace
+
+bool PolylineMeets(const std::vector<PlotPoint>& points, const PlotBox& box)
+{
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const PlotPoint b = points[i];
+        if (!Finite(b)) {
+            continue;
+        }
+        if (i == 0 || !Finite(points[i - 1])) {
+            if (Inside(b, box)) {
+                return true;
+            }
+            continue;
+        }
+        if (!Beyond(points[i - 1], b, box) && ClipSegment(points[i - 1], b, box)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::vector<std::vector<PlotPoint>> ClipPolyline(const std::vector<PlotPoint>& points,
                                                  const PlotBox& box)

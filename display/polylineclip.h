@@ -28,6 +28,10 @@ struct PlotBox {
 std::vector<std::vector<PlotPoint>> ClipPolyline(const std::vector<PlotPoint>& points,
                                                  const PlotBox& box);
 
+/// Whether any part of the polyline through `points` lies inside `box`: as
+/// `ClipPolyline` would return parts, without making them.
+bool PolylineMeets(const std::vector<PlotPoint>& points, const PlotBox& box);
+
 /// `part` with at most four points a pixel column (x rounded down): the
 /// first, the lowest, the highest and the last of the column, in order. It
 /// draws the same pixels as the whole, at a cost bounded by the width.

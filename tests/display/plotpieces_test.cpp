@@ -74,6 +74,33 @@ TEST(ClipPolyline, EveryPartLiesInTheBox)
     }
 }
 
+// Whether a curve meets a box, without its parts: as the clip says, for
+// random curves near the box, far beyond it, broken by NaN, and ending on
+// its edges.
+TEST(PolylineMeets, AnswersAsTheClipDoes)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> near(-20, 120);
+    std::uniform_real_distribution<double> far(-1e9, 1e9);
+    const double edges[] = {0.0, 100.0, -1e-7, 100.0 + 1e-7};
+    std::uniform_int_distribution<int> kind(0, 9);
+    for (int run = 0; run < 2000; ++run) {
+        std::vector<PlotPoint> points;
+        for (int i = 0; i < 12; ++i) {
+            const int k = kind(random);
+            const auto coordinate = [&] {
+                return k < 5 ? near(random) : k < 7 ? far(random) : edges[std::size_t(k - 7)];
+            };
+            points.push_back(k == 9 && i % 5 == 4 ? PlotPoint{std::nan(""), 0.0}
+                                                  : PlotPoint{coordinate(), coordinate()});
+        }
+        const double left = near(random);
+        const double top = near(random);
+        const PlotBox box{left, top, left + 6.0, top + 3.0};
+        EXPECT_EQ(PolylineMeets(points, box), !ClipPolyline(points, box).empty()) << run;
+    }
+}
+
 // Hundreds of markers close together: no two labels on a row overlap, none
 // passes an edge, and those left out leave room for none.
 TEST(PlaceLabels, NeverOverlapsNorPassesTheEdges)
