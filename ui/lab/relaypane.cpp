@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -174,8 +176,17 @@ void RelayPane::CreateRules()
     rulesGrid_->itemAtPosition(0, 5)->widget()->setToolTip(
         Explained({"sensitivity peak Ms", "phase margin"}));
     rulesGrid_->setColumnStretch(6, 1);
-    rulesBox_->hide();
-    layout()->addWidget(rulesBox_);
+    // Wider than the pane, the rules scroll sideways on their own, as a
+    // table's columns do, instead of widening the lab.
+    rulesScroll_ = new QScrollArea(this);
+    rulesScroll_->setObjectName("TuningRulesScroll");
+    rulesScroll_->setWidget(rulesBox_);
+    rulesScroll_->setWidgetResizable(true);
+    rulesScroll_->setFrameShape(QFrame::NoFrame);
+    rulesScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rulesScroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes to the buttons inside
+    rulesScroll_->hide();
+    layout()->addWidget(rulesScroll_);
 }
 
 QString RelayPane::RuleText(int row, int column) const
@@ -218,9 +229,11 @@ void RelayPane::Run()
         delete row.apply;
     }
     rules_.clear();
-    rulesBox_->setVisible(relay.ProposesRules());
+    rulesScroll_->setVisible(relay.ProposesRules());
     if (relay.ProposesRules()) {
         FillRules(relay);
+        rulesScroll_->setFixedHeight(rulesBox_->sizeHint().height() +
+                                     rulesScroll_->horizontalScrollBar()->sizeHint().height());
     }  // else no rule from a cycle that is not the loop's own, or not at −180°
 }
 

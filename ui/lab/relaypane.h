@@ -17,6 +17,7 @@
 class QGridLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace pidmodel {
 
@@ -69,6 +70,7 @@ private:
     // The rules in a grid of labels and buttons, not a table's cells, so that
     // Tab and a screen reader reach each "Apply" as a control of the window.
     QWidget* rulesBox_ = nullptr;
+    QScrollArea* rulesScroll_ = nullptr;
     QGridLayout* rulesGrid_ = nullptr;
     std::vector<RuleRow> rules_;
     std::optional<Setup> plant_;  // the plant the relay's point was measured on
