@@ -1019,6 +1019,16 @@ TEST_F(CommandLine, GradeWritesEachStudentsFeedback)
         *read.scenario,
         AnswerOf(*read.scenario, *ReadScenarioFile(QString::fromStdString(first)).scenario));
     ASSERT_TRUE(same.goals.front().value);
+    // The table of a hidden motor's challenge: each figure --check gives.
+    for (const GoalResult& goal : same.goals) {
+        if (goal.value) {
+            std::string cell = ExactText(*goal.value);
+            cell.insert(0, 1, ',');
+            cell.push_back(',');
+            EXPECT_NE(out.str().find(cell), std::string::npos) << goal.goal.key << "\n"
+                                                               << out.str();
+        }
+    }
     const QString figure = QString::fromStdString(
         ValueBesideLimit(*same.goals.front().value, same.goals.front().goal.limit));
     EXPECT_TRUE(page.contains(QString("minimum %1, median %1, maximum %1").arg(figure)))
