@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "core/session.h"
+#include "ui/icon.h"
 #include "ui/mainwindow.h"
+#include "ui/shippedfiles.h"
 
 namespace {
 
@@ -56,13 +58,29 @@ protected:
 
 int Show(int argc, char** argv, bool program)
 {
+    const double started = Now();
     QApplication app(argc, argv);
     FirstPaint first;
     app.installEventFilter(&first);
     pidmodel::Session session;
     std::unique_ptr<QWidget> window;
+    if (qEnvironmentVariableIsSet("START_BENCH_PARTS")) {
+        const auto timed = [](const char* what, auto part) {
+            const double from = Now();
+            part();
+            std::fprintf(stderr, "  %s: %.2f ms\n", what, Now() - from);
+        };
+        timed("the shipped examples' titles", [] { (void)pidmodel::ShippedExamples(); });
+        timed("the shipped lessons' titles", [] { (void)pidmodel::ShippedLessonFiles(); });
+        timed("the window's icon", [] { (void)pidmodel::WrenchIcon().pixmap(64); });
+    }
+    const double made = Now();
     if (program) {
         window = std::make_unique<pidmodel::MainWindow>(session);
+        if (qEnvironmentVariableIsSet("START_BENCH_PARTS")) {
+            std::fprintf(stderr, "the application %.1f ms after main, the window made in %.1f ms\n",
+                         made - started, Now() - made);
+        }
     } else {
         window = std::make_unique<BareWindow>();
         window->resize(661, 530);  // the main window's size

@@ -51,22 +51,30 @@ QString PlainActionText(const QAction& action)
     return text.replace("&&", "\x01").remove('&').replace("\x01", "&");
 }
 
-// A submenu of the files that ship, each titled, its file name as its tooltip.
+// A submenu of the files that ship, each titled, its file name as its
+// tooltip: filled the first time `menu` opens, since reading every file's
+// title would hold the window's first picture back.
 void AddShippedMenu(QMenu& menu, const char* name, const QString& title,
-                    const QList<ShippedFile>& files,
-                    const std::function<void(const QString&)>& open)
+                    QList<ShippedFile> (*files)(), const std::function<void(const QString&)>& open)
 {
     QMenu* shipped = menu.addMenu(title);
     shipped->setObjectName(name);
     shipped->setToolTipsVisible(true);
-    for (const ShippedFile& file : files) {
-        QAction* item = shipped->addAction(MenuText(file.title));
-        item->setToolTip(QFileInfo(file.path).fileName());
-        item->setData(file.path);
-        QObject::connect(item, &QAction::triggered, shipped,
-                         [open, path = file.path] { open(path); });
-    }
-    shipped->setEnabled(!files.isEmpty());
+    QObject::connect(&menu, &QMenu::aboutToShow, shipped, [shipped, files, open] {
+        if (shipped->property("filled").toBool()) {
+            return;
+        }
+        shipped->setProperty("filled", true);
+        const QList<ShippedFile> found = files();
+        for (const ShippedFile& file : found) {
+            QAction* item = shipped->addAction(MenuText(file.title));
+            item->setToolTip(QFileInfo(file.path).fileName());
+            item->setData(file.path);
+            QObject::connect(item, &QAction::triggered, shipped,
+                             [open, path = file.path] { open(path); });
+        }
+        shipped->setEnabled(!found.isEmpty());
+    });
 }
 
 }  // namespace
@@ -88,10 +96,10 @@ void FillMenuBar(QMainWindow& window, std::function<void(QMenu&)> fillRecent,
                                  [recent, fillRecent] { fillRecent(*recent); });
                 fillRecent(*recent);
             } else if (std::string_view(item) == "ExamplesMenu") {
-                AddShippedMenu(*menu, item, "&Examples", ShippedExamples(),
+                AddShippedMenu(*menu, item, "&Examples", ShippedExamples,
                                [open](const QString& path) { open(path, false); });
             } else if (std::string_view(item) == "LessonsMenu") {
-                AddShippedMenu(*menu, item, "Lesso&ns", ShippedLessonFiles(),
+                AddShippedMenu(*menu, item, "Lesso&ns", ShippedLessonFiles,
                                [open](const QString& path) { open(path, true); });
             } else if (auto* action = window.findChild<QAction*>(item)) {
                 menu->addAction(action);

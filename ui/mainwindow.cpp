@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +57,6 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
 {
     setObjectName(kMainWindowName);
     setWindowTitle("PID Controller Model");
-    setWindowIcon(WrenchIcon());
     setFont(SansFont("MS Sans Serif", 8));
     setStyleSheet("QRadioButton, QCheckBox { spacing: 3px; }");
     // The client area keeps its classic size; the menu bar and the status
@@ -220,6 +220,17 @@ bool MainWindow::SetGainsFromText(const QString& text)
         bar.setValue(GainScrollBar::kTopValue - (*read.gains)[std::size_t(gain)]);
     }
     return true;
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (!iconSet_) {
+        // The icon's sizes are drawn from vectors: after the first picture,
+        // which they would otherwise hold back.
+        iconSet_ = true;
+        QTimer::singleShot(0, this, [this] { setWindowIcon(WrenchIcon()); });
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -136,6 +136,7 @@ public:
     bool SaveReport(const QString& path);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -208,6 +209,7 @@ private:
     TuningLab* tuningLab_ = nullptr;
     LessonPanel* lessonPanel_ = nullptr;
     ClassWindow* classWindow_ = nullptr;
+    bool iconSet_ = false;  // the window icon, set after the first paint
     ChallengePanel* challengePanel_ = nullptr;
     bool sceneActivated_ = false;
     bool accepting_ = false;  // the dialog's own "Accept" is being applied

@@ -55,6 +55,8 @@ TEST_F(MainWindowTest, WindowHasItsTitleSizeAndControls)
     EXPECT_EQ(form->canvas().size(), area.size());
     // The wrench at every size: the 16-colour drawings at 16 and 32 px, the
     // vectors above; the drawing's corner is transparent.
+    // The icon comes after the window's first picture.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->windowIcon().availableSizes().isEmpty(); }));
     const QList<QSize> sizes = form->windowIcon().availableSizes();
     for (const int size : kIconSizes) {
         EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
@@ -208,6 +210,9 @@ TEST_F(MainWindowTest, TheExamplesAndLessonsThatShipAreAtHand)
     auto* lessons = form->menuBar()->findChild<QMenu*>("LessonsMenu");
     ASSERT_NE(examples, nullptr);
     ASSERT_NE(lessons, nullptr);
+    // Filled as the File menu opens, not before the window's first picture.
+    EXPECT_TRUE(examples->actions().isEmpty());
+    emit form->menuBar()->findChild<QMenu*>("FileMenu")->aboutToShow();
     const QDir folder(QString(PIDMODEL_SOURCE_DIR) + "/examples");
     const QStringList files = folder.entryList({"*.json"}, QDir::Files, QDir::Name);
     ASSERT_EQ(examples->actions().size(), files.size());
