@@ -54,6 +54,10 @@ SteadyLabel::SteadyLabel(QWidget* parent, Lines lines)
 
 void SteadyLabel::SetText(const QString& text)
 {
+    // The same text again (a readout at rest, each frame) lays nothing out.
+    if (text == label_->text()) {
+        return;
+    }
     label_->setText(text);
     if (lines_ == Lines::One) {
         return;
