@@ -17,7 +17,7 @@
 #include "scenario/run.h"
 #include "scenario/scenario.h"
 
-class QGuiApplication;
+class QCoreApplication;
 
 namespace pidmodel {
 
@@ -92,9 +92,11 @@ int PrintGrade(const Request& request, std::ostream& out, std::ostream& err);
 /// gradebook keeps, as CSV; 2 where it is not a gradebook or cannot be written.
 int PrintGradebook(const Request& request, std::ostream& out, std::ostream& err);
 
-/// The toolkit a report's chart needs for its text, on the offscreen
-/// platform (no display); nothing where an application runs already.
-std::unique_ptr<QGuiApplication> FontsForReports();
+/// The application a headless command needs, where none runs yet: with
+/// `fonts`, a QGuiApplication on the offscreen platform, for a report's
+/// chart and its text; else a QCoreApplication, which Qt SQL loads its
+/// driver through. Nothing where an application runs already.
+std::unique_ptr<QCoreApplication> HeadlessApplication(bool fonts);
 
 int Run(const Request& request, std::ostream& out, std::ostream& err);
 

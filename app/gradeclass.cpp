@@ -4,7 +4,6 @@
 // oneTBB before Qt, whose `emit` macro its headers would read otherwise.
 #include <tbb/parallel_for.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QString>
@@ -38,7 +37,7 @@ bool WriteFeedback(const Scenario& challenge, const std::vector<ClassAnswer>& an
         err << kProgram << ": --out " << folder << ": cannot make the folder\n";
         return false;
     }
-    const auto fonts = FontsForReports();
+    const auto fonts = HeadlessApplication(true);
     const std::vector<QString> names = FeedbackNames(answers);
     const QFont font = QGuiApplication::font();
     // Drawn and saved on every core: each save waits for its disk, and the
@@ -64,18 +63,6 @@ bool WriteFeedback(const Scenario& challenge, const std::vector<ClassAnswer>& an
                      ClassSummaryHtml(*challenge.challenge, answers).toUtf8().toStdString(), err);
 }
 
-// The application object Qt SQL loads its driver through, where none runs.
-std::unique_ptr<QCoreApplication> ForDrivers()
-{
-    if (QCoreApplication::instance() != nullptr) {
-        return nullptr;
-    }
-    static int argc = 1;
-    static char name[] = "pid-controller-model";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QCoreApplication>(argc, argv);
-}
-
 // The gradebook at `path` opened; nothing, with the reason on `err`, where it cannot be.
 std::unique_ptr<Gradebook> OpenGradebook(const std::string& path, std::ostream& err)
 {
@@ -89,7 +76,7 @@ std::unique_ptr<Gradebook> OpenGradebook(const std::string& path, std::ostream& 
 bool KeepInGradebook(const std::string& path, const Challenge& challenge,
                      const std::vector<ClassAnswer>& answers, std::ostream& err)
 {
-    const auto app = ForDrivers();
+    const auto app = HeadlessApplication(false);
     const auto gradebook = OpenGradebook(path, err);
     if (!gradebook) {
         return false;
@@ -159,7 +146,7 @@ int PrintGradebook(const Request& options, std::ostream& out, std::ostream& err)
     if (CsvOverwritesAnInput(options, err)) {
         return kExitUsage;
     }
-    const auto app = ForDrivers();
+    const auto app = HeadlessApplication(false);
     const auto gradebook = OpenGradebook(*options.gradebook, err);
     if (!gradebook) {
         return kExitUsage;

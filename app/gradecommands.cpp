@@ -131,15 +131,18 @@ JsonValue FrontJson(const TuneResult& result, const TuneSettings& settings)
 
 }  // namespace
 
-std::unique_ptr<QGuiApplication> FontsForReports()
+std::unique_ptr<QCoreApplication> HeadlessApplication(bool fonts)
 {
-    if (QGuiApplication::instance() != nullptr) {
+    if (QCoreApplication::instance() != nullptr) {
         return nullptr;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "pid-controller-model";
     static char* argv[] = {name, nullptr};
+    if (!fonts) {
+        return std::make_unique<QCoreApplication>(argc, argv);
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
@@ -259,7 +262,7 @@ int PrintReport(const Request& options, std::ostream&, std::ostream& err)
         }
     }
     LabReport report = ActivityReport(session, activity, run.metrics, run.disturbance);
-    const auto fonts = FontsForReports();
+    const auto fonts = HeadlessApplication(true);
     report.font = QGuiApplication::font();
     const QByteArray html = ReportHtml(report).toUtf8();
     if (!WriteFile(*options.out, html.toStdString(), err)) {

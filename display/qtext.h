@@ -34,6 +34,18 @@ inline QString PlainToolTip(const QString& text)
     return text.isEmpty() ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
+/// `text` as a screen reader should read it: rich text as its plain text,
+/// other text as it is.
+inline QString PlainText(const QString& text)
+{
+    if (!Qt::mightBeRichText(text)) {
+        return text;
+    }
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
 /// `text` as a button's caption shows it: an "&" as itself, not a shortcut.
 inline QString PlainCaption(QString text)
 {

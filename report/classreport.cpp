@@ -279,8 +279,7 @@ std::vector<QString> FeedbackNames(const std::vector<ClassAnswer>& answers)
 QString FeedbackHtml(const Scenario& challenge, const ClassAnswer& answer, const QFont& font)
 {
     Session session;
-    const RunResult run = RunScenarioIn(session, ChallengeExperiment(challenge, answer.answer),
-                                        {std::nullopt, ChallengeSeconds(challenge)}, nullptr);
+    const RunResult run = RunChallenge(session, challenge, answer.answer);
     ActivityRecord activity;
     activity.source = QFileInfo(QString::fromStdString(answer.file)).fileName();
     activity.scenario = challenge;

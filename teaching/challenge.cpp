@@ -129,6 +129,12 @@ ChallengeReport CheckChallenge(const Scenario& challenge, const ChallengeAnswer&
     return GradeRun(challenge, answer, session, std::move(run), worthJudging, rest);
 }
 
+RunResult RunChallenge(Session& session, const Scenario& challenge, const ChallengeAnswer& answer)
+{
+    return RunScenarioIn(session, ChallengeExperiment(challenge, answer),
+                         {std::nullopt, ChallengeSeconds(challenge)}, nullptr);
+}
+
 double ChallengeSeconds(const Scenario& challenge)
 {
     return challenge.challenge ? challenge.challenge->seconds : 10.0;

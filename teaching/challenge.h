@@ -95,6 +95,11 @@ ChallengeReport CheckChallenge(
 /// How long a challenge's experiment runs (s).
 double ChallengeSeconds(const Scenario& challenge);
 
+/// The challenge's experiment with `answer` run in `session` for
+/// `ChallengeSeconds`, its recording kept: the run a report or the trend
+/// draws, graded as `CheckChallenge` grades it by `GradeRun`.
+RunResult RunChallenge(Session& session, const Scenario& challenge, const ChallengeAnswer& answer);
+
 /// Why `experiment` cannot be graded over `seconds` (s): at its integration
 /// time the ticks a run takes at most end before. Nothing when it can.
 std::optional<std::string> UnreachedLength(const Scenario& experiment, double seconds);

@@ -1,8 +1,8 @@
 #include "ui/describedview.h"
+#include "display/qtext.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QTextDocument>
 #include <QWidget>
 
 #include <map>
@@ -17,17 +17,6 @@ std::map<const QObject*, std::function<QString()>>& Describers()
     return describers;
 }
 
-// The description as plain text: a view's own words may be rich.
-QString Plain(const QString& text)
-{
-    if (!Qt::mightBeRichText(text)) {
-        return text;
-    }
-    QTextDocument document;
-    document.setHtml(text);
-    return document.toPlainText();
-}
-
 class DescribedViewAccessible : public QAccessibleWidget {
 public:
     explicit DescribedViewAccessible(QWidget* view) : QAccessibleWidget(view, QAccessible::Chart) {}
@@ -36,7 +25,7 @@ public:
     {
         const auto found = Describers().find(object());
         if (kind == QAccessible::Description && found != Describers().end()) {
-            const QString now = Plain(found->second());
+            const QString now = PlainText(found->second());
             return now.isEmpty() ? QString("Nothing shown yet.") : now;
         }
         return QAccessibleWidget::text(kind);
@@ -84,7 +73,7 @@ void PlainTipDescriptions(QWidget& window)
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (Qt::mightBeRichText(widget->toolTip()) && Describers().count(widget) == 0 &&
             widget->accessibleDescription().isEmpty()) {
-            widget->setAccessibleDescription(Plain(widget->toolTip()));
+            widget->setAccessibleDescription(PlainText(widget->toolTip()));
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "ui/lamp.h"
+#include "display/arenaview.h"
 
 #include <QPainter>
 
@@ -34,7 +35,9 @@ QString Lamp::StateText() const
         return "hollow: feedback control";
     }
     const QRgb rgb = fillColour_.rgb() & 0xFFFFFF;
-    return rgb == 0x00FF00 ? "on, green" : rgb == 0xFF0000 ? "off, red" : fillColour_.name();
+    return rgb == ArenaView::kLampOn    ? "on, green"
+           : rgb == ArenaView::kLampOff ? "off, red"
+                                        : fillColour_.name();
 }
 
 void Lamp::ShowState()

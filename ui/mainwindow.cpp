@@ -353,12 +353,7 @@ void MainWindow::BringTrendIntoView()
 
 void MainWindow::OnTrendClicked()
 {
-    if (trendWindow_ == nullptr) {
-        CreateTrendWindow();
-    }
-    trendWindow_->Refresh();
-    trendWindow_->show();
-    trendWindow_->raise();
+    BringTrendIntoView();
     trendWindow_->activateWindow();
 }
 

@@ -1,8 +1,8 @@
 #include "ui/steadylabel.h"
 
 #include <QAccessibleWidget>
-#include <QTextDocument>
 
+#include "display/qtext.h"
 #include "ui/accessiblefactory.h"
 
 namespace pidmodel {
@@ -21,13 +21,7 @@ public:
         if (kind != QAccessible::Value) {
             return QAccessibleWidget::text(kind);
         }
-        const auto& label = *static_cast<const QLabel*>(widget());
-        if (!Qt::mightBeRichText(label.text())) {
-            return label.text();
-        }
-        QTextDocument document;
-        document.setHtml(label.text());
-        return document.toPlainText();
+        return PlainText(static_cast<const QLabel*>(widget())->text());
     }
 };
 

@@ -18,6 +18,7 @@
 #include "core/numbertext.h"
 #include "core/stepmetrics.h"
 #include "display/glossary.h"
+#include "display/qtext.h"
 #include "display/svgimage.h"
 #include "scenario/savefile.h"
 #include "ui/describedview.h"
@@ -337,8 +338,7 @@ void TrendWindow::ShowGhosts()
     const std::vector<GhostRun>& ghosts = plot_->Ghosts();
     for (std::size_t i = 0; i < ghosts.size(); ++i) {
         // A name of the ghost, such as a student's, shows its "&" as it is.
-        auto* remove =
-            new QPushButton("\u2715 " + QString(ghosts[i].label).replace('&', "&&"), this);
+        auto* remove = new QPushButton("\u2715 " + PlainCaption(ghosts[i].label), this);
         remove->setObjectName(QString("Ghost%1").arg(i));
         remove->setToolTip("Removes this ghost run");
         remove->setFlat(true);

@@ -187,9 +187,7 @@ void ChallengePanel::ShowCheck(const ChallengeReport& report, const ChallengeAns
     count_->setEnabled(verdict == ChallengeVerdict::Passed || !countText_->text().isEmpty());
     goals_->setText(text);
     ShowStale();
-    QTextDocument plain;
-    plain.setHtml(text);
-    Announcer::Instance().Announce(*goals_, plain.toPlainText());
+    Announcer::Instance().Announce(*goals_, PlainText(text));
 }
 
 bool ChallengePanel::Stale() const

@@ -87,8 +87,7 @@ QStringList Headers(const std::vector<Goal>& goals)
 std::optional<Ghost> RunOf(const Scenario& challenge, const ClassAnswer& answer)
 {
     Session session;
-    const RunResult run = RunScenarioIn(session, ChallengeExperiment(challenge, answer.answer),
-                                        {std::nullopt, ChallengeSeconds(challenge)}, nullptr);
+    const RunResult run = RunChallenge(session, challenge, answer.answer);
     if (!run.metrics) {
         return std::nullopt;
     }
@@ -248,11 +247,11 @@ void ClassWindow::Grade()
         return;
     }
     const std::vector<std::string> files = AnswerFiles({answersFolder_.toStdString()});
-    toGrade_ = int(files.size());
+    const int toGrade = int(files.size());
     graded_ = std::make_shared<std::atomic<int>>(0);
-    progress_->setRange(0, std::max(toGrade_, 1));
+    progress_->setRange(0, std::max(toGrade, 1));
     progress_->setValue(0);
-    status_->setText(QString("Grading %1 answers\u2026").arg(toGrade_));
+    status_->setText(QString("Grading %1 answers\u2026").arg(toGrade));
     job_.Start([challenge = *challenge_, files, graded = graded_](const std::atomic<bool>& stop) {
         return GradeClass(
             challenge, files, [&graded] { ++*graded; }, &stop);

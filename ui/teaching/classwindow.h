@@ -83,7 +83,6 @@ private:
     QString answersFolder_;
     std::vector<ClassAnswer> answers_;
     std::shared_ptr<std::atomic<int>> graded_ = std::make_shared<std::atomic<int>>(0);
-    int toGrade_ = 0;
     bool grading_ = false;  ///< a grading was started and is neither shown nor cancelled
     QTemporaryDir feedbackFolder_;
     QLabel* challengeLabel_ = nullptr;
